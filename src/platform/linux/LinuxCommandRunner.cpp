@@ -1,0 +1,95 @@
+#include "platform/linux/LinuxCommandRunner.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+extern char** environ;
+
+namespace tavimo {
+
+namespace {
+
+constexpr const char* kPkexec = "/usr/bin/pkexec";
+
+} // namespace
+
+ProcessResult LinuxCommandRunner::runProcess(const QString& path, const QStringList& arguments) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // One pipe for both streams keeps them in the order the tool wrote them.
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+
+    const QByteArray file = path.toLocal8Bit();
+    std::vector<QByteArray> storage;
+    storage.reserve(std::size_t(arguments.size()) + 1);
+    storage.push_back(file);
+    for (const QString& a : arguments) storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, file.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return {};
+    }
+
+    // Read to the end first, so a tool that prints much never blocks on a full pipe.
+    QByteArray output;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0) { output.append(buf, n); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    ::close(fds[0]);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    std::int32_t code = -1;
+    if (WIFEXITED(status)) code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) code = WTERMSIG(status);
+    // posix_spawn reports a missing program as a child that exits 127 before exec.
+    if (code == 127 && output.isEmpty() && ::access(file.constData(), X_OK) != 0) return {};
+    return {code, stringFromData(output)};
+}
+
+std::optional<QString> LinuxCommandRunner::adminResult(const ProcessResult& result, bool viaPrompt) {
+    if (result.status == 0) return std::nullopt;
+    if (viaPrompt) {
+        if (result.status == -1)
+            return QStringLiteral("No administrator prompt is available on this system.");
+        // pkexec's own answers: 126 = the prompt was dismissed, 127 = no authorisation could be had.
+        if (result.status == 126) return QStringLiteral("Cancelled.");
+        if (result.status == 127)
+            return QStringLiteral("No administrator prompt is available on this system.");
+    }
+    const QString text = result.output.trimmed();
+    if (!text.isEmpty()) return text;
+    return QStringLiteral("An admin step failed.");
+}
+
+std::optional<QString> LinuxCommandRunner::runAdmin(const QStringList& commands) {
+    if (commands.isEmpty()) return std::nullopt;
+    const QString line = commands.join(QStringLiteral("; "));
+    if (::geteuid() == 0)
+        return adminResult(runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}), false);
+    return adminResult(runProcess(QString::fromLatin1(kPkexec),
+                                  {QStringLiteral("/bin/sh"), QStringLiteral("-c"), line}),
+                       true);
+}
+
+} // namespace tavimo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/ProcessSource.h"
+
+namespace tavimo {
+
+// Processes from a /proc tree (the real one, or a fixture folder in tests).
+// Kernel threads have no readable task facts: they are no app's work and cannot be boosted.
+class LinuxProcessSource final : public ProcessSource {
+public:
+    explicit LinuxProcessSource(QString procRoot = QStringLiteral("/proc"));
+
+    std::vector<std::int32_t> allPIDs() const override;
+    std::optional<ProcessInfo> info(std::int32_t pid) const override;
+    std::optional<QByteArray> executablePath(std::int32_t pid) const override;
+    std::optional<QByteArray> shortName(std::int32_t pid) const override;
+    int activeProcessorCount() const override;
+    std::int32_t ownPID() const override;
+
+    // The fields of /proc/PID/stat that the app uses.
+    struct Stat {
+        QByteArray comm;
+        std::int32_t ppid = 0;
+        std::uint64_t flags = 0;
+        std::uint64_t utimeTicks = 0;
+        std::uint64_t stimeTicks = 0;
+        std::uint64_t startTicks = 0;
+        std::int64_t rssPages = 0;
+    };
+    static std::optional<Stat> parseStat(const QByteArray& text);
+
+private:
+    std::optional<Stat> readStat(std::int32_t pid) const;
+    QByteArray path(std::int32_t pid, const char* leaf) const;
+
+    QString root_;
+    long ticksPerSecond_;
+    long pageSize_;
+};
+
+} // namespace tavimo

@@ -1,0 +1,52 @@
+pragma Singleton
+import QtQuick
+
+// Text styles and colours shared by every view. Light and dark follow the system palette.
+QtObject {
+    readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
+    readonly property bool dark: palette.window.hslLightness < 0.5
+
+    // Text styles, in pixels at 1x.
+    readonly property int largeTitleSize: 26
+    readonly property int titleSize: 22
+    readonly property int title2Size: 17
+    readonly property int title3Size: 15
+    readonly property int headlineSize: 13
+    readonly property int bodySize: 13
+    readonly property int calloutSize: 12
+    readonly property int subheadlineSize: 11
+    readonly property int footnoteSize: 10
+    readonly property int captionSize: 10
+    readonly property int caption2Size: 10
+
+    readonly property font largeTitle: Qt.font({ pixelSize: largeTitleSize })
+    readonly property font title: Qt.font({ pixelSize: titleSize })
+    readonly property font title2: Qt.font({ pixelSize: title2Size })
+    readonly property font title3: Qt.font({ pixelSize: title3Size })
+    readonly property font headline: Qt.font({ pixelSize: headlineSize, weight: Font.DemiBold })
+    readonly property font body: Qt.font({ pixelSize: bodySize })
+    readonly property font callout: Qt.font({ pixelSize: calloutSize })
+    readonly property font subheadline: Qt.font({ pixelSize: subheadlineSize })
+    readonly property font footnote: Qt.font({ pixelSize: footnoteSize })
+    readonly property font caption: Qt.font({ pixelSize: captionSize })
+    readonly property font caption2: Qt.font({ pixelSize: caption2Size })
+
+    // Colours.
+    readonly property color primaryText: palette.windowText
+    readonly property color secondaryText: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.55)
+    readonly property color tertiaryText: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.3)
+    readonly property color windowBackground: palette.window
+    readonly property color panelBackground: dark ? "#2a2a2c" : "#ececec"
+    readonly property color cardBackground: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
+    readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
+    readonly property color accent: dark ? "#0a84ff" : "#007aff"
+    readonly property color blue: accent
+    readonly property color green: dark ? "#30d158" : "#34c759"
+    readonly property color orange: dark ? "#ff9f0a" : "#ff9500"
+    readonly property color red: dark ? "#ff453a" : "#ff3b30"
+    readonly property color yellow: dark ? "#ffd60a" : "#ffcc00"
+    readonly property color purple: dark ? "#bf5af2" : "#af52de"
+    readonly property color pink: dark ? "#ff375f" : "#ff2d55"
+    readonly property color teal: dark ? "#40c8e0" : "#30b0c7"
+    readonly property color gray: "#8e8e93"
+}

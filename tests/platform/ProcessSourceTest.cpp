@@ -1,0 +1,65 @@
+#include "platform/linux/LinuxProcessSource.h"
+#include "support/TempDir.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+
+TEST(LinuxProcessSource, ParsesStatWithSpacesAndParenthesesInTheName) {
+    const QByteArray line =
+        "1234 (Web (Content) x) S 77 1234 1234 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 5 0 98765 1000 321 "
+        "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
+    const auto st = LinuxProcessSource::parseStat(line);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->comm, QByteArray("Web (Content) x"));
+    EXPECT_EQ(st->ppid, 77);
+    EXPECT_EQ(st->utimeTicks, 250u);
+    EXPECT_EQ(st->stimeTicks, 50u);
+    EXPECT_EQ(st->startTicks, 98765u);
+    EXPECT_EQ(st->rssPages, 321);
+    EXPECT_FALSE(LinuxProcessSource::parseStat("12 (cut off) S 1 2"));
+    EXPECT_FALSE(LinuxProcessSource::parseStat("garbage"));
+}
+
+TEST(LinuxProcessSource, FixtureTreeListsProgramsAndSkipsKernelThreads) {
+    test::TempDir proc;
+    const QByteArray tail = " 0 0 20 0 1 0 500 1000 10 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
+    proc.write(QStringLiteral("10/stat"), "10 (worker) S 1 10 10 0 -1 4194304 0 0 0 0 300 100" + tail);
+    proc.write(QStringLiteral("10/comm"), "worker\n");
+    proc.write(QStringLiteral("10/cmdline"), QByteArray("/opt/app/bin/worker\0--flag\0", 27));
+    // Flags with PF_KTHREAD set: a kernel thread.
+    proc.write(QStringLiteral("2/stat"), "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 5 5" + tail);
+    proc.write(QStringLiteral("self/stat"), "x");
+    proc.write(QStringLiteral("notapid/stat"), "x");
+
+    LinuxProcessSource source(proc.path());
+    auto pids = source.allPIDs();
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<std::int32_t>{2, 10}));
+    EXPECT_FALSE(source.info(2));
+    const auto info = source.info(10);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->parentPID, 1);
+    EXPECT_EQ(info->cpuTimeNanos, 400ull * (1'000'000'000ull / std::uint64_t(sysconf(_SC_CLK_TCK))));
+    EXPECT_EQ(info->startTime, 500u);
+    // No exe link in the fixture: the command line's first word stands in.
+    EXPECT_EQ(source.executablePath(10), QByteArray("/opt/app/bin/worker"));
+    EXPECT_EQ(source.shortName(10), QByteArray("worker"));
+    EXPECT_FALSE(source.info(99));
+    EXPECT_FALSE(source.executablePath(99));
+}
+
+TEST(LinuxProcessSource, ReadsThisProcess) {
+    const ProcessSource& source = ProcessSource::system();
+    const auto pids = source.allPIDs();
+    EXPECT_NE(std::find(pids.begin(), pids.end(), source.ownPID()), pids.end());
+    const auto info = source.info(source.ownPID());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->parentPID, getppid());
+    EXPECT_GT(info->residentBytes, 0u);
+    const auto path = source.executablePath(source.ownPID());
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(path->endsWith("test_platform"));
+}

@@ -1,0 +1,94 @@
+#include "platform/CommandRunner.h"
+#include "platform/linux/LinuxCommandRunner.h"
+#include "platform/macos/AppleScriptAdmin.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+
+TEST(RunProcess, MissingToolGivesMinusOneAndNoText) {
+    LinuxCommandRunner runner;
+    const ProcessResult r = runner.runProcess(QStringLiteral("/no/such/tool"), {});
+    EXPECT_EQ(r.status, -1);
+    EXPECT_TRUE(r.output.isEmpty());
+}
+
+TEST(RunProcess, BothStreamsArriveInOneTextInOrderWritten) {
+    LinuxCommandRunner runner;
+    const ProcessResult r = runner.runProcess(QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("echo one; echo two >&2; echo three; exit 3")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.output, QStringLiteral("one\ntwo\nthree\n"));
+}
+
+TEST(RunProcess, ArgumentsPassWithoutAShell) {
+    LinuxCommandRunner runner;
+    const ProcessResult r = runner.runProcess(QStringLiteral("/bin/echo"), {QStringLiteral("$HOME; `x` \"q\"")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, QStringLiteral("$HOME; `x` \"q\"\n"));
+}
+
+TEST(RunProcess, LargeOutputDoesNotBlock) {
+    LinuxCommandRunner runner;
+    const ProcessResult r = runner.runProcess(QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("head -c 1000000 /dev/zero | tr '\\0' a")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.size(), 1000000);
+}
+
+TEST(StringFromData, InvalidUtf8BecomesReplacementCharacters) {
+    EXPECT_EQ(stringFromData(QByteArray("ok \xff\xfe end")), QString::fromUtf8("ok \uFFFD\uFFFD end"));
+    EXPECT_EQ(stringFromData(QByteArray("caf\xc3\xa9")), QString::fromUtf8("café"));
+    LinuxCommandRunner runner;
+    const ProcessResult r = runner.runProcess(QStringLiteral("/usr/bin/printf"), {QStringLiteral("a\\377b")});
+    EXPECT_EQ(r.output, QString::fromUtf8("a\uFFFDb"));
+}
+
+TEST(ShellQuote, AnyTextComesBackUnchangedThroughTheShell) {
+    LinuxCommandRunner runner;
+    const QStringList values = {
+        QStringLiteral("plain"), QStringLiteral("with space"), QStringLiteral("it's"),
+        QStringLiteral("$(touch /tmp/tavimo-pwned)"), QStringLiteral("a;b|c&d"), QStringLiteral("\"quoted\" \\ back"),
+        QStringLiteral("'; rm -rf / #"), QString(), QStringLiteral("new\nline"),
+    };
+    for (const QString& v : values) {
+        const ProcessResult r = runner.runProcess(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("printf %s ") + shellQuote(v)});
+        EXPECT_EQ(r.output, v) << v.toStdString();
+    }
+}
+
+TEST(RunAdmin, ResultTable) {
+    struct Case { ProcessResult run; bool viaPrompt; std::optional<QString> expected; };
+    const std::vector<Case> cases = {
+        {{0, QStringLiteral("noise")}, true, std::nullopt},
+        {{126, {}}, true, QStringLiteral("Cancelled.")},
+        {{127, {}}, true, QStringLiteral("No administrator prompt is available on this system.")},
+        {{-1, {}}, true, QStringLiteral("No administrator prompt is available on this system.")},
+        {{1, QStringLiteral("renice: 99: No such process\n")}, true, QStringLiteral("renice: 99: No such process")},
+        {{1, {}}, true, QStringLiteral("An admin step failed.")},
+        {{126, {}}, false, QStringLiteral("An admin step failed.")},
+        {{2, QStringLiteral("boom")}, false, QStringLiteral("boom")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LinuxCommandRunner::adminResult(c.run, c.viaPrompt), c.expected) << c.run.status;
+}
+
+TEST(RunAdmin, EmptyListAsksNothing) {
+    LinuxCommandRunner runner;
+    EXPECT_EQ(runner.runAdmin({}), std::nullopt);
+}
+
+TEST(AppleScriptAdmin, SourceEscapesTheLineForTheLiteral) {
+    EXPECT_EQ(macos::adminScriptSource({QStringLiteral("renice -20 -p 12"), QStringLiteral("purge")}),
+              QStringLiteral("do shell script \"renice -20 -p 12; purge\" with administrator privileges"));
+    EXPECT_EQ(macos::adminScriptSource({QStringLiteral("echo \"a\\b\"")}),
+              QStringLiteral("do shell script \"echo \\\"a\\\\b\\\"\" with administrator privileges"));
+}
+
+TEST(AppleScriptAdmin, ErrorTable) {
+    EXPECT_EQ(macos::adminResultFromError(false, std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(macos::adminResultFromError(true, -128, QStringLiteral("User canceled.")), QStringLiteral("Cancelled."));
+    EXPECT_EQ(macos::adminResultFromError(true, 1, QStringLiteral("boom")), QStringLiteral("boom"));
+    EXPECT_EQ(macos::adminResultFromError(true, 1, std::nullopt), QStringLiteral("An admin step failed."));
+}

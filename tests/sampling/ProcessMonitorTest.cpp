@@ -1,0 +1,160 @@
+#include "sampling/ProcessMonitor.h"
+#include "support/FakeClock.h"
+#include "support/FakeProcessSource.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using test::FakeClock;
+using test::FakeProcessSource;
+
+namespace {
+
+constexpr std::uint64_t kSecond = 1'000'000'000ull;
+
+const ProcessSample* find(const std::vector<ProcessSample>& list, std::int32_t pid) {
+    for (const auto& s : list)
+        if (s.pid == pid) return &s;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ProcessName, FallsBackFromPathToShortNameToNumber) {
+    FakeProcessSource src;
+    src.add(1, "/Applications/Ollama.app/Contents/MacOS/Ollama");
+    src.add(2, "").shortName = QByteArray("llama-server");
+    src.add(3, "");
+    src.add(4, QByteArray("/usr/bin/caf\xc3\xa9\0garbage", 23));
+    src.add(5, "/bin/bad\xff");
+    EXPECT_EQ(processName(1, src), QStringLiteral("Ollama"));
+    EXPECT_EQ(processName(2, src), QStringLiteral("llama-server"));
+    EXPECT_EQ(processName(3, src), QStringLiteral("Process 3"));
+    EXPECT_EQ(processName(4, src), QString::fromUtf8("café"));
+    EXPECT_EQ(processName(5, src), QString::fromUtf8("bad\uFFFD"));
+    EXPECT_EQ(processName(77, src), QStringLiteral("Process 77"));
+}
+
+TEST(ProcessMonitor, FirstSampleReadsZeroWithNamesAndParents) {
+    FakeProcessSource src;
+    FakeClock clock;
+    src.add(10, "/usr/bin/a", 5 * kSecond, 1);
+    src.add(11, "/usr/bin/b", 9 * kSecond, 10);
+    ProcessMonitor m(src, clock);
+    const auto list = m.sample();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], (ProcessSample{10, QStringLiteral("a"), 0, 1}));
+    EXPECT_EQ(list[1], (ProcessSample{11, QStringLiteral("b"), 0, 10}));
+}
+
+TEST(ProcessMonitor, SharesAreOfTheWholeMachineCappedAndSortedStably) {
+    FakeProcessSource src;
+    src.cores = 4;
+    FakeClock clock;
+    src.add(1, "/a", 0);
+    src.add(2, "/b", 0);
+    src.add(3, "/c", 0);
+    src.add(4, "/d", 0);
+    src.add(5, "/e", 0);
+    ProcessMonitor m(src, clock);
+    m.sample();
+    clock.advance(2);
+    src.setCPU(1, 2 * kSecond);   // one core for 2 s of 4 cores = 25 %
+    src.setCPU(2, 10 * kSecond);  // five cores' worth: capped at 100
+    src.setCPU(3, 2 * kSecond);   // same share as pid 1, listed later
+    src.add(6, "/new", 50 * kSecond);  // seen for the first time: 0
+    const auto list = m.sample();
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[0].pid, 2);
+    EXPECT_DOUBLE_EQ(list[0].cpuPercentOfMac, 100.0);
+    EXPECT_EQ(list[1].pid, 1);
+    EXPECT_DOUBLE_EQ(list[1].cpuPercentOfMac, 25.0);
+    EXPECT_EQ(list[2].pid, 3);
+    // Equal zero shares keep the listing order.
+    EXPECT_EQ(list[3].pid, 4);
+    EXPECT_EQ(list[4].pid, 5);
+    EXPECT_EQ(list[5].pid, 6);
+    EXPECT_DOUBLE_EQ(list[5].cpuPercentOfMac, 0.0);
+}
+
+TEST(ProcessMonitor, ReusedPidWithLowerTimeReadsZeroAndKeepsItsName) {
+    FakeProcessSource src;
+    FakeClock clock;
+    src.add(7, "/bin/first", 10 * kSecond);
+    ProcessMonitor m(src, clock);
+    m.sample();
+    clock.advance(1);
+    src.add(7, "/bin/second", 1 * kSecond);  // a new process under the same id
+    auto list = m.sample();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].cpuPercentOfMac, 0.0);
+    EXPECT_EQ(list[0].name, QStringLiteral("first"));
+    clock.advance(1);
+    src.setCPU(7, 1 * kSecond + kSecond / 2);
+    list = m.sample();
+    EXPECT_EQ(list[0].name, QStringLiteral("first"));
+    EXPECT_GT(list[0].cpuPercentOfMac, 0.0);
+}
+
+TEST(ProcessMonitor, NamesAreLookedUpOnlyForNewPidsAndAfresheAfterAGap) {
+    FakeProcessSource src;
+    FakeClock clock;
+    src.add(1, "/a");
+    src.add(2, "/b");
+    ProcessMonitor m(src, clock);
+    m.sample();
+    EXPECT_EQ(src.pathLookups, 2);
+    m.sample();
+    EXPECT_EQ(src.pathLookups, 2);
+    src.remove(2);
+    m.sample();
+    src.add(2, "/b-renamed");
+    const auto list = m.sample();
+    EXPECT_EQ(src.pathLookups, 3);
+    EXPECT_EQ(find(list, 2)->name, QStringLiteral("b-renamed"));
+}
+
+TEST(ProcessMonitor, UnreadableTaskIsLeftOutAndSameInstantGivesZero) {
+    FakeProcessSource src;
+    FakeClock clock;
+    src.add(1, "/a", 0);
+    src.add(2, "/hidden", 0).info = std::nullopt;
+    ProcessMonitor m(src, clock);
+    m.sample();
+    src.setCPU(1, kSecond);
+    auto list = m.sample();  // no time passed
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].pid, 1);
+    EXPECT_EQ(list[0].cpuPercentOfMac, 0.0);
+}
+
+TEST(ProcessMonitor, FailedListingForgetsEverything) {
+    FakeProcessSource src;
+    FakeClock clock;
+    src.add(1, "/a", 0);
+    ProcessMonitor m(src, clock);
+    m.sample();
+    src.listingFails = true;
+    clock.advance(1);
+    EXPECT_TRUE(m.sample().empty());
+    src.listingFails = false;
+    src.setCPU(1, kSecond);
+    clock.advance(1);
+    const auto list = m.sample();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].cpuPercentOfMac, 0.0);
+}
+
+TEST(ProcessMonitor, RealProcessesIncludeThisOne) {
+    ProcessMonitor m;
+    m.sample();
+    const auto list = m.sample();
+    const auto* self = find(list, std::int32_t(ProcessSource::system().ownPID()));
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->name, QStringLiteral("test_sampling"));
+    for (const auto& s : list) {
+        EXPECT_GE(s.cpuPercentOfMac, 0.0);
+        EXPECT_LE(s.cpuPercentOfMac, 100.0);
+        EXPECT_FALSE(s.name.isEmpty());
+    }
+}

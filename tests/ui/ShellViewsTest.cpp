@@ -1,0 +1,62 @@
+#include "ViewHarness.h"
+#include "ui/SymbolMap.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(TavimoPlugin)
+
+using namespace tavimo;
+
+TEST(ShellViews, LoadWithoutWarningsInLightAndDark) {
+    for (const bool dark : {false, true}) {
+        for (const QString& file : {QStringLiteral("MenuPanel.qml"), QStringLiteral("MainWindow.qml"),
+                                   QStringLiteral("MenuBarStrip.qml")}) {
+            test::ViewHarness::setDark(dark);
+            test::ViewHarness h;
+            ASSERT_NE(h.load(file), nullptr) << file.toStdString() << h.warnings().join('\n').toStdString();
+            EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+            QString base = file;
+            base.chop(4);
+            const QImage shot(h.screenshot(base + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))));
+            EXPECT_FALSE(shot.isNull());
+        }
+    }
+}
+
+TEST(ShellViews, MainWindowHasItsSize) {
+    test::ViewHarness h;
+    QQuickItem* root = h.load(QStringLiteral("MainWindow.qml"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->implicitWidth(), 1100);
+    EXPECT_EQ(root->implicitHeight(), 760);
+    EXPECT_NE(h.findText(QStringLiteral("Tavimo+")), nullptr);
+}
+
+// Every symbol name written in a view, or handed to one from C++, has a glyph.
+TEST(SymbolMap, EveryNameUsedInTheSourcesIsMapped) {
+    const QString root = qEnvironmentVariable("TAVIMO_SOURCE_DIR") + QStringLiteral("/src");
+    const QRegularExpression pattern(
+        QStringLiteral(R"re((?:symbol|icon|systemImage)\s*[:=]\s*(?:QStringLiteral\()?"([a-z0-9]+(?:\.[a-z0-9]+)*)")re"));
+    QStringList unmapped;
+    QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = pattern.globalMatch(text); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            ++seen;
+            if (!SymbolMap::isKnown(name)) unmapped << name + QStringLiteral(" in ") + it.fileName();
+        }
+    }
+    EXPECT_GT(seen, 0);
+    EXPECT_TRUE(unmapped.isEmpty()) << "unmapped symbols: " << unmapped.join(", ").toStdString();
+    EXPECT_NE(SymbolMap::glyph(QStringLiteral("bolt.fill")), SymbolMap::glyph(QStringLiteral("no.such.symbol")));
+}

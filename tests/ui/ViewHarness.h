@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+namespace tavimo::test {
+
+// Loads one view of the Tavimo module into an offscreen window, records every QML
+// warning, and renders it to a PNG for review.
+class ViewHarness {
+public:
+    ViewHarness();
+    ~ViewHarness();
+
+    // Loads qrc:/Tavimo/<file> with `properties` set on its root item.
+    QQuickItem* load(const QString& file, const QVariantMap& properties = {});
+    // Switches the system palette between light and dark.
+    static void setDark(bool dark);
+    // Saves a picture of the loaded view under the build folder's screens/views.
+    QString screenshot(const QString& name);
+    const QStringList& warnings() const { return warnings_; }
+    QQmlEngine& engine() { return *engine_; }
+    QQuickItem* root() const { return root_; }
+    // The first visible item whose text property equals `text`.
+    QQuickItem* findText(const QString& text) const;
+
+private:
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QQuickWindow> window_;
+    QQuickItem* root_ = nullptr;
+    QStringList warnings_;
+};
+
+} // namespace tavimo::test
