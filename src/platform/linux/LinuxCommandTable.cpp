@@ -1,0 +1,47 @@
+#include "platform/linux/LinuxCommandTable.h"
+
+#include "platform/CommandRunner.h"
+
+namespace tavimo {
+
+namespace {
+const QString kPowerProfiles = QStringLiteral("/usr/bin/powerprofilesctl");
+}
+
+QString LinuxCommandTable::renice(int value, const QString& idText) const {
+    return QStringLiteral("/usr/bin/renice -n %1 -p %2").arg(value).arg(idText);
+}
+
+std::optional<QString> LinuxCommandTable::freeMemory() const {
+    // One step, so that its exit status covers both halves. 1 empties the page cache
+    // (what purge empties) and leaves the kernel's own object caches alone.
+    return QStringLiteral("/bin/sync && echo 1 > /proc/sys/vm/drop_caches");
+}
+
+std::optional<QString> LinuxCommandTable::setLowPowerMode(bool on) const {
+    return kPowerProfiles + (on ? QStringLiteral(" set power-saver") : QStringLiteral(" set balanced"));
+}
+
+std::optional<QString> LinuxCommandTable::setGPUSwitch(int) const { return std::nullopt; }
+
+std::optional<QString> LinuxCommandTable::setGPUWiredLimit(std::int64_t) const { return std::nullopt; }
+
+std::optional<ToolLine> LinuxCommandTable::keepAwake(std::int32_t pid) const {
+    // The inhibitor lasts as long as its command, a wait on the app's process.
+    return ToolLine{QStringLiteral("/usr/bin/systemd-inhibit"),
+                    {QStringLiteral("--what=idle:sleep"), QStringLiteral("--who=Tavimo+"),
+                     QStringLiteral("--why=Boost"), QStringLiteral("--mode=block"), QStringLiteral("/usr/bin/tail"),
+                     QStringLiteral("--pid=%1").arg(pid), QStringLiteral("-f"), QStringLiteral("/dev/null")}};
+}
+
+bool LinuxCommandTable::lowPowerModeEnabled() const {
+    // Where power-profiles-daemon does not run the tool fails and the mode counts as off.
+    const ProcessResult result = CommandRunner::current().runProcess(kPowerProfiles, {QStringLiteral("get")});
+    return result.status == 0 && result.output.trimmed() == QLatin1String("power-saver");
+}
+
+bool LinuxCommandTable::powerSettingsListGPUSwitch() const { return false; }
+
+bool LinuxCommandTable::excludeFromBackup(const QString&) const { return false; }
+
+} // namespace tavimo

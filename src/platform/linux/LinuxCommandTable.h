@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/CommandTable.h"
+
+namespace tavimo {
+
+// Linux stand-ins: renice as it is, sync plus drop_caches for cached memory,
+// power-profiles-daemon for Low Power Mode, systemd-inhibit for keep-awake.
+// Graphics switching, the GPU memory limit and backup exclusion have no equivalent.
+class LinuxCommandTable : public CommandTable {
+public:
+    QString renice(int value, const QString& idText) const override;
+    std::optional<QString> freeMemory() const override;
+    std::optional<QString> setLowPowerMode(bool on) const override;
+    std::optional<QString> setGPUSwitch(int mode) const override;
+    std::optional<QString> setGPUWiredLimit(std::int64_t megabytes) const override;
+    std::optional<ToolLine> keepAwake(std::int32_t pid) const override;
+    bool lowPowerModeEnabled() const override;
+    bool powerSettingsListGPUSwitch() const override;
+    bool excludeFromBackup(const QString& folder) const override;
+};
+
+} // namespace tavimo

@@ -1,0 +1,189 @@
+#include "platform/linux/LinuxProcessControl.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace tavimo {
+
+namespace {
+
+// The I/O priority calls have no libc wrapper.
+constexpr int kIoprioWhoProcess = 1;
+constexpr int kIoprioClassShift = 13;
+constexpr int kIoprioClassIdle = 3;
+
+int ioprioSet(pid_t tid, int value) {
+    return int(::syscall(SYS_ioprio_set, kIoprioWhoProcess, tid, value));
+}
+
+int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+
+int pidfdSignal(int pidfd, int signo) {
+    return int(::syscall(SYS_pidfd_send_signal, pidfd, signo, nullptr, 0));
+}
+
+// Background priority here is the batch CPU policy plus the idle I/O class: both can
+// be set and cleared again by the process's owner without any privilege, which is
+// what makes the change undoable without a password. (The idle CPU policy cannot be
+// left again by an unprivileged user under the default nice limit.) Only threads on
+// the normal policy are moved, and only batch threads are moved back, so real-time
+// threads (audio) are never touched.
+bool setThreadBackground(pid_t tid, bool on) {
+    const int policy = ::sched_getscheduler(tid);
+    if (policy < 0) return false;
+    const int from = on ? SCHED_OTHER : SCHED_BATCH;
+    const int to = on ? SCHED_BATCH : SCHED_OTHER;
+    if (policy == from) {
+        sched_param param{};
+        if (::sched_setscheduler(tid, to, &param) != 0) return false;
+    } else if (policy != to) {
+        return true;
+    }
+    if (ioprioSet(tid, on ? (kIoprioClassIdle << kIoprioClassShift) : 0) != 0) {
+        if (policy == from) {
+            sched_param param{};
+            ::sched_setscheduler(tid, from, &param);
+        }
+        return false;
+    }
+    return true;
+}
+
+class LinuxPinnedProcess final : public PinnedProcess {
+public:
+    LinuxPinnedProcess(int pidfd, clockid_t clock) : pidfd_(pidfd), clock_(clock) {}
+
+    ~LinuxPinnedProcess() override {
+        if (guardWrite_ >= 0) {
+            // Closing our end wakes the guard, which resumes the process and exits.
+            ::close(guardWrite_);
+            while (::waitpid(guardPID_, nullptr, 0) < 0 && errno == EINTR) {}
+        }
+        ::close(pidfd_);
+    }
+
+    bool signal(int signo) override { return pidfdSignal(pidfd_, signo) == 0; }
+
+    std::optional<std::uint64_t> cpuTimeNanos() const override {
+        timespec ts{};
+        if (::clock_gettime(clock_, &ts) != 0) return std::nullopt;
+        return std::uint64_t(ts.tv_sec) * 1'000'000'000ull + std::uint64_t(ts.tv_nsec);
+    }
+
+    bool resumeIfOwnerEnds() override {
+        if (guardWrite_ >= 0) return true;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return false;
+        }
+        if (child == 0) runGuard(fds[0], fds[1]);
+        ::close(fds[0]);
+        guardWrite_ = fds[1];
+        guardPID_ = child;
+        return true;
+    }
+
+private:
+    // The guard process: it holds only the read end of a pipe whose write end lives in
+    // this program, so the read returns when the program closes it or ends in any way.
+    // Only async-signal-safe calls here: the program is multi-threaded.
+    [[noreturn]] void runGuard(int readEnd, int writeEnd) {
+        ::close(writeEnd);
+        ::setsid();  // away from the terminal's interrupt, which would end it with us
+        const int lo = std::min(readEnd, pidfd_);
+        const int hi = std::max(readEnd, pidfd_);
+        if (lo > 0) ::syscall(SYS_close_range, 0u, unsigned(lo - 1), 0u);
+        if (hi > lo + 1) ::syscall(SYS_close_range, unsigned(lo + 1), unsigned(hi - 1), 0u);
+        ::syscall(SYS_close_range, unsigned(hi + 1), ~0u, 0u);
+        char byte;
+        for (;;) {
+            const ssize_t n = ::read(readEnd, &byte, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+        pidfdSignal(pidfd_, SIGCONT);
+        ::_exit(0);
+    }
+
+    int pidfd_;
+    clockid_t clock_;
+    int guardWrite_ = -1;
+    pid_t guardPID_ = -1;
+};
+
+} // namespace
+
+LinuxProcessControl::LinuxProcessControl(QString procRoot) : root_(std::move(procRoot)) {}
+
+std::vector<std::int32_t> LinuxProcessControl::threads(std::int32_t pid) const {
+    std::vector<std::int32_t> tids{pid};
+    const QDir dir(root_ + QStringLiteral("/%1/task").arg(pid));
+    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int tid = entry.toInt(&ok);
+        if (ok && tid != pid) tids.push_back(tid);
+    }
+    return tids;
+}
+
+bool LinuxProcessControl::setNice(std::int32_t pid, int value) {
+    if (pid <= 0) return false;
+    const std::vector<std::int32_t> tids = threads(pid);
+    // The main thread decides; a thread that ends meanwhile is no failure.
+    if (::setpriority(PRIO_PROCESS, id_t(pid), value) != 0) return false;
+    for (std::size_t i = 1; i < tids.size(); ++i) ::setpriority(PRIO_PROCESS, id_t(tids[i]), value);
+    return true;
+}
+
+bool LinuxProcessControl::setBackground(std::int32_t pid, bool on) {
+    if (pid <= 0) return false;
+    const std::vector<std::int32_t> tids = threads(pid);
+    if (!setThreadBackground(pid, on)) return false;
+    for (std::size_t i = 1; i < tids.size(); ++i) setThreadBackground(tids[i], on);
+    return true;
+}
+
+bool LinuxProcessControl::isAlive(std::int32_t pid) const { return pid > 0 && ::kill(pid, 0) == 0; }
+
+bool LinuxProcessControl::terminate(std::int32_t pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
+
+std::optional<std::int32_t> LinuxProcessControl::startDetached(const QString& program, const QStringList& arguments) {
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, arguments, QString(), &pid) || pid <= 0) return std::nullopt;
+    return std::int32_t(pid);
+}
+
+std::unique_ptr<PinnedProcess> LinuxProcessControl::pin(std::int32_t pid) {
+    if (pid <= 0) return nullptr;
+    const int pidfd = pidfdOpen(pid);
+    if (pidfd < 0) return nullptr;
+    clockid_t clock{};
+    if (::clock_getcpuclockid(pid, &clock) != 0) {
+        ::close(pidfd);
+        return nullptr;
+    }
+    return std::make_unique<LinuxPinnedProcess>(pidfd, clock);
+}
+
+ProcessControl& ProcessControl::system() {
+    static LinuxProcessControl control;
+    return control;
+}
+
+} // namespace tavimo

@@ -1,0 +1,53 @@
+#include "platform/macos/MacCommandTable.h"
+
+#include "platform/CommandRunner.h"
+
+namespace tavimo::macos {
+
+MacCommandTable::MacCommandTable(std::function<bool()> lowPowerReader)
+    : lowPowerReader_(std::move(lowPowerReader)) {}
+
+QString MacCommandTable::renice(int value, const QString& idText) const {
+    return QStringLiteral("/usr/bin/renice -n %1 -p %2").arg(value).arg(idText);
+}
+
+std::optional<QString> MacCommandTable::freeMemory() const { return QStringLiteral("/usr/sbin/purge"); }
+
+std::optional<QString> MacCommandTable::setLowPowerMode(bool on) const {
+    return QStringLiteral("/usr/bin/pmset -a lowpowermode %1").arg(on ? 1 : 0);
+}
+
+std::optional<QString> MacCommandTable::setGPUSwitch(int mode) const {
+    return QStringLiteral("/usr/bin/pmset -a gpuswitch %1").arg(mode);
+}
+
+std::optional<QString> MacCommandTable::setGPUWiredLimit(std::int64_t megabytes) const {
+    return QStringLiteral("/usr/sbin/sysctl iogpu.wired_limit_mb=%1").arg(megabytes);
+}
+
+std::optional<ToolLine> MacCommandTable::keepAwake(std::int32_t pid) const {
+    return ToolLine{QStringLiteral("/usr/bin/caffeinate"),
+                    {QStringLiteral("-i"), QStringLiteral("-m"), QStringLiteral("-s"), QStringLiteral("-w"),
+                     QString::number(pid)}};
+}
+
+bool MacCommandTable::lowPowerModeEnabled() const { return lowPowerReader_(); }
+
+bool MacCommandTable::powerSettingsListGPUSwitch() const {
+    CommandRunner& runner = CommandRunner::current();
+    const QString pmset = QStringLiteral("/usr/bin/pmset");
+    if (!runner.runProcess(pmset, {QStringLiteral("-g")}).output.contains(QLatin1String("gpuswitch")))
+        return false;
+    return runner.runProcess(pmset, {QStringLiteral("-g"), QStringLiteral("batt")})
+        .output.contains(QLatin1String("InternalBattery"));
+}
+
+bool MacCommandTable::excludeFromBackup(const QString& folder) const {
+    // The sticky exclusion that tmutil sets is the same file attribute as the
+    // resource value "excluded from backup".
+    return CommandRunner::current()
+               .runProcess(QStringLiteral("/usr/bin/tmutil"), {QStringLiteral("addexclusion"), folder})
+               .status == 0;
+}
+
+} // namespace tavimo::macos

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/CommandTable.h"
+
+#include <functional>
+
+namespace tavimo::macos {
+
+// The macOS tools' command lines (renice, purge, pmset, sysctl, caffeinate, tmutil).
+class MacCommandTable : public CommandTable {
+public:
+    // `lowPowerReader` answers the system's Low Power Mode flag.
+    explicit MacCommandTable(std::function<bool()> lowPowerReader = [] { return false; });
+
+    QString renice(int value, const QString& idText) const override;
+    std::optional<QString> freeMemory() const override;
+    std::optional<QString> setLowPowerMode(bool on) const override;
+    std::optional<QString> setGPUSwitch(int mode) const override;
+    std::optional<QString> setGPUWiredLimit(std::int64_t megabytes) const override;
+    std::optional<ToolLine> keepAwake(std::int32_t pid) const override;
+    bool lowPowerModeEnabled() const override;
+    bool powerSettingsListGPUSwitch() const override;
+    bool excludeFromBackup(const QString& folder) const override;
+
+private:
+    std::function<bool()> lowPowerReader_;
+};
+
+} // namespace tavimo::macos

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/ProcessControl.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace tavimo::test {
+
+// Scheduling changes recorded instead of made. Processes named in `refuseBackground`
+// or `refuseNice` refuse those calls; `alive` lists the processes that exist.
+class FakeProcessControl final : public ProcessControl {
+public:
+    struct Change {
+        std::int32_t pid;
+        enum Kind { nice, background, terminate } kind;
+        int value;  // the nice value, or 1/0 for background on/off
+        bool operator==(const Change&) const = default;
+    };
+
+    bool setNice(std::int32_t pid, int value) override {
+        if (refuseNice.count(pid)) return false;
+        changes.push_back({pid, Change::nice, value});
+        nice[pid] = value;
+        return true;
+    }
+    bool setBackground(std::int32_t pid, bool on) override {
+        if (refuseBackground.count(pid)) return false;
+        changes.push_back({pid, Change::background, on ? 1 : 0});
+        if (on) background.insert(pid);
+        else background.erase(pid);
+        return true;
+    }
+    bool isAlive(std::int32_t pid) const override { return alive.count(pid) > 0; }
+    bool terminate(std::int32_t pid) override {
+        changes.push_back({pid, Change::terminate, 15});
+        return alive.erase(pid) > 0;
+    }
+    std::optional<std::int32_t> startDetached(const QString& program, const QStringList& arguments) override {
+        started.push_back({program, arguments});
+        if (failStart) return std::nullopt;
+        const std::int32_t pid = nextPID++;
+        alive.insert(pid);
+        return pid;
+    }
+    std::unique_ptr<PinnedProcess> pin(std::int32_t) override { return nullptr; }
+
+    std::vector<Change> changes;
+    std::map<std::int32_t, int> nice;
+    std::set<std::int32_t> background;
+    std::set<std::int32_t> alive;
+    std::set<std::int32_t> refuseNice;
+    std::set<std::int32_t> refuseBackground;
+    std::vector<std::pair<QString, QStringList>> started;
+    bool failStart = false;
+    std::int32_t nextPID = 9000;
+};
+
+} // namespace tavimo::test
