@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tavimo::pmset {
+
+// The "gpuswitch" value in the output of `pmset -g`: the last word of the first
+// such line that is a decimal number; none when no line gives one.
+std::optional<int> gpuSwitchMode(const QString& output);
+
+// `pmset -g batt` names an internal battery (the machine is a laptop).
+bool hasInternalBattery(const QString& battOutput);
+
+} // namespace tavimo::pmset
