@@ -1,3 +1,5 @@
+#include "app/DemoLoad.h"
+#include "app/SettingsMigration.h"
 #include "ui/AppShell.h"
 
 #include <QApplication>
@@ -6,9 +8,13 @@
 Q_IMPORT_QML_PLUGIN(TavimoPlugin)
 
 int main(int argc, char** argv) {
+    // The test load child: nothing of the app starts in it.
+    if (tavimo::hasDemoLoadSwitch(argc, argv)) tavimo::runDemoLoad();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavimo+"));
     QApplication::setQuitOnLastWindowClosed(false);
+    tavimo::migrateSettings();
 
     tavimo::AppShell shell;
     shell.start();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace tavimo {
+
+// An app the user runs, as the desktop reports it.
+struct RunningApp {
+    std::int32_t pid = 0;
+    // A regular app (one with windows in the task switcher), not an accessory or agent.
+    bool regular = true;
+    // None for an app without an identifier.
+    std::optional<QString> bundleIdentifier;
+};
+
+// The desktop's frontmost app and its activation notices.
+class RunningApps {
+public:
+    virtual ~RunningApps() = default;
+
+    virtual std::optional<RunningApp> frontmost() const = 0;
+    // `handler` runs on the main thread for each app brought to the front, with
+    // none when the notice names no app; it stops when `context` is gone.
+    virtual void watchActivations(QObject* context, std::function<void(std::optional<RunningApp>)> handler) = 0;
+
+    static RunningApps& system();
+};
+
+} // namespace tavimo

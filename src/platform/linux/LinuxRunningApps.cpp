@@ -1,0 +1,10 @@
+#include "platform/linux/LinuxRunningApps.h"
+
+namespace tavimo {
+
+RunningApps& RunningApps::system() {
+    static LinuxRunningApps apps;
+    return apps;
+}
+
+} // namespace tavimo

@@ -1,0 +1,9 @@
+#include "update/Portable.h"
+
+namespace tavimo {
+
+void Portable::start() {}
+
+bool Portable::isRunningFromStick() { return false; }
+
+} // namespace tavimo
