@@ -1,19 +1,113 @@
 #include "models/Ollama.h"
 
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Dispatch.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
+#include <cmath>
+#include <limits>
 
 namespace tavimo {
 
-Ollama::Ollama(Config config, Defaults* defaults, OllamaServer* server, QObject* parent)
+namespace {
+
+const QString keyLastModel = QStringLiteral("ollamaLastModel");
+
+int milliseconds(double seconds) { return int(std::lround(seconds * 1000.0)); }
+
+// A JSON number as a 64-bit integer; anything else is 0.
+qint64 int64Field(const QJsonObject& object, const QString& key) {
+    const QJsonValue v = object.value(key);
+    if (!v.isDouble()) return 0;
+    const double d = v.toDouble();
+    if (!std::isfinite(d)) return 0;
+    if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
+    if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
+
+double numberField(const QJsonObject& object, const QString& key) {
+    const QJsonValue v = object.value(key);
+    return v.isDouble() ? v.toDouble() : 0.0;
+}
+
+std::optional<QString> stringField(const QJsonObject& object, const QString& key) {
+    const QJsonValue v = object.value(key);
+    if (!v.isString()) return std::nullopt;
+    return v.toString();
+}
+
+// The "models" array of an answer, when every element is an object.
+std::optional<QJsonArray> modelArray(const QByteArray& body) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) return std::nullopt;
+    const QJsonValue models = doc.object().value(QStringLiteral("models"));
+    if (!models.isArray()) return std::nullopt;
+    const QJsonArray array = models.toArray();
+    for (const QJsonValue& v : array)
+        if (!v.isObject()) return std::nullopt;
+    return array;
+}
+
+// An internet date-time ("2024-06-04T14:38:31-07:00"), its fractional seconds dropped.
+std::optional<QDateTime> internetDate(const QString& text) {
+    static const QRegularExpression fraction(QStringLiteral("\\.[0-9]+"));
+    static const QRegularExpression form(QStringLiteral(
+        "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:?[0-9]{2})$"));
+    QString plain = text;
+    plain.remove(fraction);
+    if (!form.match(plain).hasMatch()) return std::nullopt;
+    const QDateTime date = QDateTime::fromString(plain, Qt::ISODate);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+// The whole text as a decimal number; leading white space or trailing text fails.
+std::optional<double> fullNumber(const QString& text) {
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+// A reply ended by its time-out is closed and has nothing to read.
+QByteArray bodyOf(QNetworkReply* reply) { return reply->isOpen() ? reply->readAll() : QByteArray(); }
+
+bool isSuccess(QNetworkReply* reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+}
+
+} // namespace
+
+Ollama::Ollama(Config config, Defaults* defaults, OllamaServerControl* server, QObject* parent)
     : QObject(parent),
       config_(std::move(config)),
       defaults_(defaults ? defaults : &Defaults::shared()),
-      server_(server ? server : &OllamaServer::current()) {
-    lastUsedModel_ = defaults_->string(QStringLiteral("ollamaLastModel"));
+      server_(server ? server : &OllamaServerControl::current()),
+      http_(new QNetworkAccessManager(this)) {
+    // The server is on the loopback address; a proxy from the environment must not carry it.
+    http_->setProxy(QNetworkProxy::NoProxy);
+    lastUsedModel_ = defaults_->string(keyLastModel);
     isInstalled_ = server_->isInstalled();
+    if (config_.restoreAtStart) restoreSavedSettings();
+    pollLoaded();
+    if (config_.pollInterval > 0) {
+        timer_ = new QTimer(this);
+        timer_->setInterval(milliseconds(config_.pollInterval));
+        connect(timer_, &QTimer::timeout, this, &Ollama::pollLoaded);
+        timer_->start();
+    }
 }
 
 Ollama::~Ollama() = default;
@@ -34,32 +128,315 @@ std::optional<OllamaModel> Ollama::loadedModel() const {
     return models_.first();
 }
 
-void Ollama::pollLoaded() {}
-void Ollama::fetchInstalled() {}
-void Ollama::generate(const QJsonObject&, Completion completion, double) {
-    if (completion) QTimer::singleShot(0, this, [completion] { completion(false); });
-}
-void Ollama::preload(const QString&, Completion completion) {
-    if (completion) QTimer::singleShot(0, this, [completion] { completion(false); });
-}
-void Ollama::reload(const QString& model, Completion completion) { preload(model, std::move(completion)); }
-void Ollama::unload(const QString&) {}
-std::optional<double> Ollama::parseParamsB(const QString&) { return std::nullopt; }
-void Ollama::measureSpeed(bool) {}
-void Ollama::refreshSettings() {}
-void Ollama::applySettings() {}
-void Ollama::restartOnly() {}
-QString Ollama::restartApp() { return QString(); }
-void Ollama::restoreSavedSettings() {}
-QList<OllamaModel> Ollama::parseLoaded(const QByteArray&) { return {}; }
-Ollama::Installed Ollama::parseInstalled(const QByteArray&) { return {}; }
-
 QVariantList Ollama::modelsVariant() const {
     QVariantList list;
     for (const OllamaModel& m : models_) list << QVariant::fromValue(m);
     return list;
 }
 
-QNetworkReply* Ollama::send(const QString&, double, const QJsonObject*) { return nullptr; }
+QNetworkReply* Ollama::send(const QString& path, double timeout, const QJsonObject* body) {
+    QUrl url = config_.base;
+    QString basePath = url.path();
+    if (!basePath.endsWith(QLatin1Char('/'))) basePath += QLatin1Char('/');
+    url.setPath(basePath + path);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(milliseconds(timeout));
+    if (!body) return http_->get(request);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return http_->post(request, QJsonDocument(*body).toJson(QJsonDocument::Compact));
+}
+
+QList<OllamaModel> Ollama::parseLoaded(const QByteArray& body) {
+    const auto array = modelArray(body);
+    if (!array) return {};
+    QList<OllamaModel> list;
+    for (const QJsonValue& v : *array) {
+        const QJsonObject o = v.toObject();
+        OllamaModel m;
+        if (auto name = stringField(o, QStringLiteral("name"))) m.name = *name;
+        else if (auto model = stringField(o, QStringLiteral("model"))) m.name = *model;
+        else continue;
+        m.sizeBytes = int64Field(o, QStringLiteral("size"));
+        m.vramBytes = int64Field(o, QStringLiteral("size_vram"));
+        const QJsonObject details = o.value(QStringLiteral("details")).toObject();
+        m.parameterSize = stringField(details, QStringLiteral("parameter_size"));
+        m.quantization = stringField(details, QStringLiteral("quantization_level"));
+        if (auto expires = stringField(o, QStringLiteral("expires_at"))) m.expiresAt = internetDate(*expires);
+        list << m;
+    }
+    return list;
+}
+
+Ollama::Installed Ollama::parseInstalled(const QByteArray& body) {
+    Installed result;
+    const auto array = modelArray(body);
+    if (!array) return result;
+    for (const QJsonValue& v : *array) {
+        const QJsonObject o = v.toObject();
+        const auto name = stringField(o, QStringLiteral("name"));
+        if (!name) continue;
+        result.names << *name;
+        result.sizes.insert(*name, int64Field(o, QStringLiteral("size")));
+        const QJsonObject details = o.value(QStringLiteral("details")).toObject();
+        if (auto params = stringField(details, QStringLiteral("parameter_size"))) {
+            if (auto value = parseParamsB(*params)) result.params.insert(*name, *value);
+            else result.params.remove(*name);
+        }
+        if (auto quant = stringField(details, QStringLiteral("quantization_level")))
+            result.quant.insert(*name, *quant);
+    }
+    return result;
+}
+
+void Ollama::pollLoaded() {
+    if (polling_) return;
+    polling_ = true;
+    QNetworkReply* reply = send(QStringLiteral("api/ps"), config_.timeouts.poll, nullptr);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        const bool ok = isSuccess(reply);
+        const QList<OllamaModel> list = ok ? parseLoaded(bodyOf(reply)) : QList<OllamaModel>();
+        polling_ = false;
+        const bool wasRunning = isRunning_;
+        bool publish = isRunning_ != ok;
+        isRunning_ = ok;
+        if (ok && !isInstalled_) { isInstalled_ = true; publish = true; }
+        if (list != models_) { models_ = list; publish = true; }
+        if (!list.isEmpty() && lastUsedModel_ != list.first().name) {
+            lastUsedModel_ = list.first().name;
+            defaults_->setString(keyLastModel, *lastUsedModel_);
+            publish = true;
+        }
+        if (!ok && needsRestart_) { needsRestart_ = false; publish = true; }
+        if (publish) emit changed();
+        if (ok && !wasRunning) fetchInstalled();
+    });
+}
+
+void Ollama::fetchInstalled() {
+    QNetworkReply* reply = send(QStringLiteral("api/tags"), config_.timeouts.tags, nullptr);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        Installed installed = parseInstalled(bodyOf(reply));
+        installedModels_ = std::move(installed.names);
+        installedSizes_ = std::move(installed.sizes);
+        installedParams_ = std::move(installed.params);
+        installedQuant_ = std::move(installed.quant);
+        emit changed();
+    });
+}
+
+void Ollama::generate(const QJsonObject& body, Completion completion, double timeout) {
+    QNetworkReply* reply = send(QStringLiteral("api/generate"), timeout, &body);
+    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
+        reply->deleteLater();
+        if (completion) completion(isSuccess(reply));
+    });
+}
+
+void Ollama::preload(const QString& model, Completion completion) {
+    if (isPreloading_) {
+        if (completion) completion(false);
+        return;
+    }
+    isPreloading_ = true;
+    emit changed();
+    generate({{QStringLiteral("model"), model}}, [this, completion = std::move(completion)](bool ok) {
+        isPreloading_ = false;
+        emit changed();
+        pollLoaded();
+        if (completion) completion(ok);
+    }, config_.timeouts.preload);
+}
+
+void Ollama::reload(const QString& model, Completion completion) {
+    generate({{QStringLiteral("model"), model}, {QStringLiteral("keep_alive"), 0}},
+             [this, model, completion = std::move(completion)](bool) { preload(model, completion); },
+             config_.timeouts.unload);
+}
+
+void Ollama::unload(const QString& model) {
+    generate({{QStringLiteral("model"), model}, {QStringLiteral("keep_alive"), 0}},
+             [this](bool) { pollLoaded(); }, config_.timeouts.unload);
+}
+
+std::optional<double> Ollama::parseParamsB(const QString& text) {
+    QString s = text.toUpper();
+    qsizetype start = 0, end = s.size();
+    const auto blank = [&](qsizetype i) { return s.at(i) == QLatin1Char(' ') || s.at(i) == QLatin1Char('\t'); };
+    while (start < end && blank(start)) ++start;
+    while (end > start && blank(end - 1)) --end;
+    s = s.mid(start, end - start);
+    if (s.endsWith(QLatin1Char('B')))
+        if (auto n = fullNumber(s.chopped(1))) return n;
+    if (s.endsWith(QLatin1Char('M')))
+        if (auto n = fullNumber(s.chopped(1))) return *n / 1000.0;
+    return fullNumber(s);
+}
+
+void Ollama::measureSpeed(bool boosted) {
+    if (isMeasuring_) return;
+    QString name;
+    const auto loaded = loadedModel();
+    if (loaded) name = loaded->name;
+    else if (!installedModels_.isEmpty()) name = installedModels_.first();
+    else {
+        measureStatus_ = QStringLiteral("No model yet. Download one in Ollama first.");
+        emit changed();
+        return;
+    }
+    isMeasuring_ = true;
+    measureStatus_ = (loaded ? QStringLiteral("Testing ") : QStringLiteral("Loading ")) + name + QStringLiteral("…");
+    emit changed();
+
+    const QJsonObject body{
+        {QStringLiteral("model"), name},
+        {QStringLiteral("prompt"), QStringLiteral("Describe how a car engine works in about 120 words.")},
+        {QStringLiteral("stream"), false},
+        {QStringLiteral("options"), QJsonObject{{QStringLiteral("num_predict"), 160}, {QStringLiteral("temperature"), 0}}},
+    };
+    QNetworkReply* reply = send(QStringLiteral("api/generate"), config_.timeouts.measure, &body);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, name, boosted] {
+        reply->deleteLater();
+        // A transport failure has no HTTP status; an error status still has a body to read.
+        const bool transportError = !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        const QJsonDocument doc = QJsonDocument::fromJson(bodyOf(reply));
+        std::optional<OllamaSpeed> result;
+        QString status;
+        if (doc.isObject()) {
+            const QJsonObject o = doc.object();
+            const double evalCount = numberField(o, QStringLiteral("eval_count"));
+            const double evalDuration = numberField(o, QStringLiteral("eval_duration"));
+            const double promptCount = numberField(o, QStringLiteral("prompt_eval_count"));
+            const double promptDuration = numberField(o, QStringLiteral("prompt_eval_duration"));
+            if (evalCount > 0 && evalDuration > 0) {
+                OllamaSpeed speed;
+                speed.model = name;
+                speed.tokensPerSecond = evalCount / (evalDuration / 1e9);
+                if (promptCount > 0 && promptDuration > 0) speed.promptPerSecond = promptCount / (promptDuration / 1e9);
+                speed.boosted = boosted;
+                speed.date = (config_.clock ? *config_.clock : Clock::system()).now();
+                result = speed;
+            } else if (auto error = stringField(o, QStringLiteral("error"))) {
+                status = QStringLiteral("Ollama: ") + *error;
+            } else {
+                status = QStringLiteral("Ollama didn't report a speed.");
+            }
+        } else {
+            status = transportError ? QStringLiteral("Couldn't reach Ollama.") : QStringLiteral("Ollama didn't answer.");
+        }
+        isMeasuring_ = false;
+        measureStatus_ = status;
+        if (result) (result->boosted ? speedBoosted_ : speedNormal_) = result;
+        emit changed();
+        pollLoaded();
+    });
+}
+
+// Server settings and restart.
+
+QString Ollama::restartText(OllamaServerControl::RestartOutcome outcome) {
+    switch (outcome) {
+    case OllamaServerControl::RestartOutcome::notFound:
+        return QStringLiteral("Saved. Restart Ollama yourself to use them (if you run 'ollama serve' in "
+                              "Terminal, open a new Terminal window first).");
+    case OllamaServerControl::RestartOutcome::didNotReopen:
+        return QStringLiteral("Settings saved, but Ollama didn't reopen. Open it yourself.");
+    case OllamaServerControl::RestartOutcome::restarted:
+        break;
+    }
+    return QStringLiteral("Ollama restarted with the new settings.");
+}
+
+QString Ollama::restartApp() { return restartText(server_->restart()); }
+
+void Ollama::restoreSavedSettings() {
+    // The defaults store belongs to the main thread, so the saved record is read here.
+    const std::optional<OllamaSettings> saved = OllamaSettings::load(*defaults_);
+    OllamaServerControl* server = server_;
+    QPointer<Ollama> self(this);
+    dispatch::background([self, server, saved] {
+        const OllamaSettings live = OllamaSettings::readEnvironment(*server);
+        OllamaSettings result = live;
+        bool restart = false;
+        if (saved && !saved->isDefault() && *saved != live) {
+            saved->setEnvironment(*server);
+            result = *saved;
+            restart = server->isAppRunning();
+        }
+        dispatch::onMain(nullptr, [self, result, restart] {
+            if (!self) return;
+            self->appliedSettings_ = result;
+            self->settings_ = result;
+            self->needsRestart_ = restart;
+            self->settingsLoaded_ = true;
+            emit self->changed();
+        });
+    });
+}
+
+void Ollama::refreshSettings() {
+    OllamaServerControl* server = server_;
+    QPointer<Ollama> self(this);
+    dispatch::background([self, server] {
+        const OllamaSettings live = OllamaSettings::readEnvironment(*server);
+        dispatch::onMain(nullptr, [self, live] {
+            if (!self || self->isApplying_) return;
+            self->appliedSettings_ = live;
+            self->settings_ = live;
+            emit self->changed();
+        });
+    });
+}
+
+void Ollama::applySettings() {
+    if (isApplying_) return;
+    OllamaSettings record = settings_;
+    record.flashAttention = record.flashAttention || record.smallerCache;
+    settings_ = record;
+    isApplying_ = true;
+    settingsMessage_ = QStringLiteral("Restarting Ollama…");
+    emit changed();
+    // Saved first, on this thread, because the defaults store belongs to it.
+    record.save(*defaults_);
+    OllamaServerControl* server = server_;
+    QPointer<Ollama> self(this);
+    dispatch::background([self, server, record] {
+        record.setEnvironment(*server);
+        const QString text = restartText(server->restart());
+        const OllamaSettings live = OllamaSettings::readEnvironment(*server);
+        dispatch::onMain(nullptr, [self, text, live] {
+            if (!self) return;
+            self->isApplying_ = false;
+            self->appliedSettings_ = live;
+            self->settings_ = live;
+            self->settingsMessage_ = text;
+            self->needsRestart_ = false;
+            self->models_.clear();
+            emit self->changed();
+            self->pollLoaded();
+        });
+    });
+}
+
+void Ollama::restartOnly() {
+    if (isApplying_) return;
+    isApplying_ = true;
+    settingsMessage_ = QStringLiteral("Restarting Ollama…");
+    emit changed();
+    OllamaServerControl* server = server_;
+    QPointer<Ollama> self(this);
+    dispatch::background([self, server] {
+        const QString text = restartText(server->restart());
+        dispatch::onMain(nullptr, [self, text] {
+            if (!self) return;
+            self->isApplying_ = false;
+            self->settingsMessage_ = text;
+            self->needsRestart_ = false;
+            emit self->changed();
+            self->pollLoaded();
+        });
+    });
+}
 
 } // namespace tavimo

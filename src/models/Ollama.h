@@ -19,6 +19,7 @@ class QTimer;
 
 namespace tavimo {
 
+class Clock;
 class Defaults;
 
 // The app's one client of the Ollama server on this computer (HTTP on 127.0.0.1,
@@ -60,11 +61,13 @@ public:
         double pollInterval = 3.0;
         // Put the saved server settings back at creation.
         bool restoreAtStart = true;
+        // Dates the speed results; the system clock when none.
+        const Clock* clock = nullptr;
     };
 
     // Polls once, starts the poll timer and the restore of the saved settings.
     // `defaults` and `server` default to the shared store and the platform's server.
-    explicit Ollama(Config config, Defaults* defaults = nullptr, OllamaServer* server = nullptr,
+    explicit Ollama(Config config, Defaults* defaults = nullptr, OllamaServerControl* server = nullptr,
                     QObject* parent = nullptr);
     ~Ollama() override;
 
@@ -91,6 +94,8 @@ public:
     const QString& settingsMessage() const { return settingsMessage_; }
     bool needsRestart() const { return needsRestart_; }
     const QUrl& base() const { return config_.base; }
+    // An "api/ps" request is outstanding.
+    bool isPolling() const { return polling_; }
 
     // The model the server has loaded first, or none.
     std::optional<OllamaModel> loadedModel() const;
@@ -121,6 +126,7 @@ public:
     Q_INVOKABLE void restartOnly();
     // The restart sequence; blocks, never call it on the main thread. Returns the outcome text.
     QString restartApp();
+    static QString restartText(OllamaServerControl::RestartOutcome outcome);
     // Puts the saved settings back into the server's environment (started at creation).
     void restoreSavedSettings();
 
@@ -144,7 +150,7 @@ private:
 
     Config config_;
     Defaults* defaults_;
-    OllamaServer* server_;
+    OllamaServerControl* server_;
     QNetworkAccessManager* http_ = nullptr;
     QTimer* timer_ = nullptr;
     bool polling_ = false;

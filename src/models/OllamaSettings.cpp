@@ -53,7 +53,7 @@ bool OllamaSettings::isDefault() const {
            && contextLength == 0;
 }
 
-QList<OllamaServer::Variable> OllamaSettings::environment() const {
+QList<OllamaServerControl::Variable> OllamaSettings::environment() const {
     const QString keep = rawValue(keepAlive);
     return {
         {QString::fromLatin1(keepAliveName), keep.isEmpty() ? std::nullopt : std::optional<QString>(keep)},
@@ -66,7 +66,7 @@ QList<OllamaServer::Variable> OllamaSettings::environment() const {
     };
 }
 
-void OllamaSettings::setEnvironment(OllamaServer& server) const { server.setEnvironment(environment()); }
+void OllamaSettings::setEnvironment(OllamaServerControl& server) const { server.setEnvironment(environment()); }
 
 QStringList OllamaSettings::readNames() {
     return {QString::fromLatin1(keepAliveName), QString::fromLatin1(flashName),
@@ -91,7 +91,7 @@ OllamaSettings OllamaSettings::fromEnvironment(const QStringList& values) {
     return s;
 }
 
-OllamaSettings OllamaSettings::readEnvironment(OllamaServer& server) {
+OllamaSettings OllamaSettings::readEnvironment(OllamaServerControl& server) {
     return fromEnvironment(server.readEnvironment(readNames()));
 }
 

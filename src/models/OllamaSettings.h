@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OllamaServer.h"
+#include "platform/OllamaServerControl.h"
 
 #include <QList>
 #include <QMetaType>
@@ -40,9 +40,9 @@ public:
     QString keepAliveRaw() const { return rawValue(keepAlive); }
 
     // The six variables, in the order they are written; none removes one.
-    QList<OllamaServer::Variable> environment() const;
-    void setEnvironment(OllamaServer& server) const;
-    static OllamaSettings readEnvironment(OllamaServer& server);
+    QList<OllamaServerControl::Variable> environment() const;
+    void setEnvironment(OllamaServerControl& server) const;
+    static OllamaSettings readEnvironment(OllamaServerControl& server);
     // The record formed from the five variables read back, in the order of `readNames()`.
     static OllamaSettings fromEnvironment(const QStringList& values);
     static QStringList readNames();

@@ -10,7 +10,7 @@ namespace tavimo {
 // The local Ollama server as the operating system runs it: where its launch
 // environment lives, whether it runs, and how it is restarted. Facts in, effects
 // out; the texts and the settings record belong to the models subsystem.
-class OllamaServer {
+class OllamaServerControl {
 public:
     struct Variable {
         QString name;
@@ -24,7 +24,7 @@ public:
         restarted,
     };
 
-    virtual ~OllamaServer() = default;
+    virtual ~OllamaServerControl() = default;
 
     // The server's program or app is on disk.
     virtual bool isInstalled() = 0;
@@ -37,9 +37,9 @@ public:
     // Stops the server, waits for it to end and starts it again. Blocks.
     virtual RestartOutcome restart() = 0;
 
-    static OllamaServer& current();
+    static OllamaServerControl& current();
     // Tests install their own; nullptr puts the platform's back.
-    static void setCurrent(OllamaServer* server);
+    static void setCurrent(OllamaServerControl* server);
 };
 
 } // namespace tavimo

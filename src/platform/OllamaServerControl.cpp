@@ -1,11 +1,11 @@
-#include "platform/OllamaServer.h"
+#include "platform/OllamaServerControl.h"
 
 namespace tavimo {
 
 namespace {
 
 // Stand-in until the platform's server control is in: nothing installed, nothing to restart.
-class NoOllamaServer final : public OllamaServer {
+class NoOllamaServerControl final : public OllamaServerControl {
 public:
     bool isInstalled() override { return false; }
     void setEnvironment(const QList<Variable>&) override {}
@@ -18,16 +18,16 @@ public:
     RestartOutcome restart() override { return RestartOutcome::notFound; }
 };
 
-OllamaServer* override = nullptr;
+OllamaServerControl* override = nullptr;
 
 } // namespace
 
-OllamaServer& OllamaServer::current() {
+OllamaServerControl& OllamaServerControl::current() {
     if (override) return *override;
-    static NoOllamaServer platform;
+    static NoOllamaServerControl platform;
     return platform;
 }
 
-void OllamaServer::setCurrent(OllamaServer* server) { override = server; }
+void OllamaServerControl::setCurrent(OllamaServerControl* server) { override = server; }
 
 } // namespace tavimo
