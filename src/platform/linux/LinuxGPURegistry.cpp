@@ -1,13 +1,112 @@
 #include "platform/linux/LinuxGPURegistry.h"
 
+#include "platform/linux/DrmDevices.h"
+#include "platform/linux/LinuxFiles.h"
+
+#include <QSet>
+#include <algorithm>
+
+#include <dirent.h>
+#include <unistd.h>
+
 namespace tavimo {
 
-LinuxGPURegistry::LinuxGPURegistry(QString sysRoot, QString procRoot, const Clock& clock)
-    : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), clock_(clock) {}
+LinuxGPURegistry::LinuxGPURegistry(QString sysRoot, QString procRoot, const Clock& clock, QStringList pciIdsFiles)
+    : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), clock_(clock),
+      pciIdsFiles_(pciIdsFiles.isEmpty() ? drm::defaultPciIdsFiles() : std::move(pciIdsFiles)) {}
 
-std::optional<std::vector<Accelerator>> LinuxGPURegistry::accelerators() const { return std::vector<Accelerator>{}; }
+std::optional<std::vector<Accelerator>> LinuxGPURegistry::accelerators() const {
+    const auto cards = drm::listCards(sys_, pciIdsFiles_);
+    if (!cards) return std::nullopt;
+    std::vector<Accelerator> out;
+    for (const drm::Card& card : *cards) {
+        QVariantMap stats;
+        if (card.vramUsed) stats.insert(QStringLiteral("vramUsedBytes"), quint64(*card.vramUsed));
+        if (card.vramUsed && card.vramTotal && *card.vramTotal >= *card.vramUsed)
+            stats.insert(QStringLiteral("vramFreeBytes"), quint64(*card.vramTotal - *card.vramUsed));
+        if (card.busyPercent) stats.insert(QStringLiteral("Device Utilization %"), *card.busyPercent);
 
-std::optional<std::vector<AcceleratorClient>> LinuxGPURegistry::clients() { return std::vector<AcceleratorClient>{}; }
+        QVariantMap properties;
+        properties.insert(QStringLiteral("PerformanceStatistics"), stats);
+        if (card.name) properties.insert(QStringLiteral("model"), *card.name);
+        if (card.vramTotal && !card.vramUsed)
+            properties.insert(QStringLiteral("VRAM,totalMB"), quint64(*card.vramTotal >> 20));
+
+        Accelerator a;
+        a.id = std::uint64_t(card.index);
+        a.properties = std::move(properties);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+void LinuxGPURegistry::rescanHolders() {
+    holders_.clear();
+    const QByteArray proc = proc_.toLocal8Bit();
+    DIR* dir = ::opendir(proc.constData());
+    if (!dir) return;
+    char target[64];
+    while (dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || pid <= 0) continue;
+        const QByteArray fdFolder = proc + '/' + e->d_name + "/fd/";
+        DIR* fds = ::opendir(fdFolder.constData());
+        if (!fds) continue;
+        QStringList paths;
+        while (dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.') continue;
+            const ssize_t n = ::readlink((fdFolder + f->d_name).constData(), target, sizeof target - 1);
+            if (n <= 0) continue;
+            target[n] = '\0';
+            if (std::strncmp(target, "/dev/dri/", 9) == 0)
+                paths << QString::fromLocal8Bit(proc + '/' + e->d_name + "/fdinfo/" + f->d_name);
+        }
+        ::closedir(fds);
+        if (!paths.isEmpty()) holders_.insert(std::int32_t(pid), paths);
+    }
+    ::closedir(dir);
+}
+
+std::optional<std::vector<AcceleratorClient>> LinuxGPURegistry::clients() {
+    // Names are not needed here, so no id database lookups.
+    const std::optional<std::vector<drm::Card>> cards = drm::listCards(sys_, {});
+    if (!cards) return std::nullopt;
+    std::vector<AcceleratorClient> out;
+    if (cards->empty()) return out;  // nothing to hold: skip the descriptor walk
+    QHash<QString, std::uint64_t> cardBySlot;
+    for (const drm::Card& card : *cards) cardBySlot.insert(card.pciSlot, std::uint64_t(card.index));
+
+    const std::uint64_t now = clock_.uptimeNanos();
+    if (!lastScan_ || now - *lastScan_ >= kHolderRescanNanos) {
+        rescanHolders();
+        lastScan_ = now;
+    }
+
+    QSet<QPair<QString, std::uint64_t>> seen;  // one client may sit behind several descriptors
+    for (auto it = holders_.cbegin(); it != holders_.cend(); ++it) {
+        const std::int32_t pid = it.key();
+        const QByteArray comm = linuxfs::readTrimmed(proc_ + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/comm"))
+                              .value_or(QByteArray());
+        for (const QString& path : it.value()) {
+            const auto text = linuxfs::readSmallFile(path);
+            if (!text) continue;
+            const std::optional<drm::ClientUsage> usage = drm::parseFdinfo(*text);
+            if (!usage || seen.contains({usage->pciSlot, usage->clientID})) continue;
+            seen.insert({usage->pciSlot, usage->clientID});
+
+            AcceleratorClient client;
+            client.acceleratorID = cardBySlot.value(usage->pciSlot, 0);
+            client.creator = QStringLiteral("pid ") + QString::number(pid) + QStringLiteral(", ") + QString::fromUtf8(comm);
+            client.appUsage = QVariantList{QVariantMap{{QStringLiteral("accumulatedGPUTime"), quint64(usage->engineNanos)}}};
+            out.push_back(std::move(client));
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const AcceleratorClient& a, const AcceleratorClient& b) {
+        return a.acceleratorID < b.acceleratorID;
+    });
+    return out;
+}
 
 GPURegistry& GPURegistry::system() {
     static LinuxGPURegistry registry;

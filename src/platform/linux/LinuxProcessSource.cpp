@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxProcessSource.h"
 
+#include "platform/linux/LinuxFiles.h"
+
 #include <QList>
 
 #include <dirent.h>
@@ -12,24 +14,9 @@ namespace tavimo {
 
 namespace {
 
-constexpr std::uint64_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
+using linuxfs::readSmallFile;
 
-// One small read; /proc files report size 0, so QFile's buffering buys nothing.
-std::optional<QByteArray> readSmallFile(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    QByteArray out;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) { ::close(fd); return std::nullopt; }
-        if (n == 0) break;
-        out.append(buf, n);
-        if (out.size() > (1 << 20)) break;
-    }
-    ::close(fd);
-    return out;
-}
+constexpr std::uint64_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
 
 } // namespace
 

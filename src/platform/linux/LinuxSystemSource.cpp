@@ -1,28 +1,118 @@
 #include "platform/linux/LinuxSystemSource.h"
 
-#include <QDir>
+#include "platform/linux/LinuxFiles.h"
 
-#include <unistd.h>
+#include <QDir>
+#include <QSet>
+
+#include <sys/statvfs.h>
 
 namespace tavimo {
+
+namespace {
+
+constexpr std::uint64_t kSectorBytes = 512;  // /proc/diskstats counts 512-byte sectors
+
+// PSI "avg10" share of one line ("some" or "full"); none when absent.
+std::optional<double> pressureAvg10(const QByteArray& text, const QByteArray& kind) {
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.value(0) != kind) continue;
+        for (const QByteArray& word : words)
+            if (word.startsWith("avg10=")) {
+                bool ok = false;
+                const double v = word.mid(6).toDouble(&ok);
+                if (ok) return v;
+            }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 LinuxSystemSource::LinuxSystemSource(QString procRoot, QString sysRoot, QString homePath)
     : proc_(std::move(procRoot)), sys_(std::move(sysRoot)),
       home_(homePath.isEmpty() ? QDir::homePath() : std::move(homePath)) {}
 
-std::optional<SystemSource::CPUTicks> LinuxSystemSource::cpuTicks() const { return std::nullopt; }
-
-std::uint64_t LinuxSystemSource::physicalMemoryBytes() const {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? std::uint64_t(pages) * std::uint64_t(size) : 0;
+std::optional<SystemSource::CPUTicks> LinuxSystemSource::cpuTicks() const {
+    const auto text = linuxfs::readSmallFile(proc_ + QStringLiteral("/stat"));
+    if (!text || !text->startsWith("cpu ")) return std::nullopt;
+    // cpu user nice system idle iowait irq softirq steal …
+    const QList<QByteArray> f = text->left(text->indexOf('\n')).simplified().split(' ');
+    if (f.size() < 5) return std::nullopt;
+    std::uint64_t v[7] = {};
+    for (int i = 0; i < 7 && i + 1 < f.size(); ++i) {
+        bool ok = false;
+        v[i] = f[i + 1].toULongLong(&ok);
+        if (!ok) return std::nullopt;
+    }
+    // Waiting for I/O is idle time; interrupt work is system time. The counters
+    // are handed on as their low 32 bits, as the sampler expects.
+    CPUTicks t;
+    t.user = std::uint32_t(v[0]);
+    t.nice = std::uint32_t(v[1]);
+    t.system = std::uint32_t(v[2] + v[5] + v[6]);
+    t.idle = std::uint32_t(v[3] + v[4]);
+    return t;
 }
 
-std::optional<std::uint64_t> LinuxSystemSource::memoryInUseBytes() const { return std::nullopt; }
-std::optional<std::uint64_t> LinuxSystemSource::swapUsedBytes() const { return std::nullopt; }
-std::optional<std::int32_t> LinuxSystemSource::memoryPressureLevel() const { return std::nullopt; }
-SystemSource::DiskCounters LinuxSystemSource::diskCounters() const { return {}; }
-std::optional<SystemSource::VolumeCapacity> LinuxSystemSource::homeVolumeCapacity() const { return std::nullopt; }
+std::uint64_t LinuxSystemSource::physicalMemoryBytes() const {
+    return linuxfs::readMeminfo(proc_).value("MemTotal", 0);
+}
+
+std::optional<std::uint64_t> LinuxSystemSource::memoryInUseBytes() const {
+    const auto m = linuxfs::readMeminfo(proc_);
+    if (!m.contains("AnonPages")) return std::nullopt;
+    // What cannot be dropped without paging: process memory, shared memory and
+    // the kernel's own unreclaimable memory (the counterpart of wired memory).
+    return m.value("AnonPages") + m.value("Shmem") + m.value("SUnreclaim") + m.value("KernelStack")
+        + m.value("PageTables");
+}
+
+std::optional<std::uint64_t> LinuxSystemSource::swapUsedBytes() const {
+    const auto m = linuxfs::readMeminfo(proc_);
+    if (!m.contains("SwapTotal") || !m.contains("SwapFree")) return std::nullopt;
+    const std::uint64_t total = m.value("SwapTotal"), free = m.value("SwapFree");
+    return total > free ? total - free : 0;
+}
+
+std::optional<std::int32_t> LinuxSystemSource::memoryPressureLevel() const {
+    const auto text = linuxfs::readSmallFile(proc_ + QStringLiteral("/pressure/memory"));
+    if (!text) return std::nullopt;
+    const std::optional<double> some = pressureAvg10(*text, "some");
+    const std::optional<double> full = pressureAvg10(*text, "full");
+    if (!some && !full) return std::nullopt;
+    // Critical when every task stalled on memory for a tenth of the last 10 s;
+    // warning when some task did.
+    if (full.value_or(0) >= 10) return 4;
+    if (some.value_or(0) >= 10) return 2;
+    return 1;
+}
+
+SystemSource::DiskCounters LinuxSystemSource::diskCounters() const {
+    DiskCounters totals;
+    const std::optional<QStringList> disks = linuxfs::physicalDisks(sys_);
+    const auto text = linuxfs::readSmallFile(proc_ + QStringLiteral("/diskstats"));
+    if (!disks || !text) return totals;
+    const QSet<QString> wanted(disks->begin(), disks->end());
+    for (const QByteArray& line : text->split('\n')) {
+        // major minor name reads merged sectorsRead msRead writes merged sectorsWritten …
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 10 || !wanted.contains(QString::fromLocal8Bit(f[2]))) continue;
+        totals.read += f[5].toULongLong() * kSectorBytes;
+        totals.write += f[9].toULongLong() * kSectorBytes;
+    }
+    return totals;
+}
+
+std::optional<SystemSource::VolumeCapacity> LinuxSystemSource::homeVolumeCapacity() const {
+    struct statvfs st {};
+    if (::statvfs(home_.toLocal8Bit().constData(), &st) != 0) return std::nullopt;
+    VolumeCapacity v;
+    v.available = std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
+    v.total = std::int64_t(st.f_blocks) * std::int64_t(st.f_frsize);
+    return v;
+}
 
 SystemSource& SystemSource::system() {
     static LinuxSystemSource source;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace tavimo::linuxfs {
+
+// One small read of a /proc or /sys file (they report size 0, so QFile's
+// buffering buys nothing); none when it cannot be opened or read.
+std::optional<QByteArray> readSmallFile(const QByteArray& path);
+std::optional<QByteArray> readSmallFile(const QString& path);
+// The file's text without surrounding white space.
+std::optional<QByteArray> readTrimmed(const QString& path);
+// The file as one unsigned decimal number.
+std::optional<std::uint64_t> readNumber(const QString& path);
+
+// Entries of a folder (no "." or ".."); empty when it cannot be listed, none
+// when the folder cannot be opened.
+std::optional<QStringList> listFolder(const QString& path);
+// Entries named `prefix` followed by a decimal number, in numeric order.
+QStringList numberedEntries(const QStringList& names, const QString& prefix);
+
+// "/proc/meminfo" as bytes by field name ("MemTotal" → 16 GiB …).
+QHash<QByteArray, std::uint64_t> parseMeminfo(const QByteArray& text);
+
+// PROC/meminfo parsed; empty when unreadable.
+QHash<QByteArray, std::uint64_t> readMeminfo(const QString& procRoot);
+
+// A kernel CPU list ("0-3,8,10-11") as the set of CPU numbers.
+QList<int> parseCPUList(const QByteArray& text);
+
+// Whole physical disks under SYS/block: entries backed by a device (so no
+// partitions, loop, RAM, zram or device-mapper disks). None when the folder
+// cannot be listed.
+std::optional<QStringList> physicalDisks(const QString& sysRoot);
+
+} // namespace tavimo::linuxfs

@@ -1,0 +1,180 @@
+#include "platform/linux/DrmDevices.h"
+#include "platform/linux/LinuxGPURegistry.h"
+#include "support/FakeClock.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using test::TempDir;
+
+namespace {
+
+const QByteArray kPciIds =
+    "# comment\n"
+    "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n"
+    "\t73bf  Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]\n"
+    "\t\t1002 0e3a  Radeon RX 6900 XT\n"
+    "10de  NVIDIA Corporation\n"
+    "\t2204  GA102 [GeForce RTX 3090]\n"
+    "8086  Intel Corporation\n"
+    "\t9a49  TigerLake-LP GT2 [Iris Xe Graphics]\n";
+
+// A discrete AMD card with its memory and load, an Intel one with neither, and a
+// plain framebuffer that is no GPU.
+void writeCards(const TempDir& dir) {
+    dir.write("sys/class/drm/card1/device/uevent", "DRIVER=amdgpu\nPCI_SLOT_NAME=0000:03:00.0\n");
+    dir.write("sys/class/drm/card1/device/vendor", "0x1002\n");
+    dir.write("sys/class/drm/card1/device/device", "0x73bf\n");
+    dir.write("sys/class/drm/card1/device/mem_info_vram_used", "1073741824\n");
+    dir.write("sys/class/drm/card1/device/mem_info_vram_total", "17163091968\n");
+    dir.write("sys/class/drm/card1/device/gpu_busy_percent", "37\n");
+    dir.write("sys/class/drm/card1-DP-1/status", "connected\n");
+    dir.write("sys/class/drm/card0/device/uevent", "DRIVER=i915\nPCI_SLOT_NAME=0000:00:02.0\n");
+    dir.write("sys/class/drm/card0/device/vendor", "0x8086\n");
+    dir.write("sys/class/drm/card0/device/device", "0x9a49\n");
+    dir.write("sys/class/drm/card2/device/uevent", "DRIVER=simpledrm\n");
+    dir.write("sys/class/drm/renderD128/dev", "226:128\n");
+    dir.write("pci.ids", kPciIds);
+}
+
+void holdDrm(const TempDir& dir, int pid, const QByteArray& comm, int fd, const QByteArray& fdinfo,
+             const QString& device = "/dev/dri/renderD128") {
+    const QString base = QStringLiteral("proc/%1/").arg(pid);
+    dir.write(base + "comm", comm + "\n");
+    dir.write(base + "fdinfo/" + QString::number(fd), fdinfo);
+    QDir().mkpath(dir.file(base + "fd"));
+    QFile::link(device, dir.file(base + "fd/" + QString::number(fd)));
+}
+
+QByteArray fdinfo(const char* pdev, int clientID, quint64 gfx, quint64 compute) {
+    return QByteArray("pos:\t0\nflags:\t02100002\nmnt_id:\t26\ndrm-driver:\tamdgpu\n") + "drm-pdev:\t" + pdev
+        + "\ndrm-client-id:\t" + QByteArray::number(clientID) + "\ndrm-memory-vram:\t4096 KiB\ndrm-engine-gfx:\t"
+        + QByteArray::number(gfx) + " ns\ndrm-engine-compute:\t" + QByteArray::number(compute)
+        + " ns\ndrm-engine-capacity-gfx:\t2\n";
+}
+
+} // namespace
+
+TEST(LinuxGPURegistryTest, CardsInAcceleratorTerms) {
+    TempDir dir;
+    writeCards(dir);
+    test::FakeClock clock;
+    const LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
+    const auto list = reg.accelerators();
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 2u) << "the plain framebuffer and connectors are no accelerators";
+
+    const Accelerator& intel = (*list)[0];
+    EXPECT_EQ(intel.id, 0u);
+    EXPECT_EQ(intel.properties->value("model").toString(), "Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]");
+    EXPECT_TRUE(intel.properties->value("PerformanceStatistics").toMap().isEmpty());
+
+    const Accelerator& amd = (*list)[1];
+    EXPECT_EQ(amd.id, 1u);
+    EXPECT_EQ(amd.properties->value("model").toString(),
+              "Advanced Micro Devices, Inc. [AMD/ATI] Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]");
+    const QVariantMap stats = amd.properties->value("PerformanceStatistics").toMap();
+    EXPECT_EQ(stats.value("vramUsedBytes").toULongLong(), 1073741824ull);
+    EXPECT_EQ(stats.value("vramFreeBytes").toULongLong(), 17163091968ull - 1073741824ull);
+    EXPECT_EQ(stats.value("Device Utilization %").toDouble(), 37);
+}
+
+TEST(LinuxGPURegistryTest, ProductNameAndTotalWithoutUse) {
+    TempDir dir;
+    dir.write("sys/class/drm/card0/device/uevent", "DRIVER=amdgpu\n");
+    dir.write("sys/class/drm/card0/device/product_name", "Radeon Pro W6800\n");
+    dir.write("sys/class/drm/card0/device/mem_info_vram_total", "34359738368\n");
+    test::FakeClock clock;
+    const auto list = LinuxGPURegistry(dir.file("sys"), dir.file("proc"), clock, {dir.file("none.ids")}).accelerators();
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->at(0).properties->value("model").toString(), "Radeon Pro W6800");
+    EXPECT_EQ(list->at(0).properties->value("VRAM,totalMB").toULongLong(), 32768u);
+}
+
+TEST(LinuxGPURegistryTest, NoDrmFolder) {
+    TempDir dir;
+    test::FakeClock clock;
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
+    EXPECT_EQ(reg.accelerators(), std::nullopt);
+    EXPECT_EQ(reg.clients(), std::nullopt);
+}
+
+TEST(LinuxGPURegistryTest, ClientsFromFdinfo) {
+    TempDir dir;
+    writeCards(dir);
+    holdDrm(dir, 100, "llama-server", 5, fdinfo("0000:03:00.0", 7, 1000, 500));
+    holdDrm(dir, 100, "llama-server", 6, fdinfo("0000:03:00.0", 7, 1000, 500));  // same client, dup'ed
+    holdDrm(dir, 100, "llama-server", 9, fdinfo("0000:00:02.0", 3, 40, 0));
+    holdDrm(dir, 200, "Xorg", 12, fdinfo("0000:00:02.0", 1, 0, 0), "/dev/dri/card0");
+    holdDrm(dir, 300, "no-drm", 3, "pos:\t0\nflags:\t0\n");
+    dir.write("proc/400/comm", "shell\n");
+    QDir().mkpath(dir.file("proc/400/fd"));
+    QFile::link("/dev/pts/0", dir.file("proc/400/fd/0"));
+
+    test::FakeClock clock;
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
+    const auto clients = reg.clients();
+    ASSERT_TRUE(clients.has_value());
+    ASSERT_EQ(clients->size(), 3u) << "one client per DRM client id; files without one are no clients";
+    QMap<QString, quint64> byCreatorAndCard;
+    for (const AcceleratorClient& c : *clients) {
+        const QVariantList usage = c.appUsage.toList();
+        ASSERT_EQ(usage.size(), 1);
+        byCreatorAndCard.insert(c.creator.toString() + " @" + QString::number(c.acceleratorID),
+                                usage[0].toMap().value("accumulatedGPUTime").toULongLong());
+    }
+    EXPECT_EQ(byCreatorAndCard, (QMap<QString, quint64>{{"pid 100, llama-server @1", 1500},
+                                                       {"pid 100, llama-server @0", 40},
+                                                       {"pid 200, Xorg @0", 0}}));
+    EXPECT_LE(clients->front().acceleratorID, clients->back().acceleratorID) << "accelerator by accelerator";
+}
+
+TEST(LinuxGPURegistryTest, HolderListIsRefreshedEveryFewSeconds) {
+    TempDir dir;
+    writeCards(dir);
+    holdDrm(dir, 100, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
+    test::FakeClock clock;
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
+    ASSERT_EQ(reg.clients()->size(), 1u);
+
+    // Between walks, the known descriptors are read afresh and new holders wait.
+    dir.write("proc/100/fdinfo/5", fdinfo("0000:03:00.0", 7, 2500, 0));
+    holdDrm(dir, 101, "late", 4, fdinfo("0000:03:00.0", 8, 10, 0));
+    clock.advance(1);
+    const auto between = reg.clients();
+    ASSERT_EQ(between->size(), 1u);
+    EXPECT_EQ(between->at(0).appUsage.toList()[0].toMap().value("accumulatedGPUTime").toULongLong(), 2500u);
+
+    clock.advance(double(LinuxGPURegistry::kHolderRescanNanos) / 1e9);
+    EXPECT_EQ(reg.clients()->size(), 2u);
+}
+
+TEST(LinuxGPURegistryTest, NoCardsMeansNoDescriptorWalk) {
+    TempDir dir;
+    dir.write("sys/class/drm/version", "drm 1.1.0\n");
+    holdDrm(dir, 100, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
+    test::FakeClock clock;
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {});
+    const auto clients = reg.clients();
+    ASSERT_TRUE(clients.has_value());
+    EXPECT_TRUE(clients->empty());
+}
+
+TEST(DrmDevicesTest, ParseFdinfo) {
+    const auto usage = drm::parseFdinfo(fdinfo("0000:03:00.0", 42, 123, 7));
+    ASSERT_TRUE(usage.has_value());
+    EXPECT_EQ(usage->pciSlot, "0000:03:00.0");
+    EXPECT_EQ(usage->clientID, 42u);
+    EXPECT_EQ(usage->engineNanos, 130u) << "capacity lines are no time";
+    EXPECT_FALSE(drm::parseFdinfo("pos:\t0\ndrm-engine-gfx:\t5 ns\n").has_value()) << "no client id";
+}
+
+TEST(DrmDevicesTest, PciNames) {
+    TempDir dir;
+    dir.write("pci.ids", kPciIds);
+    EXPECT_EQ(drm::pciName(dir.file("pci.ids"), 0x10de, 0x2204), "NVIDIA Corporation GA102 [GeForce RTX 3090]");
+    EXPECT_EQ(drm::pciName(dir.file("pci.ids"), 0x10de, 0x73bf), std::nullopt) << "the device of another vendor";
+    EXPECT_EQ(drm::pciName(dir.file("pci.ids"), 0x1234, 0x0001), std::nullopt);
+    EXPECT_EQ(drm::pciName(dir.file("missing.ids"), 0x10de, 0x2204), std::nullopt);
+}

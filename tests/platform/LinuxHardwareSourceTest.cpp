@@ -1,0 +1,102 @@
+#include "platform/linux/LinuxHardwareSource.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using test::TempDir;
+
+namespace {
+
+// Two cores with two threads each, then two single-thread efficiency cores.
+const QByteArray kHybridCPUInfo =
+    "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: 12th Gen Intel(R) Core(TM) i7-1260P\nphysical id\t: 0\ncore id\t\t: 0\n\n"
+    "processor\t: 1\nmodel name\t: 12th Gen Intel(R) Core(TM) i7-1260P\nphysical id\t: 0\ncore id\t\t: 0\n\n"
+    "processor\t: 2\nmodel name\t: 12th Gen Intel(R) Core(TM) i7-1260P\nphysical id\t: 0\ncore id\t\t: 4\n\n"
+    "processor\t: 3\nmodel name\t: 12th Gen Intel(R) Core(TM) i7-1260P\nphysical id\t: 0\ncore id\t\t: 4\n\n"
+    "processor\t: 4\nmodel name\t: 12th Gen Intel(R) Core(TM) i7-1260P\nphysical id\t: 0\ncore id\t\t: 8\n\n"
+    "processor\t: 5\nmodel name\t: 12th Gen Intel(R) Core(TM) i7-1260P\nphysical id\t: 0\ncore id\t\t: 9\n\n";
+
+const QByteArray kArmCPUInfo =
+    "processor\t: 0\nBogoMIPS\t: 48.00\nCPU implementer\t: 0x41\n\n"
+    "processor\t: 1\nBogoMIPS\t: 48.00\nCPU implementer\t: 0x41\n\n"
+    "processor\t: 2\nBogoMIPS\t: 48.00\n\n";
+
+} // namespace
+
+TEST(LinuxHardwareSourceTest, CoresAndBrandFromCPUInfo) {
+    TempDir dir;
+    dir.write("proc/cpuinfo", kHybridCPUInfo);
+    dir.write("sys/devices/cpu_core/cpus", "0-3\n");
+    dir.write("proc/meminfo", "MemTotal:       32768000 kB\n");
+    const LinuxHardwareSource src(dir.file("proc"), dir.file("sys"));
+    EXPECT_EQ(src.physicalCores(), 4) << "threads of one core count once";
+    EXPECT_EQ(src.performanceCores(), 2);
+    EXPECT_EQ(src.cpuBrand(), "12th Gen Intel(R) Core(TM) i7-1260P");
+    EXPECT_EQ(src.physicalMemoryBytes(), 32768000ull * 1024);
+}
+
+TEST(LinuxHardwareSourceTest, ProcessorsWithoutCoreIDsCountEach) {
+    TempDir dir;
+    dir.write("proc/cpuinfo", kArmCPUInfo);
+    const LinuxHardwareSource src(dir.file("proc"), dir.file("sys"));
+    EXPECT_EQ(src.physicalCores(), 3);
+    EXPECT_EQ(src.performanceCores(), 0) << "not a hybrid processor";
+    EXPECT_EQ(src.cpuBrand(), "");
+}
+
+TEST(LinuxHardwareSourceTest, MissingSourcesGiveDefaults) {
+    TempDir dir;
+    const LinuxHardwareSource src(dir.file("proc"), dir.file("sys"));
+    EXPECT_EQ(src.physicalCores(), 0);
+    EXPECT_EQ(src.performanceCores(), 0);
+    EXPECT_EQ(src.physicalMemoryBytes(), 0u);
+    EXPECT_EQ(src.cpuBrand(), "");
+    EXPECT_TRUE(src.gpuNames().isEmpty());
+    EXPECT_FALSE(src.hasRotationalDisk());
+    EXPECT_FALSE(src.hasInternalBattery());
+}
+
+TEST(LinuxHardwareSourceTest, RotationalDisks) {
+    TempDir ssdOnly;
+    ssdOnly.write("sys/block/nvme0n1/device/model", "SSD\n");
+    ssdOnly.write("sys/block/nvme0n1/queue/rotational", "0\n");
+    ssdOnly.write("sys/block/loop0/queue/rotational", "1\n");
+    EXPECT_FALSE(LinuxHardwareSource(ssdOnly.file("proc"), ssdOnly.file("sys")).hasRotationalDisk())
+        << "loop devices report rotational but are no disks";
+
+    TempDir external;
+    external.write("sys/block/nvme0n1/device/model", "SSD\n");
+    external.write("sys/block/nvme0n1/queue/rotational", "0\n");
+    external.write("sys/block/sdb/device/model", "USB HDD\n");
+    external.write("sys/block/sdb/queue/rotational", "1\n");
+    EXPECT_TRUE(LinuxHardwareSource(external.file("proc"), external.file("sys")).hasRotationalDisk());
+}
+
+TEST(LinuxHardwareSourceTest, InternalBattery) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QString, QByteArray>> files;
+        bool laptop;
+    };
+    const Case cases[] = {
+        {"desktop with mains only", {{"AC/type", "Mains\n"}}, false},
+        {"laptop", {{"AC/type", "Mains\n"}, {"BAT0/type", "Battery\n"}, {"BAT0/scope", "System\n"}}, true},
+        {"battery without scope", {{"BAT1/type", "Battery\n"}}, true},
+        {"a mouse's battery", {{"hidpp_battery_0/type", "Battery\n"}, {"hidpp_battery_0/scope", "Device\n"}}, false},
+        {"UPS", {{"ups/type", "UPS\n"}}, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const auto& [path, text] : c.files) dir.write("sys/class/power_supply/" + path, text);
+        EXPECT_EQ(LinuxHardwareSource(dir.file("proc"), dir.file("sys")).hasInternalBattery(), c.laptop) << c.what;
+    }
+}
+
+TEST(LinuxHardwareSourceTest, GPUNamesFromDrm) {
+    TempDir dir;
+    dir.write("sys/class/drm/card0/device/uevent", "DRIVER=amdgpu\n");
+    dir.write("sys/class/drm/card0/device/product_name", "Radeon RX 7900 XTX\n");
+    dir.write("sys/class/drm/card1/device/uevent", "DRIVER=simpledrm\n");
+    EXPECT_EQ(LinuxHardwareSource(dir.file("proc"), dir.file("sys")).gpuNames(), QStringList{"Radeon RX 7900 XTX"});
+}

@@ -1,0 +1,197 @@
+#include "sampling/ThermalSensors.h"
+#include "support/FakeSensorSource.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using test::FakeSensorSource;
+using test::FakeSMCDriver;
+
+namespace {
+
+FakeSMCDriver::Value sp78(double celsius) {
+    FakeSMCDriver d;
+    d.setTemperature(QStringLiteral("x"), celsius);
+    return d.keys.value(QStringLiteral("x"));
+}
+
+FakeSMCDriver::Value fpe2(double rpm) {
+    FakeSMCDriver d;
+    d.setFan(QStringLiteral("x"), rpm);
+    return d.keys.value(QStringLiteral("x"));
+}
+
+} // namespace
+
+TEST(ThermalSensorsTest, NoSMCGivesTheStateOnly) {
+    FakeSensorSource source;
+    source.thermalState = 3;
+    ThermalSensors sensors(source);
+    EXPECT_FALSE(sensors.hasSMC());
+    const ThermalReading r = sensors.read(true);
+    EXPECT_EQ(r, (ThermalReading{std::nullopt, std::nullopt, std::nullopt, ThermalState::critical}));
+}
+
+TEST(ThermalSensorsTest, SMCReadKeyRejectsBadSizes) {
+    struct Case {
+        const char* what;
+        FakeSMCDriver::Value value;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"sp78", sp78(42.5), 42.5},
+        {"size 0", {QStringLiteral("sp78"), QByteArray(), 0}, std::nullopt},
+        {"size 33", {QStringLiteral("sp78"), QByteArray("\x2A\x80", 2), 33}, std::nullopt},
+        {"size 32 decodes its first bytes", {QStringLiteral("ui8 "), QByteArray("\x07", 1), 32}, 7},
+        {"unknown type", {QStringLiteral("ch8*"), QByteArray("ab", 2), 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto driver = std::make_unique<FakeSMCDriver>();
+        driver->keys.insert(QStringLiteral("TC0P"), c.value);
+        auto smc = SMC::create(std::move(driver));
+        ASSERT_NE(smc, nullptr);
+        EXPECT_EQ(smc->readKey(QStringLiteral("TC0P")), c.expected) << c.what;
+        EXPECT_EQ(smc->readKey(QStringLiteral("TC0D")), std::nullopt) << "missing key: result byte not 0";
+    }
+    EXPECT_EQ(SMC::create(nullptr), nullptr);
+}
+
+TEST(ThermalSensorsTest, IntelKeepsOnlyTheFirstWorkingKey) {
+    FakeSensorSource source;
+    source.smcKeys = QHash<QString, FakeSMCDriver::Value>{
+        {"TC0D", sp78(5)}, {"TC0E", sp78(45)}, {"TC0F", sp78(55)}, {"TG0P", sp78(60)}, {"TG0H", sp78(70)}};
+    ThermalSensors sensors(source);
+    const ThermalReading r = sensors.read(false);
+    EXPECT_EQ(sensors.cpuKeys(), QStringList{"TC0E"});
+    EXPECT_EQ(sensors.gpuKeys(), QStringList{"TG0P"});
+    EXPECT_EQ(r.cpuTemp, 45);
+    EXPECT_EQ(r.gpuTemp, 60);
+    EXPECT_EQ(r.fanRPM, std::nullopt);
+    EXPECT_EQ(r.state, ThermalState::nominal);
+}
+
+TEST(ThermalSensorsTest, AppleSiliconAveragesEveryPlausibleKey) {
+    QStringList reads;
+    FakeSensorSource source;
+    source.smcReadLog = &reads;
+    source.smcKeys = QHash<QString, FakeSMCDriver::Value>{
+        {"Tp09", sp78(40)}, {"Tp0T", sp78(50)}, {"Tf0E", sp78(60)}, {"Tp01", sp78(125)}, {"Tp05", sp78(10)},
+        {"Tg05", sp78(35)}, {"Tf1A", sp78(45)}, {"F0Ac", fpe2(1200)}};
+    ThermalSensors sensors(source);
+    ThermalReading r = sensors.read(true);
+    EXPECT_EQ(sensors.cpuKeys(), (QStringList{"Tp09", "Tp0T", "Tf0E"})) << "bounds 10 and 125 are excluded";
+    EXPECT_EQ(sensors.gpuKeys(), (QStringList{"Tg05", "Tf1A"}));
+    EXPECT_DOUBLE_EQ(*r.cpuTemp, 50);
+    EXPECT_DOUBLE_EQ(*r.gpuTemp, 40);
+    EXPECT_EQ(r.fanRPM, 1200);
+
+}
+
+TEST(ThermalSensorsTest, LaterTicksReadOnlyTheKeptKeys) {
+    QStringList reads;
+    FakeSensorSource source;
+    source.smcReadLog = &reads;
+    source.smcKeys = QHash<QString, FakeSMCDriver::Value>{{"Tp09", sp78(40)}, {"Tg05", sp78(35)}, {"F0Ac", fpe2(0)}};
+    ThermalSensors sensors(source);
+    sensors.read(true);
+    EXPECT_EQ(reads.size(), 2 + 2 + 1) << "discovery reads only answering keys' bytes, then the means and the fan";
+    reads.clear();
+    const ThermalReading r = sensors.read(true);
+    EXPECT_EQ(reads, (QStringList{"Tp09", "Tg05", "F0Ac"}));
+    EXPECT_EQ(r.fanRPM, 0) << "a fan reading 0 is a speed of 0";
+}
+
+TEST(ThermalSensorsTest, KeyThatTurnsImplausibleIsLeftOutOfTheMean) {
+    auto driver = std::make_unique<FakeSMCDriver>();
+    FakeSMCDriver* smc = driver.get();
+    struct OneDriver final : SensorSource {
+        mutable std::unique_ptr<SMCDriver> driver;
+        std::unique_ptr<SMCDriver> openSMC() const override { return std::move(driver); }
+        std::optional<int> reportedThermalState() const override { return 1; }
+        SensorReadings readSensors() const override { return {}; }
+    } source;
+    source.driver = std::move(driver);
+    smc->setTemperature("Tp09", 40);
+    smc->setTemperature("Tp0T", 60);
+    smc->setFan("F0Ac", 12000);
+    ThermalSensors sensors(source);
+    EXPECT_EQ(sensors.read(true).cpuTemp, 50);
+    smc->setTemperature("Tp0T", 130);
+    const ThermalReading r = sensors.read(true);
+    EXPECT_EQ(r.cpuTemp, 40);
+    EXPECT_EQ(r.fanRPM, std::nullopt) << "12,000 rpm is out of range";
+    EXPECT_EQ(r.state, ThermalState::fair);
+}
+
+TEST(ThermalSensorsTest, NoWorkingKeyAtTheFirstTickStaysNone) {
+    auto driver = std::make_unique<FakeSMCDriver>();
+    FakeSMCDriver* smc = driver.get();
+    struct OneDriver final : SensorSource {
+        mutable std::unique_ptr<SMCDriver> driver;
+        std::unique_ptr<SMCDriver> openSMC() const override { return std::move(driver); }
+        std::optional<int> reportedThermalState() const override { return std::nullopt; }
+        SensorReadings readSensors() const override { return {}; }
+    } source;
+    source.driver = std::move(driver);
+    ThermalSensors sensors(source);
+    EXPECT_EQ(sensors.read(false).cpuTemp, std::nullopt);
+    EXPECT_EQ(sensors.cpuKeys(), QStringList{});
+    smc->setTemperature("TC0D", 50);
+    EXPECT_EQ(sensors.read(false).cpuTemp, std::nullopt) << "keys are never searched again";
+}
+
+TEST(ThermalSensorsTest, CandidateLists) {
+    EXPECT_EQ(ThermalSensors::cpuCandidates(true).size(), 26);
+    EXPECT_EQ(ThermalSensors::cpuCandidates(false).size(), 7);
+    EXPECT_EQ(ThermalSensors::gpuCandidates(true).size(), 10);
+    EXPECT_EQ(ThermalSensors::gpuCandidates(false).size(), 4);
+    EXPECT_EQ(ThermalSensors::cpuCandidates(true).first(), "Tp09");
+    EXPECT_EQ(ThermalSensors::gpuCandidates(false).last(), "TGDD");
+}
+
+TEST(ThermalSensorsTest, PlatformSensorsWithoutSMC) {
+    using Kind = TemperatureSensor::Kind;
+    FakeSensorSource source;
+    source.readings.temperatures = {
+        {Kind::cpu, "coretemp", "Package id 0", 75, 80, 100},
+        {Kind::cpu, "coretemp", "Core 0", 50, 80, 100},
+        {Kind::cpu, "coretemp", "Core 1", 200, {}, {}},  // implausible
+        {Kind::gpu, "amdgpu", "edge", 55, {}, 100},
+        {Kind::other, "nvme", "Composite", 40, {}, {}},
+    };
+    source.readings.fansRPM = {1500, 900};
+    ThermalSensors sensors(source);
+    const ThermalReading r = sensors.read(false);
+    EXPECT_EQ(r.cpuTemp, 62.5) << "implausible values are left out of the mean";
+    EXPECT_EQ(r.gpuTemp, 55);
+    EXPECT_EQ(r.fanRPM, 1500) << "the first fan";
+    EXPECT_EQ(r.state, ThermalState::fair) << "no reported state: taken from the package's marks";
+
+    source.thermalState = 0;
+    EXPECT_EQ(ThermalSensors(source).read(false).state, ThermalState::nominal) << "a reported state wins";
+    source.readings.fansRPM = {10000};
+    EXPECT_EQ(ThermalSensors(source).read(false).fanRPM, std::nullopt);
+}
+
+TEST(ThermalSensorsTest, StateFromMarks) {
+    using Kind = TemperatureSensor::Kind;
+    struct Case {
+        const char* what;
+        TemperatureSensor sensor;
+        ThermalState expected;
+    };
+    const Case cases[] = {
+        {"well below", {Kind::cpu, "", "", 50, 80, 100}, ThermalState::nominal},
+        {"within 10 of high", {Kind::cpu, "", "", 70, 80, 100}, ThermalState::fair},
+        {"within 15 of critical", {Kind::cpu, "", "", 85, {}, 100}, ThermalState::fair},
+        {"at high", {Kind::cpu, "", "", 80, 80, 100}, ThermalState::serious},
+        {"within 5 of critical", {Kind::gpu, "", "", 95, {}, 100}, ThermalState::serious},
+        {"at critical", {Kind::other, "", "", 100, 80, 100}, ThermalState::critical},
+        {"no marks", {Kind::cpu, "", "", 120, {}, {}}, ThermalState::nominal},
+        {"marks of 0 mean none", {Kind::cpu, "", "", 30, 0, 0}, ThermalState::nominal},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ThermalSensors::stateFromMarks({c.sensor}), c.expected) << c.what;
+    EXPECT_EQ(ThermalSensors::stateFromMarks({cases[0].sensor, cases[4].sensor, cases[1].sensor}), ThermalState::serious)
+        << "the worst sensor sets the state";
+    EXPECT_EQ(ThermalSensors::stateFromMarks({}), ThermalState::nominal);
+}

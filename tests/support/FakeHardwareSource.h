@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/HardwareSource.h"
+
+namespace tavimo::test {
+
+// Fixed machine facts set by the test.
+class FakeHardwareSource final : public HardwareSource {
+public:
+    bool arm64 = false;
+    int physical = 0;
+    int performance = 0;
+    std::uint64_t memory = 0;
+    QString brand;
+    QStringList gpus;
+    bool rotational = false;
+    bool battery = false;
+
+    bool isArm64() const override { return arm64; }
+    int physicalCores() const override { return physical; }
+    int performanceCores() const override { return performance; }
+    std::uint64_t physicalMemoryBytes() const override { return memory; }
+    QString cpuBrand() const override { return brand; }
+    QStringList gpuNames() const override { return gpus; }
+    bool hasRotationalDisk() const override { return rotational; }
+    bool hasInternalBattery() const override { return battery; }
+};
+
+} // namespace tavimo::test
