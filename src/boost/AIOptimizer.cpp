@@ -1,5 +1,6 @@
 #include "boost/AIOptimizer.h"
 
+#include "platform/AdminBatch.h"
 #include "platform/CommandTable.h"
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
@@ -64,8 +65,8 @@ constexpr int kAppKindCacheLimit = 4000;
 
 } // namespace
 
-AIOptimizer::AIOptimizer(ProcessControl& control, const ProcessSource& source)
-    : control_(control), source_(source) {}
+AIOptimizer::AIOptimizer(ProcessControl& control, const ProcessSource& source, std::function<bool()> gpuSwitch)
+    : control_(control), source_(source), gpuSwitch_(std::move(gpuSwitch)) {}
 
 ProcessControl& AIOptimizer::defaultControl() { return ProcessControl::system(); }
 const ProcessSource& AIOptimizer::defaultSource() { return ProcessSource::system(); }
@@ -206,19 +207,269 @@ std::int64_t AIOptimizer::gpuMemoryLimitMB(std::uint64_t physicalMemoryBytes) {
     return std::max(m * 3 / 4, m - 8192);
 }
 
-QStringList AIOptimizer::boost(const std::vector<std::int32_t>&, const std::vector<ProcessSample>&,
-                               const AIOptions&, AIWorkload, bool, std::uint64_t) {
-    return {};
+namespace {
+
+QString idText(const std::vector<std::int32_t>& pids) {
+    QStringList parts;
+    for (std::int32_t pid : pids) parts << QString::number(pid);
+    return parts.join(QLatin1Char(' '));
 }
 
-QStringList AIOptimizer::pauseHelpers(const std::vector<ProcessSample>&, const QSet<std::int32_t>&) { return {}; }
-
-std::pair<QStringList, QStringList> AIOptimizer::maintain(const std::vector<std::int32_t>&,
-                                                          const std::vector<ProcessSample>&) {
-    return {};
+QString plural(qsizetype n, const char* one, const char* many) {
+    return QString::number(n) + QLatin1String(n == 1 ? one : many);
 }
 
-QStringList AIOptimizer::restore(bool) { return {QStringLiteral("✓ Back to normal")}; }
+template <typename T>
+bool contains(const std::vector<T>& list, const T& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+template <typename T>
+void appendOnce(std::vector<T>& list, const T& value) {
+    if (!contains(list, value)) list.push_back(value);
+}
+
+void addOnce(QStringList& names, const QString& name) {
+    if (!names.contains(name)) names << name;
+}
+
+const QString kBackToNormal = QStringLiteral("✓ Back to normal");
+
+} // namespace
+
+QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std::vector<ProcessSample>& samples,
+                               const AIOptions& options, AIWorkload workload, bool isAppleSilicon,
+                               std::uint64_t physicalMemoryBytes) {
+    if (pids.empty()) return {};
+    const CommandTable& table = CommandTable::current();
+    const QString ids = idText(pids);
+
+    const bool graphics = workload != AIWorkload::cpu;
+    const bool gpuSwitchStep = graphics && options.discreteGPU && gpuSwitch_();
+    const bool gpuMemoryStep = graphics && options.gpuMemoryBoost && isAppleSilicon;
+    const bool lowPowerStep = options.lowPowerOff && table.lowPowerModeEnabled();
+
+    enum class Step { topPriority, freeMemory, lowPower, gpuSwitch, gpuMemory };
+    struct PasswordStep {
+        Step step;
+        QString command;
+        QString text;
+    };
+    std::vector<PasswordStep> steps;
+    if (options.topPriority && workload != AIWorkload::gpu) {
+        const qsizetype helpers = qsizetype(pids.size()) - 1;
+        const QString text = helpers == 0 ? QStringLiteral("App set to top CPU priority")
+                                          : QStringLiteral("App and its ") +
+                                                plural(helpers, " helper process", " helper processes") +
+                                                QStringLiteral(" set to top CPU priority");
+        steps.push_back({Step::topPriority, table.renice(-20, ids), text});
+    }
+    if (options.freeMemory)
+        if (auto command = table.freeMemory())
+            steps.push_back({Step::freeMemory, *command, QStringLiteral("Freed cached memory")});
+    if (lowPowerStep)
+        if (auto command = table.setLowPowerMode(false))
+            steps.push_back({Step::lowPower, *command,
+                             QStringLiteral("Turned off Low Power Mode (full CPU and GPU speed)")});
+    if (gpuSwitchStep)
+        if (auto command = table.setGPUSwitch(1))
+            steps.push_back({Step::gpuSwitch, *command, QStringLiteral("Switched to the discrete GPU")});
+    if (gpuMemoryStep) {
+        const std::int64_t limit = gpuMemoryLimitMB(physicalMemoryBytes);
+        if (auto command = table.setGPUWiredLimit(limit))
+            steps.push_back({Step::gpuMemory, *command,
+                             QStringLiteral("GPU can now use up to %1 GB of memory").arg(limit / 1024)});
+    }
+
+    QStringList commands;
+    for (const PasswordStep& s : steps) commands << s.command;
+    const AdminBatchResult batch = runAdminBatch(commands);
+
+    QStringList lines;
+    if (batch.notRun) {
+        lines << QStringLiteral("⚠︎ Password steps skipped: ") + *batch.message;
+    } else {
+        // Only the steps that really succeeded are marked done and recorded for undo.
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const PasswordStep& s = steps[i];
+            if (!batch.succeeded[i]) {
+                lines << QStringLiteral("⚠︎ ") + s.text;
+                continue;
+            }
+            lines << QStringLiteral("✓ ") + s.text;
+            switch (s.step) {
+            case Step::topPriority:
+                boostedPIDs = pids;
+                for (std::int32_t pid : pids) remember(pid);
+                break;
+            case Step::lowPower: changedLowPower = true; break;
+            case Step::gpuSwitch: changedGPUSwitch = true; break;
+            case Step::gpuMemory: changedGPUMemory = true; break;
+            case Step::freeMemory: break;
+            }
+        }
+    }
+
+    QSet<std::int32_t> leaveAlone(pids.begin(), pids.end());
+    leaveAlone.insert(source_.ownPID());
+
+    if (options.lowerOthers && workload != AIWorkload::gpu) {
+        holdingBack = true;
+        for (const ProcessSample& sample : samples) {
+            if (leaveAlone.contains(sample.pid) || sample.cpuPercentOfMac < 2.0) continue;
+            if (appKind(sample.name) || !isHoldable(sample.name)) continue;
+            if (control_.setBackground(sample.pid, true)) {
+                appendOnce(backgroundedPIDs, sample.pid);
+            } else if (control_.setNice(sample.pid, 10)) {
+                appendOnce(loweredPIDs, sample.pid);
+            } else {
+                continue;
+            }
+            remember(sample.pid);
+            if (const std::optional<QString> helper = helperName(sample.name))
+                pausedHelperNames[sample.pid] = *helper;
+            else
+                heldBackNames[sample.pid] = appName(sample.name);
+        }
+        const qsizetype held = qsizetype(backgroundedPIDs.size() + loweredPIDs.size());
+        lines << (held == 0 ? QStringLiteral("✓ No other busy apps to hold back")
+                            : QStringLiteral("✓ Held back ") + plural(held, " other busy app", " other busy apps"));
+    }
+
+    if (options.pauseHelpers) {
+        pausingHelpers = true;
+        const QStringList paused = pauseHelpers(samples, leaveAlone);
+        if (!paused.isEmpty()) lines << QStringLiteral("✓ Paused background work: ") + paused.join(QStringLiteral(", "));
+    }
+
+    if (options.keepAwake)
+        if (const std::optional<ToolLine> tool = table.keepAwake(pids.front()))
+            if (const std::optional<std::int32_t> pid = control_.startDetached(tool->program, tool->arguments))
+                // A process that is gone at once (or cannot be told apart later) did not start.
+                if (const std::optional<ProcessInfo> info = source_.info(*pid)) {
+                    // An earlier keep-awake process would otherwise outlive this boost's restore.
+                    endKeepAwake();
+                    caffeinate = RunningProcess{*pid, info->startTime};
+                    lines << QStringLiteral("✓ Mac and disk will stay awake while the app runs");
+                }
+
+    if (options.excludeFromBackup) {
+        qsizetype excluded = 0;
+        for (const QString& folder : modelFolders())
+            if (table.excludeFromBackup(folder)) ++excluded;
+        if (excluded >= 1)
+            lines << QStringLiteral("✓ Excluded ") + plural(excluded, " model folder", " model folders") +
+                         QStringLiteral(" from Time Machine");
+    }
+    return lines;
+}
+
+QStringList AIOptimizer::pauseHelpers(const std::vector<ProcessSample>& samples, const QSet<std::int32_t>& leaveAlone) {
+    QStringList paused;
+    for (const ProcessSample& sample : samples) {
+        if (leaveAlone.contains(sample.pid) || contains(backgroundedPIDs, sample.pid)) continue;
+        const std::optional<QString> helper = helperName(sample.name);
+        if (!helper || !control_.setBackground(sample.pid, true)) continue;
+        backgroundedPIDs.push_back(sample.pid);
+        remember(sample.pid);
+        pausedHelperNames[sample.pid] = *helper;
+        addOnce(paused, *helper);
+    }
+    return paused;
+}
+
+std::pair<QStringList, QStringList> AIOptimizer::maintain(const std::vector<std::int32_t>& boosted,
+                                                          const std::vector<ProcessSample>& samples) {
+    if (!holdingBack && !pausingHelpers) return {};
+    QSet<std::int32_t> excluded(boosted.begin(), boosted.end());
+    excluded.insert(source_.ownPID());
+
+    QStringList held;
+    if (holdingBack) {
+        for (const ProcessSample& sample : samples) {
+            if (excluded.contains(sample.pid) || contains(backgroundedPIDs, sample.pid) ||
+                contains(loweredPIDs, sample.pid) || sample.cpuPercentOfMac < 2.0)
+                continue;
+            if (appKind(sample.name) || !isHoldable(sample.name) || helperName(sample.name)) continue;
+            // Upkeep never falls back to a nice value: that would need a password to undo.
+            if (!control_.setBackground(sample.pid, true)) continue;
+            backgroundedPIDs.push_back(sample.pid);
+            remember(sample.pid);
+            const QString name = appName(sample.name);
+            heldBackNames[sample.pid] = name;
+            addOnce(held, name);
+        }
+    }
+    QStringList paused;
+    if (pausingHelpers) paused = pauseHelpers(samples, excluded);
+    return {held, paused};
+}
+
+QStringList AIOptimizer::restore(bool allowPassword) {
+    QStringList lines{kBackToNormal};
+    endKeepAwake();
+
+    // Every id is checked against the process it named when it was changed, so that a
+    // reused id is never touched.
+    std::vector<std::int32_t> refused;
+    for (std::int32_t pid : boostedPIDs)
+        if (sameProcess(pid) && !control_.setNice(pid, 0)) refused.push_back(pid);
+    boostedPIDs.clear();
+
+    for (std::int32_t pid : backgroundedPIDs)
+        if (sameProcess(pid)) control_.setBackground(pid, false);
+    backgroundedPIDs.clear();
+    heldBackNames.clear();
+    pausedHelperNames.clear();
+    pausingHelpers = false;
+    holdingBack = false;
+
+    std::vector<std::int32_t> lowered;
+    for (std::int32_t pid : loweredPIDs)
+        if (sameProcess(pid)) lowered.push_back(pid);
+    if (lowered.empty()) loweredPIDs.clear();
+
+    const CommandTable& table = CommandTable::current();
+    enum class Undo { boosted, lowered, gpuSwitch, gpuMemory, lowPower };
+    std::vector<std::pair<Undo, QString>> undo;
+    if (!refused.empty()) undo.push_back({Undo::boosted, table.renice(0, idText(refused))});
+    if (!lowered.empty()) undo.push_back({Undo::lowered, table.renice(0, idText(lowered))});
+    if (changedGPUSwitch)
+        if (auto command = table.setGPUSwitch(2)) undo.push_back({Undo::gpuSwitch, *command});
+    if (changedGPUMemory)
+        if (auto command = table.setGPUWiredLimit(0)) undo.push_back({Undo::gpuMemory, *command});
+    if (changedLowPower)
+        if (auto command = table.setLowPowerMode(true)) undo.push_back({Undo::lowPower, *command});
+
+    if (undo.empty()) {
+        // A flag whose undo the platform has no command for cannot be undone by anyone.
+        changedGPUSwitch = changedGPUMemory = changedLowPower = false;
+        forgetUnused();
+        return lines;
+    }
+    if (!allowPassword) {
+        lines << QStringLiteral("Some settings stay changed until you click Restore normal or restart those apps.");
+        forgetUnused();
+        return lines;
+    }
+
+    QStringList commands;
+    for (const auto& u : undo) commands << u.second;
+    const AdminBatchResult batch = runAdminBatch(commands);
+    for (std::size_t i = 0; i < undo.size(); ++i) {
+        if (!batch.succeeded[i]) continue;
+        switch (undo[i].first) {
+        case Undo::boosted: break;
+        case Undo::lowered: loweredPIDs.clear(); break;
+        case Undo::gpuSwitch: changedGPUSwitch = false; break;
+        case Undo::gpuMemory: changedGPUMemory = false; break;
+        case Undo::lowPower: changedLowPower = false; break;
+        }
+    }
+    if (!batch.allSucceeded()) lines << QStringLiteral("⚠︎ Some settings weren't restored: ") + *batch.message;
+    forgetUnused();
+    return lines;
+}
 
 bool AIOptimizer::isActive() const {
     return caffeinate.has_value() || !boostedPIDs.empty() || !backgroundedPIDs.empty() || !loweredPIDs.empty() ||
@@ -243,6 +494,20 @@ void AIOptimizer::remember(std::int32_t pid) {
     if (const std::optional<ProcessInfo> info = source_.info(pid)) startTimes_[pid] = info->startTime;
 }
 
-void AIOptimizer::endKeepAwake() {}
+void AIOptimizer::endKeepAwake() {
+    if (!caffeinate) return;
+    // Only while the id still names the process the boost started.
+    const std::optional<ProcessInfo> info = source_.info(caffeinate->pid);
+    if (info && info->startTime == caffeinate->startTime) control_.terminate(caffeinate->pid);
+    caffeinate.reset();
+}
+
+void AIOptimizer::forgetUnused() {
+    std::map<std::int32_t, std::uint64_t> kept;
+    for (const auto& list : {boostedPIDs, backgroundedPIDs, loweredPIDs})
+        for (std::int32_t pid : list)
+            if (auto it = startTimes_.find(pid); it != startTimes_.end()) kept.insert(*it);
+    startTimes_ = std::move(kept);
+}
 
 } // namespace tavimo

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -33,8 +34,10 @@ public:
         bool operator==(const RunningProcess&) const = default;
     };
 
+    // `gpuSwitch` answers whether this machine can switch graphics chips.
     explicit AIOptimizer(ProcessControl& control = defaultControl(),
-                         const ProcessSource& source = defaultSource());
+                         const ProcessSource& source = defaultSource(),
+                         std::function<bool()> gpuSwitch = &AIOptimizer::hasGPUSwitch);
     AIOptimizer(const AIOptimizer&) = delete;
     AIOptimizer& operator=(const AIOptimizer&) = delete;
 
@@ -99,9 +102,12 @@ private:
     bool sameProcess(std::int32_t pid) const;
     void remember(std::int32_t pid);
     void endKeepAwake();
+    // Drops the start times of ids no list holds any more.
+    void forgetUnused();
 
     ProcessControl& control_;
     const ProcessSource& source_;
+    std::function<bool()> gpuSwitch_;
     // Start time of every process this optimizer changed, to tell a reused id apart.
     std::map<std::int32_t, std::uint64_t> startTimes_;
 };

@@ -1,0 +1,152 @@
+#include "boost/BoostFixture.h"
+
+using namespace tavimo;
+using tavimo::test::BoostFixture;
+using Change = tavimo::test::FakeProcessControl::Change;
+
+namespace {
+
+const QString kBack = QStringLiteral("✓ Back to normal");
+const QString kStayChanged =
+    QStringLiteral("Some settings stay changed until you click Restore normal or restart those apps.");
+
+} // namespace
+
+class Restore : public BoostFixture {
+protected:
+    // A full boost of app 7 on an Intel Mac with Low Power Mode on, holding back 50
+    // (background priority) and 53 (nice 10), all password steps done.
+    void fullBoost() {
+        lowPowerOn = true;
+        gpuSwitch = true;
+        addApp({7, 8});
+        const std::vector<ProcessSample> samples{process(50, "Slack", 10), process(53, "Zoom", 10)};
+        control.refuseBackground = {53};
+        AIOptions o;
+        o.discreteGPU = true;
+        o.excludeFromBackup = false;
+        optimizer.boost({7, 8}, samples, o, AIWorkload::both, false, 16ull << 30);
+        control.refuseBackground.clear();
+        control.changes.clear();
+        runner.adminCalls.clear();
+    }
+};
+
+TEST_F(Restore, EmptyOptimizerGivesOneLineAndNoPrompt) {
+    EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
+    EXPECT_TRUE(runner.adminCalls.empty());
+    EXPECT_FALSE(optimizer.isActive());
+    EXPECT_FALSE(optimizer.needsPasswordToUndo());
+}
+
+TEST_F(Restore, WithoutPasswordLeavesOnlyThePasswordStepsThenFinishesLater) {
+    fullBoost();
+    ASSERT_TRUE(optimizer.isActive());
+    ASSERT_TRUE(optimizer.changedLowPower && optimizer.changedGPUSwitch);
+    EXPECT_EQ(optimizer.restore(false), (QStringList{kBack, kStayChanged}));
+    EXPECT_TRUE(runner.adminCalls.empty());
+    EXPECT_TRUE(optimizer.needsPasswordToUndo());
+    EXPECT_TRUE(optimizer.isActive());
+    // What needs no password is undone: nice 0 for the app, background cleared, keep-awake ended.
+    EXPECT_EQ(control.changes, (std::vector<Change>{{9000, Change::terminate, 15},
+                                                    {7, Change::nice, 0},
+                                                    {8, Change::nice, 0},
+                                                    {50, Change::background, 0}}));
+    EXPECT_TRUE(optimizer.boostedPIDs.empty() && optimizer.backgroundedPIDs.empty());
+    EXPECT_TRUE(optimizer.heldBackNames.empty() && optimizer.pausedHelperNames.empty());
+    EXPECT_FALSE(optimizer.holdingBack || optimizer.pausingHelpers || optimizer.caffeinate);
+    EXPECT_EQ(optimizer.loweredPIDs, std::vector<std::int32_t>{53});
+
+    EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
+    EXPECT_EQ(prompts(), (std::vector<QStringList>{{"/usr/bin/renice -n 0 -p 53", "/usr/bin/pmset -a gpuswitch 2",
+                                                     "/usr/bin/pmset -a lowpowermode 1"}}));
+    EXPECT_FALSE(optimizer.needsPasswordToUndo());
+    EXPECT_FALSE(optimizer.isActive());
+}
+
+TEST_F(Restore, OnlyLowPowerLeftRunsOnlyItsCommand) {
+    lowPowerOn = true;
+    AIOptions o;
+    o.topPriority = o.freeMemory = o.lowerOthers = o.keepAwake = o.pauseHelpers = o.excludeFromBackup = false;
+    optimizer.boost({7}, {}, o, AIWorkload::both, false, 16ull << 30);
+    EXPECT_EQ(optimizer.restore(false), (QStringList{kBack, kStayChanged}));
+    EXPECT_TRUE(optimizer.needsPasswordToUndo());
+    runner.adminCalls.clear();
+    EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
+    EXPECT_EQ(prompts(), (std::vector<QStringList>{{"/usr/bin/pmset -a lowpowermode 1"}}));
+}
+
+TEST_F(Restore, QuitProcessesAreNotReniced) {
+    fullBoost();
+    control.alive.erase(53);
+    source.remove(53);
+    optimizer.changedGPUSwitch = optimizer.changedLowPower = false;
+    EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
+    EXPECT_TRUE(runner.adminCalls.empty());
+    EXPECT_TRUE(optimizer.loweredPIDs.empty());
+    EXPECT_FALSE(optimizer.needsPasswordToUndo());
+}
+
+TEST_F(Restore, AppThatRefusesNiceZeroIsRenicedByTheBatch) {
+    fullBoost();
+    control.refuseNice = {8};
+    optimizer.restore(true);
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].mid(0, 2),
+              (QStringList{"/usr/bin/renice -n 0 -p 8", "/usr/bin/renice -n 0 -p 53"}));
+}
+
+TEST_F(Restore, FailedBatchKeepsItsFlagsAndSaysSo) {
+    fullBoost();
+    runner.adminResults.push_back(QStringLiteral("Cancelled."));
+    EXPECT_EQ(optimizer.restore(true), (QStringList{kBack, "⚠︎ Some settings weren't restored: Cancelled."}));
+    EXPECT_TRUE(optimizer.changedGPUSwitch && optimizer.changedLowPower);
+    EXPECT_EQ(optimizer.loweredPIDs, std::vector<std::int32_t>{53});
+    EXPECT_TRUE(optimizer.needsPasswordToUndo());
+}
+
+TEST_F(Restore, PartlyFailedBatchRecordsOnlyWhatSucceeded) {
+    fullBoost();
+    failSteps(QStringLiteral(" 1"), QStringLiteral("pmset: failed"));  // the GPU switch step
+    EXPECT_EQ(optimizer.restore(true), (QStringList{kBack, "⚠︎ Some settings weren't restored: pmset: failed"}));
+    EXPECT_TRUE(optimizer.loweredPIDs.empty());
+    EXPECT_TRUE(optimizer.changedGPUSwitch);
+    EXPECT_FALSE(optimizer.changedLowPower);
+
+    runner.adminCalls.clear();
+    EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
+    EXPECT_EQ(prompts(), (std::vector<QStringList>{{"/usr/bin/pmset -a gpuswitch 2"}}));
+}
+
+// An id that now names another process (same id, new start time) is never touched.
+TEST_F(Restore, ReusedIdsAreLeftAlone) {
+    fullBoost();
+    for (std::int32_t pid : {7, 50, 53, 9000}) source.entries.at(pid).info->startTime = 99;
+    optimizer.changedGPUSwitch = optimizer.changedLowPower = false;
+    EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
+    EXPECT_EQ(control.changes, (std::vector<Change>{{8, Change::nice, 0}}));
+    EXPECT_TRUE(runner.adminCalls.empty());
+    EXPECT_TRUE(optimizer.loweredPIDs.empty());
+}
+
+TEST_F(Restore, ReusedLoweredIdNeedsNoPassword) {
+    fullBoost();
+    optimizer.restore(false);
+    optimizer.changedGPUSwitch = optimizer.changedLowPower = false;
+    ASSERT_TRUE(optimizer.needsPasswordToUndo());
+    source.entries.at(53).info->startTime = 99;
+    EXPECT_FALSE(optimizer.needsPasswordToUndo());
+}
+
+TEST_F(Restore, IsActiveFollowsEveryRecord) {
+    EXPECT_FALSE(optimizer.isActive());
+    optimizer.changedGPUMemory = true;
+    EXPECT_TRUE(optimizer.isActive());
+    optimizer.changedGPUMemory = false;
+    optimizer.caffeinate = AIOptimizer::RunningProcess{1, 1};
+    EXPECT_TRUE(optimizer.isActive());
+    optimizer.caffeinate.reset();
+    optimizer.loweredPIDs = {5};
+    EXPECT_TRUE(optimizer.isActive());
+    EXPECT_FALSE(optimizer.needsPasswordToUndo());  // 5 is not alive
+}

@@ -1,0 +1,132 @@
+#include "boost/CPULimiter.h"
+#include "platform/ProcessControl.h"
+#include "platform/ProcessSource.h"
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+using namespace tavimo;
+using tavimo::test::ChildProcess;
+using namespace std::chrono_literals;
+
+TEST(CPULimiterController, Table) {
+    struct Case {
+        const char* what;
+        double fraction, used, limit, cores;
+        double next;
+    };
+    const std::vector<Case> cases{
+        // One busy core on 8 with a 60 % cap: the target of 4.8 cores is above its use.
+        {"under the cap stays free", 1.0, 1.0, 0.60, 8, 1.0},
+        // 8 of 8 cores with a 45 % cap: halfway from 1 to 0.45.
+        {"first slice of a full load", 1.0, 8.0, 0.45, 8, 0.725},
+        {"settles at the cap", 0.45, 0.45 * 8, 0.45, 8, 0.45},
+        {"overshoot pulls down", 0.5, 6.0, 0.25, 8, 0.5 * (0.25 * 8 * 0.5 / 6.0) + 0.25},
+        {"never below the floor", 0.03, 8.0, 0.001, 8, CPULimiter::minRunFraction},
+        {"idle process grows back", 0.3, 0.01, 0.25, 8, 0.35},
+        {"idle growth stops at 1", 0.98, 0.0, 0.25, 8, 1.0},
+        {"just above idle is measured", 0.5, 0.0101, 0.5, 2, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CPULimiter::nextRunFraction(c.fraction, c.used, c.limit, c.cores), c.next, 1e-9) << c.what;
+
+    // From idle to free running within 20 slices (2 s).
+    double f = CPULimiter::minRunFraction;
+    int slices = 0;
+    while (f < 1.0) {
+        f = CPULimiter::nextRunFraction(f, 0.0, 0.5, 8);
+        ++slices;
+    }
+    EXPECT_EQ(slices, 20);
+}
+
+TEST(CPULimiterController, ConvergesOnAFullyBusyMachine) {
+    // A process that would use every core, at f of its free use per slice.
+    double f = 1.0;
+    for (int i = 0; i < 40; ++i) f = CPULimiter::nextRunFraction(f, f * 8, 0.45, 8);
+    EXPECT_NEAR(f, 0.45, 1e-3);
+}
+
+TEST(CPULimiter, NothingStartsUntilStartAndAGoneProcessGetsNoLimiter) {
+    ChildProcess child({"/bin/sleep", "30"});
+    CPULimiter limiter(child.pid(), 50);
+    EXPECT_FALSE(limiter.isRunning());
+    EXPECT_EQ(limiter.limitPercent(), 50);
+    limiter.setLimitPercent(30);
+    EXPECT_EQ(limiter.limitPercent(), 30);
+
+    const pid_t gone = child.pid();
+    child.end();
+    CPULimiter late(gone, 50);
+    late.start();
+    EXPECT_FALSE(late.isRunning());
+}
+
+namespace {
+
+double cpuSeconds(pid_t pid) {
+    clockid_t clock{};
+    timespec ts{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return -1;
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Cores used by `pid` over `span` of wall time.
+double coresUsed(pid_t pid, std::chrono::milliseconds span) {
+    const double before = cpuSeconds(pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(span);
+    const double after = cpuSeconds(pid);
+    return (after - before) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+// One real busy process, capped. The bounds are loose on purpose (a loaded 2-core
+// machine must pass); the precise figures are the benchmark's.
+TEST(CPULimiter, CapsARealProcessAndAlwaysLeavesItRunning) {
+    ChildProcess child(ChildProcess::busyLoop());
+    ASSERT_GT(child.pid(), 0);
+    const double cores = double(std::max(1, ProcessSource::system().activeProcessorCount()));
+    // A fifth of one core, as a share of the whole machine.
+    CPULimiter limiter(child.pid(), 20.0 / cores);
+    limiter.start();
+    ASSERT_TRUE(limiter.isRunning());
+
+    std::this_thread::sleep_for(500ms);  // let the controller settle
+    const double used = coresUsed(child.pid(), 700ms);
+    EXPECT_LT(used, 0.55) << "uncapped it would use a whole core";
+    EXPECT_GT(used, 0.01) << "it must still run at least part of every slice";
+
+    // Catch the process in the stopped part of a slice, then stop the limiter there.
+    bool caughtStopped = false;
+    for (int i = 0; i < 400 && !caughtStopped; ++i) {
+        caughtStopped = ChildProcess::state(child.pid()) == 'T';
+        if (!caughtStopped) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(caughtStopped) << "a capped process spends most of each slice stopped";
+    limiter.stop();
+    EXPECT_FALSE(limiter.isRunning());
+    EXPECT_NE(ChildProcess::state(child.pid()), 'T');
+    // Over the next slices the loop ends and never stops the process again.
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_NE(ChildProcess::state(child.pid()), 'T') << "stopped again after stop() returned";
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+TEST(CPULimiter, EndsByItselfWhenTheProcessExits) {
+    ChildProcess child(ChildProcess::busyLoop());
+    CPULimiter limiter(child.pid(), 10.0);
+    limiter.start();
+    std::this_thread::sleep_for(250ms);
+    ASSERT_TRUE(limiter.isRunning());
+    child.end();
+    const auto t0 = std::chrono::steady_clock::now();
+    while (limiter.isRunning() && std::chrono::steady_clock::now() - t0 < 2s) std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(limiter.isRunning());
+}

@@ -1,0 +1,166 @@
+#include "boost/AIOptimizer.h"
+#include "boost/WorkloadChoice.h"
+#include "platform/macos/MacCommandTable.h"
+#include "support/FakeCommandRunner.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace tavimo;
+using tavimo::test::FakeCommandRunner;
+
+TEST(AppKindClassifier, Table) {
+    struct Case {
+        const char* name;
+        std::optional<AppKind> kind;
+    };
+    const std::vector<Case> cases{
+        {"Ollama", AppKind::ai},
+        {"ollama runner", AppKind::ai},
+        {"llama-server", AppKind::ai},  // a word begins with "llama"
+        {"Python", AppKind::ai},
+        {"python3.11", AppKind::ai},
+        {"janitor", AppKind::ai},  // a word begins with "jan"
+        {"LM Studio Helper", AppKind::ai},
+        {"Final Cut Pro", AppKind::video},
+        {"Logic Pro X", AppKind::audio},
+        {"Unity Hub", AppKind::graphics},
+        {"Obsidian", AppKind::video},  // a word begins with "obs"
+        {"Topaz Video AI", AppKind::video},
+        {"Topaz Photo AI", AppKind::graphics},
+        {"DaVinci Resolve", AppKind::video},
+        {"com.blender.Blender", AppKind::graphics},  // "." separates words
+        {"Google Chrome", std::nullopt},
+        {"Google Chrome Helper (Renderer)", std::nullopt},
+        {"Safari", std::nullopt},
+        {"Finder", std::nullopt},
+        {"finalcut", std::nullopt},  // a spaced keyword needs its space
+        {"Xobs", std::nullopt},      // a word must begin with the keyword
+        {"", std::nullopt},
+        {"Ableton Live 12 Suite", AppKind::audio},
+        {"ÉPICE llama", AppKind::ai},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AIOptimizer::classify(QString::fromUtf8(c.name)), c.kind) << c.name;
+}
+
+TEST(AppKindClassifier, WordsFollowUnicodeLettersAndNumbers) {
+    // "é" is a letter, so "éobs" is one word that does not begin with "obs";
+    // "–" is no letter, so it separates.
+    EXPECT_EQ(AIOptimizer::classify(QString::fromUtf8("éobs")), std::nullopt);
+    EXPECT_EQ(AIOptimizer::classify(QString::fromUtf8("x–obs")), AppKind::video);
+}
+
+TEST(AppKindCache, CachesEveryAnswerAndEmptiesPast4000Names) {
+    AIOptimizer::clearAppKindCache();
+    EXPECT_EQ(AIOptimizer::appKind(QStringLiteral("Safari")), std::nullopt);
+    EXPECT_EQ(AIOptimizer::appKind(QStringLiteral("Ollama")), AppKind::ai);
+    EXPECT_EQ(AIOptimizer::appKindCacheSize(), 2);
+    EXPECT_EQ(AIOptimizer::appKind(QStringLiteral("Ollama")), AppKind::ai);
+    EXPECT_EQ(AIOptimizer::appKindCacheSize(), 2);
+
+    for (int i = AIOptimizer::appKindCacheSize(); i < 4001; ++i) AIOptimizer::appKind(QStringLiteral("proc%1").arg(i));
+    EXPECT_EQ(AIOptimizer::appKindCacheSize(), 4001);
+    EXPECT_EQ(AIOptimizer::appKind(QStringLiteral("newcomer ollama")), AppKind::ai);
+    EXPECT_EQ(AIOptimizer::appKindCacheSize(), 1);
+    AIOptimizer::clearAppKindCache();
+}
+
+TEST(AppKindCache, ManyThreadsGetTheClassifiersAnswer) {
+    AIOptimizer::clearAppKindCache();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&wrong, t] {
+            for (int i = 0; i < 3000; ++i) {
+                const QString name = QStringLiteral("%1 app %2").arg(i % 2 ? "Blender" : "Safari").arg(i + t);
+                if (AIOptimizer::appKind(name) != AIOptimizer::classify(name)) ++wrong;
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(AIOptimizer::appKindCacheSize(), 4001);
+    AIOptimizer::clearAppKindCache();
+}
+
+TEST(IsHoldable, Table) {
+    struct Case {
+        const char* name;
+        bool holdable;
+    };
+    const std::vector<Case> cases{
+        {"Finder", false},
+        {"coreaudiod", false},
+        {"CoreAudio Helper", false},
+        {"Aerial Screensaver", false},
+        {"WallpaperVideoExtension", false},
+        {"WindowServer", false},
+        {"Google Chrome Helper", true},
+        {"finder", true},  // the protected set is exact
+        {"Slack", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AIOptimizer::isHoldable(QString::fromUtf8(c.name)), c.holdable) << c.name;
+}
+
+TEST(BoostTables, SizesAndLookups) {
+    EXPECT_EQ(AIOptimizer::protectedProcesses().size(), 30);
+    EXPECT_EQ(AIOptimizer::knownHelpers().size(), 16u);
+    EXPECT_EQ(AIOptimizer::helperName(QStringLiteral("mdworker_shared")), QStringLiteral("Spotlight indexing"));
+    EXPECT_EQ(AIOptimizer::helperName(QStringLiteral("Creative Cloud")), QStringLiteral("Adobe Creative Cloud"));
+    EXPECT_EQ(AIOptimizer::helperName(QStringLiteral("creative cloud")), std::nullopt);
+    EXPECT_EQ(AIOptimizer::appName(QStringLiteral("Google Chrome Helper (GPU)")), QStringLiteral("Google Chrome"));
+    EXPECT_EQ(AIOptimizer::appName(QStringLiteral("Slack helper")), QStringLiteral("Slack helper"));
+}
+
+TEST(WorkloadChoice, ParseIsExactAndRoundTrips) {
+    for (WorkloadChoice c : workload_choice::allCases)
+        EXPECT_EQ(workload_choice::fromRawValue(workload_choice::rawValue(c)), c);
+    EXPECT_EQ(workload_choice::rawValue(WorkloadChoice::both), QStringLiteral("CPU + GPU"));
+    EXPECT_EQ(workload_choice::rawValue(WorkloadChoice::automatic), QStringLiteral("Auto"));
+    for (const char* text : {"cpu", "auto", "CPU+GPU", " CPU", "Gpu", ""})
+        EXPECT_EQ(workload_choice::fromRawValue(QString::fromUtf8(text)), std::nullopt) << text;
+    EXPECT_EQ(workload_choice::effectiveWorkload(WorkloadChoice::automatic, AIWorkload::gpu), AIWorkload::gpu);
+    EXPECT_EQ(workload_choice::effectiveWorkload(WorkloadChoice::cpu, AIWorkload::gpu), AIWorkload::cpu);
+}
+
+TEST(ModelFolders, ExistingFoldersInTableOrder) {
+    test::TempDir home;
+    home.write(QStringLiteral("jan/models/a.gguf"), "x");
+    home.write(QStringLiteral(".ollama/models/blobs/b"), "x");
+    home.write(QStringLiteral(".cache/huggingface/hub/c"), "x");
+    EXPECT_EQ(AIOptimizer::modelFolders(home.path()),
+              (QStringList{home.file(".ollama/models"), home.file(".cache/huggingface"), home.file("jan/models")}));
+}
+
+TEST(GPUSwitch, NeedsTheSettingsTheBatteryAndAMixedGPUList) {
+    struct Case {
+        QString settings;
+        std::vector<bool> gpusReportingMemory;
+        bool expected;
+    };
+    const QString withSwitch = QStringLiteral(" gpuswitch 2\n");
+    const std::vector<Case> cases{
+        {withSwitch, {true, false}, true},
+        {withSwitch, {false, true, false}, true},
+        {withSwitch, {true, true}, false},
+        {withSwitch, {false}, false},
+        {withSwitch, {}, false},
+        {QStringLiteral(" hibernatemode 3\n"), {true, false}, false},
+    };
+    for (const Case& c : cases) {
+        FakeCommandRunner runner;
+        runner.processResults = {{0, c.settings}, {0, QStringLiteral(" -InternalBattery-0 (id=1)")}};
+        EXPECT_EQ(AIOptimizer::detectGPUSwitch(macos::MacCommandTable(), c.gpusReportingMemory), c.expected);
+    }
+}
+
+TEST(GPUMemoryLimit, LargerOfThreeQuartersAndEightGBLess) {
+    const std::uint64_t gb = 1ull << 30;
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(16 * gb), 12288);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(64 * gb), 57344);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(8 * gb), 6144);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(32 * gb), 24576);  // both give 24576
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(128 * gb), 122880);
+}

@@ -1,0 +1,86 @@
+#include "platform/linux/LinuxCommandTable.h"
+#include "platform/macos/MacCommandTable.h"
+#include "support/FakeCommandRunner.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using tavimo::test::FakeCommandRunner;
+
+TEST(MacCommandTable, CommandTexts) {
+    const macos::MacCommandTable mac;
+    EXPECT_EQ(mac.renice(-20, QStringLiteral("10 11")), QStringLiteral("/usr/bin/renice -n -20 -p 10 11"));
+    EXPECT_EQ(mac.renice(0, QStringLiteral("7")), QStringLiteral("/usr/bin/renice -n 0 -p 7"));
+    EXPECT_EQ(mac.freeMemory(), QStringLiteral("/usr/sbin/purge"));
+    EXPECT_EQ(mac.setLowPowerMode(false), QStringLiteral("/usr/bin/pmset -a lowpowermode 0"));
+    EXPECT_EQ(mac.setLowPowerMode(true), QStringLiteral("/usr/bin/pmset -a lowpowermode 1"));
+    EXPECT_EQ(mac.setGPUSwitch(1), QStringLiteral("/usr/bin/pmset -a gpuswitch 1"));
+    EXPECT_EQ(mac.setGPUSwitch(2), QStringLiteral("/usr/bin/pmset -a gpuswitch 2"));
+    EXPECT_EQ(mac.setGPUWiredLimit(57344), QStringLiteral("/usr/sbin/sysctl iogpu.wired_limit_mb=57344"));
+    EXPECT_EQ(mac.setGPUWiredLimit(0), QStringLiteral("/usr/sbin/sysctl iogpu.wired_limit_mb=0"));
+    EXPECT_EQ(mac.keepAwake(321), (ToolLine{QStringLiteral("/usr/bin/caffeinate"),
+                                            {"-i", "-m", "-s", "-w", "321"}}));
+}
+
+TEST(MacCommandTable, GPUSwitchListingAsksForTheBatteryOnlyAfterGpuswitch) {
+    struct Case {
+        QString settings;
+        QString battery;
+        bool listed;
+        std::size_t runs;
+    };
+    const std::vector<Case> cases{
+        {"System-wide power settings:\n SleepDisabled 0\n", "-InternalBattery-0 (id=1)", false, 1},
+        {"Currently in use:\n gpuswitch            2\n", "Now drawing from 'AC Power'\n", false, 2},
+        {"Currently in use:\n gpuswitch            2\n",
+         "Now drawing from 'AC Power'\n -InternalBattery-0 (id=4653155)\t100%; charged\n", true, 2},
+    };
+    for (const Case& c : cases) {
+        FakeCommandRunner runner;
+        runner.processResults = {{0, c.settings}, {0, c.battery}};
+        EXPECT_EQ(macos::MacCommandTable().powerSettingsListGPUSwitch(), c.listed) << c.settings.toStdString();
+        ASSERT_EQ(runner.calls.size(), c.runs);
+        EXPECT_EQ(runner.calls[0].arguments, QStringList{"-g"});
+        if (c.runs == 2) {
+            EXPECT_EQ(runner.calls[1].arguments, (QStringList{"-g", "batt"}));
+        }
+    }
+}
+
+TEST(LinuxCommandTable, StandInsAndStepsWithoutEquivalent) {
+    const LinuxCommandTable linux;
+    EXPECT_EQ(linux.renice(-20, QStringLiteral("10 11")), QStringLiteral("/usr/bin/renice -n -20 -p 10 11"));
+    EXPECT_EQ(linux.freeMemory(), QStringLiteral("/bin/sync && echo 1 > /proc/sys/vm/drop_caches"));
+    EXPECT_EQ(linux.setLowPowerMode(false), QStringLiteral("/usr/bin/powerprofilesctl set balanced"));
+    EXPECT_EQ(linux.setLowPowerMode(true), QStringLiteral("/usr/bin/powerprofilesctl set power-saver"));
+    EXPECT_FALSE(linux.setGPUSwitch(1));
+    EXPECT_FALSE(linux.setGPUWiredLimit(12288));
+    EXPECT_FALSE(linux.powerSettingsListGPUSwitch());
+    EXPECT_FALSE(linux.excludeFromBackup(QStringLiteral("/tmp")));
+    const std::optional<ToolLine> awake = linux.keepAwake(77);
+    ASSERT_TRUE(awake);
+    EXPECT_EQ(awake->program, QStringLiteral("/usr/bin/systemd-inhibit"));
+    EXPECT_TRUE(awake->arguments.contains(QStringLiteral("--pid=77")));
+}
+
+TEST(LinuxCommandTable, OnlyThePowerSaverProfileCountsAsLowPower) {
+    struct Case {
+        ProcessResult result;
+        bool on;
+    };
+    const std::vector<Case> cases{
+        {{0, "power-saver\n"}, true},
+        {{0, "balanced\n"}, false},
+        {{0, "performance\n"}, false},
+        {{-1, ""}, false},  // the daemon's tool is not there
+        {{1, "power-saver\n"}, false},
+    };
+    for (const Case& c : cases) {
+        FakeCommandRunner runner;
+        runner.processResults = {c.result};
+        EXPECT_EQ(LinuxCommandTable().lowPowerModeEnabled(), c.on) << c.result.output.toStdString();
+        ASSERT_EQ(runner.calls.size(), 1u);
+        EXPECT_EQ(runner.calls[0].path, QStringLiteral("/usr/bin/powerprofilesctl"));
+        EXPECT_EQ(runner.calls[0].arguments, QStringList{"get"});
+    }
+}

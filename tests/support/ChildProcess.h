@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tavimo::test {
+
+// A real child process for tests that need one; killed and reaped at the end.
+class ChildProcess {
+public:
+    explicit ChildProcess(const QList<QByteArray>& argv) {
+        std::vector<char*> args;
+        for (const QByteArray& a : argv) args.push_back(const_cast<char*>(a.constData()));
+        args.push_back(nullptr);
+        if (::posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
+    }
+    // A shell loop that keeps one core busy.
+    static QList<QByteArray> busyLoop() { return {"/bin/sh", "-c", "while :; do :; done"}; }
+
+    ~ChildProcess() { end(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Kills (even a stopped child) and reaps.
+    void end() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+        pid_ = -1;
+    }
+
+    // The one-letter state from /proc ('T' = stopped); '?' when unreadable.
+    static char state(pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size()) return '?';
+        return text[close + 2];
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+} // namespace tavimo::test
