@@ -112,10 +112,18 @@ Ollama::Ollama(Config config, Defaults* defaults, OllamaServerControl* server, Q
 
 Ollama::~Ollama() = default;
 
+namespace {
+Ollama* sharedOverride = nullptr;
+}
+
 Ollama& Ollama::shared() {
+    if (sharedOverride) return *sharedOverride;
+    // Kept for the whole run: the poll timer and queued replies refer to it until exit.
     static Ollama* instance = new Ollama(Config{});
     return *instance;
 }
+
+void Ollama::setShared(Ollama* replacement) { sharedOverride = replacement; }
 
 void Ollama::setSettings(const OllamaSettings& value) {
     if (settings_ == value) return;

@@ -71,7 +71,9 @@ public:
                     QObject* parent = nullptr);
     ~Ollama() override;
 
+    // The app's client, created on first use. Tests install their own (nullptr puts the app's back).
     static Ollama& shared();
+    static void setShared(Ollama* replacement);
 
     bool isInstalled() const { return isInstalled_; }
     bool isRunning() const { return isRunning_; }

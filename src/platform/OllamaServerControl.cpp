@@ -1,22 +1,10 @@
 #include "platform/OllamaServerControl.h"
 
+#include "platform/linux/LinuxOllamaServerControl.h"
+
 namespace tavimo {
 
 namespace {
-
-// Stand-in until the platform's server control is in: nothing installed, nothing to restart.
-class NoOllamaServerControl final : public OllamaServerControl {
-public:
-    bool isInstalled() override { return false; }
-    void setEnvironment(const QList<Variable>&) override {}
-    QStringList readEnvironment(const QStringList& names) override {
-        QStringList values;
-        for (qsizetype i = 0; i < names.size(); ++i) values << QString();
-        return values;
-    }
-    bool isAppRunning() override { return false; }
-    RestartOutcome restart() override { return RestartOutcome::notFound; }
-};
 
 OllamaServerControl* override = nullptr;
 
@@ -24,7 +12,7 @@ OllamaServerControl* override = nullptr;
 
 OllamaServerControl& OllamaServerControl::current() {
     if (override) return *override;
-    static NoOllamaServerControl platform;
+    static LinuxOllamaServerControl platform;
     return platform;
 }
 
