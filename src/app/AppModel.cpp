@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 
 #include "app/ActivityText.h"
+#include "disk/DiskAdvisor.h"
 #include "models/Ollama.h"
 #include "network/NetworkMonitor.h"
 #include "platform/Defaults.h"
@@ -160,13 +161,20 @@ void AppModel::sampleProcesses() {
     setProcesses(std::move(samples));
 }
 
-// Steps whose owners fill them in: system, GPU and disk sampling, target choice,
-// Autopilot, learning, routines, heat guard, memory, boost upkeep, Ollama,
-// AI-model automation, bottlenecks and the smart guard.
-void AppModel::sampleSystem() {}
-void AppModel::sampleGPUClients() {}
-void AppModel::sampleGPUs() {}
-void AppModel::recordFreeSpace() {}
+void AppModel::sampleSystem() { setSystem(systemMonitor->snapshot()); }
+
+void AppModel::sampleGPUClients() { setGpuClients(systemMonitor->gpuClients()); }
+
+void AppModel::sampleGPUs() { setGpus(GPUInfo::probeAll(systemMonitor->gpuRegistry())); }
+
+void AppModel::recordFreeSpace() {
+    const auto root = systemMonitor->source().volumeCapacity(QStringLiteral("/"));
+    DiskAdvisor::recordFreeSpace(defaults_, clock_, root ? root->available : std::nullopt);
+}
+
+// Steps whose owners fill them in: target choice, Autopilot, learning, routines,
+// heat guard, memory, boost upkeep, Ollama, AI-model automation, bottlenecks and
+// the smart guard.
 std::vector<ProcessSample> AppModel::findCandidates() { return {}; }
 void AppModel::watchAway() {}
 void AppModel::updateTarget() {}

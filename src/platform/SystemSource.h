@@ -40,12 +40,14 @@ public:
     };
     virtual DiskCounters diskCounters() const = 0;
 
-    // Free space for important use and total size of the volume holding the home
-    // folder; none when the volume cannot be asked.
+    // Free space for important use and total size of the volume holding `path`;
+    // none when the volume cannot be asked.
     struct VolumeCapacity {
         std::optional<std::int64_t> available;
         std::optional<std::int64_t> total;
     };
+    virtual std::optional<VolumeCapacity> volumeCapacity(const QString& path) const = 0;
+    // The same for the volume of the home folder.
     virtual std::optional<VolumeCapacity> homeVolumeCapacity() const = 0;
 
     static SystemSource& system();

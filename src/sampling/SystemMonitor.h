@@ -52,6 +52,8 @@ public:
     static std::optional<ClientCreator> parseClientCreator(const QString& text);
 
     ThermalSensors& sensors() { return sensors_; }
+    const SystemSource& source() const { return source_; }
+    const GPURegistry& gpuRegistry() const { return registry_; }
     bool appleSilicon() const { return appleSilicon_; }
 
 private:

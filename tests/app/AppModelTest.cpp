@@ -418,3 +418,44 @@ TEST(AppModelPublish, AnnouncesOnlyRealChanges) {
     model->setAiActive(true);
     EXPECT_EQ(spy.count(), 2);
 }
+
+TEST(AppModelSampling, TickPublishesTheSystemAndGPUs) {
+    AppModelFixture f;
+    f.system.physicalMemory = 1000;
+    f.system.memoryInUse = 600;
+    f.system.ticks = SystemSource::CPUTicks{0, 0, 0, 0};
+    f.gpus.entries = {FakeGPURegistry::accelerator(3, {{"Device Utilization %", 40}}, {{"model", "Apple M2"}})};
+    f.gpus.userClients = std::vector<AcceleratorClient>{FakeGPURegistry::client("pid 77, Game", {1'000'000'000})};
+    f.sensors.thermalState = 1;
+    auto model = f.make();
+    EXPECT_EQ(model->system().cpuPercent, 0) << "the initialiser's tick is the first sample";
+    EXPECT_EQ(model->gpuClients().at(0).percent, 0);
+
+    f.system.ticks = SystemSource::CPUTicks{25, 0, 75, 0};
+    f.gpus.userClients = std::vector<AcceleratorClient>{FakeGPURegistry::client("pid 77, Game", {1'500'000'000})};
+    f.clock.advance(1);
+    model->tick();
+    const SystemSnapshot& s = model->system();
+    EXPECT_EQ(s.cpuPercent, 25);
+    EXPECT_EQ(s.gpuPercent, 40);
+    EXPECT_EQ(s.memoryTotalBytes, 1000u);
+    EXPECT_EQ(s.memoryUsedBytes, 600u);
+    EXPECT_EQ(s.thermal.state, ThermalState::fair);
+    ASSERT_EQ(model->gpuClients().size(), 1u);
+    EXPECT_EQ(model->gpuClients()[0].name, "Game");
+    EXPECT_DOUBLE_EQ(*model->gpuClients()[0].percent, 50);
+    ASSERT_EQ(model->gpus().size(), 1u);
+    EXPECT_EQ(model->gpus()[0].name, "Apple M2");
+    EXPECT_EQ(model->gpus()[0].utilization, 40);
+}
+
+TEST(AppModelSampling, FirstTickRecordsTheStartupVolumesFreeSpace) {
+    AppModelFixture f;
+    f.system.rootVolume = SystemSource::VolumeCapacity{std::int64_t(3) << 30, std::int64_t(100) << 30};
+    f.system.volume = SystemSource::VolumeCapacity{std::int64_t(9) << 30, std::int64_t(200) << 30};
+    auto model = f.make();
+    const QVariantList history = f.defaults.value("diskFreeHistory").toList();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].toList().value(1).toDouble(), 3.0) << "the volume at \"/\", in GiB";
+    EXPECT_EQ(model->system().diskFreeBytes, std::int64_t(9) << 30) << "the snapshot holds the home volume";
+}

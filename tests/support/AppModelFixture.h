@@ -6,10 +6,13 @@
 #include "sampling/ScreenState.h"
 #include "support/FakeClock.h"
 #include "support/FakeCommandRunner.h"
+#include "support/FakeGPURegistry.h"
 #include "support/FakePowerSource.h"
 #include "support/FakeProcessControl.h"
 #include "support/FakeProcessSource.h"
 #include "support/FakeRunningApps.h"
+#include "support/FakeSensorSource.h"
+#include "support/FakeSystemSource.h"
 #include "support/TempDir.h"
 
 #include <memory>
@@ -42,6 +45,9 @@ struct AppModelFixture {
     FakeRunningApps apps;
     FakePowerSource power;
     HubHardware hardware;
+    FakeSystemSource system;
+    FakeGPURegistry gpus;
+    FakeSensorSource sensors;
     ScreenState screen;
     FakeCommandRunner runner;
     TempDir dir;
@@ -52,6 +58,7 @@ struct AppModelFixture {
         s.clock = &clock;
         s.processes = &processes;
         s.hardwareSource = &hardware;
+        s.systemMonitor = std::make_unique<SystemMonitor>(system, gpus, sensors, clock, hardware.arm64);
         s.control = &control;
         s.screen = &screen;
         s.apps = &apps;

@@ -13,7 +13,8 @@ public:
     std::optional<std::uint64_t> swapUsed;
     std::optional<std::int32_t> pressure;
     DiskCounters disks;
-    std::optional<VolumeCapacity> volume;
+    std::optional<VolumeCapacity> volume;      // the home folder's
+    std::optional<VolumeCapacity> rootVolume;  // the startup volume "/"
 
     std::optional<CPUTicks> cpuTicks() const override { return ticks; }
     std::uint64_t physicalMemoryBytes() const override { return physicalMemory; }
@@ -22,6 +23,9 @@ public:
     std::optional<std::int32_t> memoryPressureLevel() const override { return pressure; }
     DiskCounters diskCounters() const override { return disks; }
     std::optional<VolumeCapacity> homeVolumeCapacity() const override { return volume; }
+    std::optional<VolumeCapacity> volumeCapacity(const QString& path) const override {
+        return path == QLatin1String("/") ? rootVolume : std::nullopt;
+    }
 };
 
 } // namespace tavimo::test

@@ -105,9 +105,10 @@ SystemSource::DiskCounters LinuxSystemSource::diskCounters() const {
     return totals;
 }
 
-std::optional<SystemSource::VolumeCapacity> LinuxSystemSource::homeVolumeCapacity() const {
+std::optional<SystemSource::VolumeCapacity> LinuxSystemSource::volumeCapacity(const QString& path) const {
+    // Blocks free to unprivileged users: what an app can actually use.
     struct statvfs st {};
-    if (::statvfs(home_.toLocal8Bit().constData(), &st) != 0) return std::nullopt;
+    if (::statvfs(path.toLocal8Bit().constData(), &st) != 0) return std::nullopt;
     VolumeCapacity v;
     v.available = std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
     v.total = std::int64_t(st.f_blocks) * std::int64_t(st.f_frsize);

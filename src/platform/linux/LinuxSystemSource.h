@@ -17,7 +17,8 @@ public:
     std::optional<std::uint64_t> swapUsedBytes() const override;
     std::optional<std::int32_t> memoryPressureLevel() const override;
     DiskCounters diskCounters() const override;
-    std::optional<VolumeCapacity> homeVolumeCapacity() const override;
+    std::optional<VolumeCapacity> volumeCapacity(const QString& path) const override;
+    std::optional<VolumeCapacity> homeVolumeCapacity() const override { return volumeCapacity(home_); }
 
 private:
     QString proc_;
