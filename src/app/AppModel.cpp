@@ -192,7 +192,31 @@ void AppModel::checkAutoOff() {}
 void AppModel::manageAIModels() {}
 void AppModel::detectBottleneck() {}
 void AppModel::runSmartGuard() {}
-std::vector<AppModel::PID> AppModel::targetPIDs() const { return {}; }
+
+// ---- the target ----
+
+std::optional<ProcessSample> AppModel::targetProcess() const {
+    if (!aiTargetPID_) return std::nullopt;
+    for (const ProcessSample& s : processes_)
+        if (s.pid == *aiTargetPID_) return s;
+    return std::nullopt;
+}
+
+std::vector<AppModel::PID> AppModel::targetPIDs() const {
+    if (!aiTargetPID_) return {};
+    std::vector<PID> pids{*aiTargetPID_};
+    for (const ProcessSample& s : processes_)
+        if (s.parentPID == *aiTargetPID_) pids.push_back(s.pid);
+    return pids;
+}
+
+double AppModel::targetCPUPercent() const {
+    const std::vector<PID> pids = targetPIDs();
+    double sum = 0;
+    for (const ProcessSample& s : processes_)
+        if (std::find(pids.begin(), pids.end(), s.pid) != pids.end()) sum += s.cpuPercentOfMac;
+    return sum;
+}
 
 std::set<AppModel::PID> AppModel::smartGuardProtectedPIDs() const {
     const std::vector<PID> target = targetPIDs();

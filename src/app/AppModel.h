@@ -244,8 +244,12 @@ public:
 
     // The processes the smart guard must leave alone: the target's and this app's own.
     std::set<PID> smartGuardProtectedPIDs() const;
-    // The target followed by its direct children.
+    // The target's sample; none without a target or when it was not sampled.
+    std::optional<ProcessSample> targetProcess() const;
+    // The target followed by its direct children, in sample order.
     std::vector<PID> targetPIDs() const;
+    // The share of the Mac the target and its children use.
+    double targetCPUPercent() const;
 
     const Clock& clock() const { return clock_; }
     PID ownPID() const { return ownPID_; }

@@ -1,5 +1,9 @@
+#include "app/AppDelegate.h"
+#include "app/AppModel.h"
 #include "app/DemoLoad.h"
 #include "app/SettingsMigration.h"
+#include "app/SingleInstance.h"
+#include "platform/QuitSignals.h"
 #include "ui/AppShell.h"
 
 #include <QApplication>
@@ -11,12 +15,34 @@ int main(int argc, char** argv) {
     // The test load child: nothing of the app starts in it.
     if (tavimo::hasDemoLoadSwitch(argc, argv)) tavimo::runDemoLoad();
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavimo+"));
-    QApplication::setQuitOnLastWindowClosed(false);
     tavimo::migrateSettings();
 
-    tavimo::AppShell shell;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavimo+"));
+    // Closing the last window never quits: the app lives in the menu bar.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Quitting from the panel, a logout or a signal all put back what the app changed.
+    bool quitWorkDone = false;
+    auto quitWork = [&quitWorkDone] {
+        if (quitWorkDone) return;
+        quitWorkDone = true;
+        tavimo::AppDelegate::applicationWillTerminate(tavimo::AppModel::shared());
+    };
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, quitWork);
+    tavimo::QuitSignals::install([quitWork] {
+        quitWork();
+        QCoreApplication::quit();
+    });
+
+    // Starting the app again while it runs reopens the running copy.
+    tavimo::SingleInstance instance;
+    if (instance.handOverToRunningCopy()) return 0;
+    instance.listen();
+
+    tavimo::AppShell shell(tavimo::AppModel::shared());
+    QObject::connect(&instance, &tavimo::SingleInstance::reopenRequested, &shell,
+                     &tavimo::AppShell::applicationShouldHandleReopen);
     shell.start();
     return QApplication::exec();
 }

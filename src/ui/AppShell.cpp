@@ -1,19 +1,34 @@
 #include "ui/AppShell.h"
 
+#include "app/AppDelegate.h"
+#include "app/AppModel.h"
+#include "platform/Defaults.h"
+#include "ui/NotificationCenter.h"
 #include "ui/SymbolMap.h"
+#include "ui/WallpaperTheme.h"
+#include "ui/WidgetController.h"
+#include "update/Portable.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace tavimo {
 
 namespace {
+
+AppShell* currentShell = nullptr;
+
+// Object names that tell the windows apart, as the window helpers look for them.
+const QString panelName = QStringLiteral("MenuBarExtra");
+const QString mainName = QStringLiteral("main");
 
 std::unique_ptr<QQuickView> makeView(QQmlEngine* engine, const char* file) {
     auto view = std::make_unique<QQuickView>(engine, nullptr);
@@ -40,24 +55,35 @@ QIcon menuBarIcon(bool boostOn) {
     return QIcon(pix);
 }
 
-AppShell::AppShell(QObject* parent) : QObject(parent), engine_(std::make_unique<QQmlEngine>()) {
+AppShell::AppShell(AppModel& model, QObject* parent)
+    : QObject(parent), model_(model), engine_(std::make_unique<QQmlEngine>()) {
     engine_->addImportPath(QStringLiteral("qrc:/"));
+    engine_->rootContext()->setContextProperty(QStringLiteral("appModel"), &model_);
 }
 
-AppShell::~AppShell() = default;
+AppShell::~AppShell() {
+    if (currentShell == this) currentShell = nullptr;
+}
+
+AppShell* AppShell::current() { return currentShell; }
 
 void AppShell::start() {
+    currentShell = this;
+    label_ = menuBarLabelState(model_);
+
     panel_ = makeView(engine_.get(), "MenuPanel.qml");
+    panel_->setObjectName(panelName);
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setTitle(QStringLiteral("Tavimo+ panel"));
-    connect(panel_.get(), &QWindow::visibleChanged, this, &AppShell::panelShownChanged);
+    connect(panel_.get(), &QWindow::visibleChanged, this, &AppShell::panelVisibilityChanged);
 
     main_ = makeView(engine_.get(), "MainWindow.qml");
+    main_->setObjectName(mainName);
     main_->setTitle(QStringLiteral("Tavimo+"));
     main_->resize(1100, 760);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = std::make_unique<QSystemTrayIcon>(menuBarIcon(false));
+        tray_ = std::make_unique<QSystemTrayIcon>(menuBarLabelIcon(label_));
         tray_->setToolTip(QStringLiteral("Tavimo+"));
         connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
             if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) togglePanel();
@@ -75,7 +101,49 @@ void AppShell::start() {
         }
         strip_->show();
     }
+    connect(&model_, &AppModel::changed, this, &AppShell::updateLabel);
+    connect(&NotificationCenter::shared(), &NotificationCenter::posted, this, [this](const QString& name) {
+        if (name == QLatin1String(TavimoOpenBigWindow)) openBigWindow();
+    });
+    updateLabel();
+
+    // Launch work. Without a Dock, a window that stays out of the taskbar.
+    if (!AppDelegate::showInDock(Defaults::shared())) main_->setFlag(Qt::Tool, true);
     main_->show();
+    Portable::start();
+    if (Defaults::shared().boolValue(QStringLiteral("widgetOn"), false)) WidgetController::shared().show();
+    QTimer::singleShot(300, this, [this] {
+        if (QQuickWindow* window = findMainWindow(); window && window->isVisible()) window->close();
+    });
+}
+
+void AppShell::updateLabel() {
+    const MenuBarLabelState state = menuBarLabelState(model_);
+    if (state == label_ && (tray_ || strip_)) return;
+    label_ = state;
+    using Kind = MenuBarLabelState::Kind;
+    if (tray_) {
+        tray_->setIcon(menuBarLabelIcon(label_));
+        tray_->setToolTip(label_.kind == Kind::plain ? QStringLiteral("Tavimo") : QStringLiteral("Tavimo – Boost on"));
+    }
+    if (strip_) {
+        if (QQuickItem* root = strip_->rootObject()) {
+            root->setProperty("heat", label_.kind == Kind::heatGuard);
+            root->setProperty("boostOn", label_.kind != Kind::plain);
+            root->setProperty("label", label_.text);
+        }
+    }
+}
+
+void AppShell::panelVisibilityChanged(bool shown) {
+    if (shown) {
+        WallpaperTheme::shared().refresh();
+        model_.panelOpen = true;
+        model_.tick();
+    } else {
+        model_.panelOpen = false;
+    }
+    emit panelShownChanged(shown);
 }
 
 QRect AppShell::anchorRect() const {
@@ -125,6 +193,66 @@ void AppShell::showMainWindow() {
     main_->show();
     main_->raise();
     main_->requestActivate();
+}
+
+void AppShell::clickStatusItem() { togglePanel(); }
+
+void AppShell::closeMenuBarPanel() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->objectName().contains(panelName)) {
+            clickStatusItem();
+            return;
+        }
+    }
+}
+
+QQuickWindow* AppShell::findMainWindow() const {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (!quick || window->objectName().contains(panelName)) continue;
+        if (window->title() == QLatin1String("Tavimo+") || window->objectName().startsWith(mainName)) return quick;
+    }
+    return nullptr;
+}
+
+void AppShell::focusMainWindowLater(bool fullScreen, int retries) {
+    QTimer::singleShot(150, this, [this, fullScreen, retries] { focusMainWindow(retries, fullScreen); });
+}
+
+void AppShell::focusMainWindow(int retries, bool fullScreen) {
+    QQuickWindow* window = findMainWindow();
+    if (window && window->isVisible()) {
+        window->raise();
+        window->requestActivate();
+        if (fullScreen && window->windowState() != Qt::WindowFullScreen) {
+            QPointer<QQuickWindow> target(window);
+            QTimer::singleShot(250, this, [target] {
+                if (target && target->windowState() != Qt::WindowFullScreen) target->showFullScreen();
+            });
+        }
+        return;
+    }
+    if (retries > 0) focusMainWindowLater(fullScreen, retries - 1);
+}
+
+void AppShell::applicationShouldHandleReopen() {
+    if (QQuickWindow* window = findMainWindow(); window && window->isVisible()) {
+        window->raise();
+        window->requestActivate();
+        return;
+    }
+    NotificationCenter::shared().post(QString::fromLatin1(TavimoOpenBigWindow));
+    QTimer::singleShot(800, this, [this] {
+        QQuickWindow* window = findMainWindow();
+        if (!(window && window->isVisible())) clickStatusItem();
+    });
+}
+
+void AppShell::openBigWindow() {
+    showMainWindow();
+    closeMenuBarPanel();
+    if (main_) main_->requestActivate();
+    focusMainWindowLater(true, 20);
 }
 
 } // namespace tavimo

@@ -1,28 +1,42 @@
 #pragma once
 
+#include "ui/MenuBarLabel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
 class QQmlEngine;
 class QQuickView;
+class QQuickWindow;
 class QSystemTrayIcon;
 
 namespace tavimo {
 
+class AppModel;
+
 // The app's windows and its menu-bar item: the tray icon (or, where no tray host
 // runs, a strip at the top of the screen) whose click toggles the panel under it,
-// and the main window.
+// and the main window. Also the app delegate's launch and reopen work.
 class AppShell : public QObject {
     Q_OBJECT
 public:
-    explicit AppShell(QObject* parent = nullptr);
+    explicit AppShell(AppModel& model, QObject* parent = nullptr);
     ~AppShell() override;
 
+    // The shell of this run, once started; none before.
+    static AppShell* current();
+
+    // Builds the windows and the menu-bar item, then runs the launch work: the
+    // taskbar setting, the USB-stick check, the widget, and the main window closed
+    // again 0.3 s later.
     void start();
 
     bool isPanelShown() const;
+public slots:
     void togglePanel();
+
+public:
     void showPanel();
     void closePanel();
 
@@ -31,18 +45,37 @@ public:
     QQuickView* panelWindow() const { return panel_.get(); }
     QQmlEngine* engine() const { return engine_.get(); }
     bool usesTrayIcon() const { return tray_ != nullptr; }
+    const MenuBarLabelState& label() const { return label_; }
+
+    // Clicks the app's own menu-bar item: opens the panel when closed, closes it when open.
+    void clickStatusItem();
+    // Closes the panel when it is shown.
+    void closeMenuBarPanel();
+    // The main window; none when it does not exist.
+    QQuickWindow* findMainWindow() const;
+    void focusMainWindowLater(bool fullScreen, int retries);
+    void focusMainWindow(int retries, bool fullScreen);
+
+    // The user started the app again while it runs.
+    void applicationShouldHandleReopen();
+    // The label's answer to "TavimoOpenBigWindow".
+    void openBigWindow();
 
 signals:
     void panelShownChanged(bool shown);
 
 private:
     QRect anchorRect() const;
+    void updateLabel();
+    void panelVisibilityChanged(bool shown);
 
+    AppModel& model_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickView> panel_;
     std::unique_ptr<QQuickView> main_;
     std::unique_ptr<QQuickView> strip_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    MenuBarLabelState label_;
 };
 
 // The menu-bar icon, plain or with the boost mark.

@@ -1,15 +1,41 @@
 import QtQuick
+import QtQuick.Layouts
 import Tavimo
 
 // Stands in for the menu bar where no tray host runs: the app's item at the top of the screen.
 Rectangle {
     id: strip
     signal clicked()
-    implicitWidth: 44
+    // Set by the shell from the menu-bar label's state.
+    property bool heat: false
+    property bool boostOn: false
+    property string label: ""
+    implicitWidth: row.implicitWidth + 20
     implicitHeight: 24
     color: Theme.panelBackground
     border.color: Theme.separator
 
-    SymbolIcon { anchors.centerIn: parent; symbol: "bolt.fill"; size: 16 }
+    RowLayout {
+        id: row
+        anchors.centerIn: parent
+        spacing: 3
+        SymbolIcon {
+            visible: strip.heat
+            symbol: "thermometer.sun.fill"
+            size: 16
+        }
+        SymbolIcon {
+            visible: !strip.heat
+            symbol: "bolt.fill"
+            size: 16
+            color: strip.boostOn ? Theme.accent : Theme.primaryText
+        }
+        Text {
+            visible: strip.label.length > 0
+            text: strip.label
+            font: Theme.caption
+            color: Theme.primaryText
+        }
+    }
     MouseArea { anchors.fill: parent; onClicked: strip.clicked() }
 }

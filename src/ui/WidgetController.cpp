@@ -1,0 +1,14 @@
+#include "ui/WidgetController.h"
+
+namespace tavimo {
+
+WidgetController::WidgetController(QObject* parent) : QObject(parent) {}
+
+WidgetController& WidgetController::shared() {
+    static WidgetController* instance = new WidgetController;
+    return *instance;
+}
+
+void WidgetController::show() {}
+
+} // namespace tavimo
