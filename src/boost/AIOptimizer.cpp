@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavimo {
 
 namespace {
@@ -188,22 +191,21 @@ QStringList AIOptimizer::modelFolders(const QString& home) {
     return found;
 }
 
-bool AIOptimizer::detectGPUSwitch(const CommandTable& table, const std::vector<bool>& gpusReportingMemory) {
+bool AIOptimizer::detectGPUSwitch(const CommandTable& table, const std::function<std::vector<GPUInfo>()>& gpuList) {
     if (!table.powerSettingsListGPUSwitch()) return false;
-    const bool someReport = std::find(gpusReportingMemory.begin(), gpusReportingMemory.end(), true) !=
-                            gpusReportingMemory.end();
-    const bool someDoNot = std::find(gpusReportingMemory.begin(), gpusReportingMemory.end(), false) !=
-                           gpusReportingMemory.end();
-    return someReport && someDoNot;
+    const std::vector<GPUInfo> gpus = gpuList();
+    const auto own = [](const GPUInfo& g) { return g.hasOwnMemory(); };
+    return std::any_of(gpus.begin(), gpus.end(), own) && !std::all_of(gpus.begin(), gpus.end(), own);
 }
 
 bool AIOptimizer::hasGPUSwitch() {
-    static const bool value = detectGPUSwitch(CommandTable::current(), {});
+    static const bool value = detectGPUSwitch(CommandTable::current(), [] { return GPUInfo::probeAll(); });
     return value;
 }
 
-std::int64_t AIOptimizer::gpuMemoryLimitMB(std::uint64_t physicalMemoryBytes) {
-    const std::int64_t m = std::int64_t(physicalMemoryBytes / 1'048'576ull);
+std::int64_t AIOptimizer::gpuMemoryLimitMB(double ramGB) {
+    // ramGB is a byte count divided by 2^30, which a double holds exactly.
+    const std::int64_t m = std::llround(ramGB * 1024.0 * 1024.0 * 1024.0) / 1'048'576;
     return std::max(m * 3 / 4, m - 8192);
 }
 
@@ -238,15 +240,14 @@ const QString kBackToNormal = QStringLiteral("✓ Back to normal");
 } // namespace
 
 QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std::vector<ProcessSample>& samples,
-                               const AIOptions& options, AIWorkload workload, bool isAppleSilicon,
-                               std::uint64_t physicalMemoryBytes) {
+                               const AIOptions& options, AIWorkload workload, const HardwareInfo& hardware) {
     if (pids.empty()) return {};
     const CommandTable& table = CommandTable::current();
     const QString ids = idText(pids);
 
     const bool graphics = workload != AIWorkload::cpu;
     const bool gpuSwitchStep = graphics && options.discreteGPU && gpuSwitch_();
-    const bool gpuMemoryStep = graphics && options.gpuMemoryBoost && isAppleSilicon;
+    const bool gpuMemoryStep = graphics && options.gpuMemoryBoost && hardware.isAppleSilicon;
     const bool lowPowerStep = options.lowPowerOff && table.lowPowerModeEnabled();
 
     enum class Step { topPriority, freeMemory, lowPower, gpuSwitch, gpuMemory };
@@ -275,7 +276,7 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
         if (auto command = table.setGPUSwitch(1))
             steps.push_back({Step::gpuSwitch, *command, QStringLiteral("Switched to the discrete GPU")});
     if (gpuMemoryStep) {
-        const std::int64_t limit = gpuMemoryLimitMB(physicalMemoryBytes);
+        const std::int64_t limit = gpuMemoryLimitMB(hardware.ramGB);
         if (auto command = table.setGPUWiredLimit(limit))
             steps.push_back({Step::gpuMemory, *command,
                              QStringLiteral("GPU can now use up to %1 GB of memory").arg(limit / 1024)});

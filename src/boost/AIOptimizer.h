@@ -3,6 +3,8 @@
 #include "boost/AIOptions.h"
 #include "boost/AIWorkload.h"
 #include "boost/AppKind.h"
+#include "sampling/GPUInfo.h"
+#include "sampling/HardwareInfo.h"
 #include "sampling/ProcessMonitor.h"
 
 #include <QSet>
@@ -57,8 +59,7 @@ public:
     // --- operations ---
     // `pids`: the app first, then its child processes. Returns the step lines.
     QStringList boost(const std::vector<std::int32_t>& pids, const std::vector<ProcessSample>& samples,
-                      const AIOptions& options, AIWorkload workload, bool isAppleSilicon,
-                      std::uint64_t physicalMemoryBytes);
+                      const AIOptions& options, AIWorkload workload, const HardwareInfo& hardware);
     // The friendly names of the helpers paused now, each once, in order of first appearance.
     QStringList pauseHelpers(const std::vector<ProcessSample>& samples, const QSet<std::int32_t>& leaveAlone);
     // Upkeep: (apps held back now, helpers paused now).
@@ -84,11 +85,11 @@ public:
     static QStringList modelFolders(const QString& home = {});
     // Worked out once per run on first use.
     static bool hasGPUSwitch();
-    // The graphics-switch tests themselves: the power settings, then the GPU list
-    // (whether each GPU reports its own memory size).
-    static bool detectGPUSwitch(const CommandTable& table, const std::vector<bool>& gpusReportingMemory);
-    // The GPU wired-memory limit in MB that a boost sets for this much memory.
-    static std::int64_t gpuMemoryLimitMB(std::uint64_t physicalMemoryBytes);
+    // The graphics-switch tests themselves, in order, each only when the earlier passed:
+    // the power settings, then the GPU list (one GPU with memory of its own and one without).
+    static bool detectGPUSwitch(const CommandTable& table, const std::function<std::vector<GPUInfo>()>& gpuList);
+    // The GPU wired-memory limit in MB that a boost sets for this much memory (ramGB, 2^30 bytes each).
+    static std::int64_t gpuMemoryLimitMB(double ramGB);
     // The name a held-back app is shown by: cut before the first " Helper".
     static QString appName(const QString& processName);
     // Number of names the class cache holds (for its size bound).

@@ -3,10 +3,9 @@
 using namespace tavimo;
 using tavimo::test::BoostFixture;
 using tavimo::test::FakeProcessControl;
+using tavimo::test::machine;
 
 namespace {
-
-constexpr std::uint64_t GB = 1ull << 30;
 
 AIOptions allOn() {
     AIOptions o;
@@ -36,7 +35,7 @@ TEST_F(BoostBatch, CommandsAndLinesTable) {
         bool appleSilicon;
         bool gpuSwitch;
         bool lowPower;
-        std::uint64_t memory;
+        double memory;
         QStringList commands;
         QStringList lines;
     };
@@ -44,24 +43,24 @@ TEST_F(BoostBatch, CommandsAndLinesTable) {
     const QString awake = QStringLiteral("✓ Mac and disk will stay awake while the app runs");
     const std::vector<Case> cases{
         {"Intel, switchable GPU, Low Power on, three ids", allOn(), AIWorkload::both, {101, 102, 103}, false, true, true,
-         16 * GB,
+         16,
          {"/usr/bin/renice -n -20 -p 101 102 103", "/usr/sbin/purge", "/usr/bin/pmset -a lowpowermode 0",
           "/usr/bin/pmset -a gpuswitch 1"},
          {"✓ App and its 2 helper processes set to top CPU priority", "✓ Freed cached memory",
           "✓ Turned off Low Power Mode (full CPU and GPU speed)", "✓ Switched to the discrete GPU", hold, awake}},
         {"Apple silicon 16 GB, two ids, Low Power off", allOn(), AIWorkload::unknown, {7, 8}, true, false, false,
-         16 * GB,
+         16,
          {"/usr/bin/renice -n -20 -p 7 8", "/usr/sbin/purge", "/usr/sbin/sysctl iogpu.wired_limit_mb=12288"},
          {"✓ App and its 1 helper process set to top CPU priority", "✓ Freed cached memory",
           "✓ GPU can now use up to 12 GB of memory", hold, awake}},
-        {"Apple silicon 64 GB, one id", allOn(), AIWorkload::both, {7}, true, false, false, 64 * GB,
+        {"Apple silicon 64 GB, one id", allOn(), AIWorkload::both, {7}, true, false, false, 64,
          {"/usr/bin/renice -n -20 -p 7", "/usr/sbin/purge", "/usr/sbin/sysctl iogpu.wired_limit_mb=57344"},
          {"✓ App set to top CPU priority", "✓ Freed cached memory", "✓ GPU can now use up to 56 GB of memory", hold,
           awake}},
-        {"cpu drops both graphics steps", allOn(), AIWorkload::cpu, {7}, true, true, false, 64 * GB,
+        {"cpu drops both graphics steps", allOn(), AIWorkload::cpu, {7}, true, true, false, 64,
          {"/usr/bin/renice -n -20 -p 7", "/usr/sbin/purge"},
          {"✓ App set to top CPU priority", "✓ Freed cached memory", hold, awake}},
-        {"gpu drops the renice and the hold-back", allOn(), AIWorkload::gpu, {7, 8}, true, true, true, 16 * GB,
+        {"gpu drops the renice and the hold-back", allOn(), AIWorkload::gpu, {7, 8}, true, true, true, 16,
          {"/usr/sbin/purge", "/usr/bin/pmset -a lowpowermode 0", "/usr/bin/pmset -a gpuswitch 1",
           "/usr/sbin/sysctl iogpu.wired_limit_mb=12288"},
          {"✓ Freed cached memory", "✓ Turned off Low Power Mode (full CPU and GPU speed)",
@@ -74,7 +73,7 @@ TEST_F(BoostBatch, CommandsAndLinesTable) {
         gpuSwitch = c.gpuSwitch;
         lowPowerOn = c.lowPower;
         AIOptimizer opt(freshControl, source, [this] { return gpuSwitch; });
-        const QStringList lines = opt.boost(c.pids, {}, c.options, c.workload, c.appleSilicon, c.memory);
+        const QStringList lines = opt.boost(c.pids, {}, c.options, c.workload, machine(c.appleSilicon, c.memory));
         ASSERT_EQ(freshRunner.adminCalls.size(), 1u);
         QStringList steps;
         for (const QString& p : freshRunner.adminCalls[0])
@@ -92,7 +91,7 @@ TEST_F(BoostBatch, CommandsAndLinesTable) {
 }
 
 TEST_F(BoostBatch, EmptyIdListDoesNothing) {
-    EXPECT_TRUE(optimizer.boost({}, {}, allOn(), AIWorkload::both, true, 16 * GB).isEmpty());
+    EXPECT_TRUE(optimizer.boost({}, {}, allOn(), AIWorkload::both, machine(true, 16)).isEmpty());
     EXPECT_TRUE(runner.adminCalls.empty());
     EXPECT_FALSE(optimizer.isActive());
 }
@@ -103,7 +102,7 @@ TEST_F(BoostBatch, LowPowerIsNotReadWhenItsSwitchIsOff) {
     int reads = 0;
     macos::MacCommandTable counting([&reads] { ++reads; return true; });
     CommandTable::setCurrent(&counting);
-    optimizer.boost({7}, {}, o, AIWorkload::both, false, 16 * GB);
+    optimizer.boost({7}, {}, o, AIWorkload::both, machine(false, 16));
     EXPECT_EQ(reads, 0);
     EXPECT_FALSE(optimizer.changedLowPower);
 }
@@ -112,7 +111,7 @@ TEST_F(BoostBatch, CancelledPromptRecordsNothingAndTheOtherStepsRun) {
     lowPowerOn = true;
     const ProcessSample busy = process(50, QStringLiteral("Slack"), 5.0);
     runner.adminResults.push_back(QStringLiteral("Cancelled."));
-    const QStringList lines = optimizer.boost({7}, {busy}, allOn(), AIWorkload::both, true, 16 * GB);
+    const QStringList lines = optimizer.boost({7}, {busy}, allOn(), AIWorkload::both, machine(true, 16));
     EXPECT_EQ(lines, (QStringList{"⚠︎ Password steps skipped: Cancelled.", "✓ Held back 1 other busy app",
                                   "✓ Mac and disk will stay awake while the app runs"}));
     EXPECT_TRUE(optimizer.boostedPIDs.empty());
@@ -123,7 +122,7 @@ TEST_F(BoostBatch, CancelledPromptRecordsNothingAndTheOtherStepsRun) {
 TEST_F(BoostBatch, PartlyFailedBatchMarksAndRecordsOnlyWhatSucceeded) {
     lowPowerOn = true;
     failSteps(QStringLiteral(" 0 3"));  // the renice and the GPU memory limit failed
-    const QStringList lines = optimizer.boost({7, 8}, {}, allOn(), AIWorkload::both, true, 16 * GB);
+    const QStringList lines = optimizer.boost({7, 8}, {}, allOn(), AIWorkload::both, machine(true, 16));
     EXPECT_EQ(lines.mid(0, 4), (QStringList{"⚠︎ App and its 1 helper process set to top CPU priority",
                                             "✓ Freed cached memory",
                                             "✓ Turned off Low Power Mode (full CPU and GPU speed)",
@@ -136,20 +135,20 @@ TEST_F(BoostBatch, PartlyFailedBatchMarksAndRecordsOnlyWhatSucceeded) {
 TEST_F(BoostBatch, AutopilotOptionsNeverPrompt) {
     lowPowerOn = true;
     gpuSwitch = true;
-    const QStringList lines = optimizer.boost({7}, {}, autopilot(), AIWorkload::both, true, 64 * GB);
+    const QStringList lines = optimizer.boost({7}, {}, autopilot(), AIWorkload::both, machine(true, 64));
     EXPECT_TRUE(runner.adminCalls.empty());
     EXPECT_EQ(lines, (QStringList{"✓ No other busy apps to hold back", "✓ Mac and disk will stay awake while the app runs"}));
 }
 
 TEST_F(BoostBatch, KeepAwakeWaitsOnTheFirstIdAndReplacesAnEarlierOne) {
-    optimizer.boost({7, 8}, {}, autopilot(), AIWorkload::both, false, GB);
+    optimizer.boost({7, 8}, {}, autopilot(), AIWorkload::both, machine(false, 1));
     ASSERT_EQ(control.started.size(), 1u);
     EXPECT_EQ(control.started[0].first, QStringLiteral("/usr/bin/caffeinate"));
     EXPECT_EQ(control.started[0].second, (QStringList{"-i", "-m", "-s", "-w", "7"}));
     ASSERT_TRUE(optimizer.caffeinate);
     EXPECT_EQ(optimizer.caffeinate->pid, 9000);
 
-    optimizer.boost({7, 8}, {}, autopilot(), AIWorkload::both, false, GB);
+    optimizer.boost({7, 8}, {}, autopilot(), AIWorkload::both, machine(false, 1));
     // The first keep-awake process is ended, so that it cannot outlive the restore.
     EXPECT_EQ(control.alive.count(9000), 0u);
     EXPECT_EQ(optimizer.caffeinate->pid, 9001);
@@ -157,14 +156,14 @@ TEST_F(BoostBatch, KeepAwakeWaitsOnTheFirstIdAndReplacesAnEarlierOne) {
 
 TEST_F(BoostBatch, KeepAwakeThatCannotStartAddsNothing) {
     control.failStart = true;
-    const QStringList lines = optimizer.boost({7}, {}, autopilot(), AIWorkload::both, false, GB);
+    const QStringList lines = optimizer.boost({7}, {}, autopilot(), AIWorkload::both, machine(false, 1));
     EXPECT_EQ(lines, QStringList{"✓ No other busy apps to hold back"});
     EXPECT_FALSE(optimizer.caffeinate);
 
     // Started but gone before it could be looked at: the same.
     control.failStart = false;
     source.remove(control.nextPID);
-    EXPECT_EQ(optimizer.boost({7}, {}, autopilot(), AIWorkload::both, false, GB),
+    EXPECT_EQ(optimizer.boost({7}, {}, autopilot(), AIWorkload::both, machine(false, 1)),
               QStringList{"✓ No other busy apps to hold back"});
     EXPECT_FALSE(optimizer.caffeinate);
 }
@@ -174,14 +173,14 @@ TEST_F(BoostBatch, BackupLineCountsTheExcludedFolders) {
     home.write(QStringLiteral("jan/models/y"), "y");
     AIOptions o = autopilot();
     o.excludeFromBackup = true;
-    QStringList lines = optimizer.boost({7}, {}, o, AIWorkload::both, false, GB);
+    QStringList lines = optimizer.boost({7}, {}, o, AIWorkload::both, machine(false, 1));
     EXPECT_EQ(lines.last(), QStringLiteral("✓ Excluded 2 model folders from Time Machine"));
     ASSERT_EQ(runner.calls.size(), 2u);
     EXPECT_EQ(runner.calls[0].arguments, (QStringList{"addexclusion", home.file(".ollama/models")}));
 
     runner.calls.clear();
     runner.processResults = {{1, "failed"}, {0, ""}};
-    lines = optimizer.boost({7}, {}, o, AIWorkload::both, false, GB);
+    lines = optimizer.boost({7}, {}, o, AIWorkload::both, machine(false, 1));
     EXPECT_EQ(lines.last(), QStringLiteral("✓ Excluded 1 model folder from Time Machine"));
 }
 
@@ -190,7 +189,7 @@ protected:
     QStringList boostWith(const std::vector<ProcessSample>& samples, AIWorkload workload = AIWorkload::both) {
         AIOptions o = autopilot();
         o.keepAwake = false;
-        return optimizer.boost({7, 8}, samples, o, workload, false, GB);
+        return optimizer.boost({7, 8}, samples, o, workload, machine(false, 1));
     }
 };
 
@@ -212,7 +211,7 @@ TEST_F(HoldBack, SelectionTable) {
         fresh.alive.insert(60);
         AIOptions o = autopilot();
         o.keepAwake = o.pauseHelpers = false;
-        opt.boost({7}, {ProcessSample{60, QString::fromUtf8(c.name), c.cpu, 1}}, o, AIWorkload::both, false, GB);
+        opt.boost({7}, {ProcessSample{60, QString::fromUtf8(c.name), c.cpu, 1}}, o, AIWorkload::both, machine(false, 1));
         EXPECT_EQ(opt.backgroundedPIDs.size(), c.held ? 1u : 0u) << c.name << " " << c.cpu;
     }
 }
@@ -278,7 +277,7 @@ TEST_F(Maintain, DoesNothingWithoutABoost) {
 TEST_F(Maintain, HoldsNewlyBusyAppsAndPausesNewHelpersOnly) {
     AIOptions o = autopilot();
     o.keepAwake = false;
-    optimizer.boost({7}, {}, o, AIWorkload::both, false, GB);
+    optimizer.boost({7}, {}, o, AIWorkload::both, machine(false, 1));
     const std::vector<ProcessSample> samples{
         process(50, "Zoom Helper", 30), process(51, "Zoom", 3),   process(52, "mdworker", 25),
         process(53, "Final Cut Pro", 90), process(54, "Dock", 9), process(55, "Mail", 1.5),

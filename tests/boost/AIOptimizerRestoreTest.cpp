@@ -2,6 +2,7 @@
 
 using namespace tavimo;
 using tavimo::test::BoostFixture;
+using tavimo::test::machine;
 using Change = tavimo::test::FakeProcessControl::Change;
 
 namespace {
@@ -25,7 +26,7 @@ protected:
         AIOptions o;
         o.discreteGPU = true;
         o.excludeFromBackup = false;
-        optimizer.boost({7, 8}, samples, o, AIWorkload::both, false, 16ull << 30);
+        optimizer.boost({7, 8}, samples, o, AIWorkload::both, machine(false, 16));
         control.refuseBackground.clear();
         control.changes.clear();
         runner.adminCalls.clear();
@@ -68,7 +69,7 @@ TEST_F(Restore, OnlyLowPowerLeftRunsOnlyItsCommand) {
     lowPowerOn = true;
     AIOptions o;
     o.topPriority = o.freeMemory = o.lowerOthers = o.keepAwake = o.pauseHelpers = o.excludeFromBackup = false;
-    optimizer.boost({7}, {}, o, AIWorkload::both, false, 16ull << 30);
+    optimizer.boost({7}, {}, o, AIWorkload::both, machine(false, 16));
     EXPECT_EQ(optimizer.restore(false), (QStringList{kBack, kStayChanged}));
     EXPECT_TRUE(optimizer.needsPasswordToUndo());
     runner.adminCalls.clear();

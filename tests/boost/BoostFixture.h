@@ -14,6 +14,13 @@
 
 namespace tavimo::test {
 
+inline HardwareInfo machine(bool appleSilicon, double ramGB) {
+    HardwareInfo h;
+    h.isAppleSilicon = appleSilicon;
+    h.ramGB = ramGB;
+    return h;
+}
+
 // An optimizer over fakes, with the macOS command table (whose texts are the ones
 // to check) and a home folder without model folders.
 class BoostFixture : public ::testing::Test {

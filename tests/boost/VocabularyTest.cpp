@@ -135,32 +135,49 @@ TEST(ModelFolders, ExistingFoldersInTableOrder) {
 }
 
 TEST(GPUSwitch, NeedsTheSettingsTheBatteryAndAMixedGPUList) {
+    const auto gpu = [](bool ownMemory) {
+        GPUInfo g;
+        if (ownMemory) g.totalBytes = 4ull << 30;
+        return g;
+    };
     struct Case {
         QString settings;
-        std::vector<bool> gpusReportingMemory;
+        QString battery;
+        std::vector<bool> ownMemory;
         bool expected;
+        bool listAsked;
     };
-    const QString withSwitch = QStringLiteral(" gpuswitch 2\n");
+    const QString withSwitch = QStringLiteral("Currently in use:\n gpuswitch            2\n");
+    const QString battery = QStringLiteral("Now drawing from 'AC Power'\n -InternalBattery-0 (id=1)\t100%");
     const std::vector<Case> cases{
-        {withSwitch, {true, false}, true},
-        {withSwitch, {false, true, false}, true},
-        {withSwitch, {true, true}, false},
-        {withSwitch, {false}, false},
-        {withSwitch, {}, false},
-        {QStringLiteral(" hibernatemode 3\n"), {true, false}, false},
+        {withSwitch, battery, {true, false}, true, true},
+        {withSwitch, battery, {false, true, false}, true, true},
+        {withSwitch, battery, {true, true}, false, true},
+        {withSwitch, battery, {false}, false, true},
+        {withSwitch, battery, {}, false, true},
+        {withSwitch, QStringLiteral("Now drawing from 'AC Power'\n"), {true, false}, false, false},
+        {QStringLiteral(" hibernatemode 3\n"), battery, {true, false}, false, false},
     };
     for (const Case& c : cases) {
         FakeCommandRunner runner;
-        runner.processResults = {{0, c.settings}, {0, QStringLiteral(" -InternalBattery-0 (id=1)")}};
-        EXPECT_EQ(AIOptimizer::detectGPUSwitch(macos::MacCommandTable(), c.gpusReportingMemory), c.expected);
+        runner.processResults = {{0, c.settings}, {0, c.battery}};
+        bool asked = false;
+        const bool found = AIOptimizer::detectGPUSwitch(macos::MacCommandTable(), [&] {
+            asked = true;
+            std::vector<GPUInfo> list;
+            for (bool own : c.ownMemory) list.push_back(gpu(own));
+            return list;
+        });
+        EXPECT_EQ(found, c.expected);
+        EXPECT_EQ(asked, c.listAsked);
     }
 }
 
 TEST(GPUMemoryLimit, LargerOfThreeQuartersAndEightGBLess) {
-    const std::uint64_t gb = 1ull << 30;
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(16 * gb), 12288);
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(64 * gb), 57344);
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(8 * gb), 6144);
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(32 * gb), 24576);  // both give 24576
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(128 * gb), 122880);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(16), 12288);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(64), 57344);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(8), 6144);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(32), 24576);  // both give 24576
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(128), 122880);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(24.0 + 1.0 / 1024), 18432);  // 24 GB and 1 MB
 }
