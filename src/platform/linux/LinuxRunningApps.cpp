@@ -1,10 +1,147 @@
 #include "platform/linux/LinuxRunningApps.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
 namespace tavimo {
+
+namespace {
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(strlen(name)), name), nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    free(reply);
+    return atom;
+}
+
+// The raw bytes of a window property, whatever type its writer gave it; none when
+// the window or the property is missing.
+std::optional<QByteArray> property(xcb_connection_t* c, std::uint32_t window, xcb_atom_t name) {
+    if (name == XCB_ATOM_NONE) return std::nullopt;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<QByteArray> value;
+    if (reply->type != XCB_ATOM_NONE)
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+std::optional<std::uint32_t> cardinal(const std::optional<QByteArray>& bytes) {
+    if (!bytes || bytes->size() < qsizetype(sizeof(std::uint32_t))) return std::nullopt;
+    std::uint32_t v = 0;
+    memcpy(&v, bytes->constData(), sizeof v);
+    return v;
+}
+
+} // namespace
+
+struct LinuxRunningApps::Atoms {
+    xcb_atom_t activeWindow, wmPID, windowType, typeNormal, typeDialog;
+};
 
 RunningApps& RunningApps::system() {
     static LinuxRunningApps apps;
     return apps;
+}
+
+LinuxRunningApps::LinuxRunningApps() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(c);
+        return;
+    }
+    connection_ = c;
+    root_ = it.data->root;
+    atoms_ = std::make_unique<Atoms>(Atoms{intern(c, "_NET_ACTIVE_WINDOW"), intern(c, "_NET_WM_PID"),
+                                           intern(c, "_NET_WM_WINDOW_TYPE"), intern(c, "_NET_WM_WINDOW_TYPE_NORMAL"),
+                                           intern(c, "_NET_WM_WINDOW_TYPE_DIALOG")});
+}
+
+LinuxRunningApps::~LinuxRunningApps() {
+    delete notifier_;
+    if (connection_) xcb_disconnect(connection_);
+}
+
+std::optional<RunningApp> LinuxRunningApps::appFromWindow(std::optional<std::uint32_t> pid,
+                                                          const QList<QByteArray>& windowTypes,
+                                                          const QByteArray& wmClass) {
+    if (!pid || *pid == 0 || *pid > 0x7fffffffu) return std::nullopt;
+    RunningApp app;
+    app.pid = std::int32_t(*pid);
+    app.regular = windowTypes.isEmpty() || windowTypes.contains(QByteArrayLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
+    const QList<QByteArray> parts = wmClass.split('\0');
+    if (parts.size() >= 2 && !parts.at(1).isEmpty()) app.bundleIdentifier = QString::fromUtf8(parts.at(1));
+    return app;
+}
+
+std::optional<RunningApp> LinuxRunningApps::frontmost() const {
+    if (!connection_) return std::nullopt;
+    const auto active = cardinal(property(connection_, root_, atoms_->activeWindow));
+    if (!active || *active == 0) return std::nullopt;
+    const auto pid = cardinal(property(connection_, *active, atoms_->wmPID));
+    QList<QByteArray> types;
+    if (const auto raw = property(connection_, *active, atoms_->windowType)) {
+        for (qsizetype i = 0; i + 4 <= raw->size(); i += 4) {
+            std::uint32_t atom = 0;
+            memcpy(&atom, raw->constData() + i, 4);
+            if (atom == atoms_->typeNormal) types << QByteArrayLiteral("_NET_WM_WINDOW_TYPE_NORMAL");
+            else if (atom == atoms_->typeDialog) types << QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DIALOG");
+            else types << QByteArrayLiteral("other");
+        }
+    }
+    const QByteArray wmClass = property(connection_, *active, XCB_ATOM_WM_CLASS).value_or(QByteArray());
+    return appFromWindow(pid, types, wmClass);
+}
+
+void LinuxRunningApps::watchActivations(QObject* context, std::function<void(std::optional<RunningApp>)> handler) {
+    handlers_.emplace_back(context, std::move(handler));
+    if (!connection_ || notifier_ || !QCoreApplication::instance()) return;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+    if (const auto app = frontmost()) lastPID_ = app->pid;
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { readEvents(); });
+}
+
+void LinuxRunningApps::readEvents() {
+    bool activeChanged = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (notify->window == root_ && notify->atom == atoms_->activeWindow) activeChanged = true;
+        }
+        free(event);
+    }
+    if (xcb_connection_has_error(connection_)) {
+        notifier_->setEnabled(false);
+        return;
+    }
+    if (!activeChanged) return;
+    // An app comes to the front once, however many of its windows follow.
+    const std::optional<RunningApp> app = frontmost();
+    const std::optional<std::int32_t> pid = app ? std::optional(app->pid) : std::nullopt;
+    if (!app || pid == lastPID_) return;
+    lastPID_ = pid;
+    for (auto& [context, handler] : handlers_)
+        if (context && handler) handler(app);
 }
 
 } // namespace tavimo
