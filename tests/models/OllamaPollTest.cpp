@@ -85,7 +85,7 @@ TEST_F(OllamaPoll, ServerNotRunningAtCreationLeavesTheInstallCheckAlone) {
 
 TEST_F(OllamaPoll, ASecondPollDoesNotStartWhileOneRuns) {
     Ollama& o = make();
-    FakeOllamaServer::Answer slow{200, oneLoaded, 300};
+    FakeOllamaServer::Answer slow{200, oneLoaded, 100};
     http.answer(ps, slow);
     http.clearRequests();
     o.pollLoaded();
