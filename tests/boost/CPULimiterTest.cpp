@@ -130,3 +130,29 @@ TEST(CPULimiter, EndsByItselfWhenTheProcessExits) {
     while (limiter.isRunning() && std::chrono::steady_clock::now() - t0 < 2s) std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(limiter.isRunning());
 }
+
+// The app dies while the limiter holds the process stopped: the process runs again.
+TEST(CPULimiter, AbnormalEndOfTheOwnerResumesTheProcess) {
+    ChildProcess target(ChildProcess::busyLoop());
+    const pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0) {
+        CPULimiter limiter(target.pid(), 1.0);
+        limiter.start();
+        for (int i = 0; i < 2000 && ChildProcess::state(target.pid()) != 'T'; ++i) ::usleep(1000);
+        if (ChildProcess::state(target.pid()) != 'T') ::_exit(1);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(owner, &status, 0), owner);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the owner never caught the process stopped";
+    bool running = false;
+    for (int i = 0; i < 200 && !running; ++i) {
+        running = ChildProcess::state(target.pid()) != 'T';
+        if (!running) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(running);
+    // And it stays running: nothing is left that could stop it again.
+    std::this_thread::sleep_for(150ms);
+    EXPECT_NE(ChildProcess::state(target.pid()), 'T');
+}
