@@ -1,4 +1,6 @@
 #include "platform/linux/LinuxPowerSource.h"
+#include "platform/macos/PmsetPowerSource.h"
+#include "support/FakeCommandRunner.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -47,4 +49,30 @@ TEST(LinuxPowerSource, OnBatteryOnlyWhenNoAdapterIsOnlineAndTheSystemBatteryDisc
         EXPECT_EQ(LinuxPowerSource(dir.path()).onBattery(), c.onBattery) << c.what;
     }
     EXPECT_FALSE(LinuxPowerSource(QStringLiteral("/nonexistent/power_supply")).onBattery());
+}
+
+TEST(PmsetPowerSource, ReadsTheDrawingLine) {
+    struct Case {
+        const char* what;
+        ProcessResult result;
+        bool onBattery;
+    };
+    const std::vector<Case> cases = {
+        {"on battery",
+         {0, "Now drawing from 'Battery Power'\n -InternalBattery-0 (id=4653155)\t85%; discharging; 5:12 remaining present: true\n"},
+         true},
+        {"plugged in",
+         {0, "Now drawing from 'AC Power'\n -InternalBattery-0 (id=4653155)\t100%; charged; 0:00 remaining present: true\n"},
+         false},
+        {"desktop on a UPS", {0, "Now drawing from 'UPS Power'\n"}, false},
+        {"tool failed", {-1, {}}, false},
+    };
+    for (const Case& c : cases) {
+        test::FakeCommandRunner runner;
+        runner.defaultResult = c.result;
+        EXPECT_EQ(PmsetPowerSource().onBattery(), c.onBattery) << c.what;
+        ASSERT_EQ(runner.calls.size(), 1u);
+        EXPECT_EQ(runner.calls[0].path, QStringLiteral("/usr/bin/pmset"));
+        EXPECT_EQ(runner.calls[0].arguments, (QStringList{QStringLiteral("-g"), QStringLiteral("batt")}));
+    }
 }

@@ -20,4 +20,8 @@ bool hasInternalBattery(const QString& battOutput) {
     return battOutput.contains(QLatin1String("InternalBattery"));
 }
 
+bool onBatteryPower(const QString& battOutput) {
+    return battOutput.contains(QLatin1String("'Battery Power'"));
+}
+
 } // namespace tavimo::pmset

@@ -12,4 +12,7 @@ std::optional<int> gpuSwitchMode(const QString& output);
 // `pmset -g batt` names an internal battery (the machine is a laptop).
 bool hasInternalBattery(const QString& battOutput);
 
+// `pmset -g batt` says the machine draws from 'Battery Power'.
+bool onBatteryPower(const QString& battOutput);
+
 } // namespace tavimo::pmset
