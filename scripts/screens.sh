@@ -13,18 +13,18 @@ for tool in Xvfb trayer xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "screens: $tool is missing" >&2; exit 1; }
 done
 
-display=""
-for n in $(seq 90 120); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "screens: no free display number" >&2; exit 1; }
-
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself, so runs side by side never share one.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 pids+=($!)
+read -r -t 10 number <"$fifo" || { echo "screens: Xvfb did not start" >&2; exit 1; }
+rm -f "$fifo"
+display=":$number"
 export DISPLAY=$display
 for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 
