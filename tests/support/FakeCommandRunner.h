@@ -37,12 +37,12 @@ public:
         QMutexLocker lock(&mutex);
         adminCalls.push_back(commands);
         if (adminHandler) return adminHandler(commands);
-        if (!adminResults.empty()) {
-            auto r = adminResults.front();
-            adminResults.pop_front();
-            return r;
-        }
-        return std::nullopt;
+        if (adminResults.empty()) return std::nullopt;
+        const bool failed = adminResults.front().has_value();
+        const QString text = failed ? *adminResults.front() : QString();
+        adminResults.pop_front();
+        if (!failed) return std::nullopt;
+        return text;
     }
 
     QMutex mutex;
