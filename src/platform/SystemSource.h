@@ -25,12 +25,16 @@ public:
 
     // Physical memory in bytes; 0 when unknown.
     virtual std::uint64_t physicalMemoryBytes() const = 0;
-    // Memory that cannot be given back without paging: on Linux anonymous plus
-    // shared plus kernel-unreclaimable memory.
-    virtual std::optional<std::uint64_t> memoryInUseBytes() const = 0;
-    virtual std::optional<std::uint64_t> swapUsedBytes() const = 0;
-    // 1 normal, 2 warning, 4 critical.
-    virtual std::optional<std::int32_t> memoryPressureLevel() const = 0;
+    // One read of the memory figures; each is none when its source cannot be read.
+    struct MemoryReading {
+        // Memory that cannot be given back without paging: on Linux anonymous plus
+        // shared plus kernel-unreclaimable memory.
+        std::optional<std::uint64_t> inUseBytes;
+        std::optional<std::uint64_t> swapUsedBytes;
+        // 1 normal, 2 warning, 4 critical.
+        std::optional<std::int32_t> pressureLevel;
+    };
+    virtual MemoryReading memory() const = 0;
 
     // Total bytes read and written so far by all disks; both 0 when the disks
     // cannot be listed.

@@ -64,10 +64,10 @@ std::optional<double> SystemMonitor::gpuBusyPercent() const {
 }
 
 void SystemMonitor::readMemory(SystemSnapshot& snapshot) const {
-    if (const auto used = source_.memoryInUseBytes())
-        snapshot.memoryUsedBytes = std::min(*used, snapshot.memoryTotalBytes);
-    if (const auto swap = source_.swapUsedBytes()) snapshot.swapUsedBytes = *swap;
-    if (const auto level = source_.memoryPressureLevel()) snapshot.memoryPressure = *level;
+    const SystemSource::MemoryReading m = source_.memory();
+    if (m.inUseBytes) snapshot.memoryUsedBytes = std::min(*m.inUseBytes, snapshot.memoryTotalBytes);
+    if (m.swapUsedBytes) snapshot.swapUsedBytes = *m.swapUsedBytes;
+    if (m.pressureLevel) snapshot.memoryPressure = *m.pressureLevel;
 }
 
 SystemSource::DiskCounters SystemMonitor::diskCounters() const { return source_.diskCounters(); }

@@ -422,7 +422,7 @@ TEST(AppModelPublish, AnnouncesOnlyRealChanges) {
 TEST(AppModelSampling, TickPublishesTheSystemAndGPUs) {
     AppModelFixture f;
     f.system.physicalMemory = 1000;
-    f.system.memoryInUse = 600;
+    f.system.memoryReading.inUseBytes = 600;
     f.system.ticks = SystemSource::CPUTicks{0, 0, 0, 0};
     f.gpus.entries = {FakeGPURegistry::accelerator(3, {{"Device Utilization %", 40}}, {{"model", "Apple M2"}})};
     f.gpus.userClients = std::vector<AcceleratorClient>{FakeGPURegistry::client("pid 77, Game", {1'000'000'000})};

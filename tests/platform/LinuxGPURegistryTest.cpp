@@ -54,6 +54,9 @@ QByteArray fdinfo(const char* pdev, int clientID, quint64 gfx, quint64 compute) 
         + " ns\ndrm-engine-capacity-gfx:\t2\n";
 }
 
+// Runs the descriptor walk at once, so a test sees its result when clients() returns.
+void inPlace(std::function<void()> work) { work(); }
+
 } // namespace
 
 TEST(LinuxGPURegistryTest, CardsInAcceleratorTerms) {
@@ -113,7 +116,7 @@ TEST(LinuxGPURegistryTest, ClientsFromFdinfo) {
     QFile::link("/dev/pts/0", dir.file("proc/400/fd/0"));
 
     test::FakeClock clock;
-    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")}, inPlace);
     const auto clients = reg.clients();
     ASSERT_TRUE(clients.has_value());
     ASSERT_EQ(clients->size(), 3u) << "one client per DRM client id; files without one are no clients";
@@ -135,7 +138,7 @@ TEST(LinuxGPURegistryTest, HolderListIsRefreshedEveryFewSeconds) {
     writeCards(dir);
     holdDrm(dir, 100, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
     test::FakeClock clock;
-    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")}, inPlace);
     ASSERT_EQ(reg.clients()->size(), 1u);
 
     // Between walks, the known descriptors are read afresh and new holders wait.
@@ -155,10 +158,32 @@ TEST(LinuxGPURegistryTest, NoCardsMeansNoDescriptorWalk) {
     dir.write("sys/class/drm/version", "drm 1.1.0\n");
     holdDrm(dir, 100, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
     test::FakeClock clock;
-    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {});
+    int walks = 0;
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {}, [&](std::function<void()> work) {
+        ++walks;
+        work();
+    });
     const auto clients = reg.clients();
     ASSERT_TRUE(clients.has_value());
     EXPECT_TRUE(clients->empty());
+    EXPECT_EQ(walks, 0);
+}
+
+TEST(LinuxGPURegistryTest, WalkRunsOffTheTickAndItsResultComesLater) {
+    TempDir dir;
+    writeCards(dir);
+    holdDrm(dir, 100, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
+    test::FakeClock clock;
+    std::vector<std::function<void()>> queued;
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")},
+                         [&](std::function<void()> work) { queued.push_back(std::move(work)); });
+    EXPECT_TRUE(reg.clients()->empty()) << "no walk has finished yet";
+    ASSERT_EQ(queued.size(), 1u);
+    clock.advance(10);
+    EXPECT_TRUE(reg.clients()->empty());
+    EXPECT_EQ(queued.size(), 1u) << "no second walk while one runs";
+    queued[0]();
+    EXPECT_EQ(reg.clients()->size(), 1u);
 }
 
 TEST(DrmDevicesTest, ParseFdinfo) {

@@ -54,3 +54,40 @@ TEST(LinuxSensorSourceTest, NoHwmonGivesNothing) {
     EXPECT_EQ(src.openSMC(), nullptr);
     EXPECT_EQ(src.reportedThermalState(), std::nullopt);
 }
+
+TEST(LinuxSensorSourceTest, ChipsAreFoundOnceAndLookedForAgainWhenOneGoes) {
+    TempDir dir;
+    dir.write("sys/class/hwmon/hwmon0/name", "k10temp\n");
+    dir.write("sys/class/hwmon/hwmon0/temp1_input", "40000\n");
+    dir.write("sys/class/hwmon/hwmon0/temp1_label", "Tctl\n");
+    const LinuxSensorSource src(dir.file("sys"));
+    ASSERT_EQ(src.readSensors().temperatures.size(), 1u);
+
+    dir.write("sys/class/hwmon/hwmon0/temp1_input", "47000\n");
+    dir.write("sys/class/hwmon/hwmon0/temp1_label", "renamed\n");
+    dir.write("sys/class/hwmon/hwmon1/name", "amdgpu\n");
+    dir.write("sys/class/hwmon/hwmon1/temp1_input", "50000\n");
+    SensorReadings r = src.readSensors();
+    ASSERT_EQ(r.temperatures.size(), 1u) << "the new chip waits for the next look";
+    EXPECT_EQ(r.temperatures[0].celsius, 47) << "inputs are read every time";
+    EXPECT_EQ(r.temperatures[0].label, "Tctl") << "labels are read once";
+
+    QFile::remove(dir.file("sys/class/hwmon/hwmon0/temp1_input"));
+    EXPECT_TRUE(src.readSensors().temperatures.empty());
+    r = src.readSensors();
+    ASSERT_EQ(r.temperatures.size(), 1u) << "the missing input made it look again";
+    EXPECT_EQ(r.temperatures[0].chip, "amdgpu");
+}
+
+TEST(LinuxSensorSourceTest, LateChipsShowWithinSixtyReadings) {
+    TempDir dir;
+    dir.write("sys/class/hwmon/hwmon0/name", "k10temp\n");
+    dir.write("sys/class/hwmon/hwmon0/temp1_input", "40000\n");
+    const LinuxSensorSource src(dir.file("sys"));
+    src.readSensors();
+    dir.write("sys/class/hwmon/hwmon1/name", "nct6775\n");
+    dir.write("sys/class/hwmon/hwmon1/fan2_input", "800\n");
+    std::size_t fans = 0;
+    for (int i = 0; i < LinuxSensorSource::kReadingsPerDiscovery; ++i) fans = src.readSensors().fansRPM.size();
+    EXPECT_EQ(fans, 1u);
+}

@@ -65,23 +65,25 @@ TEST(LinuxSystemSourceTest, MemoryFromMeminfo) {
     dir.write("proc/meminfo", kMeminfo);
     const LinuxSystemSource src(dir.file("proc"), dir.file("sys"), dir.path());
     EXPECT_EQ(src.physicalMemoryBytes(), 16303412ull * 1024);
-    EXPECT_EQ(src.memoryInUseBytes(), (4000000ull + 500000 + 120000 + 20000 + 60000) * 1024)
+    const SystemSource::MemoryReading m = src.memory();
+    EXPECT_EQ(m.inUseBytes, (4000000ull + 500000 + 120000 + 20000 + 60000) * 1024)
         << "anonymous + shared + kernel-unreclaimable; the page cache is not in use";
-    EXPECT_EQ(src.swapUsedBytes(), (2097148ull - 1048574) * 1024);
+    EXPECT_EQ(m.swapUsedBytes, (2097148ull - 1048574) * 1024);
+    EXPECT_EQ(m.pressureLevel, std::nullopt) << "no PSI file";
 }
 
 TEST(LinuxSystemSourceTest, MissingMemoryFieldsGiveNone) {
     TempDir dir;
     dir.write("proc/meminfo", "MemTotal: 1000 kB\nSwapTotal: 0 kB\n");
     const LinuxSystemSource src(dir.file("proc"), dir.file("sys"), dir.path());
-    EXPECT_EQ(src.memoryInUseBytes(), std::nullopt);
-    EXPECT_EQ(src.swapUsedBytes(), std::nullopt);
+    EXPECT_EQ(src.memory().inUseBytes, std::nullopt);
+    EXPECT_EQ(src.memory().swapUsedBytes, std::nullopt);
 
     TempDir none;
     const LinuxSystemSource missing(none.file("proc"), none.file("sys"), none.path());
     EXPECT_EQ(missing.physicalMemoryBytes(), 0u);
-    EXPECT_EQ(missing.memoryInUseBytes(), std::nullopt);
-    EXPECT_EQ(missing.memoryPressureLevel(), std::nullopt);
+    EXPECT_EQ(missing.memory().inUseBytes, std::nullopt);
+    EXPECT_EQ(missing.memory().pressureLevel, std::nullopt);
 }
 
 TEST(LinuxSystemSourceTest, PressureLevelsFromPSI) {
@@ -100,7 +102,7 @@ TEST(LinuxSystemSourceTest, PressureLevelsFromPSI) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("proc/pressure/memory", c.text);
-        EXPECT_EQ(LinuxSystemSource(dir.file("proc"), dir.file("sys"), dir.path()).memoryPressureLevel(), c.level) << c.text;
+        EXPECT_EQ(LinuxSystemSource(dir.file("proc"), dir.file("sys"), dir.path()).memory().pressureLevel, c.level) << c.text;
     }
 }
 

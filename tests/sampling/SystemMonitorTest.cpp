@@ -139,15 +139,13 @@ TEST(SystemMonitorTest, MemoryReadsAndDefaults) {
     EXPECT_EQ(s.swapUsedBytes, 0u);
     EXPECT_EQ(s.memoryPressure, 1);
 
-    rig.source.memoryInUse = 400;
-    rig.source.swapUsed = 30;
-    rig.source.pressure = 4;
+    rig.source.memoryReading = {400, 30, 4};
     rig.monitor.readMemory(s);
     EXPECT_EQ(s.memoryUsedBytes, 400u);
     EXPECT_EQ(s.swapUsedBytes, 30u);
     EXPECT_EQ(s.memoryPressure, 4);
 
-    rig.source.memoryInUse = 5000;
+    rig.source.memoryReading.inUseBytes = 5000;
     rig.monitor.readMemory(s);
     EXPECT_EQ(s.memoryUsedBytes, 1000u) << "never above the total";
 }

@@ -9,18 +9,14 @@ class FakeSystemSource final : public SystemSource {
 public:
     std::optional<CPUTicks> ticks;
     std::uint64_t physicalMemory = 16ull << 30;
-    std::optional<std::uint64_t> memoryInUse;
-    std::optional<std::uint64_t> swapUsed;
-    std::optional<std::int32_t> pressure;
+    MemoryReading memoryReading;
     DiskCounters disks;
     std::optional<VolumeCapacity> volume;      // the home folder's
     std::optional<VolumeCapacity> rootVolume;  // the startup volume "/"
 
     std::optional<CPUTicks> cpuTicks() const override { return ticks; }
     std::uint64_t physicalMemoryBytes() const override { return physicalMemory; }
-    std::optional<std::uint64_t> memoryInUseBytes() const override { return memoryInUse; }
-    std::optional<std::uint64_t> swapUsedBytes() const override { return swapUsed; }
-    std::optional<std::int32_t> memoryPressureLevel() const override { return pressure; }
+    MemoryReading memory() const override { return memoryReading; }
     DiskCounters diskCounters() const override { return disks; }
     std::optional<VolumeCapacity> homeVolumeCapacity() const override { return volume; }
     std::optional<VolumeCapacity> volumeCapacity(const QString& path) const override {

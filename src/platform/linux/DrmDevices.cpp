@@ -86,10 +86,12 @@ std::optional<std::vector<Card>> listCards(const QString& sysRoot, const QString
         card.pciSlot = QString::fromLatin1(ueventValue(uevent, "PCI_SLOT_NAME"));
         if (auto product = linuxfs::readTrimmed(device + QStringLiteral("product_name")); product && !product->isEmpty())
             card.name = QString::fromUtf8(*product);
-        const auto vendor = hexID(device + QStringLiteral("vendor"));
-        const auto id = hexID(device + QStringLiteral("device"));
-        for (int i = 0; !card.name && vendor && id && i < pciIdsFiles.size(); ++i)
-            card.name = pciName(pciIdsFiles[i], *vendor, *id);
+        if (!card.name && !pciIdsFiles.isEmpty()) {
+            const auto vendor = hexID(device + QStringLiteral("vendor"));
+            const auto id = hexID(device + QStringLiteral("device"));
+            for (int i = 0; !card.name && vendor && id && i < pciIdsFiles.size(); ++i)
+                card.name = pciName(pciIdsFiles[i], *vendor, *id);
+        }
         card.vramUsed = linuxfs::readNumber(device + QStringLiteral("mem_info_vram_used"));
         card.vramTotal = linuxfs::readNumber(device + QStringLiteral("mem_info_vram_total"));
         if (auto busy = linuxfs::readNumber(device + QStringLiteral("gpu_busy_percent"))) card.busyPercent = double(*busy);

@@ -108,8 +108,13 @@ std::optional<QStringList> physicalDisks(const QString& sysRoot) {
     if (!names) return std::nullopt;
     QStringList disks;
     for (const QString& name : *names)
-        if (QFileInfo::exists(block + name + QStringLiteral("/device"))) disks << name;
+        if (isPhysicalDisk(sysRoot, name)) disks << name;
     return disks;
+}
+
+bool isPhysicalDisk(const QString& sysRoot, const QString& name) {
+    return !name.contains(QLatin1Char('/'))
+        && QFileInfo::exists(sysRoot + QStringLiteral("/block/") + name + QStringLiteral("/device"));
 }
 
 } // namespace tavimo::linuxfs

@@ -37,5 +37,6 @@ QList<int> parseCPUList(const QByteArray& text);
 // partitions, loop, RAM, zram or device-mapper disks). None when the folder
 // cannot be listed.
 std::optional<QStringList> physicalDisks(const QString& sysRoot);
+bool isPhysicalDisk(const QString& sysRoot, const QString& name);
 
 } // namespace tavimo::linuxfs

@@ -1,19 +1,25 @@
 #include "platform/linux/LinuxGPURegistry.h"
 
+#include "platform/Dispatch.h"
 #include "platform/linux/DrmDevices.h"
 #include "platform/linux/LinuxFiles.h"
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 #include <dirent.h>
 #include <unistd.h>
 
 namespace tavimo {
 
-LinuxGPURegistry::LinuxGPURegistry(QString sysRoot, QString procRoot, const Clock& clock, QStringList pciIdsFiles)
+LinuxGPURegistry::LinuxGPURegistry(QString sysRoot, QString procRoot, const Clock& clock, QStringList pciIdsFiles,
+                                   WalkRunner walkRunner)
     : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), clock_(clock),
-      pciIdsFiles_(pciIdsFiles.isEmpty() ? drm::defaultPciIdsFiles() : std::move(pciIdsFiles)) {}
+      pciIdsFiles_(pciIdsFiles.isEmpty() ? drm::defaultPciIdsFiles() : std::move(pciIdsFiles)),
+      walkRunner_(walkRunner ? std::move(walkRunner) : WalkRunner([](std::function<void()> work) {
+          dispatch::background(std::move(work));
+      })) {}
 
 std::optional<std::vector<Accelerator>> LinuxGPURegistry::accelerators() const {
     const auto cards = drm::listCards(sys_, pciIdsFiles_);
@@ -40,32 +46,36 @@ std::optional<std::vector<Accelerator>> LinuxGPURegistry::accelerators() const {
     return out;
 }
 
-void LinuxGPURegistry::rescanHolders() {
-    holders_.clear();
-    const QByteArray proc = proc_.toLocal8Bit();
+QHash<std::int32_t, LinuxGPURegistry::Holder> LinuxGPURegistry::findHolders(const QString& procRoot) {
+    QHash<std::int32_t, Holder> holders;
+    const QByteArray proc = procRoot.toLocal8Bit();
     DIR* dir = ::opendir(proc.constData());
-    if (!dir) return;
+    if (!dir) return holders;
     char target[64];
     while (dirent* e = ::readdir(dir)) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
         if (end == e->d_name || *end != '\0' || pid <= 0) continue;
-        const QByteArray fdFolder = proc + '/' + e->d_name + "/fd/";
+        const QByteArray base = proc + '/' + e->d_name;
+        const QByteArray fdFolder = base + "/fd/";
         DIR* fds = ::opendir(fdFolder.constData());
         if (!fds) continue;
-        QStringList paths;
+        Holder holder;
         while (dirent* f = ::readdir(fds)) {
             if (f->d_name[0] == '.') continue;
             const ssize_t n = ::readlink((fdFolder + f->d_name).constData(), target, sizeof target - 1);
             if (n <= 0) continue;
             target[n] = '\0';
             if (std::strncmp(target, "/dev/dri/", 9) == 0)
-                paths << QString::fromLocal8Bit(proc + '/' + e->d_name + "/fdinfo/" + f->d_name);
+                holder.fdinfoPaths << QString::fromLocal8Bit(base + "/fdinfo/" + f->d_name);
         }
         ::closedir(fds);
-        if (!paths.isEmpty()) holders_.insert(std::int32_t(pid), paths);
+        if (holder.fdinfoPaths.isEmpty()) continue;
+        holder.comm = linuxfs::readTrimmed(QString::fromLocal8Bit(base + "/comm")).value_or(QByteArray());
+        holders.insert(std::int32_t(pid), std::move(holder));
     }
     ::closedir(dir);
+    return holders;
 }
 
 std::optional<std::vector<AcceleratorClient>> LinuxGPURegistry::clients() {
@@ -78,17 +88,32 @@ std::optional<std::vector<AcceleratorClient>> LinuxGPURegistry::clients() {
     for (const drm::Card& card : *cards) cardBySlot.insert(card.pciSlot, std::uint64_t(card.index));
 
     const std::uint64_t now = clock_.uptimeNanos();
-    if (!lastScan_ || now - *lastScan_ >= kHolderRescanNanos) {
-        rescanHolders();
-        lastScan_ = now;
+    if (!lastWalk_ || now - *lastWalk_ >= kHolderRescanNanos) {
+        bool start = false;
+        {
+            QMutexLocker lock(&walk_->mutex);
+            start = !std::exchange(walk_->running, true);
+        }
+        if (start) {
+            lastWalk_ = now;
+            walkRunner_([walk = walk_, proc = proc_] {
+                QHash<std::int32_t, Holder> found = findHolders(proc);
+                QMutexLocker lock(&walk->mutex);
+                walk->holders = std::move(found);
+                walk->running = false;
+            });
+        }
+    }
+    QHash<std::int32_t, Holder> holders;
+    {
+        QMutexLocker lock(&walk_->mutex);
+        holders = walk_->holders;
     }
 
     QSet<QPair<QString, std::uint64_t>> seen;  // one client may sit behind several descriptors
-    for (auto it = holders_.cbegin(); it != holders_.cend(); ++it) {
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
         const std::int32_t pid = it.key();
-        const QByteArray comm = linuxfs::readTrimmed(proc_ + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/comm"))
-                              .value_or(QByteArray());
-        for (const QString& path : it.value()) {
+        for (const QString& path : it->fdinfoPaths) {
             const auto text = linuxfs::readSmallFile(path);
             if (!text) continue;
             const std::optional<drm::ClientUsage> usage = drm::parseFdinfo(*text);
@@ -97,7 +122,7 @@ std::optional<std::vector<AcceleratorClient>> LinuxGPURegistry::clients() {
 
             AcceleratorClient client;
             client.acceleratorID = cardBySlot.value(usage->pciSlot, 0);
-            client.creator = QStringLiteral("pid ") + QString::number(pid) + QStringLiteral(", ") + QString::fromUtf8(comm);
+            client.creator = QStringLiteral("pid ") + QString::number(pid) + QStringLiteral(", ") + QString::fromUtf8(it->comm);
             client.appUsage = QVariantList{QVariantMap{{QStringLiteral("accumulatedGPUTime"), quint64(usage->engineNanos)}}};
             out.push_back(std::move(client));
         }

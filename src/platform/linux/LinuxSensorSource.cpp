@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxFiles.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace tavimo {
@@ -47,11 +48,11 @@ QList<int> inputNumbers(const QStringList& files, const QString& prefix) {
 
 LinuxSensorSource::LinuxSensorSource(QString sysRoot) : sys_(std::move(sysRoot)) {}
 
-SensorReadings LinuxSensorSource::readSensors() const {
-    SensorReadings out;
+LinuxSensorSource::Layout LinuxSensorSource::discover() const {
+    Layout layout;
     const QString hwmon = sys_ + QStringLiteral("/class/hwmon/");
     const std::optional<QStringList> chips = linuxfs::listFolder(hwmon);
-    if (!chips) return out;
+    if (!chips) return layout;
     for (const QString& chip : linuxfs::numberedEntries(*chips, QStringLiteral("hwmon"))) {
         const QString dir = hwmon + chip + QLatin1Char('/');
         const std::optional<QStringList> files = linuxfs::listFolder(dir);
@@ -59,21 +60,45 @@ SensorReadings LinuxSensorSource::readSensors() const {
         const QByteArray name = linuxfs::readTrimmed(dir + QStringLiteral("name")).value_or(QByteArray());
         for (int n : inputNumbers(*files, QStringLiteral("temp"))) {
             const QString base = dir + QStringLiteral("temp") + QString::number(n);
-            const std::optional<double> celsius = millidegrees(base + QStringLiteral("_input"));
-            if (!celsius) continue;
             TemperatureSensor s;
             s.kind = kindOfChip(name);
             s.chip = QString::fromUtf8(name);
             s.label = QString::fromUtf8(linuxfs::readTrimmed(base + QStringLiteral("_label")).value_or(QByteArray()));
-            s.celsius = *celsius;
             s.high = mark(base + QStringLiteral("_max"));
             s.critical = mark(base + QStringLiteral("_crit"));
-            out.temperatures.push_back(std::move(s));
+            layout.temperatures.emplace_back(base + QStringLiteral("_input"), std::move(s));
         }
         for (int n : inputNumbers(*files, QStringLiteral("fan")))
-            if (const auto rpm = linuxfs::readNumber(dir + QStringLiteral("fan") + QString::number(n) + QStringLiteral("_input")))
-                out.fansRPM.push_back(double(*rpm));
+            layout.fans << dir + QStringLiteral("fan") + QString::number(n) + QStringLiteral("_input");
     }
+    return layout;
+}
+
+SensorReadings LinuxSensorSource::readSensors() const {
+    QMutexLocker lock(&mutex_);
+    if (!layout_ || readingsOfLayout_ >= kReadingsPerDiscovery) {
+        layout_ = discover();
+        readingsOfLayout_ = 0;
+    }
+    ++readingsOfLayout_;
+    SensorReadings out;
+    bool lost = false;
+    for (const auto& [input, sensor] : layout_->temperatures) {
+        const std::optional<double> celsius = millidegrees(input);
+        if (!celsius) {
+            lost |= !QFileInfo::exists(input);
+            continue;
+        }
+        TemperatureSensor s = sensor;
+        s.celsius = *celsius;
+        out.temperatures.push_back(std::move(s));
+    }
+    for (const QString& input : layout_->fans) {
+        if (const auto rpm = linuxfs::readNumber(input)) out.fansRPM.push_back(double(*rpm));
+        else lost |= !QFileInfo::exists(input);
+    }
+    // Nothing found yet, or a chip went away: look again next time.
+    if (lost || (layout_->temperatures.empty() && layout_->fans.isEmpty())) layout_.reset();
     return out;
 }
 

@@ -3,7 +3,6 @@
 #include "platform/linux/LinuxFiles.h"
 
 #include <QDir>
-#include <QSet>
 
 #include <sys/statvfs.h>
 
@@ -57,26 +56,27 @@ std::optional<SystemSource::CPUTicks> LinuxSystemSource::cpuTicks() const {
 }
 
 std::uint64_t LinuxSystemSource::physicalMemoryBytes() const {
-    return linuxfs::readMeminfo(proc_).value("MemTotal", 0);
+    std::call_once(physicalOnce_, [this] { physical_ = linuxfs::readMeminfo(proc_).value("MemTotal", 0); });
+    return physical_;
 }
 
-std::optional<std::uint64_t> LinuxSystemSource::memoryInUseBytes() const {
+SystemSource::MemoryReading LinuxSystemSource::memory() const {
+    MemoryReading r;
     const auto m = linuxfs::readMeminfo(proc_);
-    if (!m.contains("AnonPages")) return std::nullopt;
     // What cannot be dropped without paging: process memory, shared memory and
     // the kernel's own unreclaimable memory (the counterpart of wired memory).
-    return m.value("AnonPages") + m.value("Shmem") + m.value("SUnreclaim") + m.value("KernelStack")
-        + m.value("PageTables");
+    if (m.contains("AnonPages"))
+        r.inUseBytes = m.value("AnonPages") + m.value("Shmem") + m.value("SUnreclaim") + m.value("KernelStack")
+            + m.value("PageTables");
+    if (m.contains("SwapTotal") && m.contains("SwapFree")) {
+        const std::uint64_t total = m.value("SwapTotal"), free = m.value("SwapFree");
+        r.swapUsedBytes = total > free ? total - free : 0;
+    }
+    r.pressureLevel = pressureLevel();
+    return r;
 }
 
-std::optional<std::uint64_t> LinuxSystemSource::swapUsedBytes() const {
-    const auto m = linuxfs::readMeminfo(proc_);
-    if (!m.contains("SwapTotal") || !m.contains("SwapFree")) return std::nullopt;
-    const std::uint64_t total = m.value("SwapTotal"), free = m.value("SwapFree");
-    return total > free ? total - free : 0;
-}
-
-std::optional<std::int32_t> LinuxSystemSource::memoryPressureLevel() const {
+std::optional<std::int32_t> LinuxSystemSource::pressureLevel() const {
     const auto text = linuxfs::readSmallFile(proc_ + QStringLiteral("/pressure/memory"));
     if (!text) return std::nullopt;
     const std::optional<double> some = pressureAvg10(*text, "some");
@@ -91,14 +91,17 @@ std::optional<std::int32_t> LinuxSystemSource::memoryPressureLevel() const {
 
 SystemSource::DiskCounters LinuxSystemSource::diskCounters() const {
     DiskCounters totals;
-    const std::optional<QStringList> disks = linuxfs::physicalDisks(sys_);
     const auto text = linuxfs::readSmallFile(proc_ + QStringLiteral("/diskstats"));
-    if (!disks || !text) return totals;
-    const QSet<QString> wanted(disks->begin(), disks->end());
+    if (!text) return totals;
+    QMutexLocker lock(&diskMutex_);
     for (const QByteArray& line : text->split('\n')) {
         // major minor name reads merged sectorsRead msRead writes merged sectorsWritten …
         const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 10 || !wanted.contains(QString::fromLocal8Bit(f[2]))) continue;
+        if (f.size() < 10) continue;
+        auto known = physicalDisk_.find(f[2]);
+        if (known == physicalDisk_.end())
+            known = physicalDisk_.insert(f[2], linuxfs::isPhysicalDisk(sys_, QString::fromLocal8Bit(f[2])));
+        if (!*known) continue;
         totals.read += f[5].toULongLong() * kSectorBytes;
         totals.write += f[9].toULongLong() * kSectorBytes;
     }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tavimo::systemprofiler {
+
+// The GPU model names ("sppci_model") in the output of
+// `system_profiler SPDisplaysDataType -json`, in order; empty when the output is
+// not that JSON.
+QStringList displayModelNames(const QString& output);
+
+// Runs "/usr/sbin/system_profiler SPDisplaysDataType -json" through the current
+// runner and reads the names from it. Blocks while the tool runs.
+QStringList probeDisplayModelNames();
+
+} // namespace tavimo::systemprofiler
