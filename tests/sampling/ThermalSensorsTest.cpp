@@ -71,9 +71,7 @@ TEST(ThermalSensorsTest, IntelKeepsOnlyTheFirstWorkingKey) {
 }
 
 TEST(ThermalSensorsTest, AppleSiliconAveragesEveryPlausibleKey) {
-    QStringList reads;
     FakeSensorSource source;
-    source.smcReadLog = &reads;
     source.smcKeys = QHash<QString, FakeSMCDriver::Value>{
         {"Tp09", sp78(40)}, {"Tp0T", sp78(50)}, {"Tf0E", sp78(60)}, {"Tp01", sp78(125)}, {"Tp05", sp78(10)},
         {"Tg05", sp78(35)}, {"Tf1A", sp78(45)}, {"F0Ac", fpe2(1200)}};
@@ -84,7 +82,6 @@ TEST(ThermalSensorsTest, AppleSiliconAveragesEveryPlausibleKey) {
     EXPECT_DOUBLE_EQ(*r.cpuTemp, 50);
     EXPECT_DOUBLE_EQ(*r.gpuTemp, 40);
     EXPECT_EQ(r.fanRPM, 1200);
-
 }
 
 TEST(ThermalSensorsTest, LaterTicksReadOnlyTheKeptKeys) {
