@@ -250,6 +250,35 @@ public:
     std::vector<PID> targetPIDs() const;
     // The share of the Mac the target and its children use.
     double targetCPUPercent() const;
+    // Whether a GPU client belongs to the target's family, and the sum of the known
+    // shares of those clients, at most 100 (none when none of them has a share).
+    std::pair<bool, std::optional<double>> targetGPUPercent() const;
+    // A target is set and uses at least 0.3 cores, or a known GPU share of at least 5 %.
+    bool targetIsBusy() const;
+    // The Boost tab's list: the candidates, with a target that is not among them first.
+    std::vector<ProcessSample> targetChoices() const;
+    // The name an app goes by in messages and in per-app learning.
+    QString displayName(const ProcessSample& sample) const { return sample.name; }
+    // The user's pick; none hands the choice back to the automatic one at once.
+    void chooseTarget(std::optional<PID> pid);
+    AIWorkload effectiveWorkload() const;
+    // The profile, with a later boost start and a lower heat limit on a laptop on battery.
+    MacProfile effectiveProfile() const;
+    double effectiveHeatLimitC() const;
+    // The app Autopilot boosts, while neither a manual boost nor away mode runs.
+    std::optional<QString> autoBoostedAppName() const;
+    // Apps using the GPU besides the target's family, this app and the system's display processes.
+    std::vector<GPUClientSample> otherGPUClients() const;
+    // The physical memory one process uses; none when it cannot be read.
+    std::optional<std::uint64_t> footprintBytes(PID pid) const;
+    // The Autopilot switch.
+    void setAutopilot(bool on);
+    // Ends an Autopilot boost (safe when none runs); `message` is logged when one ran.
+    void stopAutoBoost(const std::optional<QString>& message);
+    // Puts back the three switches and the heat limit an app's saved settings replaced.
+    void restoreUsualSettings();
+    // Lifts the heat guard's cap; `message` is logged when the guard was active.
+    void stopHeatGuard(const std::optional<QString>& message);
 
     const Clock& clock() const { return clock_; }
     PID ownPID() const { return ownPID_; }

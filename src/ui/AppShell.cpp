@@ -4,6 +4,7 @@
 #include "app/AppModel.h"
 #include "platform/Defaults.h"
 #include "ui/NotificationCenter.h"
+#include "ui/PanelKit.h"
 #include "ui/SymbolMap.h"
 #include "ui/WallpaperTheme.h"
 #include "ui/WidgetController.h"
@@ -41,6 +42,17 @@ std::unique_ptr<QQuickView> makeView(QQmlEngine* engine, const char* file) {
 
 } // namespace
 
+void applyDockIconSetting() {
+    AppShell* shell = AppShell::current();
+    QQuickWindow* window = shell ? shell->mainWindow() : nullptr;
+    if (!window) return;
+    const bool inTaskbar = AppDelegate::showInDock(Defaults::shared());
+    if (window->flags().testFlag(Qt::Tool) == !inTaskbar) return;
+    const bool wasVisible = window->isVisible();
+    window->setFlag(Qt::Tool, !inTaskbar);
+    if (wasVisible) window->show();
+}
+
 QIcon menuBarIcon(bool boostOn) {
     QPixmap pix(44, 44);
     pix.fill(Qt::transparent);
@@ -59,6 +71,7 @@ AppShell::AppShell(AppModel& model, QObject* parent)
     : QObject(parent), model_(model), engine_(std::make_unique<QQmlEngine>()) {
     engine_->addImportPath(QStringLiteral("qrc:/"));
     engine_->rootContext()->setContextProperty(QStringLiteral("appModel"), &model_);
+    registerImageProviders(*engine_);
 }
 
 AppShell::~AppShell() {
@@ -108,7 +121,7 @@ void AppShell::start() {
     updateLabel();
 
     // Launch work. Without a Dock, a window that stays out of the taskbar.
-    if (!AppDelegate::showInDock(Defaults::shared())) main_->setFlag(Qt::Tool, true);
+    applyDockIconSetting();
     main_->show();
     Portable::start();
     if (Defaults::shared().boolValue(QStringLiteral("widgetOn"), false)) WidgetController::shared().show();

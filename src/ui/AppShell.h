@@ -78,6 +78,10 @@ private:
     MenuBarLabelState label_;
 };
 
+// Reads "showInDock" and gives the app its taskbar presence (the Dock icon's
+// stand-in) while it is true or missing, and takes it away while it is false.
+void applyDockIconSetting();
+
 // The menu-bar icon, plain or with the boost mark.
 QIcon menuBarIcon(bool boostOn);
 

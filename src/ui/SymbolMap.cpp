@@ -33,6 +33,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("bolt.fill"), 0xea0b},  // bolt
     {QStringLiteral("bolt.horizontal"), 0xf102},  // electrical_services
     {QStringLiteral("bolt.slash.fill"), 0xe3e6},  // flash_off
+    {QStringLiteral("brain"), 0xea4a},  // psychology
     {QStringLiteral("brain.head.profile"), 0xea4a},  // psychology
     {QStringLiteral("camera.viewfinder"), 0xe3b4},  // center_focus_strong
     {QStringLiteral("chart.line.downtrend.xyaxis"), 0xe8e3},  // trending_down

@@ -49,4 +49,10 @@ QtObject {
     readonly property color pink: dark ? "#ff375f" : "#ff2d55"
     readonly property color teal: dark ? "#40c8e0" : "#30b0c7"
     readonly property color gray: "#8e8e93"
+
+    // The shared panel colours: the appearance-dependent orange of gauges and notes,
+    // the red of warnings and the background of the cards.
+    readonly property color accentOrange: dark ? Qt.rgba(1.0, 0.62, 0.16, 1) : Qt.rgba(0.76, 0.37, 0.0, 1)
+    readonly property color panelRed: red
+    readonly property color cardFill: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.05)
 }

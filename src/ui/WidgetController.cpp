@@ -9,6 +9,8 @@ WidgetController& WidgetController::shared() {
     return *instance;
 }
 
-void WidgetController::show() {}
+void WidgetController::show() { shown_ = true; }
+
+void WidgetController::hide() { shown_ = false; }
 
 } // namespace tavimo

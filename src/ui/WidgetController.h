@@ -4,7 +4,8 @@
 
 namespace tavimo {
 
-// Owner of the desktop widget. The widget is not built yet: show does nothing.
+// Owner of the desktop widget. The widget is not built yet: show and hide only
+// record whether it should be on screen.
 class WidgetController : public QObject {
     Q_OBJECT
 public:
@@ -13,6 +14,11 @@ public:
     static WidgetController& shared();
 
     void show();
+    void hide();
+    bool isShown() const { return shown_; }
+
+private:
+    bool shown_ = false;
 };
 
 } // namespace tavimo

@@ -2,7 +2,7 @@
 
 namespace tavimo {
 
-Updater::Updater(QObject* parent) : QObject(parent) {}
+Updater::Updater(QObject* parent, bool isPublisher) : QObject(parent), isPublisher_(isPublisher) {}
 
 Updater& Updater::shared() {
     static Updater* instance = new Updater;

@@ -1,5 +1,8 @@
 #include "ViewHarness.h"
+#include "support/AppModelFixture.h"
 #include "ui/SymbolMap.h"
+
+#include <QQmlContext>
 
 #include <QDirIterator>
 #include <QFile>
@@ -13,11 +16,15 @@ Q_IMPORT_QML_PLUGIN(TavimoPlugin)
 using namespace tavimo;
 
 TEST(ShellViews, LoadWithoutWarningsInLightAndDark) {
+    test::AppModelFixture f;
+    auto model = f.make();
+    Defaults::setShared(&f.defaults);
     for (const bool dark : {false, true}) {
         for (const QString& file : {QStringLiteral("MenuPanel.qml"), QStringLiteral("MainWindow.qml"),
                                    QStringLiteral("MenuBarStrip.qml")}) {
             test::ViewHarness::setDark(dark);
             test::ViewHarness h;
+            h.engine().rootContext()->setContextProperty(QStringLiteral("appModel"), model.get());
             ASSERT_NE(h.load(file), nullptr) << file.toStdString() << h.warnings().join('\n').toStdString();
             EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
             QString base = file;
@@ -26,6 +33,7 @@ TEST(ShellViews, LoadWithoutWarningsInLightAndDark) {
             EXPECT_FALSE(shot.isNull());
         }
     }
+    Defaults::setShared(nullptr);
 }
 
 TEST(ShellViews, MainWindowHasItsSize) {

@@ -1,5 +1,7 @@
 #include "ViewHarness.h"
 
+#include "ui/PanelKit.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +13,7 @@ namespace tavimo::test {
 
 ViewHarness::ViewHarness() : engine_(std::make_unique<QQmlEngine>()) {
     engine_->addImportPath(QStringLiteral("qrc:/"));
+    registerImageProviders(*engine_);
     QObject::connect(engine_.get(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
         for (const QQmlError& e : list) warnings_ << e.toString();
     });
@@ -41,7 +44,7 @@ void ViewHarness::setDark(bool dark) {
     QGuiApplication::setPalette(p);
 }
 
-QQuickItem* ViewHarness::load(const QString& file, const QVariantMap& properties) {
+QQuickItem* ViewHarness::load(const QString& file, const QVariantMap& properties, QSize size) {
     QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/Tavimo/") + file));
     if (component.isError()) {
         for (const QQmlError& e : component.errors()) warnings_ << e.toString();
@@ -55,14 +58,34 @@ QQuickItem* ViewHarness::load(const QString& file, const QVariantMap& properties
         return nullptr;
     }
     window_ = std::make_unique<QQuickWindow>();
-    const int w = std::max(1, int(root_->implicitWidth()));
-    const int h = std::max(1, int(root_->implicitHeight()));
+    window_->setColor(QGuiApplication::palette().window().color());
+    const int w = size.isValid() ? size.width() : std::max(1, int(root_->implicitWidth()));
+    const int h = size.isValid() ? size.height() : std::max(1, int(root_->implicitHeight()));
     window_->resize(w, h);
     root_->setParentItem(window_->contentItem());
     root_->setSize(QSizeF(w, h));
     window_->show();
     if (!QTest::qWaitForWindowExposed(window_.get())) warnings_ << QStringLiteral("window never exposed");
     return root_;
+}
+
+void ViewHarness::settle() {
+    if (!window_ || !root_) return;
+    QCoreApplication::processEvents();
+    root_->polish();
+    QCoreApplication::processEvents();
+    const int h = std::max(1, int(root_->implicitHeight()));
+    if (h != window_->height()) {
+        window_->resize(window_->width(), h);
+        root_->setHeight(h);
+        QCoreApplication::processEvents();
+    }
+}
+
+QQuickItem* ViewHarness::findObject(const QString& name) const {
+    if (!root_) return nullptr;
+    if (root_->objectName() == name) return root_;
+    return root_->findChild<QQuickItem*>(name);
 }
 
 QString ViewHarness::screenshot(const QString& name) {

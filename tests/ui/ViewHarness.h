@@ -17,8 +17,14 @@ public:
     ViewHarness();
     ~ViewHarness();
 
-    // Loads qrc:/Tavimo/<file> with `properties` set on its root item.
-    QQuickItem* load(const QString& file, const QVariantMap& properties = {});
+    // Loads qrc:/Tavimo/<file> with `properties` set on its root item, in a window of
+    // `size` (the view's implicit size when not given).
+    QQuickItem* load(const QString& file, const QVariantMap& properties = {}, QSize size = {});
+    // Lets pending layout and redraws happen, and resizes the window to the view's
+    // implicit height (after a view grew or shrank).
+    void settle();
+    // The first item with this object name, visible or not.
+    QQuickItem* findObject(const QString& name) const;
     // Switches the system palette between light and dark.
     static void setDark(bool dark);
     // Saves a picture of the loaded view under the build folder's screens/views.

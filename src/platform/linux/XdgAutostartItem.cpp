@@ -1,0 +1,62 @@
+#include "platform/linux/XdgAutostartItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace tavimo {
+
+XdgAutostartItem::XdgAutostartItem(QString folder, QString executable)
+    : folder_(std::move(folder)), executable_(std::move(executable)) {}
+
+QString XdgAutostartItem::entryPath() const { return folder_ + QStringLiteral("/tavimo.desktop"); }
+
+QString XdgAutostartItem::execValue(const QString& executable) {
+    // Inside double quotes the format reserves ", `, $ and \ and wants them escaped;
+    // a literal % is written %%.
+    QString quoted;
+    for (const QChar c : executable) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+        quoted += c;
+    }
+    quoted.replace(u'%', QStringLiteral("%%"));
+    return u'"' + quoted + u'"';
+}
+
+LoginItem::Status XdgAutostartItem::status() const {
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly)) return Status::notRegistered;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed == "Hidden=true" || trimmed == "X-GNOME-Autostart-enabled=false") return Status::notRegistered;
+    }
+    return Status::enabled;
+}
+
+std::optional<QString> XdgAutostartItem::registerItem() {
+    if (!QDir().mkpath(folder_)) return QStringLiteral("The folder %1 can't be created.").arg(folder_);
+    QSaveFile file(entryPath());
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tavimo+\nExec=") +
+                          execValue(executable_) + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    file.write(entry.toUtf8());
+    if (!file.commit()) return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> XdgAutostartItem::unregisterItem() {
+    QFile file(entryPath());
+    if (!file.exists() || file.remove()) return std::nullopt;
+    return file.errorString();
+}
+
+LoginItem& LoginItem::system() {
+    static XdgAutostartItem item(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart"),
+        QCoreApplication::applicationFilePath());
+    return item;
+}
+
+} // namespace tavimo

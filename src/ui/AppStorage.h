@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace tavimo {
+
+// The views' stored settings, read from and written to the user's defaults store.
+// One object for the whole run, so every view sees a change at once.
+class AppStorage : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Simple (false, also when missing) or Geek mode.
+    Q_PROPERTY(bool geekMode READ geekMode WRITE setGeekMode NOTIFY changed)
+public:
+    static AppStorage& shared();
+    static AppStorage* create(QQmlEngine*, QJSEngine*);
+
+    bool geekMode() const;
+    void setGeekMode(bool on);
+
+signals:
+    void changed();
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace tavimo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace tavimo {
+
+// The optional artwork shipped with the app: PNG files by name in one folder (the
+// app's resource folder ":/bundle"). A loaded picture is kept for the rest of the
+// run; a missing one is looked up again next time. Main thread only.
+class BundleImages {
+public:
+    explicit BundleImages(QString folder);
+
+    static BundleImages& shared();
+
+    // The picture "<name>.png"; none when the folder has no such file or it is no image.
+    std::optional<QImage> image(const QString& name);
+    bool contains(const QString& name) { return image(name).has_value(); }
+    // How many times a file was read; the cache keeps this at one per present picture.
+    int fileLoads() const { return fileLoads_; }
+
+private:
+    QString folder_;
+    QHash<QString, QImage> cache_;
+    int fileLoads_ = 0;
+};
+
+// The shared loader's picture of that name.
+std::optional<QImage> imageFromBundle(const QString& name);
+
+} // namespace tavimo

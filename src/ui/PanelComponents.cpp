@@ -1,0 +1,59 @@
+#include "ui/PanelComponents.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+namespace tavimo {
+
+QString ringCenterText(std::optional<double> fraction, const std::optional<QString>& center) {
+    if (center) return *center;
+    if (!fraction) return QStringLiteral("–");
+    return QString::number(std::llround(*fraction * 100));
+}
+
+std::optional<double> ringArcTrim(std::optional<double> fraction) {
+    if (!fraction) return std::nullopt;
+    return std::clamp(*fraction, 0.005, 1.0);
+}
+
+AppIconFallback appIconFallback(std::optional<std::int32_t> pid) {
+    if (pid) return {QStringLiteral("terminal.fill"), true};
+    return {QStringLiteral("brain"), false};
+}
+
+bool artButtonLit(bool selected, bool dimWhenOff) { return selected || !dimWhenOff; }
+
+QString artButtonTip(const QString& title, const std::optional<QString>& tip) { return tip.value_or(title); }
+
+QString emojiButtonTip(const QString& title) { return title + QStringLiteral(": Autopilot does the rest"); }
+
+double fittedPanelHeight(double ideal, double margin, std::optional<double> availableHeight) {
+    const double available = availableHeight.value_or(900);
+    return std::max(std::min(ideal, available - margin), 140.0);
+}
+
+double fittedPanelHeight(double ideal, double margin) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty()) screen = QGuiApplication::screens().first();
+    std::optional<double> available;
+    if (screen) available = screen->availableGeometry().height();
+    return fittedPanelHeight(ideal, margin, available);
+}
+
+QString versionLine(const std::optional<QString>& shortVersion, const std::optional<QString>& build) {
+    if (!shortVersion) return QStringLiteral("Development build");
+    if (build) return QStringLiteral("Version ") + *shortVersion + QStringLiteral(" (") + *build + u')';
+    return QStringLiteral("Version ") + *shortVersion;
+}
+
+QString versionLine() {
+    // The build's own version facts, set by the build system; empty means not set.
+    const QString shortVersion = QStringLiteral(TAVIMO_SHORT_VERSION);
+    const QString build = QStringLiteral(TAVIMO_BUILD_NUMBER);
+    return versionLine(shortVersion.isEmpty() ? std::nullopt : std::optional(shortVersion),
+                       build.isEmpty() ? std::nullopt : std::optional(build));
+}
+
+} // namespace tavimo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace tavimo {
+
+// --- RingGauge ---
+// The text inside the ring: `center` when given, "–" without a reading, else the
+// unclamped percentage rounded half away from zero, without a percent sign.
+QString ringCenterText(std::optional<double> fraction, const std::optional<QString>& center);
+// How much of the ring the arc covers: the fraction clamped to 0.005…1; none
+// without a reading (no arc).
+std::optional<double> ringArcTrim(std::optional<double> fraction);
+
+// --- AppIcon ---
+// The symbol drawn when the process shows no app icon: "terminal.fill" in the
+// accent orange for a process, "brain" in the secondary colour without one.
+struct AppIconFallback {
+    QString symbol;
+    bool accent = false;
+};
+AppIconFallback appIconFallback(std::optional<std::int32_t> pid);
+
+// --- ArtButton and EmojiButton ---
+// Lit: drawn at full saturation and opacity.
+bool artButtonLit(bool selected, bool dimWhenOff);
+QString artButtonTip(const QString& title, const std::optional<QString>& tip);
+QString emojiButtonTip(const QString& title);
+
+// --- panel sizing and the version line ---
+// The height a tab panel takes inside the menu-bar panel, given the height of the
+// screen's visible frame (none without any screen).
+double fittedPanelHeight(double ideal, double margin, std::optional<double> availableHeight);
+// The same on the main screen, else the first screen.
+double fittedPanelHeight(double ideal, double margin);
+// From the app's short version and build number, each only when it is text.
+QString versionLine(const std::optional<QString>& shortVersion, const std::optional<QString>& build);
+// This build's line.
+QString versionLine();
+
+} // namespace tavimo

@@ -1,0 +1,135 @@
+#include "ui/PanelKit.h"
+
+#include "platform/AppIconSource.h"
+#include "ui/BundleImages.h"
+#include "ui/PanelComponents.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+
+namespace tavimo {
+
+namespace {
+
+std::optional<double> optionalNumber(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+std::optional<QString> optionalText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    return value.toString();
+}
+
+std::optional<std::int32_t> optionalPID(const QVariant& value) {
+    const std::optional<double> number = optionalNumber(value);
+    if (!number) return std::nullopt;
+    return std::int32_t(*number);
+}
+
+// An app's icon: a file path, or a name in the desktop's icon theme.
+QImage loadAppIcon(const QString& icon, const QSize& size) {
+    const QSize wanted = size.isValid() && !size.isEmpty() ? size : QSize(64, 64);
+    if (QFileInfo(icon).isAbsolute()) {
+        QImage image(icon);
+        return image.isNull() ? image : image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    const QIcon themed = QIcon::fromTheme(icon);
+    return themed.isNull() ? QImage() : themed.pixmap(wanted).toImage();
+}
+
+const QString dimmedPrefix = QStringLiteral("dimmed/");
+
+// Halves the colour saturation of every pixel, keeping its alpha.
+QImage halfSaturated(const QImage& source) {
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            QColor c = QColor::fromRgba(line[x]);
+            c.setHsvF(c.hsvHueF(), c.hsvSaturationF() * 0.5f, c.valueF(), c.alphaF());
+            line[x] = c.rgba();
+        }
+    }
+    return image;
+}
+
+class BundleImageProvider final : public QQuickImageProvider {
+public:
+    BundleImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize&) override {
+        const bool dimmed = id.startsWith(dimmedPrefix);
+        QImage image = imageFromBundle(dimmed ? id.mid(dimmedPrefix.size()) : id).value_or(QImage());
+        if (dimmed && !image.isNull()) image = halfSaturated(image);
+        if (size) *size = image.size();
+        return image;
+    }
+};
+
+class AppIconProvider final : public QQuickImageProvider {
+public:
+    AppIconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requested) override {
+        QImage image;
+        if (const std::optional<QString> icon = AppIconSource::system().iconFor(id.toInt()))
+            image = loadAppIcon(*icon, requested);
+        if (size) *size = image.size();
+        return image;
+    }
+};
+
+} // namespace
+
+QString PanelKit::ringCenterText(const QVariant& fraction, const QVariant& center) {
+    return tavimo::ringCenterText(optionalNumber(fraction), optionalText(center));
+}
+
+double PanelKit::ringArcTrim(const QVariant& fraction) {
+    return tavimo::ringArcTrim(optionalNumber(fraction)).value_or(-1);
+}
+
+QString PanelKit::bundleImage(const QString& name) {
+    if (name.isEmpty() || !BundleImages::shared().contains(name)) return {};
+    return QStringLiteral("image://bundle/") + name;
+}
+
+QString PanelKit::dimmedImage(const QString& source) {
+    const QString prefix = QStringLiteral("image://bundle/");
+    if (!source.startsWith(prefix)) return source;
+    return prefix + dimmedPrefix + source.mid(prefix.size());
+}
+
+QString PanelKit::appIconSource(const QVariant& pid) {
+    const std::optional<std::int32_t> id = optionalPID(pid);
+    if (!id) return {};
+    const std::optional<QString> icon = AppIconSource::system().iconFor(*id);
+    if (!icon || loadAppIcon(*icon, QSize(24, 24)).isNull()) return {};
+    return QStringLiteral("image://appicon/") + QString::number(*id);
+}
+
+QString PanelKit::appIconSymbol(const QVariant& pid) { return appIconFallback(optionalPID(pid)).symbol; }
+
+bool PanelKit::appIconAccent(const QVariant& pid) { return appIconFallback(optionalPID(pid)).accent; }
+
+bool PanelKit::artButtonLit(bool selected, bool dimWhenOff) { return tavimo::artButtonLit(selected, dimWhenOff); }
+
+QString PanelKit::artButtonTip(const QString& title, const QVariant& tip) {
+    return tavimo::artButtonTip(title, optionalText(tip));
+}
+
+QString PanelKit::emojiButtonTip(const QString& title) { return tavimo::emojiButtonTip(title); }
+
+double PanelKit::fittedPanelHeight(double ideal, double margin) { return tavimo::fittedPanelHeight(ideal, margin); }
+
+QString PanelKit::versionLine() { return tavimo::versionLine(); }
+
+void registerImageProviders(QQmlEngine& engine) {
+    engine.addImageProvider(QStringLiteral("bundle"), new BundleImageProvider);
+    engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
+}
+
+} // namespace tavimo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+
+namespace tavimo {
+
+// The shared components' rules as the views call them. QML passes an absent
+// reading as undefined or null.
+class PanelKit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE static QString ringCenterText(const QVariant& fraction, const QVariant& center);
+    // -1 without a reading: no arc.
+    Q_INVOKABLE static double ringArcTrim(const QVariant& fraction);
+    // "image://bundle/<name>" when the bundle holds the picture, else "".
+    Q_INVOKABLE static QString bundleImage(const QString& name);
+    // The same picture at half its saturation, for a button that is not lit.
+    Q_INVOKABLE static QString dimmedImage(const QString& source);
+    // "image://appicon/<pid>" when the process shows an app icon, else "".
+    Q_INVOKABLE static QString appIconSource(const QVariant& pid);
+    Q_INVOKABLE static QString appIconSymbol(const QVariant& pid);
+    Q_INVOKABLE static bool appIconAccent(const QVariant& pid);
+    Q_INVOKABLE static bool artButtonLit(bool selected, bool dimWhenOff);
+    Q_INVOKABLE static QString artButtonTip(const QString& title, const QVariant& tip);
+    Q_INVOKABLE static QString emojiButtonTip(const QString& title);
+    Q_INVOKABLE static double fittedPanelHeight(double ideal, double margin);
+    Q_INVOKABLE static QString versionLine();
+};
+
+// Serves "image://bundle/<name>" and "image://appicon/<pid>" to the views.
+void registerImageProviders(QQmlEngine& engine);
+
+} // namespace tavimo

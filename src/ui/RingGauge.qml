@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Tavimo
+
+// One circular gauge: the ring filled to `fraction` with its centre text, the
+// optional bundle picture, the title and the detail line.
+ColumnLayout {
+    id: gauge
+    property string title
+    // A number (1 is a full ring), or undefined for no reading.
+    property var fraction: undefined
+    property string detail
+    property bool warn: false
+    property var center: undefined
+    property var art: undefined
+
+    readonly property real arcTrim: PanelKit.ringArcTrim(fraction)
+    readonly property string artSource: art ? PanelKit.bundleImage(art) : ""
+    property real shownTrim: Math.max(arcTrim, 0)
+    Behavior on shownTrim { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
+
+    spacing: 5
+    Layout.fillWidth: true
+
+    Item {
+        Layout.alignment: Qt.AlignHCenter
+        implicitWidth: 46
+        implicitHeight: 46
+
+        Shape {
+            layer.enabled: true
+            layer.samples: 4
+            anchors.fill: parent
+            ShapePath {
+                strokeColor: Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, 0.08)
+                strokeWidth: 5
+                fillColor: "transparent"
+                capStyle: ShapePath.FlatCap
+                PathAngleArc { centerX: 23; centerY: 23; radiusX: 23; radiusY: 23; startAngle: 0; sweepAngle: 360 }
+            }
+        }
+        Shape {
+            layer.enabled: true
+            layer.samples: 4
+            anchors.fill: parent
+            visible: gauge.arcTrim >= 0
+            ShapePath {
+                strokeColor: gauge.warn ? Theme.panelRed : Theme.accentOrange
+                strokeWidth: 5
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                // Begins at the top and runs clockwise.
+                PathAngleArc {
+                    centerX: 23; centerY: 23; radiusX: 23; radiusY: 23
+                    startAngle: -90
+                    sweepAngle: 360 * gauge.shownTrim
+                }
+            }
+        }
+        Text {
+            anchors.centerIn: parent
+            text: PanelKit.ringCenterText(gauge.fraction, gauge.center)
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: Theme.primaryText
+        }
+    }
+    Image {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredHeight: 22
+        Layout.preferredWidth: implicitHeight > 0 ? 22 * implicitWidth / implicitHeight : 0
+        visible: gauge.artSource !== ""
+        source: gauge.artSource
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+    }
+    Text {
+        Layout.alignment: Qt.AlignHCenter
+        text: gauge.title
+        font.pixelSize: Theme.captionSize
+        font.weight: Font.Medium
+        color: Theme.primaryText
+    }
+    Text {
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        text: gauge.detail
+        font.pixelSize: Theme.caption2Size
+        color: Theme.secondaryText
+        maximumLineCount: 1
+        elide: Text.ElideRight
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.floor(Theme.caption2Size * 0.8)
+    }
+}

@@ -1,0 +1,94 @@
+#include "support/TempDir.h"
+#include "ui/BundleImages.h"
+#include "ui/PanelComponents.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+
+TEST(RingGauge, CentreTextAndArc) {
+    struct Case {
+        std::optional<double> fraction;
+        std::optional<QString> center;
+        QString text;
+        std::optional<double> trim;
+    };
+    const Case cases[] = {
+        {0.0, std::nullopt, QStringLiteral("0"), 0.005},           // a short arc at the top
+        {0.425, std::nullopt, QStringLiteral("43"), 0.425},        // 42.5 rounds away from zero
+        {1.37, std::nullopt, QStringLiteral("137"), 1.0},          // unclamped text over a full ring
+        {1.5, std::nullopt, QStringLiteral("150"), 1.0},
+        {-0.2, std::nullopt, QStringLiteral("-20"), 0.005},
+        {std::nullopt, std::nullopt, QStringLiteral("–"), std::nullopt},  // track only
+        {std::nullopt, QStringLiteral("62°"), QStringLiteral("62°"), std::nullopt},
+        {0.5, QStringLiteral("8 GB"), QStringLiteral("8 GB"), 0.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ringCenterText(c.fraction, c.center), c.text) << c.text.toStdString();
+        EXPECT_EQ(ringArcTrim(c.fraction), c.trim) << c.text.toStdString();
+    }
+}
+
+TEST(AppIcon, SymbolFallbacks) {
+    const AppIconFallback process = appIconFallback(1234);
+    EXPECT_EQ(process.symbol, QStringLiteral("terminal.fill"));
+    EXPECT_TRUE(process.accent);
+    const AppIconFallback none = appIconFallback(std::nullopt);
+    EXPECT_EQ(none.symbol, QStringLiteral("brain"));
+    EXPECT_FALSE(none.accent);
+}
+
+TEST(PanelButtons, LitTooltipsAndEmojiTip) {
+    EXPECT_TRUE(artButtonLit(false, false));
+    EXPECT_TRUE(artButtonLit(true, true));
+    EXPECT_FALSE(artButtonLit(false, true));
+    EXPECT_EQ(artButtonTip(QStringLiteral("Boost"), std::nullopt), QStringLiteral("Boost"));
+    EXPECT_EQ(artButtonTip(QStringLiteral("Boost"), QStringLiteral("Speeds up")), QStringLiteral("Speeds up"));
+    EXPECT_EQ(emojiButtonTip(QStringLiteral("Simple")), QStringLiteral("Simple: Autopilot does the rest"));
+}
+
+TEST(PanelSizing, FittedPanelHeight) {
+    struct Case {
+        double ideal, margin;
+        std::optional<double> available;
+        double height;
+    };
+    const Case cases[] = {
+        {360, 520, 900, 360}, {360, 520, 800, 280}, {360, 520, 600, 140},  // the Boost tab
+        {470, 300, 1000, 470}, {470, 300, 700, 400},                        // the VRAM tab
+        {460, 420, std::nullopt, 460}, {400, 420, std::nullopt, 400},       // no screen at all
+        {360, 520, 0, 140},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fittedPanelHeight(c.ideal, c.margin, c.available), c.height)
+            << c.ideal << " " << c.margin << " " << c.available.value_or(-1);
+}
+
+TEST(AboutView, VersionLine) {
+    EXPECT_EQ(versionLine(QStringLiteral("2.4"), QStringLiteral("61")), QStringLiteral("Version 2.4 (61)"));
+    EXPECT_EQ(versionLine(QStringLiteral("2.4"), std::nullopt), QStringLiteral("Version 2.4"));
+    EXPECT_EQ(versionLine(std::nullopt, QStringLiteral("61")), QStringLiteral("Development build"));
+    EXPECT_EQ(versionLine(std::nullopt, std::nullopt), QStringLiteral("Development build"));
+}
+
+TEST(BundleImages, LoadsAPresentPictureOnceAndLooksForAMissingOneEveryTime) {
+    test::TempDir dir;
+    QImage picture(4, 2, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.file(QStringLiteral("gauge-cpu.png"))));
+    dir.write(QStringLiteral("broken.png"), "not a png");
+    BundleImages images(dir.path());
+
+    ASSERT_TRUE(images.image(QStringLiteral("gauge-cpu")).has_value());
+    EXPECT_EQ(images.image(QStringLiteral("gauge-cpu"))->size(), QSize(4, 2));
+    EXPECT_EQ(images.fileLoads(), 1);
+
+    EXPECT_FALSE(images.image(QStringLiteral("broken")).has_value());
+    EXPECT_FALSE(images.image(QStringLiteral("broken")).has_value());
+    EXPECT_EQ(images.fileLoads(), 3);  // an unreadable file is read again
+
+    EXPECT_FALSE(images.image(QStringLiteral("gauge-gpu")).has_value());
+    EXPECT_FALSE(images.image(QStringLiteral("")).has_value());
+}

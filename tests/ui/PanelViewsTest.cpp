@@ -1,0 +1,171 @@
+#include "ViewHarness.h"
+#include "support/AppModelFixture.h"
+#include "ui/AppStorage.h"
+
+#include <QImage>
+#include <QQmlContext>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+
+namespace {
+
+// A hub with an AI app and two helpers as the target, Autopilot boosting it, model
+// folders and other apps on the GPU; the shared defaults point at the fixture's.
+struct ViewFixture {
+    test::AppModelFixture f;
+    std::unique_ptr<AppModel> model = f.make();
+
+    ViewFixture() {
+        Defaults::setShared(&f.defaults);
+        f.processes.add(500, "/usr/bin/ollama").info->residentBytes = std::uint64_t(3) << 30;
+        model->setProcesses({{500, QStringLiteral("ollama"), 31.6, 1},
+                             {501, QStringLiteral("ollama_llama_server"), 12, 500},
+                             {600, QStringLiteral("Blender"), 20, 1}});
+        model->aiCandidates = {{500, QStringLiteral("ollama"), 31.6, 1}, {600, QStringLiteral("Blender"), 20, 1}};
+        model->setAiTargetPID(500);
+        model->setDetectedWorkload(AIWorkload::both);
+        model->setModelFolders({QStringLiteral("/home/me/.ollama/models")});
+        model->setGpuClients({{700, QStringLiteral("Firefox"), 6.4}, {701, QStringLiteral("obs"), std::nullopt}});
+        model->autoBoostName = QStringLiteral("ollama");
+        model->setAutoBoostPID(500);
+    }
+    ~ViewFixture() {
+        AppStorage::shared().setGeekMode(false);
+        Defaults::setShared(nullptr);
+    }
+    QVariantMap props(QVariantMap more = {}) const {
+        more.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get()));
+        return more;
+    }
+};
+
+std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
+
+QString variant(bool geek, bool dark) {
+    return QStringLiteral("-") + (geek ? QStringLiteral("geek") : QStringLiteral("simple")) +
+           (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+}
+
+// Loads a view, lets it lay out, and fails on any QML warning.
+QQuickItem* loadClean(test::ViewHarness& h, const QString& file, const QVariantMap& properties = {}, QSize size = {}) {
+    QQuickItem* root = h.load(file, properties, size);
+    EXPECT_NE(root, nullptr) << file.toStdString() << joined(h.warnings());
+    h.settle();
+    EXPECT_TRUE(h.warnings().isEmpty()) << file.toStdString() << joined(h.warnings());
+    return root;
+}
+
+// Runs `body` once for Simple and Geek mode, each light and dark, with a fresh hub
+// and harness; `name` is the screenshot suffix.
+template <class Body>
+void inEveryMode(Body body) {
+    for (const bool geek : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ViewFixture v;
+            AppStorage::shared().setGeekMode(geek);
+            test::ViewHarness::setDark(dark);
+            test::ViewHarness h;
+            body(v, h, geek, variant(geek, dark));
+        }
+    }
+}
+
+} // namespace
+
+TEST(PanelViews, TargetCardInBothModes) {
+    inEveryMode([](ViewFixture& v, test::ViewHarness& h, bool geek, const QString& name) {
+        ASSERT_NE(loadClean(h, QStringLiteral("TargetAppCard.qml"), v.props()), nullptr);
+        EXPECT_NE(h.findText(QStringLiteral("ollama")), nullptr);
+        EXPECT_NE(h.findText(QStringLiteral("AI app on CPU and GPU")), nullptr);
+        EXPECT_NE(h.findText(QStringLiteral("44%")), nullptr);
+        EXPECT_NE(h.findText(QStringLiteral("3.0 GB")), nullptr);
+        EXPECT_EQ(h.findText(QStringLiteral("No busy app yet")), nullptr);
+        ASSERT_NE(h.findObject(QStringLiteral("appMenuButton")), nullptr);
+        EXPECT_EQ(h.findObject(QStringLiteral("appMenuButton"))->isVisible(), geek);
+        EXPECT_EQ(h.findObject(QStringLiteral("workloadMenuButton"))->isVisible(), geek);
+        EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("TargetAppCard") + name)).isNull());
+    });
+}
+
+TEST(PanelViews, TargetCardWithoutTarget) {
+    ViewFixture v;
+    v.model->setAiTargetPID(std::nullopt);
+    test::ViewHarness::setDark(false);
+    test::ViewHarness h;
+    ASSERT_NE(loadClean(h, QStringLiteral("TargetAppCard.qml"), v.props()), nullptr);
+    EXPECT_NE(h.findText(QStringLiteral("No busy app yet")), nullptr);
+    EXPECT_NE(h.findText(QStringLiteral("Open an AI, video or music app.")), nullptr);
+    EXPECT_EQ(h.findText(QStringLiteral("ollama")), nullptr);
+    h.screenshot(QStringLiteral("TargetAppCard-empty-light"));
+}
+
+TEST(PanelViews, SettingsGroupInBothModes) {
+    inEveryMode([](ViewFixture& v, test::ViewHarness& h, bool, const QString& name) {
+        ASSERT_NE(loadClean(h, QStringLiteral("BoostSettingsGroup.qml"), v.props({{QStringLiteral("expanded"), true}}),
+                            QSize(372, 200)),
+                  nullptr);
+        for (const char* text : {"Settings", "Automatic", "Boost button", "Autopilot", "Heat guard", "Open at login",
+                                 "Top priority", "Skip models in backups", "Also using the GPU", "Firefox", "6%",
+                                 "Auto", "90°"})
+            EXPECT_NE(h.findText(QString::fromUtf8(text)), nullptr) << text;
+        EXPECT_EQ(h.findText(QStringLiteral("Low Power Mode off")), nullptr);
+        EXPECT_EQ(h.findText(QStringLiteral("Discrete GPU")), nullptr);
+        EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("BoostSettingsGroup") + name)).isNull());
+    });
+}
+
+TEST(PanelViews, SettingsGroupCollapsedShowsTheCountOnly) {
+    ViewFixture v;
+    test::ViewHarness h;
+    ASSERT_NE(loadClean(h, QStringLiteral("BoostSettingsGroup.qml"), v.props(), QSize(372, 30)), nullptr);
+    EXPECT_NE(h.findText(QStringLiteral("Settings")), nullptr);
+    EXPECT_NE(h.findText(QStringLiteral("10 on")), nullptr);
+    EXPECT_EQ(h.findText(QStringLiteral("Autopilot")), nullptr);
+}
+
+TEST(PanelViews, MenuPanelPlacesTheCardAndTheGeekSettings) {
+    inEveryMode([](ViewFixture& v, test::ViewHarness& h, bool geek, const QString& name) {
+        h.engine().rootContext()->setContextProperty(QStringLiteral("appModel"), v.model.get());
+        ASSERT_NE(loadClean(h, QStringLiteral("MenuPanel.qml")), nullptr);
+        EXPECT_NE(h.findText(QStringLiteral("AI app on CPU and GPU")), nullptr);
+        EXPECT_EQ(h.findText(QStringLiteral("Settings")) != nullptr, geek);
+        EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("MenuPanel-boost") + name)).isNull());
+    });
+}
+
+TEST(PanelViews, AboutViewAndComponents) {
+    for (const bool dark : {false, true}) {
+        ViewFixture v;
+        test::ViewHarness::setDark(dark);
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        {
+            test::ViewHarness h;
+            ASSERT_NE(loadClean(h, QStringLiteral("AboutView.qml")), nullptr);
+            EXPECT_NE(h.findText(QStringLiteral("Tavimo+")), nullptr);
+            EXPECT_NE(h.findText(QStringLiteral("Show in the Dock")), nullptr);
+            EXPECT_NE(h.findText(QStringLiteral("Desktop widget")), nullptr);
+            EXPECT_EQ(h.findText(QStringLiteral("Install new versions by itself")), nullptr);
+            h.screenshot(QStringLiteral("AboutView") + suffix);
+        }
+        {
+            test::ViewHarness h;
+            ASSERT_NE(loadClean(h, QStringLiteral("RingGauge.qml"),
+                                {{QStringLiteral("title"), QStringLiteral("CPU")},
+                                 {QStringLiteral("fraction"), 1.37},
+                                 {QStringLiteral("detail"), QStringLiteral("8 cores busy")},
+                                 {QStringLiteral("art"), QStringLiteral("gauge-cpu")}},
+                                QSize(90, 100)),
+                      nullptr);
+            EXPECT_NE(h.findText(QStringLiteral("137")), nullptr);
+            h.screenshot(QStringLiteral("RingGauge") + suffix);
+        }
+        for (const QString& file : {QStringLiteral("EmojiButton.qml"), QStringLiteral("ChipButton.qml"),
+                                    QStringLiteral("ArtButton.qml"), QStringLiteral("AppIcon.qml")}) {
+            test::ViewHarness h;
+            ASSERT_NE(loadClean(h, file, {}, QSize(60, 40)), nullptr);
+        }
+    }
+}
