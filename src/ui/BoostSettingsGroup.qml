@@ -11,7 +11,11 @@ ColumnLayout {
     // Starts collapsed each time the panel is made.
     property bool expanded: false
 
-    BoostSettingsPresenter { id: p; model: group.model }
+    BoostSettingsPresenter {
+        id: p
+        model: group.model
+        shown: group.visible && group.Window.window !== null && group.Window.window.visible
+    }
 
     spacing: 0
     Layout.fillWidth: true

@@ -53,13 +53,19 @@ void BoostSettingsPresenter::refresh() {
     emit changed();
 }
 
+void BoostSettingsPresenter::setShown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    refresh();
+}
+
 boost_settings::State BoostSettingsPresenter::state() const {
     boost_settings::State s;
     s.performanceEnabled = services_.guard->performanceEnabled();
     s.learnRestarts = services_.learning->learnRestarts();
-    s.openAtLogin = services_.loginItem->status() == LoginItem::Status::enabled;
     s.hasGPUSwitch = services_.hasGPUSwitch();
-    s.lowPowerOn = services_.lowPowerOn();
+    s.openAtLogin = shown_ ? services_.loginItem->status() == LoginItem::Status::enabled : state_.openAtLogin;
+    s.lowPowerOn = shown_ ? services_.lowPowerOn() : state_.lowPowerOn;
     if (!hub()) return s;
     s.autoBoostEnabled = hub()->autoBoostEnabled();
     s.autoOffEnabled = hub()->autoOffEnabled();

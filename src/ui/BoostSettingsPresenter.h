@@ -32,6 +32,9 @@ class BoostSettingsPresenter : public HubPresenter {
     Q_PROPERTY(bool gpuListShown READ gpuListShown NOTIFY changed)
     // [{pid, name, percentText}], at most four.
     Q_PROPERTY(QVariantList gpuRows READ gpuRows NOTIFY changed)
+    // The group is on screen. The system's Low Power Mode and login-item states are
+    // read only then: the hub changes with every tick, also while the panel is closed.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
 public:
     // What the group reads and changes besides the hub.
     struct Services {
@@ -50,6 +53,8 @@ public:
     boost_settings::State state() const;
     // Reads the state again; the hub's and the guard's changes call it.
     void refresh();
+    bool shown() const { return shown_; }
+    void setShown(bool shown);
     QVariantList automaticRows() const { return automaticRows_; }
     QVariantList boostButtonRows() const { return boostButtonRows_; }
     int onCount() const;
@@ -76,6 +81,7 @@ protected:
 private:
     Services services_;
     boost_settings::State state_;
+    bool shown_ = true;
     QVariantList automaticRows_;
     QVariantList boostButtonRows_;
 };

@@ -13,6 +13,8 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 20
         spacing: 12
+        // Everything shown here stands in the main window, not in the menu-bar panel.
+        LargeWindow.value: true
 
         RowLayout {
             spacing: 8

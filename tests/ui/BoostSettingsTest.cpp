@@ -148,10 +148,11 @@ struct SettingsFixture {
     MacLearning learning{f.defaults};
     test::FakeLoginItem login;
     bool lowPower = false;
+    int lowPowerReads = 0;
     std::vector<bool> loginCalls;
     std::optional<QString> loginAnswer;
     BoostSettingsPresenter settings{BoostSettingsPresenter::Services{
-        &guard, &learning, &login, [this] { return lowPower; }, [] { return false; },
+        &guard, &learning, &login, [this] { ++lowPowerReads; return lowPower; }, [] { return false; },
         [this](bool on) {
             loginCalls.push_back(on);
             if (!loginAnswer) login.current = on ? LoginItem::Status::enabled : LoginItem::Status::notRegistered;
@@ -242,4 +243,17 @@ TEST(BoostSettingsPresenter, ReadsTheModelAndTheNote) {
     EXPECT_EQ(s.settings.note(), QString());  // a manual boost runs: no Autopilot app
     EXPECT_FALSE(s.settings.enabled());
     EXPECT_EQ(s.settings.heatLimitHelp(), QStringLiteral("Auto = 90 °C for this Mac."));
+}
+
+TEST(BoostSettingsPresenter, ReadsTheSystemOnlyWhileShown) {
+    SettingsFixture s;
+    s.settings.setShown(false);
+    s.lowPower = true;
+    const int reads = s.lowPowerReads;
+    s.model->setAutoOffEnabled(false);  // a tick's change while the panel is closed
+    EXPECT_EQ(s.lowPowerReads, reads);
+    EXPECT_EQ(s.settings.boostButtonRows().size(), 4);  // the last reading: Low Power Mode off
+    s.settings.setShown(true);
+    EXPECT_EQ(s.lowPowerReads, reads + 1);
+    EXPECT_EQ(s.settings.boostButtonRows().size(), 5);
 }

@@ -3,6 +3,7 @@
 #include "ui/AppStorage.h"
 
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -168,4 +169,26 @@ TEST(PanelViews, AboutViewAndComponents) {
             ASSERT_NE(loadClean(h, file, {}, QSize(60, 40)), nullptr);
         }
     }
+}
+
+TEST(PanelViews, LargeWindowHoldsForEverythingInsideItsHost) {
+    test::ViewHarness h;
+    QQmlComponent component(&h.engine());
+    component.setData(R"(
+        import QtQuick
+        import Tavimo
+        Item {
+            property bool inPanel: panelTab.LargeWindow.value
+            property bool inMain: mainTab.LargeWindow.value
+            Item { Item { id: panelTab } }
+            Item {
+                LargeWindow.value: true
+                Item { Item { id: mainTab } }
+            }
+        })", QUrl(QStringLiteral("qrc:/test/LargeWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    EXPECT_FALSE(root->property("inPanel").toBool());
+    EXPECT_TRUE(root->property("inMain").toBool());
+    EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
 }
