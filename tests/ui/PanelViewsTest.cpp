@@ -91,6 +91,30 @@ TEST(PanelViews, TargetCardInBothModes) {
     });
 }
 
+TEST(PanelViews, TargetCardMenusInGeekMode) {
+    ViewFixture v;
+    AppStorage::shared().setGeekMode(true);
+    test::ViewHarness::setDark(false);
+    test::ViewHarness h;
+    ASSERT_NE(loadClean(h, QStringLiteral("TargetAppCard.qml"), v.props(), QSize(360, 200)), nullptr);
+    QQuickItem* appMenu = h.findObject(QStringLiteral("appMenuButton"));
+    ASSERT_NE(appMenu, nullptr);
+    QMetaObject::invokeMethod(appMenu, "clicked");
+    h.settle();
+    for (const char* text : {"✓ Pick automatically", "Blender"})
+        EXPECT_NE(h.findTextInWindow(QString::fromUtf8(text)), nullptr) << text;
+    h.screenshot(QStringLiteral("TargetAppCard-appmenu-geek-light"));
+
+    // Writing the workload through its menu; the menus go inert while a full boost runs.
+    QQuickItem* workloadMenu = h.findObject(QStringLiteral("workloadMenuButton"));
+    ASSERT_NE(workloadMenu, nullptr);
+    EXPECT_TRUE(workloadMenu->isEnabled());
+    v.model->setAiActive(true);
+    EXPECT_FALSE(workloadMenu->isEnabled());
+    EXPECT_FALSE(appMenu->isEnabled());
+    EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+}
+
 TEST(PanelViews, TargetCardWithoutTarget) {
     ViewFixture v;
     v.model->setAiTargetPID(std::nullopt);

@@ -57,6 +57,7 @@ QQuickItem* ViewHarness::load(const QString& file, const QVariantMap& properties
         delete obj;
         return nullptr;
     }
+    minimumHeight_ = size.isValid() ? size.height() : 0;
     window_ = std::make_unique<QQuickWindow>();
     window_->setColor(QGuiApplication::palette().window().color());
     const int w = size.isValid() ? size.width() : std::max(1, int(root_->implicitWidth()));
@@ -74,7 +75,8 @@ void ViewHarness::settle() {
     QCoreApplication::processEvents();
     root_->polish();
     QCoreApplication::processEvents();
-    const int h = std::max(1, int(root_->implicitHeight()));
+    // A height given at load is the least the window keeps (room for menus).
+    const int h = std::max({1, int(root_->implicitHeight()), minimumHeight_});
     if (h != window_->height()) {
         window_->resize(window_->width(), h);
         root_->setHeight(h);
@@ -109,5 +111,9 @@ QQuickItem* findTextIn(QQuickItem* item, const QString& text) {
 } // namespace
 
 QQuickItem* ViewHarness::findText(const QString& text) const { return findTextIn(root_, text); }
+
+QQuickItem* ViewHarness::findTextInWindow(const QString& text) const {
+    return window_ ? findTextIn(window_->contentItem(), text) : nullptr;
+}
 
 } // namespace tavimo::test

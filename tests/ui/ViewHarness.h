@@ -21,7 +21,7 @@ public:
     // `size` (the view's implicit size when not given).
     QQuickItem* load(const QString& file, const QVariantMap& properties = {}, QSize size = {});
     // Lets pending layout and redraws happen, and resizes the window to the view's
-    // implicit height (after a view grew or shrank).
+    // implicit height (after a view grew or shrank), not below a height given at load.
     void settle();
     // The first item with this object name, visible or not.
     QQuickItem* findObject(const QString& name) const;
@@ -34,12 +34,15 @@ public:
     QQuickItem* root() const { return root_; }
     // The first visible item whose text property equals `text`.
     QQuickItem* findText(const QString& text) const;
+    // The same in the whole window, open popups and menus included.
+    QQuickItem* findTextInWindow(const QString& text) const;
 
 private:
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
     QQuickItem* root_ = nullptr;
     QStringList warnings_;
+    int minimumHeight_ = 0;
 };
 
 } // namespace tavimo::test
