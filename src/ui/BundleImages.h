@@ -16,8 +16,11 @@ public:
 
     static BundleImages& shared();
 
-    // The picture "<name>.png"; none when the folder has no such file or it is no image.
+    // The picture "<name>.png", kept for later calls; none when the folder has no such
+    // file or it is no image.
     std::optional<QImage> image(const QString& name);
+    // The same read every time, without the cache (for callers that keep what they load).
+    std::optional<QImage> loadPNG(const QString& name);
     bool contains(const QString& name) { return image(name).has_value(); }
     // How many times a file was read; the cache keeps this at one per present picture.
     int fileLoads() const { return fileLoads_; }
@@ -28,7 +31,9 @@ private:
     int fileLoads_ = 0;
 };
 
-// The shared loader's picture of that name.
+// The shared loader's picture of that name, cached.
 std::optional<QImage> imageFromBundle(const QString& name);
+// The shared loader's picture of that name, read afresh.
+std::optional<QImage> loadPNG(const QString& name);
 
 } // namespace tavimo

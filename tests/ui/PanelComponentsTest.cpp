@@ -91,4 +91,10 @@ TEST(BundleImages, LoadsAPresentPictureOnceAndLooksForAMissingOneEveryTime) {
 
     EXPECT_FALSE(images.image(QStringLiteral("gauge-gpu")).has_value());
     EXPECT_FALSE(images.image(QStringLiteral("")).has_value());
+
+    // The uncached loader reads the file on every call.
+    ASSERT_TRUE(images.loadPNG(QStringLiteral("gauge-cpu")).has_value());
+    ASSERT_TRUE(images.loadPNG(QStringLiteral("gauge-cpu")).has_value());
+    EXPECT_EQ(images.fileLoads(), 5);
+    EXPECT_FALSE(images.loadPNG(QStringLiteral("broken")).has_value());
 }
