@@ -4,16 +4,18 @@
 
 namespace tavimo {
 
-MacLearning::MacLearning(Defaults& defaults) : defaults_(defaults) {}
+MacLearning::MacLearning(Defaults* defaults) : defaults_(defaults) {}
+
+Defaults& MacLearning::defaults() const { return defaults_ ? *defaults_ : Defaults::shared(); }
 
 MacLearning& MacLearning::shared() {
-    static MacLearning instance(Defaults::shared());
+    static MacLearning instance;
     return instance;
 }
 
-bool MacLearning::learnRestarts() const { return defaults_.boolValue(QStringLiteral("learnRestarts"), true); }
+bool MacLearning::learnRestarts() const { return defaults().boolValue(QStringLiteral("learnRestarts"), true); }
 
-void MacLearning::setLearnRestarts(bool on) { defaults_.setBool(QStringLiteral("learnRestarts"), on); }
+void MacLearning::setLearnRestarts(bool on) { defaults().setBool(QStringLiteral("learnRestarts"), on); }
 
 void MacLearning::notePicked(const QString&) {}
 

@@ -11,7 +11,8 @@ class Defaults;
 // kept yet, so the notes below are accepted and forgotten.
 class MacLearning {
 public:
-    explicit MacLearning(Defaults& defaults);
+    // `defaults`: the store to use; none means the shared store at each call.
+    explicit MacLearning(Defaults* defaults = nullptr);
 
     static MacLearning& shared();
 
@@ -24,7 +25,9 @@ public:
     void noteBoostEnded(const QString& app, bool userStopped, double seconds);
 
 private:
-    Defaults& defaults_;
+    Defaults& defaults() const;
+
+    Defaults* defaults_;
 };
 
 } // namespace tavimo

@@ -8,18 +8,20 @@ namespace {
 const QString performanceKey = QStringLiteral("performanceMode");
 }
 
-SmartGuard::SmartGuard(Defaults& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults), performanceEnabled_(defaults.boolValue(performanceKey, true)) {}
+SmartGuard::SmartGuard(Defaults* defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults), performanceEnabled_(this->defaults().boolValue(performanceKey, true)) {}
+
+Defaults& SmartGuard::defaults() const { return defaults_ ? *defaults_ : Defaults::shared(); }
 
 SmartGuard& SmartGuard::shared() {
-    static SmartGuard* instance = new SmartGuard(Defaults::shared());
+    static SmartGuard* instance = new SmartGuard;
     return *instance;
 }
 
 void SmartGuard::setPerformanceEnabled(bool on) {
     if (on == performanceEnabled_) return;
     performanceEnabled_ = on;
-    defaults_.setBool(performanceKey, on);
+    defaults().setBool(performanceKey, on);
     emit changed();
 }
 

@@ -12,7 +12,8 @@ class SmartGuard : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool performanceEnabled READ performanceEnabled WRITE setPerformanceEnabled NOTIFY changed)
 public:
-    explicit SmartGuard(Defaults& defaults, QObject* parent = nullptr);
+    // `defaults`: the store to use; none means the shared store at each call.
+    explicit SmartGuard(Defaults* defaults = nullptr, QObject* parent = nullptr);
 
     static SmartGuard& shared();
 
@@ -24,7 +25,9 @@ signals:
     void changed();
 
 private:
-    Defaults& defaults_;
+    Defaults& defaults() const;
+
+    Defaults* defaults_;
     bool performanceEnabled_;
 };
 

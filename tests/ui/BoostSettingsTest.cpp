@@ -144,8 +144,8 @@ namespace {
 struct SettingsFixture {
     test::AppModelFixture f;
     std::unique_ptr<AppModel> model = f.make();
-    SmartGuard guard{f.defaults};
-    MacLearning learning{f.defaults};
+    SmartGuard guard{&f.defaults};
+    MacLearning learning{&f.defaults};
     test::FakeLoginItem login;
     bool lowPower = false;
     int lowPowerReads = 0;
