@@ -27,11 +27,15 @@ SingleInstance::~SingleInstance() = default;
 bool SingleInstance::handOverToRunningCopy(int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(path_);
+    // A socket left by a copy that crashed refuses the connection: no copy runs.
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // A copy runs. Its main thread may be held up (an administrator prompt, a long
+    // tick) and answer late; the request waits in the socket until it reads it, so
+    // this copy ends either way instead of starting a second app beside it.
     socket.write(reopenMessage);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    // The running copy answers once it has taken the request.
-    return socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok");
+    socket.waitForBytesWritten(timeoutMs);
+    socket.waitForReadyRead(timeoutMs);
+    return true;
 }
 
 bool SingleInstance::listen() {

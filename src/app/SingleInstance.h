@@ -17,7 +17,8 @@ public:
     explicit SingleInstance(QString socketPath = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when a running copy took the hand-over: this process should end.
+    // True when a running copy listens and was handed the request (it may take it
+    // later, when it is busy): this process should end.
     bool handOverToRunningCopy(int timeoutMs = 1000);
     // Starts answering later copies. False when the socket cannot be made.
     bool listen();

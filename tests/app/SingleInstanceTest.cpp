@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -48,6 +49,27 @@ TEST(SingleInstance, SecondCopyHandsOverAndTheFirstReopens) {
     const bool handedOver = whileServing([&] { return SingleInstance(path).handOverToRunningCopy(); });
     EXPECT_TRUE(handedOver);
     EXPECT_EQ(reopened.count(), 1);
+}
+
+// A running copy whose main thread is held up (an administrator prompt, a long
+// tick) cannot answer at once. A later copy must still end and leave the socket to
+// it, and the request is taken once the running copy is free again.
+TEST(SingleInstance, BusyRunningCopyGetsTheRequestLaterAndNoSecondCopyStarts) {
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("Tavimo.sock"));
+    SingleInstance first(path);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+
+    // No events are served here while the later copy starts: the first one is busy.
+    SingleInstance later(path);
+    EXPECT_TRUE(later.handOverToRunningCopy(200));
+    EXPECT_EQ(reopened.count(), 0);
+
+    EXPECT_TRUE(test::waitUntil([&] { return reopened.count() == 1; }, 2000));
+    // The first copy still answers the copies after it.
+    EXPECT_TRUE(whileServing([&] { return SingleInstance(path).handOverToRunningCopy(); }));
+    EXPECT_EQ(reopened.count(), 2);
 }
 
 TEST(SingleInstance, OtherTalkIsIgnored) {
