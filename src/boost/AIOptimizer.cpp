@@ -295,14 +295,15 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
             const PasswordStep& s = steps[i];
             if (!batch.succeeded[i]) {
                 lines << QStringLiteral("⚠︎ ") + s.text;
+                // renice goes on past an id that has gone (a helper that quit while the
+                // prompt was up) and then reports failure, yet the other ids did get top
+                // priority: they are kept for the undo, which leaves gone ids alone.
+                if (s.step == Step::topPriority) recordBoosted(pids);
                 continue;
             }
             lines << QStringLiteral("✓ ") + s.text;
             switch (s.step) {
-            case Step::topPriority:
-                boostedPIDs = pids;
-                for (std::int32_t pid : pids) remember(pid);
-                break;
+            case Step::topPriority: recordBoosted(pids); break;
             case Step::lowPower: changedLowPower = true; break;
             case Step::gpuSwitch: changedGPUSwitch = true; break;
             case Step::gpuMemory: changedGPUMemory = true; break;
@@ -485,10 +486,17 @@ bool AIOptimizer::needsPasswordToUndo() const {
 }
 
 bool AIOptimizer::sameProcess(std::int32_t pid) const {
+    // An id with no start time on record was already gone when it was changed, so
+    // whatever process holds it now is another one.
     const auto recorded = startTimes_.find(pid);
+    if (recorded == startTimes_.end()) return false;
     const std::optional<ProcessInfo> info = source_.info(pid);
-    if (!info || !control_.isAlive(pid)) return false;
-    return recorded == startTimes_.end() || recorded->second == info->startTime;
+    return info && control_.isAlive(pid) && recorded->second == info->startTime;
+}
+
+void AIOptimizer::recordBoosted(const std::vector<std::int32_t>& pids) {
+    boostedPIDs = pids;
+    for (std::int32_t pid : pids) remember(pid);
 }
 
 void AIOptimizer::remember(std::int32_t pid) {

@@ -102,6 +102,7 @@ public:
 private:
     bool sameProcess(std::int32_t pid) const;
     void remember(std::int32_t pid);
+    void recordBoosted(const std::vector<std::int32_t>& pids);
     void endKeepAwake();
     // Drops the start times of ids no list holds any more.
     void forgetUnused();

@@ -127,7 +127,8 @@ TEST_F(BoostBatch, PartlyFailedBatchMarksAndRecordsOnlyWhatSucceeded) {
                                             "✓ Freed cached memory",
                                             "✓ Turned off Low Power Mode (full CPU and GPU speed)",
                                             "⚠︎ GPU can now use up to 12 GB of memory"}));
-    EXPECT_TRUE(optimizer.boostedPIDs.empty());
+    // renice reports failure when one id has gone, yet the others were reniced: kept for the undo.
+    EXPECT_EQ(optimizer.boostedPIDs, (std::vector<std::int32_t>{7, 8}));
     EXPECT_TRUE(optimizer.changedLowPower);
     EXPECT_FALSE(optimizer.changedGPUMemory);
 }

@@ -130,6 +130,25 @@ TEST_F(Restore, ReusedIdsAreLeftAlone) {
     EXPECT_TRUE(optimizer.loweredPIDs.empty());
 }
 
+// A helper quits while the prompt is up: renice changes the app and then fails on the
+// helper's id. The app still gets its normal priority back; the helper's id, which names
+// another process by restore time, is left alone.
+TEST_F(Restore, AppRenicedByAPartlyFailedBatchIsSetBack) {
+    process(7, "App", 50);
+    AIOptions o;
+    o.lowerOthers = o.keepAwake = o.freeMemory = o.excludeFromBackup = o.lowPowerOff = o.pauseHelpers = false;
+    failSteps(QStringLiteral(" 0"), QStringLiteral("renice: failed to get priority for 8 (process ID): No such process"));
+    EXPECT_EQ(optimizer.boost({7, 8}, {}, o, AIWorkload::both, machine(false, 16)),
+              QStringList{"⚠︎ App and its 1 helper process set to top CPU priority"});
+
+    process(8, "Stranger", 0);
+    control.refuseNice = {8};
+    EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
+    EXPECT_EQ(control.changes, (std::vector<Change>{{7, Change::nice, 0}}));
+    EXPECT_EQ(runner.adminCalls.size(), 1u) << "no second prompt for the stranger";
+    EXPECT_TRUE(optimizer.boostedPIDs.empty());
+}
+
 TEST_F(Restore, ReusedLoweredIdNeedsNoPassword) {
     fullBoost();
     optimizer.restore(false);
