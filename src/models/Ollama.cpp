@@ -75,8 +75,11 @@ std::optional<QDateTime> internetDate(const QString& text) {
 // The whole text as a decimal number; leading white space or trailing text fails.
 std::optional<double> fullNumber(const QString& text) {
     if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
+    // No digit grouping: "1,000" is not a number here.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
+    const double value = c.toDouble(text, &ok);
     if (!ok) return std::nullopt;
     return value;
 }
