@@ -2,7 +2,17 @@
 #include "platform/macos/MacCommandTable.h"
 #include "support/FakeCommandRunner.h"
 
+#include "platform/linux/LinuxCommandRunner.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace tavimo;
 using tavimo::test::FakeCommandRunner;
@@ -49,7 +59,9 @@ TEST(MacCommandTable, GPUSwitchListingAsksForTheBatteryOnlyAfterGpuswitch) {
 
 TEST(LinuxCommandTable, StandInsAndStepsWithoutEquivalent) {
     const LinuxCommandTable linux;
-    EXPECT_EQ(linux.renice(-20, QStringLiteral("10 11")), QStringLiteral("/usr/bin/renice -n -20 -p 10 11"));
+    EXPECT_EQ(linux.renice(-20, QStringLiteral("10 11")),
+              QStringLiteral("/usr/bin/renice -n -20 -p $(/usr/bin/find '/proc/10/task' '/proc/11/task' -mindepth 1 "
+                             "-maxdepth 1 -printf '%f ' 2>/dev/null)"));
     EXPECT_EQ(linux.freeMemory(), QStringLiteral("/bin/sync && echo 1 > /proc/sys/vm/drop_caches"));
     EXPECT_EQ(linux.setLowPowerMode(false), QStringLiteral("/usr/bin/powerprofilesctl set balanced"));
     EXPECT_EQ(linux.setLowPowerMode(true), QStringLiteral("/usr/bin/powerprofilesctl set power-saver"));
@@ -83,4 +95,44 @@ TEST(LinuxCommandTable, OnlyThePowerSaverProfileCountsAsLowPower) {
         EXPECT_EQ(runner.calls[0].path, QStringLiteral("/usr/bin/powerprofilesctl"));
         EXPECT_EQ(runner.calls[0].arguments, QStringList{"get"});
     }
+}
+
+namespace {
+
+// The nice value of every thread of `pid`, by thread id.
+std::map<int, int> threadNices(pid_t pid) {
+    std::map<int, int> nices;
+    for (const QString& tid : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(tid.toInt()));
+        if (errno == 0) nices[tid.toInt()] = nice;
+    }
+    return nices;
+}
+
+} // namespace
+
+// Run for real on a process with two threads (raising a nice value needs no privilege):
+// every thread gets the value, and an id that has gone fails nothing.
+TEST(LinuxCommandTable, ReniceReachesEveryThread) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::thread second([] { ::pause(); });
+        ::pause();
+        ::_exit(0);
+    }
+    for (int i = 0; i < 400 && threadNices(child).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(threadNices(child).size(), 2u);
+
+    LinuxCommandRunner shell;
+    const int gone = 999999999;
+    const ProcessResult r = shell.runProcess(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), LinuxCommandTable().renice(7, QStringLiteral("%1 %2").arg(child).arg(gone))});
+    const std::map<int, int> nices = threadNices(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(r.status, 0) << r.output.toStdString();
+    for (const auto& [tid, nice] : nices) EXPECT_EQ(nice, 7) << "thread " << tid;
 }

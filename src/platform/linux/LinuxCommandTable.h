@@ -4,7 +4,7 @@
 
 namespace tavimo {
 
-// Linux stand-ins: renice as it is, sync plus drop_caches for cached memory,
+// Linux stand-ins: renice over every thread, sync plus drop_caches for cached memory,
 // power-profiles-daemon for Low Power Mode, systemd-inhibit for keep-awake.
 // Graphics switching, the GPU memory limit and backup exclusion have no equivalent.
 class LinuxCommandTable : public CommandTable {
