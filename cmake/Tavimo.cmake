@@ -1,3 +1,12 @@
+# CMake 3.25's moc step under Ninja reruns only when a file it already parsed
+# changes, so a Qt-object header that arrives later (a new file, a pull) is left
+# unprocessed and the link fails. Configuring happens exactly when the globbed
+# file lists change: drop the step's stamp then, so the next build reruns it.
+function(tavimo_rerun_moc_on_new_files target)
+  get_target_property(_bin ${target} BINARY_DIR)
+  file(REMOVE ${_bin}/${target}_autogen/timestamp)
+endfunction()
+
 # One static library per src/ folder. Sources are globbed so that adding a type
 # means adding its files, nothing more. Platform-specific subfolders: linux/ is
 # built here, macos/ holds pure code (command tables, parsers) that builds anywhere.
@@ -12,6 +21,7 @@ function(tavimo_library name)
     add_library(tavimo_${name} STATIC ${_srcs} ${_hdrs})
     target_include_directories(tavimo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(tavimo_${name} PUBLIC ${ARG_DEPS})
+    tavimo_rerun_moc_on_new_files(tavimo_${name})
   else()
     # A subsystem whose code has not been written yet still takes part in linking.
     add_library(tavimo_${name} INTERFACE)
@@ -28,6 +38,7 @@ function(tavimo_test folder)
   set(_exe test_${folder})
   add_executable(${_exe} ${_srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${_exe} PRIVATE tavimo_test_support ${ARG_DEPS})
+  tavimo_rerun_moc_on_new_files(${_exe})
   if(ARG_GUI)
     target_compile_definitions(${_exe} PRIVATE TAVIMO_GUI_TEST=1)
   endif()
