@@ -1,6 +1,8 @@
 #include "OllamaTestSupport.h"
 
+#include <QCoreApplication>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QVariantMap>
 
 using namespace tavimo;
@@ -187,10 +189,15 @@ TEST_F(OllamaSettingsCommands, ASecondApplyOrRestartWhileOneRunsDoesNothingAndRe
     o.applySettings();
     o.restartOnly();
     control.environment.insert("OLLAMA_CONTEXT_LENGTH", "2048");
-    const int reads = control.reads;
+    const int reads = [&] { QMutexLocker lock(&control.mutex); return control.reads; }();
     o.refreshSettings();
-    ASSERT_TRUE(waitUntil([&] { return control.reads > reads; }));
-    waitUntil([] { return false; }, 20);
+    // The refresh has finished once only the blocked apply is left in the pool; what it
+    // would publish is queued here by then, and is delivered before the check.
+    ASSERT_TRUE(waitUntil([&] {
+        QMutexLocker lock(&control.mutex);
+        return control.reads > reads && QThreadPool::globalInstance()->activeThreadCount() == 1;
+    }));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(o.settings(), record(KeepAlive::always, false, false, false, 0)) << "the refresh during the apply published nothing";
 
     gate.release();
