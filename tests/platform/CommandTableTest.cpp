@@ -61,7 +61,7 @@ TEST(LinuxCommandTable, StandInsAndStepsWithoutEquivalent) {
     const LinuxCommandTable linux;
     EXPECT_EQ(linux.renice(-20, QStringLiteral("10 11")),
               QStringLiteral("/usr/bin/renice -n -20 -p $(/usr/bin/find '/proc/10/task' '/proc/11/task' -mindepth 1 "
-                             "-maxdepth 1 -printf '%f ' 2>/dev/null)"));
+                             "-maxdepth 1 -printf '%f ' 2>/dev/null) >/dev/null"));
     EXPECT_EQ(linux.freeMemory(), QStringLiteral("/bin/sync && echo 1 > /proc/sys/vm/drop_caches"));
     EXPECT_EQ(linux.setLowPowerMode(false), QStringLiteral("/usr/bin/powerprofilesctl set balanced"));
     EXPECT_EQ(linux.setLowPowerMode(true), QStringLiteral("/usr/bin/powerprofilesctl set power-saver"));
@@ -134,5 +134,6 @@ TEST(LinuxCommandTable, ReniceReachesEveryThread) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(r.status, 0) << r.output.toStdString();
+    EXPECT_EQ(r.output, QString()) << "nothing but errors would reach a failed batch's message";
     for (const auto& [tid, nice] : nices) EXPECT_EQ(nice, 7) << "thread " << tid;
 }

@@ -12,11 +12,13 @@ QString LinuxCommandTable::renice(int value, const QString& idText) const {
     // Linux keeps a nice value per thread and renice changes only the one it is given,
     // so every thread of each process is listed when the line runs: the undo then
     // reaches the threads the process started meanwhile, and an id that has gone
-    // lists nothing instead of failing the step.
+    // lists nothing instead of failing the step. Its report of each change is dropped, so
+    // that a failed batch's message holds only the errors.
     QStringList tasks;
     for (const QString& id : idText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         tasks << shellQuote(QStringLiteral("/proc/") + id + QStringLiteral("/task"));
-    return QStringLiteral("/usr/bin/renice -n %1 -p $(/usr/bin/find %2 -mindepth 1 -maxdepth 1 -printf '%f ' 2>/dev/null)")
+    return QStringLiteral("/usr/bin/renice -n %1 -p $(/usr/bin/find %2 -mindepth 1 -maxdepth 1 -printf '%f ' "
+                          "2>/dev/null) >/dev/null")
         .arg(value)
         .arg(tasks.join(QLatin1Char(' ')));
 }
