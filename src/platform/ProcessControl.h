@@ -35,7 +35,7 @@ public:
     // Background priority: the whole process runs only when the machine has time to
     // spare, and can be given its normal priority back without a password.
     virtual bool setBackground(std::int32_t pid, bool on) = 0;
-    // Signal 0 succeeds.
+    // The process exists (signal 0 reaches it, or is refused only for want of permission).
     virtual bool isAlive(std::int32_t pid) const = 0;
     // SIGTERM.
     virtual bool terminate(std::int32_t pid) = 0;

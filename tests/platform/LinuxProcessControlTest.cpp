@@ -78,6 +78,22 @@ TEST(LinuxProcessControl, NiceAppliesToTheProcessAndGoneProcessesFail) {
     EXPECT_EQ(control.pin(gone), nullptr);
 }
 
+// A process of another user that would refuse any signal from us is still alive, so
+// that restoring it is not skipped.
+TEST(LinuxProcessControl, AnotherUsersProcessIsAlive) {
+    const pid_t checker = ::fork();
+    ASSERT_GE(checker, 0);
+    if (checker == 0) {
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(100);
+        if (::kill(1, 0) == 0 || errno != EPERM) ::_exit(101);  // the premise: init refuses us
+        ::_exit(LinuxProcessControl().isAlive(1) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(checker, &status, 0), checker);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 not alive; 100 no drop; 101 signal not refused";
+}
+
 TEST(LinuxProcessControl, PinnedProcessSignalsOnlyThatProcess) {
     ChildProcess target({"/bin/sleep", "30"});
     LinuxProcessControl control;

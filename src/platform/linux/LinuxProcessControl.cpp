@@ -159,7 +159,11 @@ bool LinuxProcessControl::setBackground(std::int32_t pid, bool on) {
     return true;
 }
 
-bool LinuxProcessControl::isAlive(std::int32_t pid) const { return pid > 0 && ::kill(pid, 0) == 0; }
+bool LinuxProcessControl::isAlive(std::int32_t pid) const {
+    // A process of another user (the usual Ollama service runs as its own user) refuses
+    // the signal but is alive all the same; only "no such process" means it has gone.
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
 
 bool LinuxProcessControl::terminate(std::int32_t pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
 
