@@ -2,11 +2,11 @@
 
 #include "app/AppModel.h"
 #include "platform/Defaults.h"
-#include "platform/HardwareSource.h"
 #include "sampling/ScreenState.h"
 #include "support/FakeClock.h"
 #include "support/FakeCommandRunner.h"
 #include "support/FakeGPURegistry.h"
+#include "support/FakeHardwareSource.h"
 #include "support/FakePowerSource.h"
 #include "support/FakeProcessControl.h"
 #include "support/FakeProcessSource.h"
@@ -19,21 +19,15 @@
 
 namespace tavimo::test {
 
-// Machine facts for the hub's hardware hand-off.
-class HubHardware final : public HardwareSource {
-public:
-    bool arm64 = false;
-    bool battery = false;
-
-    bool isArm64() const override { return arm64; }
-    int physicalCores() const override { return 8; }
-    int performanceCores() const override { return 0; }
-    std::uint64_t physicalMemoryBytes() const override { return 16ull << 30; }
-    QString cpuBrand() const override { return QStringLiteral("Test CPU"); }
-    QStringList gpuNames() const override { return {}; }
-    bool hasRotationalDisk() const override { return false; }
-    bool hasInternalBattery() const override { return battery; }
-};
+// The machine the hub's hardware hand-off reads: 8 cores and 16 GB; tests set
+// the processor kind and the battery.
+inline FakeHardwareSource hubHardware() {
+    FakeHardwareSource h;
+    h.physical = 8;
+    h.memory = 16ull << 30;
+    h.brand = QStringLiteral("Test CPU");
+    return h;
+}
 
 // Everything an AppModel reads and changes, faked; background work and hand-offs
 // to the main thread run at once, so a test sees their effect when a call returns.
@@ -44,7 +38,7 @@ struct AppModelFixture {
     FakeProcessControl control;
     FakeRunningApps apps;
     FakePowerSource power;
-    HubHardware hardware;
+    FakeHardwareSource hardware = hubHardware();
     FakeSystemSource system;
     FakeGPURegistry gpus;
     FakeSensorSource sensors;
