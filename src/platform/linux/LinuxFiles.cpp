@@ -117,4 +117,9 @@ bool isPhysicalDisk(const QString& sysRoot, const QString& name) {
         && QFileInfo::exists(sysRoot + QStringLiteral("/block/") + name + QStringLiteral("/device"));
 }
 
+bool isSystemBattery(const QString& supplyFolder) {
+    return readTrimmed(supplyFolder + QStringLiteral("/type")) == "Battery"
+        && readTrimmed(supplyFolder + QStringLiteral("/scope")) != "Device";
+}
+
 } // namespace tavimo::linuxfs

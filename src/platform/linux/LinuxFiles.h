@@ -39,4 +39,8 @@ QList<int> parseCPUList(const QByteArray& text);
 std::optional<QStringList> physicalDisks(const QString& sysRoot);
 bool isPhysicalDisk(const QString& sysRoot, const QString& name);
 
+// Whether a /sys/class/power_supply entry is the machine's own battery: of type
+// Battery, and not a device's (mice and keyboards report the scope "Device").
+bool isSystemBattery(const QString& supplyFolder);
+
 } // namespace tavimo::linuxfs

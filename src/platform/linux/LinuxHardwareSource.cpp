@@ -108,14 +108,9 @@ bool LinuxHardwareSource::hasRotationalDisk() const {
 }
 
 bool LinuxHardwareSource::hasInternalBattery() const {
-    // Batteries of mice and keyboards report the scope "Device"; the machine's own do not.
     const QString supplies = sys_ + QStringLiteral("/class/power_supply/");
-    for (const QString& name : linuxfs::listFolder(supplies).value_or(QStringList())) {
-        const QString dir = supplies + name + QLatin1Char('/');
-        if (linuxfs::readTrimmed(dir + QStringLiteral("type")) != "Battery") continue;
-        if (linuxfs::readTrimmed(dir + QStringLiteral("scope")) == "Device") continue;
-        return true;
-    }
+    for (const QString& name : linuxfs::listFolder(supplies).value_or(QStringList()))
+        if (linuxfs::isSystemBattery(supplies + name)) return true;
     return false;
 }
 
