@@ -21,6 +21,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <cmath>
+
 namespace tavimo {
 
 namespace {
@@ -106,8 +108,17 @@ void AppShell::start() {
         strip_ = makeView(engine_.get(), "MenuBarStrip.qml");
         strip_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         strip_->setTitle(QStringLiteral("Tavimo+ menu bar"));
-        if (QQuickItem* root = strip_->rootObject())
+        if (QQuickItem* root = strip_->rootObject()) {
             connect(root, SIGNAL(clicked()), this, SLOT(togglePanel()));
+            // Away mode's share widens the item: the strip grows to the left with it.
+            connect(root, &QQuickItem::implicitWidthChanged, this, [this, root] {
+                const int width = int(std::ceil(root->implicitWidth()));
+                if (width <= 0 || width == strip_->width()) return;
+                const int right = strip_->x() + strip_->width();
+                strip_->setWidth(width);
+                strip_->setX(right - width);
+            });
+        }
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect g = screen->availableGeometry();
             strip_->setPosition(g.right() - strip_->width() - 120, g.top());

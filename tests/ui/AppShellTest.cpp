@@ -1,0 +1,83 @@
+#include "support/AppModelFixture.h"
+#include "support/WaitUntil.h"
+#include "ui/AppShell.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using namespace tavimo::test;
+
+namespace {
+
+// The stand-in for the menu bar, shown where no tray host runs (as here).
+QQuickView* menuBarStrip() {
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->title() == QStringLiteral("Tavimo+ menu bar")) return qobject_cast<QQuickView*>(window);
+    return nullptr;
+}
+
+struct Shell {
+    AppModelFixture f;
+    std::unique_ptr<AppModel> model = f.make();
+    std::unique_ptr<AppShell> shell;
+
+    Shell() {
+        Defaults::setShared(&f.defaults);
+        shell = std::make_unique<AppShell>(*model);
+        shell->start();
+    }
+    ~Shell() {
+        shell.reset();
+        Defaults::setShared(nullptr);
+    }
+};
+
+} // namespace
+
+// In away mode the label carries the target's share ("57%"); the strip grows to show
+// all of it and keeps its right edge where it was.
+TEST(AppShell, MenuBarStripShowsTheWholeAwayModeShare) {
+    Shell s;
+    ASSERT_FALSE(s.shell->usesTrayIcon());
+    QQuickView* strip = menuBarStrip();
+    ASSERT_NE(strip, nullptr);
+    QQuickItem* root = strip->rootObject();
+    ASSERT_NE(root, nullptr);
+    const int right = strip->x() + strip->width();
+
+    s.f.processes.add(100, "/usr/bin/blender", 0);
+    s.model->tick();
+    s.f.clock.advance(1);
+    s.f.processes.setCPU(100, 4 * 570'000'000ull);
+    s.model->tick();
+    s.model->setAiTargetPID(100);
+    s.model->setAwayMode(true);
+    ASSERT_EQ(s.shell->label().text, QStringLiteral("57%"));
+
+    // The layout takes the text in on its next pass.
+    EXPECT_TRUE(waitUntil([&] { return root->implicitWidth() > 40 && strip->width() >= root->implicitWidth(); }, 2000))
+        << strip->width() << " < " << root->implicitWidth();
+    EXPECT_EQ(strip->x() + strip->width(), right);
+}
+
+// Starting the app again while its main window is closed opens the main window;
+// while it is shown, the window stays as it is.
+TEST(AppShell, ReopenOpensTheMainWindow) {
+    Shell s;
+    QQuickWindow* main = s.shell->findMainWindow();
+    ASSERT_NE(main, nullptr);
+    main->close();
+    ASSERT_FALSE(main->isVisible());
+
+    s.shell->applicationShouldHandleReopen();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(s.shell->isPanelShown());
+
+    s.shell->applicationShouldHandleReopen();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(s.shell->isPanelShown());
+}
