@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxHardwareSource.h"
+#include "platform/linux/LinuxSystemSource.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,39 @@ TEST(LinuxHardwareSourceTest, MissingSourcesGiveDefaults) {
     EXPECT_TRUE(src.gpuNames().isEmpty());
     EXPECT_FALSE(src.hasRotationalDisk());
     EXPECT_FALSE(src.hasInternalBattery());
+}
+
+// The installed memory, as the hardware counts it: MemTotal leaves out what the
+// kernel reserves at boot, so a 12 GB machine would read as less than 12 GB.
+TEST(LinuxHardwareSourceTest, InstalledMemoryFromTheOnlineMemoryBlocks) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QString, QByteArray>> sysFiles;
+        std::uint64_t expected;
+    };
+    const std::uint64_t memTotal = 11'890'000ull * 1024;  // what a 12 GiB machine reports
+    const Case cases[] = {
+        {"twelve 1 GiB blocks", {{"block_size_bytes", "40000000\n"}, {"memory0/state", "online\n"}, {"memory1/state", "online\n"},
+                                 {"memory2/state", "online\n"}, {"memory3/state", "online\n"}, {"memory4/state", "online\n"},
+                                 {"memory5/state", "online\n"}, {"memory6/state", "online\n"}, {"memory7/state", "online\n"},
+                                 {"memory8/state", "online\n"}, {"memory9/state", "online\n"}, {"memory10/state", "online\n"},
+                                 {"memory11/state", "online\n"}, {"auto_online_blocks", "online\n"}},
+         12ull << 30},
+        {"offline blocks are not the machine's", {{"block_size_bytes", "8000000\n"}, {"memory0/state", "online\n"},
+                                                  {"memory1/state", "offline\n"}, {"memory2/state", "online\n"}},
+         2 * (128ull << 20)},
+        {"no memory blocks listed", {}, memTotal},
+        {"unreadable block size", {{"block_size_bytes", "zz\n"}, {"memory0/state", "online\n"}}, memTotal},
+        {"no block online", {{"block_size_bytes", "8000000\n"}, {"memory0/state", "offline\n"}}, memTotal},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("proc/meminfo", "MemTotal:       11890000 kB\n");
+        for (const auto& [path, text] : c.sysFiles) dir.write("sys/devices/system/memory/" + path, text);
+        EXPECT_EQ(LinuxHardwareSource(dir.file("proc"), dir.file("sys")).physicalMemoryBytes(), c.expected) << c.what;
+        EXPECT_EQ(LinuxSystemSource(dir.file("proc"), dir.file("sys"), dir.path()).physicalMemoryBytes(), c.expected)
+            << c.what << ": the snapshot's total is the same figure";
+    }
 }
 
 TEST(LinuxHardwareSourceTest, RotationalDisks) {

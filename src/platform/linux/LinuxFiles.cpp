@@ -89,6 +89,19 @@ QHash<QByteArray, std::uint64_t> readMeminfo(const QString& procRoot) {
     return text ? parseMeminfo(*text) : QHash<QByteArray, std::uint64_t>();
 }
 
+std::uint64_t installedMemoryBytes(const QString& procRoot, const QString& sysRoot) {
+    const QString memory = sysRoot + QStringLiteral("/devices/system/memory/");
+    bool ok = false;
+    const std::uint64_t blockSize =
+        readTrimmed(memory + QStringLiteral("block_size_bytes")).value_or(QByteArray()).toULongLong(&ok, 16);
+    std::uint64_t online = 0;
+    if (ok && blockSize > 0)
+        for (const QString& block : numberedEntries(listFolder(memory).value_or(QStringList()), QStringLiteral("memory")))
+            if (readTrimmed(memory + block + QStringLiteral("/state")) == "online") ++online;
+    if (online > 0) return online * blockSize;
+    return readMeminfo(procRoot).value("MemTotal", 0);
+}
+
 QList<int> parseCPUList(const QByteArray& text) {
     QList<int> cpus;
     for (const QByteArray& part : text.trimmed().split(',')) {

@@ -30,6 +30,12 @@ QHash<QByteArray, std::uint64_t> parseMeminfo(const QByteArray& text);
 // PROC/meminfo parsed; empty when unreadable.
 QHash<QByteArray, std::uint64_t> readMeminfo(const QString& procRoot);
 
+// The machine's installed memory in bytes: its online memory blocks under
+// SYS/devices/system/memory. MemTotal leaves out what the kernel reserves at boot,
+// so it reads a few hundred megabytes short of the installed figure; it stands in
+// where the kernel lists no blocks. 0 when neither can be read.
+std::uint64_t installedMemoryBytes(const QString& procRoot, const QString& sysRoot);
+
 // A kernel CPU list ("0-3,8,10-11") as the set of CPU numbers.
 QList<int> parseCPUList(const QByteArray& text);
 

@@ -82,7 +82,7 @@ int LinuxHardwareSource::performanceCores() const {
 }
 
 std::uint64_t LinuxHardwareSource::physicalMemoryBytes() const {
-    return linuxfs::readMeminfo(proc_).value("MemTotal", 0);
+    return linuxfs::installedMemoryBytes(proc_, sys_);
 }
 
 QString LinuxHardwareSource::cpuBrand() const {

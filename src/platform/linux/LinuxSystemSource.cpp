@@ -56,7 +56,7 @@ std::optional<SystemSource::CPUTicks> LinuxSystemSource::cpuTicks() const {
 }
 
 std::uint64_t LinuxSystemSource::physicalMemoryBytes() const {
-    std::call_once(physicalOnce_, [this] { physical_ = linuxfs::readMeminfo(proc_).value("MemTotal", 0); });
+    std::call_once(physicalOnce_, [this] { physical_ = linuxfs::installedMemoryBytes(proc_, sys_); });
     return physical_;
 }
 
