@@ -14,7 +14,10 @@ for tool in Xvfb trayer xdotool xwininfo import convert; do
 done
 
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+}
 trap cleanup EXIT
 
 # Xvfb picks a free display number itself, so runs side by side never share one.
@@ -53,16 +56,23 @@ if [ -z "$geom" ]; then
 fi
 x=$(echo "$geom" | cut -d+ -f2)
 y=$(echo "$geom" | cut -d+ -f3)
-xdotool mousemove $((x + 10)) $((y + 10)) click 1
-
+# A click that lands while the app is still starting is lost; click again when no
+# panel has shown after a while, never while one is on its way.
 panel=""
-for _ in $(seq 50); do
-  panel=$(xwininfo -root -tree | awk '/"Tavimo\+ panel"/ {print $1}' | head -1)
-  [ -n "$panel" ] && xwininfo -id "$panel" | grep -q 'IsViewable' && break
-  panel=""
-  sleep 0.1
+for attempt in 1 2 3; do
+  xdotool mousemove $((x + 10)) $((y + 10)) click 1
+  for _ in $(seq 40); do
+    panel=$(xwininfo -root -tree | awk '/"Tavimo\+ panel"/ {print $1}' | head -1)
+    [ -n "$panel" ] && xwininfo -id "$panel" | grep -q 'IsViewable' && break 2
+    panel=""
+    sleep 0.1
+  done
 done
-[ -n "$panel" ] || { echo "screens: clicking the tray icon opened no panel" >&2; exit 1; }
+if [ -z "$panel" ]; then
+  echo "screens: clicking the tray icon opened no panel" >&2
+  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null || echo "screens: process $p has ended" >&2; done
+  exit 1
+fi
 sleep 0.5
 import -window "$panel" "$out/panel.png"
 
