@@ -24,6 +24,7 @@ ColumnLayout {
     Layout.fillWidth: true
 
     Item {
+        objectName: "ring"
         Layout.alignment: Qt.AlignHCenter
         implicitWidth: 46
         implicitHeight: 46
@@ -31,19 +32,25 @@ ColumnLayout {
         Shape {
             layer.enabled: true
             layer.samples: 4
+            // The stroke is centred on the circle, so its outer half lies outside the
+            // 46-point frame; the layer must hold it or it gets cut flat at the edges.
             anchors.fill: parent
+            anchors.margins: -3
             ShapePath {
                 strokeColor: Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, 0.08)
                 strokeWidth: 5
                 fillColor: "transparent"
                 capStyle: ShapePath.FlatCap
-                PathAngleArc { centerX: 23; centerY: 23; radiusX: 23; radiusY: 23; startAngle: 0; sweepAngle: 360 }
+                PathAngleArc { centerX: 26; centerY: 26; radiusX: 23; radiusY: 23; startAngle: 0; sweepAngle: 360 }
             }
         }
         Shape {
             layer.enabled: true
             layer.samples: 4
+            // The stroke is centred on the circle, so its outer half lies outside the
+            // 46-point frame; the layer must hold it or it gets cut flat at the edges.
             anchors.fill: parent
+            anchors.margins: -3
             visible: gauge.arcTrim >= 0
             ShapePath {
                 strokeColor: gauge.warn ? Theme.panelRed : Theme.accentOrange
@@ -52,7 +59,7 @@ ColumnLayout {
                 capStyle: ShapePath.RoundCap
                 // Begins at the top and runs clockwise.
                 PathAngleArc {
-                    centerX: 23; centerY: 23; radiusX: 23; radiusY: 23
+                    centerX: 26; centerY: 26; radiusX: 23; radiusY: 23
                     startAngle: -90
                     sweepAngle: 360 * gauge.shownTrim
                 }

@@ -195,6 +195,32 @@ TEST(PanelViews, AboutViewAndComponents) {
     }
 }
 
+// The ring's stroke is centred on its circle, so its outer half lies just outside the
+// 46-point frame; it must be drawn there (round), not cut flat at the frame's edges.
+TEST(PanelViews, RingStrokeIsNotCutAtItsFrame) {
+    test::ViewHarness::setDark(false);
+    test::ViewHarness h;
+    ASSERT_NE(loadClean(h, QStringLiteral("RingGauge.qml"),
+                        {{QStringLiteral("title"), QStringLiteral("GPU")}, {QStringLiteral("fraction"), 1.0},
+                         {QStringLiteral("detail"), QString()}},
+                        QSize(90, 100)),
+              nullptr);
+    QQuickItem* ring = h.findObject(QStringLiteral("ring"));
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->width(), 46);
+    const QImage shot(h.screenshot(QStringLiteral("RingGauge-full-light")));
+    ASSERT_FALSE(shot.isNull());
+    const QRgb background = shot.pixel(0, 0);
+    // 1.5 points outside the frame on each axis: inside the stroke's outer half.
+    for (const QPointF local : {QPointF(-1.5, 23), QPointF(47.5, 23), QPointF(23, -1.5), QPointF(23, 47.5)}) {
+        const QPoint at = ring->mapToScene(local).toPoint();
+        EXPECT_NE(shot.pixel(at), background) << at.x() << "," << at.y();
+    }
+    // Well outside the stroke: nothing drawn.
+    const QPoint outside = ring->mapToScene(QPointF(-6, 23)).toPoint();
+    EXPECT_EQ(shot.pixel(outside), background);
+}
+
 TEST(PanelViews, LargeWindowHoldsForEverythingInsideItsHost) {
     test::ViewHarness h;
     QQmlComponent component(&h.engine());
