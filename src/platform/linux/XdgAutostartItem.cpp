@@ -14,15 +14,27 @@ XdgAutostartItem::XdgAutostartItem(QString folder, QString executable)
 QString XdgAutostartItem::entryPath() const { return folder_ + QStringLiteral("/tavimo.desktop"); }
 
 QString XdgAutostartItem::execValue(const QString& executable) {
-    // Inside double quotes the format reserves ", `, $ and \ and wants them escaped;
-    // a literal % is written %%.
+    // Inside double quotes the Exec rules reserve ", `, $ and \ and want them escaped
+    // with a backslash; a literal % is written %%.
     QString quoted;
     for (const QChar c : executable) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
         quoted += c;
     }
     quoted.replace(u'%', QStringLiteral("%%"));
-    return u'"' + quoted + u'"';
+    const QString argument = u'"' + quoted + u'"';
+    // The whole value is then a string value of the file, whose own escapes a reader
+    // undoes first: every backslash doubled, line breaks and tabs written out, so a
+    // path can neither end the line nor lose its escapes.
+    QString value;
+    for (const QChar c : argument) {
+        if (c == u'\\') value += QStringLiteral("\\\\");
+        else if (c == u'\n') value += QStringLiteral("\\n");
+        else if (c == u'\r') value += QStringLiteral("\\r");
+        else if (c == u'\t') value += QStringLiteral("\\t");
+        else value += c;
+    }
+    return value;
 }
 
 LoginItem::Status XdgAutostartItem::status() const {
