@@ -100,9 +100,8 @@ ColumnLayout {
                             isOn: modelData.on
                             onSwitched: (on) => p.setSwitch(modelData.key, on)
                         }
-                        // The heat limit follows the heat guard's row while the guard is on.
                         SegmentedPicker {
-                            visible: modelData.key === "heatGuard" && p.heatLimitShown
+                            visible: modelData.heatLimitBelow
                             Layout.leftMargin: 24
                             titles: p.heatLimitTitles
                             currentIndex: p.heatLimitIndex

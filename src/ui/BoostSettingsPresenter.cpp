@@ -17,7 +17,8 @@ QVariantList rowMaps(const std::vector<boost_settings::Row>& rows) {
     for (const boost_settings::Row& row : rows)
         list << QVariantMap{{QStringLiteral("key"), row.key},         {QStringLiteral("icon"), row.icon},
                             {QStringLiteral("title"), row.title},     {QStringLiteral("needsPassword"), row.needsPassword},
-                            {QStringLiteral("help"), row.help},       {QStringLiteral("on"), row.on}};
+                            {QStringLiteral("help"), row.help},       {QStringLiteral("on"), row.on},
+                            {QStringLiteral("heatLimitBelow"), row.heatLimitBelow}};
     return list;
 }
 

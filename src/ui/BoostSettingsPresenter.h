@@ -19,7 +19,7 @@ class SmartGuard;
 class BoostSettingsPresenter : public HubPresenter {
     Q_OBJECT
     QML_ELEMENT
-    // Rows as [{key, icon, title, needsPassword, help, on}].
+    // Rows as [{key, icon, title, needsPassword, help, on, heatLimitBelow}].
     Q_PROPERTY(QVariantList automaticRows READ automaticRows NOTIFY rowsChanged)
     Q_PROPERTY(QVariantList boostButtonRows READ boostButtonRows NOTIFY rowsChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)

@@ -5,7 +5,7 @@
 namespace tavimo::boost_settings {
 
 std::vector<Row> automaticRows(const State& s) {
-    return {
+    std::vector<Row> rows{
         {QStringLiteral("autopilot"), QStringLiteral("wand.and.stars"), QStringLiteral("Autopilot"), false,
          QStringLiteral("Boosts a busy app by itself. No password."), s.autoBoostEnabled, true},
         {QStringLiteral("performance"), QStringLiteral("music.note"), QStringLiteral("Performance mode"), false,
@@ -26,6 +26,10 @@ std::vector<Row> automaticRows(const State& s) {
                         "the background until it's ready."),
          s.learnRestarts, false},
     };
+    // While the guard is on, its limit is picked on the line under its switch.
+    for (Row& row : rows)
+        if (row.key == QLatin1String("heatGuard")) row.heatLimitBelow = s.heatGuardEnabled;
+    return rows;
 }
 
 std::vector<Row> boostButtonRows(const State& s) {

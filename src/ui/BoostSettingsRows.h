@@ -40,6 +40,7 @@ struct Row {
     QString help;
     bool on = false;
     bool counted = false;  // takes part in the "N on" count
+    bool heatLimitBelow = false;  // the heat-limit picker follows this row
 };
 
 // Section "Automatic", without the note and the heat-limit picker.

@@ -103,6 +103,19 @@ TEST(BoostSettingsRows, RowTextsAndLocks) {
     for (const bs::Row& row : bs::automaticRows(s)) EXPECT_FALSE(row.needsPassword) << row.key.toStdString();
 }
 
+// The heat-limit picker sits under the heat guard's switch, only while the guard is on.
+TEST(BoostSettingsRows, HeatLimitPickerFollowsTheHeatGuard) {
+    for (const bool guardOn : {true, false}) {
+        bs::State s = allOn();
+        s.heatGuardEnabled = guardOn;
+        QStringList below;
+        for (const auto& rows : {bs::automaticRows(s), bs::boostButtonRows(s)})
+            for (const bs::Row& row : rows)
+                if (row.heatLimitBelow) below << row.key;
+        EXPECT_EQ(below, guardOn ? QStringList{QStringLiteral("heatGuard")} : QStringList{}) << guardOn;
+    }
+}
+
 // The symbols named in the row tables and the icon fallbacks all have glyphs.
 TEST(BoostSettingsRows, EverySymbolIsMapped) {
     bs::State s = allOn();
