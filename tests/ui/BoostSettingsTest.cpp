@@ -218,6 +218,33 @@ TEST(BoostSettingsPresenter, OpenAtLoginResultLandsInTheMessage) {
     EXPECT_TRUE(s.settings.state().openAtLogin);  // the switch follows the real status
 }
 
+namespace {
+
+bool rowOn(const QVariantList& rows, const QString& key) {
+    for (const QVariant& row : rows)
+        if (row.toMap()[QStringLiteral("key")] == key) return row.toMap()[QStringLiteral("on")].toBool();
+    ADD_FAILURE() << "no row " << key.toStdString();
+    return false;
+}
+
+} // namespace
+
+// Neither the login item nor the restart setting is observable: with no field of the
+// hub changing (no message before or after), the switch must still show the new state.
+TEST(BoostSettingsPresenter, LoginAndRestartSwitchesShowTheirNewState) {
+    SettingsFixture s;
+    ASSERT_FALSE(s.model->message().has_value());
+    const QString login = QStringLiteral("openAtLogin"), restarts = QStringLiteral("learnRestarts");
+    EXPECT_FALSE(rowOn(s.settings.automaticRows(), login));
+    s.settings.setSwitch(login, true);
+    EXPECT_FALSE(s.model->message().has_value());
+    EXPECT_TRUE(rowOn(s.settings.automaticRows(), login));
+
+    EXPECT_TRUE(rowOn(s.settings.automaticRows(), restarts));
+    s.settings.setSwitch(restarts, false);
+    EXPECT_FALSE(rowOn(s.settings.automaticRows(), restarts));
+}
+
 TEST(BoostSettingsPresenter, SwitchesWriteTheirFields) {
     SettingsFixture s;
     s.settings.setSwitch(QStringLiteral("performance"), false);
