@@ -26,6 +26,20 @@ TEST(XdgAutostartItem, AnEntryTheUserTurnedOffCountsAsOff) {
     XdgAutostartItem item(dir.path(), QStringLiteral("/usr/bin/tavimo"));
     dir.write(QStringLiteral("tavimo.desktop"), "[Desktop Entry]\nExec=tavimo\nHidden=true\n");
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+    const struct {
+        const char* entry;
+        LoginItem::Status status;
+    } cases[] = {
+        {"[Desktop Entry]\nExec=tavimo\nHidden = true\n", LoginItem::Status::notRegistered},
+        {"[Desktop Entry]\nExec=tavimo\nX-GNOME-Autostart-enabled = false\n", LoginItem::Status::notRegistered},
+        {"[Desktop Entry]\nExec=tavimo\nHidden=false\n", LoginItem::Status::enabled},
+        // Another group's keys are not the entry's.
+        {"[Desktop Entry]\nExec=tavimo\n[Desktop Action quit]\nHidden=true\n", LoginItem::Status::enabled},
+    };
+    for (const auto& c : cases) {
+        dir.write(QStringLiteral("tavimo.desktop"), c.entry);
+        EXPECT_EQ(item.status(), c.status) << c.entry;
+    }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "platform/linux/DesktopEntryIcons.h"
 
 #include "platform/ProcessSource.h"
+#include "platform/linux/DesktopEntryFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,27 +46,11 @@ struct Entry {
 };
 
 Entry readEntry(const QString& path) {
-    Entry entry;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return entry;
-    bool inMain = false;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(u'[')) {
-            inMain = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMain) continue;
-        const int eq = line.indexOf(u'=');
-        if (eq <= 0) continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("Exec")) entry.exec = value;
-        else if (key == QLatin1String("TryExec")) entry.tryExec = value;
-        else if (key == QLatin1String("Icon")) entry.icon = value;
-        else if (key == QLatin1String("StartupWMClass")) entry.wmClass = value;
-    }
-    return entry;
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QHash<QString, QString> keys = desktopEntryKeys(file.readAll());
+    return {keys.value(QStringLiteral("Exec")), keys.value(QStringLiteral("TryExec")), keys.value(QStringLiteral("Icon")),
+            keys.value(QStringLiteral("StartupWMClass"))};
 }
 
 } // namespace

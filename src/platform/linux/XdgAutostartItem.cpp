@@ -1,5 +1,7 @@
 #include "platform/linux/XdgAutostartItem.h"
 
+#include "platform/linux/DesktopEntryFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -40,10 +42,12 @@ QString XdgAutostartItem::execValue(const QString& executable) {
 LoginItem::Status XdgAutostartItem::status() const {
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly)) return Status::notRegistered;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed == "Hidden=true" || trimmed == "X-GNOME-Autostart-enabled=false") return Status::notRegistered;
-    }
+    // A session skips the entry when it says Hidden=true or, in GNOME,
+    // X-GNOME-Autostart-enabled=false.
+    const QHash<QString, QString> keys = desktopEntryKeys(file.readAll());
+    if (keys.value(QStringLiteral("Hidden")) == QLatin1String("true") ||
+        keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false"))
+        return Status::notRegistered;
     return Status::enabled;
 }
 
