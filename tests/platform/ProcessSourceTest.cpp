@@ -11,7 +11,7 @@ TEST(LinuxProcessSource, ParsesStatWithSpacesAndParenthesesInTheName) {
     const QByteArray line =
         "1234 (Web (Content) x) S 77 1234 1234 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 5 0 98765 1000 321 "
         "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
-    const auto st = LinuxProcessSource::parseStat(line);
+    const auto st = LinuxProcessSource::parseStat(line.toStdString());
     ASSERT_TRUE(st);
     EXPECT_EQ(st->comm, QByteArray("Web (Content) x"));
     EXPECT_EQ(st->ppid, 77);

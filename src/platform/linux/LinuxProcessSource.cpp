@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace tavimo {
@@ -22,6 +25,7 @@ constexpr std::uint64_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
 
 LinuxProcessSource::LinuxProcessSource(QString procRoot)
     : root_(std::move(procRoot)),
+      rootBytes_(root_.toLocal8Bit()),
       ticksPerSecond_(sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100),
       pageSize_(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096) {}
 
@@ -29,31 +33,53 @@ QByteArray LinuxProcessSource::path(std::int32_t pid, const char* leaf) const {
     return root_.toLocal8Bit() + '/' + QByteArray::number(pid) + '/' + leaf;
 }
 
-std::optional<LinuxProcessSource::Stat> LinuxProcessSource::parseStat(const QByteArray& text) {
+std::optional<LinuxProcessSource::Stat> LinuxProcessSource::parseStat(std::string_view text) {
     // "pid (comm) state ppid ..." where comm may itself hold spaces and parentheses.
-    const int open = text.indexOf('(');
-    const int close = text.lastIndexOf(')');
-    if (open < 0 || close < open) return std::nullopt;
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     Stat st;
-    st.comm = text.mid(open + 1, close - open - 1);
-    const QList<QByteArray> f = text.mid(close + 2).trimmed().split(' ');
-    // f[0] is field 3 (state); field N is f[N - 3].
-    if (f.size() < 22) return std::nullopt;
-    bool ok = true, all = true;
-    st.ppid = f[1].toInt(&ok); all &= ok;
-    st.flags = f[6].toULongLong(&ok); all &= ok;
-    st.utimeTicks = f[11].toULongLong(&ok); all &= ok;
-    st.stimeTicks = f[12].toULongLong(&ok); all &= ok;
-    st.startTicks = f[19].toULongLong(&ok); all &= ok;
-    st.rssPages = f[21].toLongLong(&ok); all &= ok;
-    if (!all) return std::nullopt;
+    st.comm = QByteArray(text.data() + open + 1, qsizetype(close - open - 1));
+
+    // Runs on every process at every tick: walk the fields in place, no allocation.
+    // Field N of the line (1-based) is number N - 3 after the state (field 3).
+    std::string_view rest = close + 2 <= text.size() ? text.substr(close + 2) : std::string_view();
+    int field = 3;
+    int parsed = 0;
+    while (!rest.empty() && field <= 24) {
+        const std::size_t space = rest.find_first_of(" \n");
+        const std::string_view word = rest.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        auto number = [&](auto& out) {
+            const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+            if (ec == std::errc() && ptr == word.data() + word.size()) ++parsed;
+        };
+        switch (field) {
+        case 4: number(st.ppid); break;
+        case 9: number(st.flags); break;
+        case 14: number(st.utimeTicks); break;
+        case 15: number(st.stimeTicks); break;
+        case 22: number(st.startTicks); break;
+        case 24: number(st.rssPages); break;
+        default: break;
+        }
+        ++field;
+    }
+    if (parsed != 6) return std::nullopt;
     return st;
 }
 
 std::optional<LinuxProcessSource::Stat> LinuxProcessSource::readStat(std::int32_t pid) const {
-    const auto text = readSmallFile(path(pid, "stat"));
-    if (!text) return std::nullopt;
-    return parseStat(*text);
+    char path[PATH_MAX];
+    const int n = std::snprintf(path, sizeof path, "%s/%d/stat", rootBytes_.constData(), pid);
+    if (n <= 0 || std::size_t(n) >= sizeof path) return std::nullopt;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buf[2048];
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    return parseStat(std::string_view(buf, std::size_t(got)));
 }
 
 std::vector<std::int32_t> LinuxProcessSource::allPIDs() const {

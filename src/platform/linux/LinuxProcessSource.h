@@ -2,6 +2,8 @@
 
 #include "platform/ProcessSource.h"
 
+#include <string_view>
+
 namespace tavimo {
 
 // Processes from a /proc tree (the real one, or a fixture folder in tests).
@@ -27,13 +29,14 @@ public:
         std::uint64_t startTicks = 0;
         std::int64_t rssPages = 0;
     };
-    static std::optional<Stat> parseStat(const QByteArray& text);
+    static std::optional<Stat> parseStat(std::string_view text);
 
 private:
     std::optional<Stat> readStat(std::int32_t pid) const;
     QByteArray path(std::int32_t pid, const char* leaf) const;
 
     QString root_;
+    QByteArray rootBytes_;
     long ticksPerSecond_;
     long pageSize_;
 };
