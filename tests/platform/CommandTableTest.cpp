@@ -77,23 +77,21 @@ TEST(LinuxCommandTable, StandInsAndStepsWithoutEquivalent) {
 
 TEST(LinuxCommandTable, OnlyThePowerSaverProfileCountsAsLowPower) {
     struct Case {
-        ProcessResult result;
+        std::optional<QString> profile;
         bool on;
     };
     const std::vector<Case> cases{
-        {{0, "power-saver\n"}, true},
-        {{0, "balanced\n"}, false},
-        {{0, "performance\n"}, false},
-        {{-1, ""}, false},  // the daemon's tool is not there
-        {{1, "power-saver\n"}, false},
+        {QStringLiteral("power-saver"), true},
+        {QStringLiteral("balanced"), false},
+        {QStringLiteral("performance"), false},
+        {std::nullopt, false},  // the daemon does not run
     };
     for (const Case& c : cases) {
         FakeCommandRunner runner;
-        runner.processResults = {c.result};
-        EXPECT_EQ(LinuxCommandTable().lowPowerModeEnabled(), c.on) << c.result.output.toStdString();
-        ASSERT_EQ(runner.calls.size(), 1u);
-        EXPECT_EQ(runner.calls[0].path, QStringLiteral("/usr/bin/powerprofilesctl"));
-        EXPECT_EQ(runner.calls[0].arguments, QStringList{"get"});
+        const LinuxCommandTable table([&] { return c.profile; });
+        EXPECT_EQ(table.lowPowerModeEnabled(), c.on) << c.profile.value_or(QStringLiteral("none")).toStdString();
+        // Read as a property: asking starts no program.
+        EXPECT_TRUE(runner.calls.empty());
     }
 }
 

@@ -2,10 +2,38 @@
 
 #include "platform/CommandRunner.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
 namespace tavimo {
 
 namespace {
 const QString kPowerProfiles = QStringLiteral("/usr/bin/powerprofilesctl");
+}
+
+LinuxCommandTable::LinuxCommandTable(ProfileReader activeProfile) : activeProfile_(std::move(activeProfile)) {}
+
+std::optional<QString> LinuxCommandTable::readActiveProfile() {
+    // A property read, not the daemon's command-line tool: the settings view asks on
+    // every refresh while it is shown, and starting a program each time would stall it.
+    struct Service { const char* name; const char* path; };
+    static const Service services[] = {
+        {"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles"},
+        {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"},
+    };
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) return std::nullopt;
+    for (const Service& service : services) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(service.name), QLatin1String(service.path),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << QLatin1String(service.name) << QStringLiteral("ActiveProfile");
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) continue;
+        const QString profile = reply.arguments().first().value<QDBusVariant>().variant().toString();
+        if (!profile.isEmpty()) return profile;
+    }
+    return std::nullopt;
 }
 
 QString LinuxCommandTable::renice(int value, const QString& idText) const {
@@ -46,9 +74,8 @@ std::optional<ToolLine> LinuxCommandTable::keepAwake(std::int32_t pid) const {
 }
 
 bool LinuxCommandTable::lowPowerModeEnabled() const {
-    // Where power-profiles-daemon does not run the tool fails and the mode counts as off.
-    const ProcessResult result = CommandRunner::current().runProcess(kPowerProfiles, {QStringLiteral("get")});
-    return result.status == 0 && result.output.trimmed() == QLatin1String("power-saver");
+    // Where power-profiles-daemon does not run the mode counts as off.
+    return activeProfile_() == QLatin1String("power-saver");
 }
 
 bool LinuxCommandTable::powerSettingsListGPUSwitch() const { return false; }

@@ -2,6 +2,8 @@
 
 #include "platform/CommandTable.h"
 
+#include <functional>
+
 namespace tavimo {
 
 // Linux stand-ins: renice over every thread, sync plus drop_caches for cached memory,
@@ -9,6 +11,13 @@ namespace tavimo {
 // Graphics switching, the GPU memory limit and backup exclusion have no equivalent.
 class LinuxCommandTable : public CommandTable {
 public:
+    // Answers power-profiles-daemon's active profile, none where it does not run.
+    using ProfileReader = std::function<std::optional<QString>()>;
+    explicit LinuxCommandTable(ProfileReader activeProfile = readActiveProfile);
+
+    // The daemon's "ActiveProfile" property, read over the system bus.
+    static std::optional<QString> readActiveProfile();
+
     QString renice(int value, const QString& idText) const override;
     std::optional<QString> freeMemory() const override;
     std::optional<QString> setLowPowerMode(bool on) const override;
@@ -18,6 +27,9 @@ public:
     bool lowPowerModeEnabled() const override;
     bool powerSettingsListGPUSwitch() const override;
     bool excludeFromBackup(const QString& folder) const override;
+
+private:
+    ProfileReader activeProfile_;
 };
 
 } // namespace tavimo
