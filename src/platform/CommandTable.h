@@ -38,6 +38,8 @@ public:
     virtual bool lowPowerModeEnabled() const = 0;
     // The power-settings tests for a graphics switch (the GPU list is the caller's).
     virtual bool powerSettingsListGPUSwitch() const = 0;
+    // Whether the platform runs backups that folders can be kept out of.
+    virtual bool hasBackups() const = 0;
     // Keeps `folder` out of backups; false when that failed or the platform has no backups to keep it out of.
     virtual bool excludeFromBackup(const QString& folder) const = 0;
 

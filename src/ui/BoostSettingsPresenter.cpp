@@ -74,7 +74,8 @@ boost_settings::State BoostSettingsPresenter::state() const {
     s.options = hub()->aiOptions();
     s.workload = hub()->effectiveWorkload();
     s.appleSilicon = hub()->hardware().isAppleSilicon;
-    s.modelFolders = hub()->modelFolders();
+    // Without backups to keep the folders out of, the switch would do nothing: its row stays hidden.
+    if (CommandTable::current().hasBackups()) s.modelFolders = hub()->modelFolders();
     s.autoBoostedAppName = hub()->autoBoostedAppName();
     return s;
 }

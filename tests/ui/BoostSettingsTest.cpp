@@ -1,7 +1,11 @@
 #include "boost/MacLearning.h"
+#include "platform/CommandTable.h"
+#include "platform/linux/LinuxCommandTable.h"
+#include "platform/macos/MacCommandTable.h"
 #include "boost/SmartGuard.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeLoginItem.h"
+#include "support/ScopedCommandTable.h"
 #include "ui/BoostSettingsPresenter.h"
 #include "ui/BoostSettingsRows.h"
 #include "ui/PanelComponents.h"
@@ -267,6 +271,8 @@ TEST(BoostSettingsPresenter, SwitchesWriteTheirFields) {
 }
 
 TEST(BoostSettingsPresenter, ReadsTheModelAndTheNote) {
+    const macos::MacCommandTable mac;  // a platform with backups, so the backup row counts
+    const test::ScopedCommandTable table(mac);
     SettingsFixture s;
     s.model->setModelFolders({QStringLiteral("/m")});
     s.lowPower = true;
@@ -296,4 +302,18 @@ TEST(BoostSettingsPresenter, ReadsTheSystemOnlyWhileShown) {
     s.settings.setShown(true);
     EXPECT_EQ(s.lowPowerReads, reads + 1);
     EXPECT_EQ(s.settings.boostButtonRows().size(), 5);
+}
+
+// The backup switch only shows where the platform keeps backups the folders can be kept out of.
+TEST(BoostSettingsPresenter, BackupRowFollowsThePlatformsBackups) {
+    const macos::MacCommandTable mac;
+    const LinuxCommandTable linux([] { return std::optional<QString>(); });
+    const QString backup = QStringLiteral("excludeFromBackup");
+    for (const auto& [table, shown] : {std::pair<const CommandTable*, bool>{&mac, true}, {&linux, false}}) {
+        const test::ScopedCommandTable installed(*table);
+        SettingsFixture s;
+        s.model->setModelFolders({QStringLiteral("/home/me/.ollama/models")});
+        s.settings.refresh();
+        EXPECT_EQ(keys(bs::boostButtonRows(s.settings.state())).contains(backup), shown) << shown;
+    }
 }

@@ -1,3 +1,5 @@
+#include "platform/macos/MacCommandTable.h"
+#include "support/ScopedCommandTable.h"
 #include "ViewHarness.h"
 #include "support/AppModelFixture.h"
 #include "ui/AppStorage.h"
@@ -16,6 +18,9 @@ namespace {
 // A hub with an AI app and two helpers as the target, Autopilot boosting it, model
 // folders and other apps on the GPU; the shared defaults point at the fixture's.
 struct ViewFixture {
+    // The views as on a platform with backups, so that every row of the settings group shows.
+    const macos::MacCommandTable mac;
+    const test::ScopedCommandTable table{mac};
     test::AppModelFixture f;
     std::unique_ptr<AppModel> model = f.make();
 

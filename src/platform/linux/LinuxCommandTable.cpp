@@ -80,6 +80,8 @@ bool LinuxCommandTable::lowPowerModeEnabled() const {
 
 bool LinuxCommandTable::powerSettingsListGPUSwitch() const { return false; }
 
+bool LinuxCommandTable::hasBackups() const { return false; }
+
 bool LinuxCommandTable::excludeFromBackup(const QString&) const { return false; }
 
 } // namespace tavimo

@@ -26,6 +26,7 @@ public:
     std::optional<ToolLine> keepAwake(std::int32_t pid) const override;
     bool lowPowerModeEnabled() const override;
     bool powerSettingsListGPUSwitch() const override;
+    bool hasBackups() const override;
     bool excludeFromBackup(const QString& folder) const override;
 
 private:

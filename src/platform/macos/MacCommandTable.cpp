@@ -42,6 +42,8 @@ bool MacCommandTable::powerSettingsListGPUSwitch() const {
         .output.contains(QLatin1String("InternalBattery"));
 }
 
+bool MacCommandTable::hasBackups() const { return true; }
+
 bool MacCommandTable::excludeFromBackup(const QString& folder) const {
     // The sticky exclusion that tmutil sets is the same file attribute as the
     // resource value "excluded from backup".
