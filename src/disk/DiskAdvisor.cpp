@@ -1,6 +1,5 @@
 #include "disk/DiskAdvisor.h"
 
-#include "platform/SystemSource.h"
 
 namespace tavimo::DiskAdvisor {
 
@@ -49,11 +48,6 @@ void recordFreeSpace(Defaults& defaults, const Clock& clock, std::optional<std::
     samples.append(QVariant(QVariantList{now, double(*freeBytes) / 1073741824.0}));
     while (samples.size() > kKeptSamples) samples.removeFirst();
     defaults.setValue(kHistoryKey, samples);
-}
-
-void recordFreeSpace() {
-    const auto root = SystemSource::system().volumeCapacity(QStringLiteral("/"));
-    recordFreeSpace(Defaults::shared(), Clock::system(), root ? root->available : std::nullopt);
 }
 
 } // namespace tavimo::DiskAdvisor

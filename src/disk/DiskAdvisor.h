@@ -16,7 +16,5 @@ QVariantList history(const Defaults& defaults);
 // Appends now and the startup volume's free space to the history, at most once
 // every 6 hours, keeping the last 60 samples. `freeBytes` none = nothing recorded.
 void recordFreeSpace(Defaults& defaults, const Clock& clock, std::optional<std::int64_t> freeBytes);
-// The same for the shared store, the system clock and the volume at "/".
-void recordFreeSpace();
 
 } // namespace tavimo::DiskAdvisor
