@@ -4,4 +4,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-exec "${TAVIMO_BUILD_DIR:-$root/build}/src/Tavimo" "$@"
+exec "${TAVIMO_BUILD_DIR:-$root/build}/Tavimo+.app/bin/tavimo" "$@"

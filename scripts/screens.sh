@@ -44,7 +44,7 @@ pids+=($!)
 # The tray icon is the app's window embedded in trayer's panel.
 geom=""
 for _ in $(seq 100); do
-  geom=$(xwininfo -root -tree | awk '/\("Tavimo" "Tavimo\+"\)/ {
+  geom=$(xwininfo -root -tree | awk '/\("tavimo" "Tavimo\+"\)/ {
       split($(NF-1), wh, /[x+]/); if (wh[1] <= 64 && wh[2] <= 64) { print $NF; exit } }' || true)
   [ -n "$geom" ] && break
   sleep 0.1
@@ -77,11 +77,11 @@ sleep 0.5
 import -window "$panel" "$out/panel.png"
 
 # A second launch asks the running app for its main window.
-main=$(xwininfo -root -tree | awk '/"Tavimo\+": \("Tavimo" "Tavimo\+"\) +1100x760/ {print $1}' | head -1)
+main=$(xwininfo -root -tree | awk '/"Tavimo\+": \("tavimo" "Tavimo\+"\) +1100x760/ {print $1}' | head -1)
 if [ -z "$main" ] || ! xwininfo -id "$main" | grep -q IsViewable; then
   "$app" >>"$out/app.log" 2>&1 || true
   for _ in $(seq 50); do
-    main=$(xwininfo -root -tree | awk '/"Tavimo\+": \("Tavimo" "Tavimo\+"\) +[0-9]+x[0-9]+/ && !/22x/ {print $1}' | head -1)
+    main=$(xwininfo -root -tree | awk '/"Tavimo\+": \("tavimo" "Tavimo\+"\) +[0-9]+x[0-9]+/ && !/22x/ {print $1}' | head -1)
     [ -n "$main" ] && xwininfo -id "$main" | grep -q IsViewable && break
     main=""
     sleep 0.1

@@ -58,7 +58,7 @@ TEST(DemoLoad, SwitchMatchesOnlyTheExactArgument) {
 // The real app binary started as a child among other arguments keeps running while
 // its parent lives and ends with status 0 soon after the parent is killed.
 TEST(DemoLoad, ChildEndsWhenItsParentEnds) {
-    const QByteArray app = qgetenv("TAVIMO_BINARY_DIR") + "/src/Tavimo";
+    const QByteArray app = qgetenv("TAVIMO_BINARY_DIR") + "/Tavimo+.app/bin/tavimo";
     ASSERT_EQ(access(app.constData(), X_OK), 0) << app.constData();
     // Orphans are handed to this process, so the child's exit status can be read here.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);

@@ -55,7 +55,7 @@ TEST(Quit, EachQuitSignalRunsTheQuitWork) {
 // The real app ends in order on SIGTERM (its quit work runs and it exits with
 // status 0) instead of being killed by the signal.
 TEST(Quit, RunningAppQuitsInOrderOnSigterm) {
-    const QByteArray app = qgetenv("TAVIMO_BINARY_DIR") + "/src/Tavimo";
+    const QByteArray app = qgetenv("TAVIMO_BINARY_DIR") + "/Tavimo+.app/bin/tavimo";
     ASSERT_TRUE(QFileInfo(QString::fromLocal8Bit(app)).isExecutable()) << app.constData();
     TempDir home;
     TempDir runtime;
