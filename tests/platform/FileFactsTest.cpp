@@ -1,0 +1,80 @@
+#include "platform/FileFacts.h"
+#include "support/FakeFileFacts.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tavimo;
+
+namespace {
+
+std::int64_t blocksOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return std::int64_t(st.st_blocks) * 512;
+}
+
+} // namespace
+
+TEST(FileFactsTest, AllocatedSizeCountsBlocksOfEveryFileBelow) {
+    test::TempDir d;
+    const QString one = d.write("tree/one.bin", QByteArray(10'000, 'x'));
+    const QString hidden = d.write("tree/.hidden/deep/two.bin", QByteArray(5000, 'y'));
+    d.write("tree/empty.txt", {});
+    const std::int64_t oneBlocks = blocksOf(one);
+
+    EXPECT_GE(folderAllocatedSize(one), 10'000) << "a file takes whole blocks";
+    EXPECT_EQ(folderAllocatedSize(one), oneBlocks);
+    EXPECT_EQ(folderAllocatedSize(d.file("tree")), oneBlocks + blocksOf(hidden))
+        << "hidden entries count, folders and empty files add nothing";
+
+    QDir().mkpath(d.file("empty"));
+    EXPECT_EQ(folderAllocatedSize(d.file("empty")), 0);
+    EXPECT_EQ(folderAllocatedSize(d.file("missing")), 0);
+}
+
+TEST(FileFactsTest, AllocatedSizeCountsEachHardLinkAndFollowsNoSymbolicLink) {
+    test::TempDir d;
+    const QString big = d.write("outside/big.bin", QByteArray(200'000, 'z'));
+    const std::int64_t bigBlocks = blocksOf(big);
+    QDir().mkpath(d.file("tree"));
+    ASSERT_EQ(::link(QFile::encodeName(big).constData(), QFile::encodeName(d.file("tree/a")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(big).constData(), QFile::encodeName(d.file("tree/b")).constData()), 0);
+    ASSERT_TRUE(QFile::link(d.file("outside"), d.file("tree/linked-folder")));
+
+    const std::int64_t linkBlocks = blocksOf(d.file("tree/linked-folder"));
+    EXPECT_EQ(folderAllocatedSize(d.file("tree")), 2 * bigBlocks + linkBlocks);
+    EXPECT_EQ(folderAllocatedSize(d.file("tree/linked-folder")), linkBlocks) << "the link itself, not its folder";
+}
+
+TEST(FileFactsTest, WhatCannotBeReadCountsNothing) {
+    test::FakeFileFacts files;
+    files.entries = {{"/t", files.folder()},
+                     {"/t/a", files.file(4096)},
+                     {"/t/closed", files.folder()},
+                     {"/t/closed/b", files.file(8192)},
+                     {"/t/open", files.folder()},
+                     {"/t/open/c", files.file(512)},
+                     {"/shut", files.folder()},
+                     {"/shut/d", files.file(512)}};
+    files.closedFolders = {"/t/closed", "/shut"};
+
+    EXPECT_EQ(folderAllocatedSize("/t", files), 4096 + 512) << "an unreadable folder is passed over";
+    EXPECT_EQ(folderAllocatedSize("/shut", files), 0);
+    EXPECT_EQ(folderAllocatedSize("/unreadable", files), 0);
+    EXPECT_EQ(allocatedSizeBelow("/shut", files), std::nullopt);
+    EXPECT_EQ(allocatedSizeBelow("/t/open", files), 512);
+}
+
+TEST(FileFactsTest, CreationDateIsTheBirthTimeOrNone) {
+    test::TempDir d;
+    const QString f = d.write("new.txt", "x");
+    EXPECT_EQ(FileFacts::system().creationDate(d.file("missing")), std::nullopt);
+    const std::optional<QDateTime> born = FileFacts::system().creationDate(f);
+    if (!born) GTEST_SKIP() << "this file system keeps no creation times";
+    EXPECT_LE(std::abs(born->secsTo(QDateTime::currentDateTimeUtc())), 60);
+}

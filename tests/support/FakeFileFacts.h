@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/FileFacts.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace tavimo::test {
+
+// File facts the test sets by path. A path not listed reads as `others` (none:
+// unreadable); a folder's contents are the listed paths below it.
+class FakeFileFacts final : public FileFacts {
+public:
+    QHash<QString, Entry> entries;
+    std::optional<Entry> others;
+    // Folders that cannot be opened: nothing below them is visited.
+    QSet<QString> closedFolders;
+    QHash<QString, QDateTime> created;
+
+    static Entry file(std::int64_t bytes) { return {false, bytes}; }
+    static Entry folder() { return {true, 0}; }
+
+    std::optional<Entry> entry(const QString& path) const override {
+        const auto it = entries.find(path);
+        return it != entries.end() ? std::optional<Entry>(*it) : others;
+    }
+    bool forEachBelow(const QString& folder, const std::function<void(const Entry&)>& visit) const override {
+        if (closedFolders.contains(folder)) return false;
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (isBelow(it.key(), folder) && !belowClosedFolder(it.key())) visit(*it);
+        return true;
+    }
+    std::optional<QDateTime> creationDate(const QString& path) const override {
+        const auto it = created.find(path);
+        return it != created.end() ? std::optional<QDateTime>(*it) : std::nullopt;
+    }
+
+private:
+    static bool isBelow(const QString& path, const QString& folder) {
+        return path.startsWith(folder + QLatin1Char('/'));
+    }
+    bool belowClosedFolder(const QString& path) const {
+        for (const QString& closed : closedFolders)
+            if (isBelow(path, closed)) return true;
+        return false;
+    }
+};
+
+} // namespace tavimo::test
