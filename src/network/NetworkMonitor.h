@@ -1,20 +1,82 @@
 #pragma once
 
 #include "network/NetApp.h"
+#include "network/NetConnection.h"
+#include "network/ProcessDetails.h"
+#include "network/ServerInfo.h"
+#include "network/ServerUse.h"
+#include "network/TrafficBucket.h"
 
+#include <QDateTime>
 #include <QObject>
-#include <QTimer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
+
+class QTimer;
 
 namespace tavimo {
 
-// Per-app network use. Sampling is not built yet: a sample finds nothing, so
-// `apps` stays empty; the timer that drives it is real.
+class Clock;
+class Defaults;
+
+// A field the views observe: every assignment notifies them, also one that keeps the value.
+#define TAVIMO_NET_PUBLISHED(Type, name, setter)                       \
+public:                                                                \
+    const Type& name() const { return name##_; }                       \
+    void setter(Type value) {                                          \
+        name##_ = std::move(value);                                    \
+        emit changed();                                                \
+    }                                                                  \
+                                                                       \
+private:                                                               \
+    Type name##_
+
+// A switch the views bind: published, and written to the defaults on every assignment.
+#define TAVIMO_NET_SAVED_SWITCH(name, setter) \
+public:                                       \
+    bool name() const { return name##_; }     \
+    void setter(bool value);                  \
+                                              \
+private:                                      \
+    bool name##_
+
+// Watches the machine's network use: which app sends and receives how much, which
+// servers each app talks to, where they are and who signed each app. Main thread only:
+// work that leaves it gets copies and hands its results back.
 class NetworkMonitor : public QObject {
     Q_OBJECT
+    Q_PROPERTY(double totalDownPerSec READ totalDownPerSec NOTIFY changed)
+    Q_PROPERTY(double totalUpPerSec READ totalUpPerSec NOTIFY changed)
+    Q_PROPERTY(QDateTime watchingSince READ watchingSince NOTIFY changed)
+    Q_PROPERTY(QStringList blocked READ blocked NOTIFY changed)
+    Q_PROPERTY(bool blocksLoaded READ blocksLoaded NOTIFY changed)
+    Q_PROPERTY(bool alertNewApps READ alertNewApps WRITE setAlertNewApps NOTIFY changed)
+    Q_PROPERTY(bool soundNewApp READ soundNewApp WRITE setSoundNewApp NOTIFY changed)
+    Q_PROPERTY(bool soundBlocked READ soundBlocked WRITE setSoundBlocked NOTIFY changed)
+    Q_PROPERTY(bool soundNewServer READ soundNewServer WRITE setSoundNewServer NOTIFY changed)
+
 public:
-    explicit NetworkMonitor(QObject* parent = nullptr);
+    using PID = std::int32_t;
+    // Running byte counters of a process or a flow.
+    struct Counters {
+        std::uint64_t down = 0;
+        std::uint64_t up = 0;
+        bool operator==(const Counters&) const = default;
+    };
+    // App id → address → what the app used or moved.
+    using History = std::map<QString, std::map<QString, ServerUse>>;
+    using ServerBytes = std::map<QString, std::map<QString, TrafficBucket>>;
+    using InfoByAddress = std::map<QString, ServerInfo>;
+    using DetailsByApp = std::map<QString, ProcessDetails>;
+
+    NetworkMonitor(Defaults& defaults, const Clock& clock, QObject* parent = nullptr);
+    ~NetworkMonitor() override;
 
     static NetworkMonitor& shared();
 
@@ -22,17 +84,108 @@ public:
     QTimer* timer() const { return timer_.get(); }
     // Replaces the sampling timer by one repeating every `interval` seconds.
     void startTimer(double interval);
-    // One sample.
+    // One sampling pass. The pass is not built yet: it reads nothing.
     void tick();
 
-    const std::vector<NetApp>& apps() const { return apps_; }
+    // --- text functions and orders: pure, any thread ---
+
+    // "0 KB/s", "12 KB/s", "1.5 MB/s" (units of 1024, a dot whatever the locale).
+    static QString rateText(double bytesPerSecond);
+    // The domain a user would recognise: "shop.example.co.uk" → "example.co.uk".
+    static QString registrableDomain(const QString& host);
+    // Local, private, link-local or shared address space: never sent to a lookup service.
+    static bool isPrivateAddress(const QString& address);
+    // The busier app first (rates, then totals).
+    static bool appOrder(const NetApp& first, const NetApp& second);
+    // By host name when there is one (even an empty one), else by address.
+    static bool connectionOrder(const NetConnection& first, const NetConnection& second);
+
+    // --- state, in declaration order ---
+
+    TAVIMO_NET_PUBLISHED(std::vector<NetApp>, apps, setApps);
+    TAVIMO_NET_PUBLISHED(double, totalDownPerSec, setTotalDownPerSec) = 0;
+    TAVIMO_NET_PUBLISHED(double, totalUpPerSec, setTotalUpPerSec) = 0;
+public:
+    // The start of the counting: the monitor's creation; never changed.
+    const QDateTime& watchingSince() const { return watchingSince_; }
+    // Addresses in the packet filter now.
+    TAVIMO_NET_PUBLISHED(QStringList, blocked, setBlocked);
+    TAVIMO_NET_PUBLISHED(bool, blocksLoaded, setBlocksLoaded) = false;
+    TAVIMO_NET_PUBLISHED(std::optional<QString>, message, setMessage);
+    // App id → address → every server each app has used since launch.
+    TAVIMO_NET_PUBLISHED(History, history, setHistory);
+    TAVIMO_NET_PUBLISHED(InfoByAddress, serverInfo, setServerInfo);
+    // This machine's own public address.
+    TAVIMO_NET_PUBLISHED(std::optional<ServerInfo>, homeInfo, setHomeInfo);
+    TAVIMO_NET_PUBLISHED(DetailsByApp, processDetails, setProcessDetails);
+    // App id → address → bytes counted from flows while the inspector is open.
+    TAVIMO_NET_PUBLISHED(ServerBytes, serverBytes, setServerBytes);
+
+public:
+    const std::map<QString, Counters>& lastFlows() const { return lastFlows_; }
+    bool flowsPrimed() const { return flowsPrimed_; }
+
+    TAVIMO_NET_PUBLISHED(std::optional<QString>, inspectedAppID, setInspectedAppID);
+    TAVIMO_NET_SAVED_SWITCH(alertNewApps, setAlertNewApps);
+    TAVIMO_NET_SAVED_SWITCH(soundNewApp, setSoundNewApp);
+    TAVIMO_NET_SAVED_SWITCH(soundBlocked, setSoundBlocked);
+    TAVIMO_NET_SAVED_SWITCH(soundNewServer, setSoundNewServer);
+
+public:
+    const QDateTime& lastSound() const { return lastSound_; }
+    bool visible() const { return visible_; }
+    bool working() const { return working_; }
+    // Sampling passes started.
+    std::int64_t tickCount() const { return tickCount_; }
+    const std::map<PID, Counters>& lastBytes() const { return lastBytes_; }
+    const std::optional<QDateTime>& lastSampleTime() const { return lastSampleTime_; }
+    const std::map<QString, TrafficBucket>& totals() const { return totals_; }
+    const std::map<QString, std::vector<NetConnection>>& connections() const { return connections_; }
+    // Reverse-DNS answers; an empty name means the lookup found none.
+    const std::map<QString, QString>& hostNames() const { return hostNames_; }
+    const std::set<QString>& lookingUp() const { return lookingUp_; }
+    // App ids ever recorded online, kept across launches.
+    const std::set<QString>& knownApps() const { return knownApps_; }
+    const std::map<QString, QDateTime>& newSince() const { return newSince_; }
+    bool firstSample() const { return firstSample_; }
+    bool panelVisible() const { return panelVisible_; }
+    void setPanelVisible(bool shown) { panelVisible_ = shown; }
+    bool inspectorOpen() const { return inspectorOpen_; }
+    void setInspectorOpen(bool open) { inspectorOpen_ = open; }
+    // Addresses with a geolocation request under way, and "home" for this machine's own.
+    const std::set<QString>& infoPending() const { return infoPending_; }
 
 signals:
     void changed();
 
 private:
+    void setSwitch(bool& field, const QString& key, bool value);
+
+    Defaults& defaults_;
+    QDateTime watchingSince_;
+
+    std::map<QString, Counters> lastFlows_;
+    bool flowsPrimed_ = false;
+    QDateTime lastSound_;
     std::unique_ptr<QTimer> timer_;
-    std::vector<NetApp> apps_;
+    bool visible_ = false;
+    bool working_ = false;
+    std::int64_t tickCount_ = 0;
+    std::map<PID, Counters> lastBytes_;
+    std::optional<QDateTime> lastSampleTime_;
+    std::map<QString, TrafficBucket> totals_;
+    std::map<QString, std::vector<NetConnection>> connections_;
+    std::map<QString, QString> hostNames_;
+    std::set<QString> lookingUp_;
+    std::set<QString> knownApps_;
+    std::map<QString, QDateTime> newSince_;
+    bool firstSample_ = true;
+    bool panelVisible_ = false;
+    bool inspectorOpen_ = false;
+    std::set<QString> infoPending_;
 };
+
+#undef TAVIMO_NET_PUBLISHED
+#undef TAVIMO_NET_SAVED_SWITCH
 
 } // namespace tavimo

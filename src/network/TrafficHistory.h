@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/TrafficBucket.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
@@ -14,6 +16,8 @@ namespace tavimo {
 class TrafficHistory : public QObject {
     Q_OBJECT
 public:
+    using Bucket = TrafficBucket;
+
     explicit TrafficHistory(QObject* parent = nullptr);
 
     static TrafficHistory& shared();
