@@ -15,7 +15,9 @@ public:
 
     // Writes `contents` at `relative`, creating the folders on the way.
     QString write(const QString& relative, const QByteArray& contents) const {
-        const QString full = dir_.filePath(relative);
+        return writeTo(dir_.filePath(relative), contents);
+    }
+    static QString writeTo(const QString& full, const QByteArray& contents) {
         QDir().mkpath(QFileInfo(full).absolutePath());
         QFile f(full);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(contents);
