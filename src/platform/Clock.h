@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QTimeZone>
 #include <cstdint>
 
@@ -17,6 +18,8 @@ public:
     // Monotonic time since an arbitrary start, in nanoseconds; never goes back.
     virtual std::uint64_t uptimeNanos() const = 0;
     virtual QTimeZone timeZone() const { return QTimeZone::systemTimeZone(); }
+    // The user's locale, for texts that name a time of day.
+    virtual QLocale locale() const { return QLocale::system(); }
 
     // Calendar helpers in the clock's own time zone.
     QDateTime local(const QDateTime& t) const { return t.toTimeZone(timeZone()); }

@@ -162,7 +162,7 @@ struct SettingsFixture {
     test::AppModelFixture f;
     std::unique_ptr<AppModel> model = f.make();
     SmartGuard guard{&f.defaults};
-    MacLearning learning{&f.defaults};
+    MacLearning learning{&f.defaults, f.clock};
     test::FakeLoginItem login;
     bool lowPower = false;
     int lowPowerReads = 0;
