@@ -1,44 +1,58 @@
-# CMake 3.25's moc step under Ninja reruns only when a file it already parsed
-# changes, so a Qt-object header that arrives later (a new file, a pull) is left
-# unprocessed and the link fails. Configuring happens exactly when the globbed
-# file lists change: drop the step's stamp then, so the next build reruns it.
-function(tavimo_rerun_moc_on_new_files target)
-  get_target_property(_bin ${target} BINARY_DIR)
-  file(REMOVE ${_bin}/${target}_autogen/timestamp)
+# Sources are globbed (CONFIGURE_DEPENDS), so that adding a type means adding its
+# files and nothing more, and helpers adding files side by side never touch the
+# same list. Ninja checks the globs on every build and configures again when a
+# file arrives or goes.
+#
+# The moc step of a target reruns only when one of its recorded inputs changes;
+# those are the files it parsed and the CMake files that define the target, not
+# the glob's result. So each glob's result is written into a small CMake file
+# that the folder includes: it is rewritten (and so changes) exactly when the
+# list changes, which makes moc look at a header that arrived later, and never
+# otherwise.
+function(tavimo_glob out)
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${ARGN})
+  list(SORT _files)
+  string(MD5 _key "${CMAKE_CURRENT_SOURCE_DIR};${ARGN}")
+  set(_record ${CMAKE_CURRENT_BINARY_DIR}/tavimo_files_${_key}.cmake)
+  string(REPLACE ";" "\n#   " _listed "${_files}")
+  file(CONFIGURE OUTPUT ${_record} CONTENT "# Files found by a glob, recorded for the moc step:\n#   ${_listed}\n")
+  include(${_record})
+  set(${out} ${_files} PARENT_SCOPE)
 endfunction()
 
-# One static library per src/ folder. Sources are globbed so that adding a type
-# means adding its files, nothing more. Platform-specific subfolders: linux/ is
-# built here, macos/ holds pure code (command tables, parsers) that builds anywhere.
+# One static library per src/ folder. Platform-specific subfolders: linux/ is
+# built here, macos/ holds pure code (command tables, parsers, decoders) that
+# builds anywhere. PUBLIC: what the folder's headers need; PRIVATE: what only its
+# sources use.
 function(tavimo_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
-  list(FILTER _srcs EXCLUDE REGEX "\\.h$")
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tavimo_library(${name}): list dependencies after PUBLIC or PRIVATE, not: ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  tavimo_glob(_files ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER _files EXCLUDE REGEX "/main\\.cpp$")
+  set(_srcs ${_files})
+  list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
   if(_srcs)
-    file(GLOB_RECURSE _hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    add_library(tavimo_${name} STATIC ${_srcs} ${_hdrs})
+    add_library(tavimo_${name} STATIC ${_files})
     target_include_directories(tavimo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(tavimo_${name} PUBLIC ${ARG_DEPS})
-    tavimo_rerun_moc_on_new_files(tavimo_${name})
+    target_link_libraries(tavimo_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
     # A subsystem whose code has not been written yet still takes part in linking.
     add_library(tavimo_${name} INTERFACE)
     target_include_directories(tavimo_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(tavimo_${name} INTERFACE ${ARG_DEPS})
+    target_link_libraries(tavimo_${name} INTERFACE ${ARG_PUBLIC})
   endif()
 endfunction()
 
-# One test executable per tests/ folder, linked with the shared support code.
+# One test executable per tests/ folder, linked with the shared support code and
+# the libraries its tests use.
 function(tavimo_test folder)
   cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+  tavimo_glob(_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
   set(_exe test_${folder})
   add_executable(${_exe} ${_srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${_exe} PRIVATE tavimo_test_support ${ARG_DEPS})
-  tavimo_rerun_moc_on_new_files(${_exe})
   if(ARG_GUI)
     target_compile_definitions(${_exe} PRIVATE TAVIMO_GUI_TEST=1)
   endif()
