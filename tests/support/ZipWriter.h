@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QString>
 #include <archive.h>
+#include <filesystem>
 #include <archive_entry.h>
 #include <vector>
 
@@ -69,6 +73,30 @@ inline bool writeZip(const QString& zipPath, const std::vector<ZipEntry>& entrie
     ok = archive_write_close(out) == ARCHIVE_OK && ok;
     archive_write_free(out);
     return ok && patchSpecialModes(zipPath, entries);
+}
+
+// A zip of the folder `folder`, holding it under its own name, links kept as links.
+inline bool zipFolder(const QString& folder, const QString& zipPath) {
+    const QDir parent = QFileInfo(folder).dir();
+    std::vector<ZipEntry> entries{{QFileInfo(folder).fileName().toUtf8() + '/', {}, ZipEntry::Kind::dir, 0755}};
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QByteArray name = parent.relativeFilePath(info.filePath()).toUtf8();
+        const int mode = (info.permissions() & QFile::ExeOwner) ? 0755 : 0644;
+        if (info.isSymLink()) {
+            const std::string target = std::filesystem::read_symlink(QFile::encodeName(info.filePath()).toStdString()).string();
+            entries.push_back({name, QByteArray::fromStdString(target), ZipEntry::Kind::link, 0777});
+        } else if (info.isDir()) {
+            entries.push_back({name + '/', {}, ZipEntry::Kind::dir, 0755});
+        } else {
+            QFile f(info.filePath());
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            entries.push_back({name, f.readAll(), ZipEntry::Kind::file, mode});
+        }
+    }
+    return writeZip(zipPath, entries);
 }
 
 } // namespace tavimo::test

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/BundleFiles.h"
+
+namespace tavimo {
+
+class LinuxBundleFiles final : public BundleFiles {
+public:
+    bool copyItem(const QString& from, const QString& to) override;
+    bool moveItem(const QString& from, const QString& to) override;
+    bool removeItem(const QString& path) override;
+};
+
+} // namespace tavimo
