@@ -6,6 +6,7 @@
 #include "network/ServerInfo.h"
 #include "network/ServerUse.h"
 #include "network/TrafficBucket.h"
+#include "platform/TrafficSource.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -69,6 +70,10 @@ public:
         std::uint64_t up = 0;
         bool operator==(const Counters&) const = default;
     };
+    // What the samplers return: per process, per process with its connections, per flow.
+    using AppBytes = TrafficSource::AppBytes;
+    using Connections = std::map<PID, std::vector<NetConnection>>;
+    using Flows = TrafficSource::Flows;
     // App id → address → what the app used or moved.
     using History = std::map<QString, std::map<QString, ServerUse>>;
     using ServerBytes = std::map<QString, std::map<QString, TrafficBucket>>;
@@ -86,6 +91,15 @@ public:
     void startTimer(double interval);
     // One sampling pass. The pass is not built yet: it reads nothing.
     void tick();
+
+    // --- samplers: they read the system, not the monitor; off the main thread, one at a time ---
+
+    // The running byte counters of every process with network traffic.
+    static AppBytes readAppBytes(TrafficSource& source = TrafficSource::system());
+    // Every process's connections to peers, in order of first appearance, without duplicates.
+    static Connections readConnections(TrafficSource& source = TrafficSource::system());
+    // The byte counters of each process with each remote address.
+    static Flows readFlows(TrafficSource& source = TrafficSource::system());
 
     // --- text functions and orders: pure, any thread ---
 
