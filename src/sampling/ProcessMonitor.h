@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/ProcessName.h"
 #include "platform/ProcessSource.h"
 
 #include <QHash>
@@ -25,10 +26,6 @@ public:
 
     bool operator==(const ProcessSample&) const = default;
 };
-
-// The program's one way to name a process: the executable's file name, else the
-// kernel's short name, else "Process N".
-QString processName(std::int32_t pid, const ProcessSource& source = ProcessSource::system());
 
 // Samples every process's share of the machine's CPU since the previous sample.
 class ProcessMonitor {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/linux/SocketTable.h"
+
+namespace tavimo {
+
+// The socket table through the kernel's socket diagnostics (netlink sock_diag, what
+// `ss` uses), with TCP's byte counts from tcp_info. Sockets in TIME_WAIT and half-open
+// requests are left out: no process holds them.
+class InetDiagSocketTable final : public SocketTable {
+public:
+    std::optional<std::vector<InetSocket>> read() override;
+};
+
+} // namespace tavimo

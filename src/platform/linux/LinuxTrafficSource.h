@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/TrafficSource.h"
+#include "platform/linux/SocketTable.h"
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tavimo {
+
+class Clock;
+class ProcessSource;
+
+// Traffic from the kernel's socket table, tied to processes through the socket inodes
+// among their open files. A process's bytes are those of the TCP sockets it holds plus
+// the last counts of its sockets that closed since they were first seen, so the figure
+// never falls while the process lives; a socket held by several processes counts once,
+// for the lowest pid. Not counted: UDP (the kernel keeps no byte counts for it), the
+// part of a socket's traffic after its last reading, and the sockets of other users'
+// processes (their open files cannot be read without root).
+class LinuxTrafficSource final : public TrafficSource {
+public:
+    // Only sockets created by `ownUid` can belong to processes whose files we may read;
+    // root (0) reads everyone's.
+    LinuxTrafficSource(SocketTable& table, const ProcessSource& processes, const Clock& clock, QString procRoot,
+                       std::uint32_t ownUid);
+
+    Reading read(Tables tables) override;
+
+    // Seconds at least between two rescans of the processes' open files; a socket
+    // whose owner is unknown waits for the next one.
+    static constexpr double rescanSeconds = 3;
+
+    // Socket inode → the lowest of the given processes that holds it, from PROC/PID/fd.
+    static std::unordered_map<std::uint32_t, std::int32_t> socketOwners(const QString& procRoot,
+                                                                        const std::vector<std::int32_t>& pids);
+
+private:
+    struct Counters {
+        std::uint64_t down = 0;
+        std::uint64_t up = 0;
+        void add(std::uint64_t d, std::uint64_t u);
+    };
+    struct Holder {
+        std::uint64_t startTime = 0;
+        QString name;
+    };
+    // A TCP socket as last counted.
+    struct Counted {
+        std::int32_t pid = 0;
+        InetSocket::Peer peer;
+        Counters bytes;
+    };
+    // The sockets a living process has closed.
+    struct Closed {
+        Holder holder;
+        Counters bytes;
+        // Kept only while the process still talks to that peer, so the flow never falls.
+        std::map<InetSocket::Peer, Counters> byPeer;
+    };
+
+    bool canOwn(const InetSocket& socket) const;
+    void rescanIfDue(const std::vector<InetSocket>& sockets);
+    void rescan();
+    Holder holder(std::int32_t pid) const;
+    void countClosed(std::unordered_map<std::uint32_t, Counted> counted);
+    void dropEndedProcesses(const std::map<std::int32_t, Counters>& holding);
+
+    AppBytes appBytes(const std::map<std::int32_t, Counters>& holding) const;
+    Flows flows() const;
+    Connections connections(const std::vector<InetSocket>& sockets) const;
+
+    SocketTable& table_;
+    const ProcessSource& processes_;
+    const Clock& clock_;
+    QString procRoot_;
+    std::uint32_t ownUid_;
+
+    std::unordered_map<std::uint32_t, std::int32_t> owners_;
+    std::unordered_map<std::int32_t, Holder> holders_;
+    std::optional<std::uint64_t> lastScan_;
+    std::unordered_map<std::uint32_t, Counted> counted_;
+    std::map<std::int32_t, Closed> closed_;
+};
+
+} // namespace tavimo

@@ -1,0 +1,260 @@
+#include "platform/linux/InetDiagSocketTable.h"
+#include "platform/linux/LinuxProcessSource.h"
+#include "platform/linux/LinuxTrafficSource.h"
+#include "support/FakeClock.h"
+#include "support/FakeProcessSource.h"
+#include "support/FakeSocketTable.h"
+#include "support/TempDir.h"
+#include "support/WaitUntil.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tavimo;
+using test::FakeSocketTable;
+
+namespace {
+
+constexpr std::uint32_t me = 1000;
+
+// A process table with a /proc tree of open files beside it.
+struct TrafficTest : ::testing::Test {
+    test::TempDir proc;
+    test::FakeProcessSource processes;
+    test::FakeClock clock;
+    FakeSocketTable table;
+    LinuxTrafficSource source{table, processes, clock, proc.path(), me};
+    int nextFd = 3;
+
+    // The process holds these socket inodes among its open files.
+    void hold(std::int32_t pid, const char* exe, std::initializer_list<std::uint32_t> inodes) {
+        if (!processes.entries.count(pid)) processes.add(pid, exe);
+        const QString folder = proc.file(QString::number(pid) + "/fd");
+        QDir().mkpath(folder);
+        for (const std::uint32_t inode : inodes) {
+            const QByteArray link = (folder + '/' + QString::number(nextFd++)).toLocal8Bit();
+            ASSERT_EQ(symlink(("socket:[" + std::to_string(inode) + "]").c_str(), link.constData()), 0);
+        }
+    }
+    void end(std::int32_t pid) {
+        processes.remove(pid);
+        QDir(proc.file(QString::number(pid))).removeRecursively();
+    }
+    TrafficSource::AppBytes bytes() { return *source.read({.appBytes = true}).appBytes; }
+    TrafficSource::Reading all() { return source.read({.appBytes = true, .connections = true, .flows = true}); }
+};
+
+SocketConnection tcp(const char* ip, std::int64_t port, const char* state) { return {ip, port, "TCP", state}; }
+
+} // namespace
+
+TEST_F(TrafficTest, TablesFollowTheSocketTable) {
+    hold(100, "/usr/lib/firefox/firefox", {11, 12, 13, 14, 15, 16, 17, 18});
+    hold(200, "/usr/bin/curl", {21, 22});
+    hold(300, "/usr/sbin/sshd", {31});
+    table.sockets = {
+        FakeSocketTable::tcp(11, "93.184.216.34", 443, 500, 70),
+        FakeSocketTable::tcp(12, "93.184.216.34", 443, 300, 30),   // a second connection to the same server
+        FakeSocketTable::tcp(13, "", 0, 0, 0, 10),                  // listening
+        FakeSocketTable::udp(14, "192.0.2.53", 53),
+        FakeSocketTable::tcp(15, "127.0.0.1", 5000, 9, 9),          // loopback: counted, but no flow or connection
+        FakeSocketTable::tcp(16, "fe80::2", 22, 1, 2),              // link-local: a flow, no connection
+        FakeSocketTable::tcp(17, "::ffff:198.51.100.7", 80, 4, 5),  // IPv4 over IPv6
+        FakeSocketTable::udp(18, "", 0),                            // unconnected
+        FakeSocketTable::tcp(21, "2001:db8::1", 443, 0, 0, 2),
+        FakeSocketTable::udp(22, "2001:db8::53", 53),
+        FakeSocketTable::tcp(31, "203.0.113.9", 22, 50, 50, 1, 0),  // another user's: left out
+        FakeSocketTable::tcp(0, "203.0.113.10", 80, 60, 60),        // no longer held by any process
+        FakeSocketTable::tcp(99, "203.0.113.11", 80, 70, 70),       // held by no process we can read
+    };
+    const TrafficSource::Reading r = all();
+
+    const TrafficSource::AppBytes expectedBytes = {{100, {"firefox", 814, 116}}, {200, {"curl", 0, 0}}};
+    EXPECT_EQ(r.appBytes, expectedBytes);
+    const TrafficSource::Flows expectedFlows = {
+        {"100 93.184.216.34", {100, "93.184.216.34", 800, 100}},
+        {"100 fe80::2", {100, "fe80::2", 1, 2}},
+        {"100 198.51.100.7", {100, "198.51.100.7", 4, 5}},
+        {"200 2001:db8::1", {200, "2001:db8::1", 0, 0}},
+    };
+    EXPECT_EQ(r.flows, expectedFlows);
+    const TrafficSource::Connections expectedConnections = {
+        {100, {tcp("93.184.216.34", 443, "ESTABLISHED"), {"192.0.2.53", 53, "UDP", ""}, tcp("198.51.100.7", 80, "ESTABLISHED")}},
+        {200, {tcp("2001:db8::1", 443, "SYN_SENT"), {"2001:db8::53", 53, "UDP", ""}}},
+    };
+    EXPECT_EQ(r.connections, expectedConnections);
+
+    // Only what was asked for is handed over.
+    const TrafficSource::Reading some = source.read({.flows = true});
+    EXPECT_FALSE(some.appBytes || some.connections);
+    EXPECT_EQ(some.flows, expectedFlows);
+}
+
+TEST_F(TrafficTest, AClosedSocketKeepsItsBytesWithItsProcess) {
+    hold(100, "/usr/lib/firefox/firefox", {11, 12});
+    table.sockets = {FakeSocketTable::tcp(11, "93.184.216.34", 443, 500, 70),
+                     FakeSocketTable::tcp(12, "93.184.216.34", 443, 300, 30)};
+    all();
+
+    // 12 closes; 11 moves on.
+    table.sockets = {FakeSocketTable::tcp(11, "93.184.216.34", 443, 600, 80)};
+    TrafficSource::Reading r = all();
+    EXPECT_EQ(r.appBytes->at(100), (ProcessTraffic{"firefox", 900, 110}));
+    EXPECT_EQ(r.flows->at("100 93.184.216.34"), (FlowTraffic{100, "93.184.216.34", 900, 110}));
+
+    // With no socket left to that server its flow ends; the process keeps every byte.
+    table.sockets.clear();
+    r = all();
+    EXPECT_EQ(r.appBytes->at(100), (ProcessTraffic{"firefox", 900, 110}));
+    EXPECT_TRUE(r.flows->empty());
+
+    // A new connection to the same server is a new flow of its own bytes.
+    hold(100, "", {13});
+    table.sockets = {FakeSocketTable::tcp(13, "93.184.216.34", 443, 5, 6)};
+    clock.advance(LinuxTrafficSource::rescanSeconds);
+    r = all();
+    EXPECT_EQ(r.appBytes->at(100), (ProcessTraffic{"firefox", 905, 116}));
+    EXPECT_EQ(r.flows->at("100 93.184.216.34"), (FlowTraffic{100, "93.184.216.34", 5, 6}));
+
+    // The ended process is gone, and a new process under its id starts from nothing.
+    end(100);
+    table.sockets.clear();
+    EXPECT_TRUE(bytes().empty());
+    hold(100, "/usr/bin/wget", {14});
+    processes.entries.at(100).info->startTime = 2;
+    table.sockets = {FakeSocketTable::tcp(14, "93.184.216.34", 443, 7, 8)};
+    clock.advance(LinuxTrafficSource::rescanSeconds);
+    EXPECT_EQ(bytes(), (TrafficSource::AppBytes{{100, {"wget", 7, 8}}}));
+}
+
+TEST_F(TrafficTest, APidReusedBeforeItsSocketsCloseStartsFromNothing) {
+    hold(100, "/usr/bin/curl", {11});
+    table.sockets = {FakeSocketTable::tcp(11, "93.184.216.34", 443, 500, 70)};
+    bytes();
+    table.sockets.clear();
+    EXPECT_EQ(bytes().at(100).down, 500u);
+    processes.entries.at(100).info->startTime = 2;  // another program got the id
+    EXPECT_TRUE(bytes().empty());
+}
+
+TEST_F(TrafficTest, ASharedSocketCountsOnceForTheLowestPid) {
+    hold(300, "/usr/bin/child", {41});
+    hold(250, "/usr/bin/parent", {41, 42});
+    table.sockets = {FakeSocketTable::tcp(41, "192.0.2.1", 443, 1000, 100), FakeSocketTable::tcp(42, "192.0.2.2", 443, 1, 1)};
+    const TrafficSource::Reading r = all();
+    EXPECT_EQ(r.appBytes, (TrafficSource::AppBytes{{250, {"parent", 1001, 101}}}));
+    EXPECT_EQ(r.connections->size(), 1u);
+    EXPECT_EQ(r.flows->size(), 2u);
+}
+
+TEST_F(TrafficTest, AnUnknownSocketWaitsForTheNextRescan) {
+    hold(100, "/usr/bin/curl", {11});
+    table.sockets = {FakeSocketTable::tcp(11, "192.0.2.1", 443, 10, 10)};
+    bytes();
+    hold(200, "/usr/bin/wget", {21});
+    table.sockets.push_back(FakeSocketTable::tcp(21, "192.0.2.2", 443, 20, 20));
+    clock.advance(LinuxTrafficSource::rescanSeconds - 0.5);
+    EXPECT_FALSE(bytes().contains(200));
+    clock.advance(0.5);
+    EXPECT_EQ(bytes().at(200), (ProcessTraffic{"wget", 20, 20}));
+}
+
+TEST_F(TrafficTest, AFailedReadingClosesNothing) {
+    hold(100, "/usr/bin/curl", {11});
+    table.sockets = {FakeSocketTable::tcp(11, "192.0.2.1", 443, 10, 10)};
+    bytes();
+    table.fails = true;
+    const TrafficSource::Reading failed = all();
+    EXPECT_TRUE(failed.appBytes->empty() && failed.connections->empty() && failed.flows->empty());
+    table.fails = false;
+    table.sockets[0].bytesReceived = 15;
+    EXPECT_EQ(bytes().at(100).down, 15u);  // not 10 + 15: the socket never closed
+}
+
+TEST(SocketPeer, TextForms) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"2001:DB8::1", "2001:db8::1"},
+        {"::ffff:198.51.100.7", "198.51.100.7"},
+        {"fe80::2", "fe80::2"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(InetSocket::Peer::fromText(in)->text(), out) << in;
+    EXPECT_FALSE(InetSocket::Peer::fromText("example.com"));
+    EXPECT_TRUE(InetSocket::Peer().unspecified());
+}
+
+namespace {
+
+// A connected loopback pair in this process.
+struct Pair {
+    int client = -1;
+    int server = -1;
+};
+
+Pair openPair(int listener, const sockaddr_in& address) {
+    Pair p;
+    p.client = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(p.client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        p.server = accept(listener, nullptr, nullptr);
+    return p;
+}
+
+} // namespace
+
+TEST(LinuxTrafficSourceLive, LoopbackPairsShowThisProcessWithTheBytesItSent) {
+    InetDiagSocketTable table;
+    LinuxProcessSource processes;
+    LinuxTrafficSource source(table, processes, Clock::system(), QStringLiteral("/proc"), geteuid());
+    const std::int32_t self = processes.ownPID();
+
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 3; ++i) pairs.push_back(openPair(listener, address));
+    for (const Pair& p : pairs) ASSERT_GE(p.server, 0);
+
+    const auto before = source.read({.appBytes = true}).appBytes->at(self);
+    std::uint64_t sent = 0;
+    std::vector<char> data(64 * 1024, 'x');
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::size_t n = 1000 * (i + 1);
+        ASSERT_EQ(write(pairs[i].client, data.data(), n), ssize_t(n));
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = read(pairs[i].server, data.data(), n - got);
+            ASSERT_GT(r, 0);
+            got += std::size_t(r);
+        }
+        sent += n;
+    }
+    // The sender's count grows when the peer's acknowledgement arrives.
+    ProcessTraffic after;
+    EXPECT_TRUE(test::waitUntil([&] {
+        after = source.read({.appBytes = true}).appBytes->at(self);
+        return after.up - before.up >= sent;
+    }));
+    EXPECT_EQ(after.down - before.down, sent);
+    EXPECT_EQ(after.up - before.up, sent);
+    EXPECT_FALSE(after.name.isEmpty());
+
+    for (const Pair& p : pairs) {
+        close(p.client);
+        close(p.server);
+    }
+    close(listener);
+    // Closed, their bytes stay with this process.
+    const auto closed = source.read({.appBytes = true}).appBytes->at(self);
+    EXPECT_GE(closed.down, after.down);
+    EXPECT_GE(closed.up, after.up);
+}
