@@ -4,13 +4,6 @@
 
 namespace tavimo {
 
-QString joinedNames(const QStringList& names) {
-    QString text = names.mid(0, 3).join(QStringLiteral(", "));
-    if (names.size() > 3)
-        text += QStringLiteral(" and ") + QString::number(names.size() - 3) + QStringLiteral(" more");
-    return text;
-}
-
 QString boostedForText(const std::optional<QDateTime>& since, const Clock& clock) {
     if (!since) return {};
     const double seconds = clock.secondsSince(*since);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "sampling/JoinedNames.h"
 
 #include <QDateTime>
 #include <QString>
@@ -8,9 +9,6 @@
 #include <optional>
 
 namespace tavimo {
-
-// "A, B, C and 2 more": the first three names, then a count of the rest.
-QString joinedNames(const QStringList& names);
 
 // " (boosted 42 s)" or " (boosted 3 min)", to be appended to a log sentence;
 // empty without a start.

@@ -5,19 +5,6 @@
 
 using namespace tavimo;
 
-TEST(ActivityText, JoinedNames) {
-    const std::vector<std::pair<QStringList, QString>> cases = {
-        {{}, QString()},
-        {{QStringLiteral("Safari")}, QStringLiteral("Safari")},
-        {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, QStringLiteral("A, B, C")},
-        {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")},
-         QStringLiteral("A, B, C and 1 more")},
-        {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")},
-         QStringLiteral("A, B, C and 2 more")},
-    };
-    for (const auto& [names, expected] : cases) EXPECT_EQ(joinedNames(names), expected) << expected.toStdString();
-}
-
 TEST(ActivityText, BoostedForText) {
     test::FakeClock clock;
     const std::vector<std::pair<double, QString>> cases = {
