@@ -7,6 +7,8 @@ import Tavimo
 // install and update rows and three switches.
 Item {
     id: about
+    // The web updater shown; null is the app's own.
+    property QtObject updater: null
     AboutPresenter { id: p }
 
     implicitWidth: 230 + 2 * 18
@@ -42,7 +44,7 @@ Item {
             color: Theme.secondaryText
         }
         InstallRow { Layout.fillWidth: true }
-        UpdateRow { Layout.fillWidth: true }
+        UpdateRow { Layout.fillWidth: true; updater: about.updater }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
 
         AboutSwitch {

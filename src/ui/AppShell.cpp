@@ -9,6 +9,7 @@
 #include "ui/WallpaperTheme.h"
 #include "ui/WidgetController.h"
 #include "update/Portable.h"
+#include "update/WebUpdater.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -135,6 +136,7 @@ void AppShell::start() {
     applyDockIconSetting();
     main_->show();
     Portable::start();
+    connect(&WebUpdater::shared(), &WebUpdater::whatsNewReady, this, &AppShell::showWhatsNew);
     if (Defaults::shared().boolValue(QStringLiteral("widgetOn"), false)) WidgetController::shared().show();
     QTimer::singleShot(300, this, [this] {
         if (QQuickWindow* window = findMainWindow(); window && window->isVisible()) window->close();
@@ -277,6 +279,21 @@ void AppShell::openBigWindow() {
     closeMenuBarPanel();
     if (main_) main_->requestActivate();
     focusMainWindowLater(true, 20);
+}
+
+void AppShell::showWhatsNew(const QString& version, const QString& notes) {
+    whatsNew_ = makeView(engine_.get(), "WhatsNewAlert.qml");
+    QQuickItem* root = whatsNew_->rootObject();
+    if (!root) return;
+    root->setProperty("message", QStringLiteral("What's new in Tavimo+ ") + version);
+    root->setProperty("notes", notes);
+    whatsNew_->resize(int(root->implicitWidth()), int(root->implicitHeight()));
+    whatsNew_->setTitle(QStringLiteral("Tavimo+"));
+    whatsNew_->setModality(Qt::ApplicationModal);
+    connect(root, SIGNAL(done()), whatsNew_.get(), SLOT(close()));
+    whatsNew_->show();
+    whatsNew_->raise();
+    whatsNew_->requestActivate();
 }
 
 } // namespace tavimo

@@ -60,6 +60,8 @@ public:
     void applicationShouldHandleReopen();
     // The label's answer to "TavimoOpenBigWindow".
     void openBigWindow();
+    // The alert with the release notes of the version now running, brought to the front.
+    void showWhatsNew(const QString& version, const QString& notes);
 
 signals:
     void panelShownChanged(bool shown);
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<QQuickView> panel_;
     std::unique_ptr<QQuickView> main_;
     std::unique_ptr<QQuickView> strip_;
+    std::unique_ptr<QQuickView> whatsNew_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     MenuBarLabelState label_;
 };
