@@ -1,10 +1,38 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppModel.h"
+#include "models/Ollama.h"
+#include "network/NetworkMonitor.h"
 #include "network/TrafficHistory.h"
 #include "platform/Defaults.h"
+#include "platform/Dispatch.h"
+#include "update/AutoInstaller.h"
+#include "update/Updater.h"
+#include "update/WebUpdater.h"
+
+#include <QTimer>
 
 namespace tavimo::AppDelegate {
+
+void startHub(AppModel& model) {
+    Ollama::shared();
+    NetworkMonitor& network = NetworkMonitor::shared();
+    if (!network.timer()) {
+        network.startTimer(10);
+        network.tick();
+    }
+    Updater::shared().start(model.busyCheck());
+    WebUpdater::shared().start(model.busyCheck());
+    dispatch::onMain(&model, [] { AutoInstaller::shared().start(); });
+
+    model.tick();
+    dispatch::after(3.0, &model, [&model] { model.startupNote(); });
+    // Parented to the hub, so it stops with it.
+    auto* timer = new QTimer(&model);
+    timer->setInterval(1000);
+    QObject::connect(timer, &QTimer::timeout, &model, &AppModel::tickIfDue);
+    timer->start();
+}
 
 bool showInDock(const Defaults& defaults) {
     return defaults.optionalBool(QStringLiteral("showInDock")) != false;

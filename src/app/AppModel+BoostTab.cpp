@@ -3,8 +3,12 @@
 #include "app/AppModel.h"
 
 #include "app/ActivityText.h"
+#include "boost/AIOptimizer.h"
+#include "boost/CPULimiter.h"
 #include "boost/MacLearning.h"
+#include "platform/Clock.h"
 #include "platform/ProcessSource.h"
+#include "sampling/ProcessMonitor.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -26,14 +30,14 @@ std::pair<bool, std::optional<double>> AppModel::targetGPUPercent() const {
 
 bool AppModel::targetIsBusy() const {
     if (!aiTargetPID_) return false;
-    const double cores = monitor.coreCount() * targetCPUPercent() / 100;
+    const double cores = monitor_->coreCount() * targetCPUPercent() / 100;
     if (cores >= 0.3) return true;
     const std::optional<double> gpu = targetGPUPercent().second;
     return gpu && *gpu >= 5;
 }
 
 std::vector<ProcessSample> AppModel::targetChoices() const {
-    std::vector<ProcessSample> choices = aiCandidates;
+    std::vector<ProcessSample> choices = aiCandidates_;
     if (!aiTargetPID_) return choices;
     const bool listed = std::any_of(choices.begin(), choices.end(),
                                     [&](const ProcessSample& s) { return s.pid == *aiTargetPID_; });
@@ -45,10 +49,8 @@ std::vector<ProcessSample> AppModel::targetChoices() const {
 void AppModel::chooseTarget(std::optional<PID> pid) {
     setAiTargetPID(pid);
     setAiTargetIsManual(pid.has_value());
-    if (!pid) {
-        updateTarget();
-        return;
-    }
+    // Without a pick the target choice's own step, when it lands, chooses again here.
+    if (!pid) return;
     if (const std::optional<ProcessSample> sample = targetProcess()) MacLearning::shared().notePicked(displayName(*sample));
 }
 
@@ -68,7 +70,7 @@ MacProfile AppModel::effectiveProfile() const {
 double AppModel::effectiveHeatLimitC() const { return heatLimitC_ > 0 ? heatLimitC_ : effectiveProfile().heatLimitC; }
 
 std::optional<QString> AppModel::autoBoostedAppName() const {
-    if (autoBoostPID_ && !aiActive_ && !awayMode_) return autoBoostName;
+    if (autoBoostPID_ && !aiActive_ && !awayMode_) return autoBoostName_;
     return std::nullopt;
 }
 
@@ -115,37 +117,30 @@ void AppModel::stopAutoBoost(const std::optional<QString>& message) {
         if (message)
             log(QStringLiteral("checkmark.circle"), *message + boostedForText(autoBoostStarted_, clock_), Kind::done);
         const double seconds = autoBoostStarted_ ? autoBoostStarted_->msecsTo(clock_.now()) / 1000.0 : 0;
-        MacLearning::shared().noteBoostEnded(autoBoostName, autoBoostStoppedByYou, seconds);
-        autoBoostStoppedByYou = false;
+        MacLearning::shared().noteBoostEnded(autoBoostName_, autoBoostStoppedByYou_, seconds);
+        autoBoostStoppedByYou_ = false;
         restoreUsualSettings();
     }
-    autoOptimizer.restore(false);
+    autoOptimizer_->restore(false);
     setAutoBoostPID(std::nullopt);
     setAutoBoostStarted(std::nullopt);
-    idleSince.reset();
-    busySince.reset();
 }
 
 void AppModel::restoreUsualSettings() {
-    if (!usualSettings) return;
-    applyingPrefs = true;
+    if (!usualSettings_) return;
     AIOptions options = aiOptions_;
-    options.pauseHelpers = usualSettings->first.pauseHelpers;
-    options.keepAwake = usualSettings->first.keepAwake;
-    options.lowerOthers = usualSettings->first.lowerOthers;
+    options.pauseHelpers = usualSettings_->first.pauseHelpers;
+    options.keepAwake = usualSettings_->first.keepAwake;
+    options.lowerOthers = usualSettings_->first.lowerOthers;
     setAiOptions(options);
-    setHeatLimitC(usualSettings->second);
-    applyingPrefs = false;
-    usualSettings.reset();
+    setHeatLimitC(usualSettings_->second);
+    usualSettings_.reset();
 }
 
 void AppModel::stopHeatGuard(const std::optional<QString>& message) {
     if (message && heatGuardActive_) log(QStringLiteral("thermometer.snowflake"), *message, Kind::done);
-    if (heatLimiter) heatLimiter->stop();
-    heatLimiter.reset();
-    heatLimitedPID.reset();
-    hotSince.reset();
-    lastHeatStep.reset();
+    if (heatLimiter_) heatLimiter_->stop();
+    heatLimiter_.reset();
     setHeatGuardActive(false);
 }
 

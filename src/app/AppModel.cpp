@@ -1,44 +1,33 @@
 #include "app/AppModel.h"
 
-#include "app/ActivityText.h"
+#include "app/ActivityLog.h"
+#include "app/PowerWatch.h"
+#include "app/TickGate.h"
+#include "boost/AIOptimizer.h"
+#include "boost/CPULimiter.h"
 #include "disk/DiskAdvisor.h"
-#include "models/Ollama.h"
-#include "network/NetworkMonitor.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Dispatch.h"
 #include "platform/GPUMemoryLimit.h"
 #include "platform/HardwareSource.h"
 #include "platform/PowerSource.h"
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
+#include "platform/RunningApps.h"
+#include "sampling/ProcessMonitor.h"
 #include "sampling/ScreenState.h"
-#include "update/AutoInstaller.h"
-#include "update/Updater.h"
-#include "update/WebUpdater.h"
+#include "sampling/SystemMonitor.h"
 
 #include <QPointer>
 #include <algorithm>
 
 namespace tavimo {
 
-namespace {
-
-QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()); }
-
-AppModel::Queues platformQueues() {
-    return {
-        [](std::function<void()> work) { dispatch::background(std::move(work)); },
-        [](QObject* context, std::function<void()> work) { dispatch::onMain(context, std::move(work)); },
-        [](double seconds, QObject* context, std::function<void()> work) {
-            dispatch::after(seconds, context, std::move(work));
-        },
-    };
-}
-
-} // namespace
-
+// The hub's own start: the fields, the frontmost app and its watch, the model
+// folders, the hardware hand-off and the GPU settings. The launch starts the rest.
 AppModel::AppModel(Setup setup)
-    : clock_(setup.clock ? *setup.clock : Clock::system()),
+    : system_(SystemSnapshot::empty()),
+      clock_(setup.clock ? *setup.clock : Clock::system()),
       processSource_(setup.processes ? *setup.processes : ProcessSource::system()),
       hardwareSource_(setup.hardwareSource ? *setup.hardwareSource : HardwareSource::system()),
       control_(setup.control ? *setup.control : ProcessControl::system()),
@@ -46,57 +35,24 @@ AppModel::AppModel(Setup setup)
       apps_(setup.apps ? *setup.apps : RunningApps::system()),
       power_(setup.power ? *setup.power : PowerSource::system()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
-      queues_(setup.queues ? *setup.queues : platformQueues()),
+      queues_(std::move(setup.queues)),
       ownPID_(processSource_.ownPID()),
-      system_(SystemSnapshot::empty()),
-      hardware_(HardwareInfo::probe(hardwareSource_)),
-      autoOptimizer(control_, processSource_),
-      lastPowerCheck(distantPast()),
-      monitor(processSource_, clock_),
-      systemMonitor(setup.systemMonitor ? std::move(setup.systemMonitor) : std::make_unique<SystemMonitor>()),
-      optimizer(control_, processSource_),
-      memoryWarningUntil(distantPast()),
-      lastHoldCheck(distantPast()),
-      lastSharedCheck(distantPast()),
-      lastOllamaBusy(clock_.now()),
-      lastAIModelCheck(distantPast()),
-      autoContextDone(defaults_.string(QStringLiteral("autoContextDone")).value_or(QString())),
-      bottleneckSince(clock_.now()) {
+      monitor_(std::make_unique<ProcessMonitor>(processSource_, clock_)),
+      systemMonitor_(setup.systemMonitor ? std::move(setup.systemMonitor) : std::make_unique<SystemMonitor>()),
+      optimizer_(std::make_unique<AIOptimizer>(control_, processSource_)),
+      autoOptimizer_(std::make_unique<AIOptimizer>(control_, processSource_)),
+      gate_(std::make_unique<TickGate>()),
+      activityLog_(std::make_unique<ActivityLog>(*this, clock_)),
+      powerWatch_(std::make_unique<PowerWatch>(*this, power_, clock_, queues_)) {
+    hardware_ = HardwareInfo::probe(hardwareSource_);
     stats_.day = clock_.startOfDay(clock_.now());
-
-    if (setup.startServices) Ollama::shared();
 
     if (const auto front = apps_.frontmost(); front && isUserApp(*front)) lastUserAppPID_ = front->pid;
     apps_.watchActivations(this, [this](std::optional<RunningApp> app) { appActivated(app); });
 
-    if (setup.startServices) {
-        NetworkMonitor& network = NetworkMonitor::shared();
-        if (!network.timer()) {
-            network.startTimer(10);
-            network.tick();
-        }
-    }
-
     modelFolders_ = AIOptimizer::modelFolders();
     queues_.background([this] { detectHardware(); });
     refreshGPUSettings();
-
-    if (setup.startServices) {
-        Updater::shared().start(busyCheck());
-        WebUpdater::shared().start(busyCheck());
-        queues_.main(this, [] { AutoInstaller::shared().start(); });
-    }
-
-    tick();
-
-    if (setup.startServices) queues_.after(3.0, this, [this] { startupNote(); });
-
-    if (setup.startTimer) {
-        timer = std::make_unique<QTimer>();
-        timer->setInterval(1000);
-        connect(timer.get(), &QTimer::timeout, this, &AppModel::tickIfDue);
-        timer->start();
-    }
 }
 
 AppModel::AppModel() : AppModel(Setup{}) {}
@@ -111,20 +67,12 @@ AppModel& AppModel::shared() {
 // ---- the gate and the tick ----
 
 void AppModel::tickIfDue() {
-    const bool idle = screen_.isIdle();
-    if (idle && !isBusy()) {
-        ++idleTicks;
-        if (idleTicks % 10 == 0) tick();
-        return;
-    }
-    idleTicks = 0;
-    if ((panelOpen && !macProfile_.slowSampling) || isBusy()) {
-        tick();
-        return;
-    }
-    const bool due = slowTick;
-    slowTick = !slowTick;
-    if (due) tick();
+    if (gate_->pass(screen_.isIdle(), isBusy(), macProfile_.slowSampling)) tick();
+}
+
+void AppModel::panelVisibilityChanged(bool shown) {
+    gate_->setPanelOpen(shown);
+    if (shown) tick();
 }
 
 void AppModel::tick() {
@@ -132,66 +80,50 @@ void AppModel::tick() {
     sampleSystem();
     sampleGPUClients();
     sampleGPUs();
-    ++diskSampleCount;
-    if (diskSampleCount % 3600 == 1) recordFreeSpace();
-    aiCandidates = findCandidates();
-    watchAway();
-    updateTarget();
-    detectWorkload();
-    runAutopilot();
-    if (autoBoostPID_) noteAutoWorkload();
-    learnStartup();
-    runRoutines();
-    runHeatGuard();
-    checkMemory();
-    maintainBoost();
+    ++diskSampleCount_;
+    if (diskSampleCount_ % 3600 == 1) recordFreeSpace();
+    // Each later concern puts its one call in its slot below, keeping this order.
+    // - the AI candidates, stored in aiCandidates_
+    // - the away-mode watch
+    // - the target app
+    // - the target's workload
+    // - Autopilot
+    // - while Autopilot boosts an app: the per-app workload note
+    // - start-up learning
+    // - routines
+    // - the heat guard
+    // - memory warnings
+    // - boost upkeep
     updateStats();
-    watchOllama();
-    tuneOllama();
-    checkAutoOff();
-    manageAIModels();
-    detectBottleneck();
+    // - the Ollama watch
+    // - Ollama tuning, preloading and the idle-memory check
+    // - automatic Boost-off
+    // - AI-model automation
+    // - bottleneck detection
     checkPowerSource();
-    runSmartGuard();
+    // - the smart guard, with the processes and system published above
 }
 
 void AppModel::sampleProcesses() {
-    std::vector<ProcessSample> samples = monitor.sample();
+    std::vector<ProcessSample> samples = monitor_->sample();
     std::erase_if(samples, [this](const ProcessSample& s) { return s.pid == ownPID_; });
     setProcesses(std::move(samples));
 }
 
-void AppModel::sampleSystem() { setSystem(systemMonitor->snapshot()); }
+void AppModel::sampleSystem() { setSystem(systemMonitor_->snapshot()); }
 
-void AppModel::sampleGPUClients() { setGpuClients(systemMonitor->gpuClients()); }
+void AppModel::sampleGPUClients() { setGpuClients(systemMonitor_->gpuClients()); }
 
-void AppModel::sampleGPUs() { setGpus(GPUInfo::probeAll(systemMonitor->gpuRegistry())); }
+void AppModel::sampleGPUs() { setGpus(GPUInfo::probeAll(systemMonitor_->gpuRegistry())); }
 
 void AppModel::recordFreeSpace() {
-    const auto root = systemMonitor->source().volumeCapacity(QStringLiteral("/"));
+    const auto root = systemMonitor_->source().volumeCapacity(QStringLiteral("/"));
     DiskAdvisor::recordFreeSpace(defaults_, clock_, root ? root->available : std::nullopt);
 }
 
-// Steps whose owners fill them in: target choice, Autopilot, learning, routines,
-// heat guard, memory, boost upkeep, Ollama, AI-model automation, bottlenecks and
-// the smart guard.
-std::vector<ProcessSample> AppModel::findCandidates() { return {}; }
-void AppModel::watchAway() {}
-void AppModel::updateTarget() {}
-void AppModel::detectWorkload() {}
-void AppModel::runAutopilot() {}
-void AppModel::noteAutoWorkload() {}
-void AppModel::learnStartup() {}
-void AppModel::runRoutines() {}
-void AppModel::runHeatGuard() {}
-void AppModel::checkMemory() {}
-void AppModel::maintainBoost() {}
-void AppModel::watchOllama() {}
-void AppModel::tuneOllama() {}
-void AppModel::checkAutoOff() {}
-void AppModel::manageAIModels() {}
-void AppModel::detectBottleneck() {}
-void AppModel::runSmartGuard() {}
+void AppModel::updateStats() { activityLog_->updateStats(); }
+
+void AppModel::checkPowerSource() { powerWatch_->check(); }
 
 // ---- the target ----
 
@@ -227,14 +159,7 @@ std::set<AppModel::PID> AppModel::smartGuardProtectedPIDs() const {
 
 // ---- activity log and statistics ----
 
-void AppModel::log(const QString& icon, const QString& text, Kind kind) {
-    rollStatsDay();
-    ++activityCounter;
-    std::vector<ActivityEvent> events = activity_;
-    events.insert(events.begin(), ActivityEvent{activityCounter, clock_.now(), icon, text, kind});
-    if (events.size() > 60) events.resize(60);
-    setActivity(std::move(events));
-}
+void AppModel::log(const QString& icon, const QString& text, Kind kind) { activityLog_->log(icon, text, kind); }
 
 QVariantList AppModel::activityList() const {
     QVariantList list;
@@ -243,36 +168,9 @@ QVariantList AppModel::activityList() const {
     return list;
 }
 
-void AppModel::rollStatsDay() {
-    const QDateTime today = clock_.startOfDay(clock_.now());
-    if (today == stats_.day) return;
-    AutopilotStats fresh;
-    fresh.day = today;
-    setStats(fresh);
-}
+void AppModel::rollStatsDay() { activityLog_->rollDay(); }
 
-void AppModel::updateStats() {
-    rollStatsDay();
-    const QDateTime now = clock_.now();
-    if (isBusy()) {
-        if (boostStarted_) return;
-        AutopilotStats s = stats_;
-        ++s.boosts;
-        setBoostStarted(now);
-        setStats(s);
-    } else if (boostStarted_) {
-        AutopilotStats s = stats_;
-        s.boostedSeconds += boostStarted_->msecsTo(now) / 1000.0;
-        setStats(s);
-        setBoostStarted(std::nullopt);
-    }
-}
-
-double AppModel::boostedSecondsToday() const {
-    double seconds = stats_.boostedSeconds;
-    if (boostStarted_) seconds += clock_.secondsSince(*boostStarted_);
-    return seconds;
-}
+double AppModel::boostedSecondsToday() const { return activityLog_->boostedSecondsToday(); }
 
 // ---- busy check, frontmost app, hand-offs ----
 
@@ -320,39 +218,16 @@ void AppModel::applyHardware(const HardwareInfo& info, const MacProfile& profile
     }
 }
 
+// The restart learning fills this in when it lands.
 void AppModel::startupNote() {}
-
-void AppModel::checkPowerSource() {
-    if (!macProfile_.isLaptop) return;
-    const QDateTime now = clock_.now();
-    if (lastPowerCheck.msecsTo(now) < 30'000) return;
-    lastPowerCheck = now;
-    readPowerSource();
-}
-
-void AppModel::readPowerSource() {
-    queues_.background([this] {
-        const bool battery = power_.onBattery();
-        queues_.main(this, [this, battery] { setOnBattery(battery); });
-    });
-}
-
-void AppModel::setOnBattery(bool battery) {
-    if (battery == onBattery_) return;
-    setOnBatteryField(battery);
-    if (battery)
-        log(QStringLiteral("battery.75percent"), QStringLiteral("On battery – boosting a little later and cooling down sooner"));
-    else
-        log(QStringLiteral("powerplug"), QStringLiteral("Plugged in – full Autopilot settings again"));
-}
 
 // ---- quit ----
 
 void AppModel::restoreAll() {
-    if (heatLimiter) heatLimiter->stop();
-    for (const PID pid : awayBackgrounded) control_.setBackground(pid, false);
-    optimizer.restore(false);
-    autoOptimizer.restore(false);
+    if (heatLimiter_) heatLimiter_->stop();
+    for (const PID pid : awayBackgrounded_) control_.setBackground(pid, false);
+    optimizer_->restore(false);
+    autoOptimizer_->restore(false);
     for (const PID pid : boostedPIDs_) control_.setNice(pid, 0);
 }
 

@@ -3,44 +3,72 @@
 #include "app/ActivityEvent.h"
 #include "app/AutopilotStats.h"
 #include "app/PanelTab.h"
-#include "boost/AIOptimizer.h"
 #include "boost/AIOptions.h"
 #include "boost/AIWorkload.h"
-#include "boost/CPULimiter.h"
 #include "boost/WorkloadChoice.h"
-#include "platform/Clock.h"
-#include "platform/RunningApps.h"
+#include "platform/Dispatch.h"
 #include "sampling/GPUClientSample.h"
 #include "sampling/GPUInfo.h"
 #include "sampling/HardwareInfo.h"
 #include "sampling/MacProfile.h"
-#include "sampling/ProcessMonitor.h"
-#include "sampling/SystemMonitor.h"
+#include "sampling/ProcessSample.h"
 #include "sampling/SystemSnapshot.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantList>
 #include <concepts>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+// How the hub is built, and how a new concern joins it.
+//
+// AppModel keeps three things: the published fields (the names the views read), the
+// order of the tick's steps, and the timer's gate. Everything else a concern needs
+// from tick to tick (timers, "since" dates, counters, the pid it acts on) lives in a
+// class of its own, as `PowerWatch`, `ActivityLog` and `TickGate` do:
+//   1. The class: one file pair beside the hub (or in its subsystem), its state
+//      private, with its own tests. It takes the hub by reference and the services it
+//      works through in its constructor; it reads the hub through its getters and
+//      changes published fields only through the hub's setters and operations, never
+//      by keeping a copy of its own. Keep it under about 300 lines.
+//   2. The hub owns it through a `std::unique_ptr` (forward-declare it here, create it
+//      in the constructor) and calls it from one protected virtual step, placed in
+//      `tick()` at the slot its comment names; the recording double in
+//      tests/app/AppModelTest.cpp lists the steps in order.
+//   3. A published field it sets is declared here with TAVIMO_PUBLISHED (and a
+//      Q_PROPERTY when a view reads it by name), beside the fields of its kind.
+// Views change the hub only through its operations and setters. Starting the
+// neighbouring services, the first tick, the start-up note and the timer belongs to
+// the launch (AppDelegate::startHub), not to the constructor.
+
 namespace tavimo {
 
+class ActivityLog;
+class AIOptimizer;
+class Clock;
+class CPULimiter;
 class Defaults;
 class HardwareSource;
 class PowerSource;
+class PowerWatch;
 class ProcessControl;
+class ProcessMonitor;
 class ProcessSource;
+class RunningApps;
 class ScreenState;
+class SystemMonitor;
+class TickGate;
+struct RunningApp;
+namespace test {
+struct AppModelAccess;
+}
 
 // A field the views observe: a getter, and a setter that announces a real change.
 #define TAVIMO_PUBLISHED(Type, name, setter)                      \
@@ -67,13 +95,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool heatGuardEnabled READ heatGuardEnabled NOTIFY changed)
     Q_PROPERTY(bool heatGuardActive READ heatGuardActive NOTIFY changed)
     Q_PROPERTY(double heatLimitC READ heatLimitC NOTIFY changed)
-    Q_PROPERTY(double heatCapPercent READ heatCapPercent NOTIFY changed)
     Q_PROPERTY(bool awayMode READ awayMode NOTIFY changed)
-    Q_PROPERTY(bool awayNotifyWhenDone READ awayNotifyWhenDone NOTIFY changed)
-    Q_PROPERTY(bool awaySleepWhenDone READ awaySleepWhenDone NOTIFY changed)
     Q_PROPERTY(bool autoOffEnabled READ autoOffEnabled NOTIFY changed)
-    Q_PROPERTY(bool pendingPasswordUndo READ pendingPasswordUndo NOTIFY changed)
-    Q_PROPERTY(QStringList aiLog READ aiLog NOTIFY changed)
     Q_PROPERTY(QStringList modelFolders READ modelFolders NOTIFY changed)
     Q_PROPERTY(QVariantList activity READ activityList NOTIFY changed)
     Q_PROPERTY(tavimo::AutopilotStats stats READ stats NOTIFY changed)
@@ -83,12 +106,6 @@ class AppModel : public QObject {
 public:
     using PID = std::int32_t;
     using Kind = ActivityEvent::Kind;
-    // Runs work on a background queue, and hands results back to the main thread.
-    struct Queues {
-        std::function<void(std::function<void()>)> background;
-        std::function<void(QObject* context, std::function<void()>)> main;
-        std::function<void(double seconds, QObject* context, std::function<void()>)> after;
-    };
     // What the hub reads and changes the world through. Left empty, each is the
     // platform's own; tests hand in fakes.
     struct Setup {
@@ -101,11 +118,7 @@ public:
         RunningApps* apps = nullptr;
         PowerSource* power = nullptr;
         Defaults* defaults = nullptr;
-        std::optional<Queues> queues;
-        // The neighbouring subsystems started by the initialiser (Ollama, network
-        // monitor, updaters, auto-installer, start-up watch) and the 1 s timer.
-        bool startServices = true;
-        bool startTimer = true;
+        dispatch::Queues queues;
     };
 
     AppModel();
@@ -113,19 +126,6 @@ public:
     ~AppModel() override;
 
     static AppModel& shared();
-
-private:
-    // What the hub works through; set before any field below.
-    const Clock& clock_;
-    const ProcessSource& processSource_;
-    const HardwareSource& hardwareSource_;
-    ProcessControl& control_;
-    ScreenState& screen_;
-    RunningApps& apps_;
-    PowerSource& power_;
-    Defaults& defaults_;
-    Queues queues_;
-    const PID ownPID_;
 
     // --- published fields, in declaration order ---
     TAVIMO_PUBLISHED(std::vector<ProcessSample>, processes, setProcesses);
@@ -145,14 +145,9 @@ private:
     TAVIMO_PUBLISHED(MacProfile, macProfile, setMacProfile);
     TAVIMO_PUBLISHED(bool, onBattery, setOnBatteryField) = false;
     TAVIMO_PUBLISHED(bool, heatGuardActive, setHeatGuardActive) = false;
-    TAVIMO_PUBLISHED(double, heatCapPercent, setHeatCapPercent) = 60;
     TAVIMO_PUBLISHED(bool, awayMode, setAwayMode) = false;
-    TAVIMO_PUBLISHED(std::optional<QDateTime>, awayStarted, setAwayStarted);
-    TAVIMO_PUBLISHED(bool, awayNotifyWhenDone, setAwayNotifyWhenDone) = true;
-    TAVIMO_PUBLISHED(bool, awaySleepWhenDone, setAwaySleepWhenDone) = false;
     TAVIMO_PUBLISHED(AIOptions, aiOptions, setAiOptions);
     TAVIMO_PUBLISHED(bool, aiActive, setAiActive) = false;
-    TAVIMO_PUBLISHED(QStringList, aiLog, setAiLog);
     TAVIMO_PUBLISHED(QStringList, modelFolders, setModelFolders);
     TAVIMO_PUBLISHED(std::vector<GPUClientSample>, gpuClients, setGpuClients);
     TAVIMO_PUBLISHED(std::vector<GPUInfo>, gpus, setGpus);
@@ -165,82 +160,32 @@ private:
     TAVIMO_PUBLISHED(std::optional<QDateTime>, boostStarted, setBoostStarted);
     TAVIMO_PUBLISHED(std::optional<QDateTime>, autoBoostStarted, setAutoBoostStarted);
     TAVIMO_PUBLISHED(bool, autoOffEnabled, setAutoOffEnabled) = true;
-    TAVIMO_PUBLISHED(std::optional<QDateTime>, fullBoostIdleSince, setFullBoostIdleSince);
-    TAVIMO_PUBLISHED(bool, pendingPasswordUndo, setPendingPasswordUndo) = false;
-    TAVIMO_PUBLISHED(std::optional<QString>, aiModelAutoLastAction, setAiModelAutoLastAction);
 
 public:
-    // --- fields that change silently, in declaration order ---
-    AIOptimizer autoOptimizer;  // Autopilot's optimizer
-    std::optional<QDateTime> busySince;
-    std::optional<QDateTime> idleSince;
-    std::optional<PID> autoSuppressedPID;
-    bool applyingPrefs = false;
-    std::optional<std::pair<AIOptions, double>> usualSettings;  // options and heat limit
-    bool workloadFromPrefs = false;
-    bool autoBoostStoppedByYou = false;
-    QDateTime lastPowerCheck;
-    bool slowTick = false;
-    bool panelOpen = false;
-    std::unique_ptr<CPULimiter> heatLimiter;
-    std::optional<PID> heatLimitedPID;
-    std::optional<QDateTime> hotSince;
-    std::optional<QDateTime> lastHeatStep;
-    QString awayAppName;
-    std::set<PID> awayBackgrounded;
-    std::optional<QDateTime> awayIdleSince;
-    std::int64_t diskSampleCount = 0;
-    std::vector<std::pair<bool, bool>> recentActivity;  // cpu busy, gpu busy
-    std::optional<PID> workloadTargetPID;
-    ProcessMonitor monitor;
-    std::unique_ptr<SystemMonitor> systemMonitor;
-    AIOptimizer optimizer;  // the manual boost's and away mode's optimizer
-    std::unique_ptr<QTimer> timer;
-    std::int64_t idleTicks = 0;
-    std::vector<std::pair<QDateTime, std::uint64_t>> swapHistory;
-    QDateTime memoryWarningUntil;
-    QString autoBoostName = QStringLiteral("The app");
-    std::int64_t activityCounter = 0;
-    QDateTime lastHoldCheck;
-    std::optional<QString> lastLoggedTarget;
-    std::optional<QString> lastOllamaModel;
-    bool loggedThrottling = false;
-    QDateTime lastSharedCheck;
-    bool preloadedForOllamaRun = false;
-    QDateTime lastOllamaBusy;
-    std::optional<QDateTime> ollamaRunningSince;
-    std::map<QString, QDateTime> modelLoadedSince;
-    QDateTime lastAIModelCheck;
-    QString autoContextDone;
-    QDateTime bottleneckSince;
-    bool awayWasBusy = false;
-    std::vector<ProcessSample> aiCandidates;
-
     // --- the hub's operations ---
-    // One sampling round: the 24 steps below, in this order.
+    // One sampling round: the steps below, in the order `tick()` lists them.
     void tick();
     // The 1 s timer's gate.
     void tickIfDue();
+    // The menu-bar panel was shown or hidden: while it shows, the gate samples every
+    // second; showing it samples at once.
+    void panelVisibilityChanged(bool shown);
     void log(const QString& icon, const QString& text, Kind kind = Kind::info);
     // A manual boost, away mode or an Autopilot boost runs.
     bool isBusy() const { return aiActive_ || awayMode_ || autoBoostPID_.has_value(); }
     // The same check for the updaters; answers false once the model is gone.
     std::function<bool()> busyCheck();
     void refreshGPUSettings();
+    // The note the app gives a few seconds after its start.
+    void startupNote();
     // Puts back what the app changed that needs no password.
     void restoreAll();
 
     // Statistics of the day.
     void rollStatsDay();
     double boostedSecondsToday() const;
-
-    // Frontmost-app watch, hardware and power hand-offs.
-    void appActivated(const std::optional<RunningApp>& app);
-    void detectHardware();
-    void applyHardware(const HardwareInfo& info, const MacProfile& profile);
-    void startupNote();
-    void readPowerSource();
-    void setOnBattery(bool battery);
+    // Ticks so far; the free-space sample runs on the first and every 3600th.
+    std::int64_t diskSampleCount() const { return diskSampleCount_; }
 
     // The processes the smart guard must leave alone: the target's and this app's own.
     std::set<PID> smartGuardProtectedPIDs() const;
@@ -287,36 +232,22 @@ public:
     void setTabIndex(int index) { setTab(PanelTab(index)); }
     QVariantList activityList() const;
 
-    // --- the tick's steps ---
+signals:
+    void changed();
+
+protected:
+    // --- the tick's steps; virtual so that a test double can record their order ---
     virtual void sampleProcesses();
     virtual void sampleSystem();
     virtual void sampleGPUClients();
     virtual void sampleGPUs();
     virtual void recordFreeSpace();
-    virtual std::vector<ProcessSample> findCandidates();
-    virtual void watchAway();
-    virtual void updateTarget();
-    virtual void detectWorkload();
-    virtual void runAutopilot();
-    virtual void noteAutoWorkload();
-    virtual void learnStartup();
-    virtual void runRoutines();
-    virtual void runHeatGuard();
-    virtual void checkMemory();
-    virtual void maintainBoost();
     virtual void updateStats();
-    virtual void watchOllama();
-    virtual void tuneOllama();
-    virtual void checkAutoOff();
-    virtual void manageAIModels();
-    virtual void detectBottleneck();
     virtual void checkPowerSource();
-    virtual void runSmartGuard();
-
-signals:
-    void changed();
 
 private:
+    friend struct test::AppModelAccess;
+
     template <class T>
     void publish(T& field, T value) {
         if constexpr (std::equality_comparable<T>) {
@@ -326,7 +257,44 @@ private:
         emit changed();
     }
     bool isUserApp(const RunningApp& app) const;
+    void appActivated(const std::optional<RunningApp>& app);
+    void detectHardware();
+    void applyHardware(const HardwareInfo& info, const MacProfile& profile);
 
+    // What the hub works through; set before anything below.
+    const Clock& clock_;
+    const ProcessSource& processSource_;
+    const HardwareSource& hardwareSource_;
+    ProcessControl& control_;
+    ScreenState& screen_;
+    RunningApps& apps_;
+    PowerSource& power_;
+    Defaults& defaults_;
+    dispatch::Queues queues_;
+    const PID ownPID_;
+
+    // The samplers and the two optimizers: the manual boost's and away mode's, and
+    // Autopilot's.
+    std::unique_ptr<ProcessMonitor> monitor_;
+    std::unique_ptr<SystemMonitor> systemMonitor_;
+    std::unique_ptr<AIOptimizer> optimizer_;
+    std::unique_ptr<AIOptimizer> autoOptimizer_;
+
+    // The concerns the hub calls from its gate and its steps.
+    std::unique_ptr<TickGate> gate_;
+    std::unique_ptr<ActivityLog> activityLog_;
+    std::unique_ptr<PowerWatch> powerWatch_;
+
+    std::int64_t diskSampleCount_ = 0;
+    // This tick's candidate processes; the target choice fills them.
+    std::vector<ProcessSample> aiCandidates_;
+    // What the Autopilot's stop and the restore at quit put back, kept here until
+    // Autopilot, the heat guard and away mode have classes of their own.
+    QString autoBoostName_ = QStringLiteral("The app");
+    bool autoBoostStoppedByYou_ = false;
+    std::optional<std::pair<AIOptions, double>> usualSettings_;  // options and heat limit
+    std::unique_ptr<CPULimiter> heatLimiter_;
+    std::set<PID> awayBackgrounded_;
 };
 
 #undef TAVIMO_PUBLISHED

@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
     if (instance.handOverToRunningCopy()) return 0;
     instance.listen();
 
-    tavimo::AppShell shell(tavimo::AppModel::shared());
+    tavimo::AppModel& model = tavimo::AppModel::shared();
+    tavimo::AppDelegate::startHub(model);
+    tavimo::AppShell shell(model);
     QObject::connect(&instance, &tavimo::SingleInstance::reopenRequested, &shell,
                      &tavimo::AppShell::applicationShouldHandleReopen);
     shell.start();

@@ -15,4 +15,13 @@ void onMain(QObject* context, std::function<void()> work);
 // Runs `work` on the main thread after `seconds`, unless `context` is gone by then.
 void after(double seconds, QObject* context, std::function<void()> work);
 
+// The three above as values, for a model object that takes them through its
+// constructor: left as they are, they are the functions above; tests hand in queues
+// that run the work at once.
+struct Queues {
+    std::function<void(std::function<void()>)> background = dispatch::background;
+    std::function<void(QObject* context, std::function<void()>)> main = dispatch::onMain;
+    std::function<void(double seconds, QObject* context, std::function<void()>)> after = dispatch::after;
+};
+
 } // namespace tavimo::dispatch

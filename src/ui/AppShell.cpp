@@ -162,13 +162,8 @@ void AppShell::updateLabel() {
 }
 
 void AppShell::panelVisibilityChanged(bool shown) {
-    if (shown) {
-        WallpaperTheme::shared().refresh();
-        model_.panelOpen = true;
-        model_.tick();
-    } else {
-        model_.panelOpen = false;
-    }
+    if (shown) WallpaperTheme::shared().refresh();
+    model_.panelVisibilityChanged(shown);
     emit panelShownChanged(shown);
 }
 

@@ -136,11 +136,11 @@ void BoostSettingsPresenter::setSwitch(const QString& key, bool on) {
         if (!on) m.stopHeatGuard(std::nullopt);
     } else if (key == QLatin1String("openAtLogin")) {
         m.setMessage(services_.openAtLogin(on));
-        // The login item's status is not observable: announce the change so the switch reads it again.
-        emit m.changed();
+        // The login item's status is not observable: read it again so the switch shows it.
+        refresh();
     } else if (key == QLatin1String("learnRestarts")) {
         services_.learning->setLearnRestarts(on);
-        emit m.changed();
+        refresh();
     } else {
         AIOptions options = m.aiOptions();
         static const std::vector<std::pair<QLatin1String, bool AIOptions::*>> fields{

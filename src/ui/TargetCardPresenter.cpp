@@ -1,6 +1,7 @@
 #include "ui/TargetCardPresenter.h"
 
 #include "app/AppModel.h"
+#include "boost/AIOptimizer.h"
 #include "ui/TargetCardText.h"
 
 namespace tavimo {
@@ -81,10 +82,7 @@ int TargetCardPresenter::workloadIndex() const {
 }
 
 void TargetCardPresenter::pickAutomatically() {
-    if (!hub()) return;
-    hub()->setAiTargetPID(std::nullopt);
-    hub()->setAiTargetIsManual(false);
-    hub()->updateTarget();
+    if (hub()) hub()->chooseTarget(std::nullopt);
 }
 
 void TargetCardPresenter::choose(int pid) {

@@ -22,37 +22,14 @@ public:
     RECORD(sampleGPUClients)
     RECORD(sampleGPUs)
     RECORD(recordFreeSpace)
-    RECORD(watchAway)
-    RECORD(updateTarget)
-    RECORD(detectWorkload)
-    RECORD(runAutopilot)
-    RECORD(noteAutoWorkload)
-    RECORD(learnStartup)
-    RECORD(runRoutines)
-    RECORD(runHeatGuard)
-    RECORD(checkMemory)
-    RECORD(maintainBoost)
     RECORD(updateStats)
-    RECORD(watchOllama)
-    RECORD(tuneOllama)
-    RECORD(checkAutoOff)
-    RECORD(manageAIModels)
-    RECORD(detectBottleneck)
     RECORD(checkPowerSource)
-    RECORD(runSmartGuard)
 #undef RECORD
-    std::vector<ProcessSample> findCandidates() override {
-        steps << QStringLiteral("findCandidates");
-        return AppModel::findCandidates();
-    }
 };
 
 const QStringList everyStep = {
-    "sampleProcesses", "sampleSystem",   "sampleGPUClients", "sampleGPUs",      "recordFreeSpace",
-    "findCandidates",  "watchAway",      "updateTarget",     "detectWorkload",  "runAutopilot",
-    "noteAutoWorkload", "learnStartup",  "runRoutines",      "runHeatGuard",    "checkMemory",
-    "maintainBoost",   "updateStats",    "watchOllama",      "tuneOllama",      "checkAutoOff",
-    "manageAIModels",  "detectBottleneck", "checkPowerSource", "runSmartGuard",
+    "sampleProcesses", "sampleSystem", "sampleGPUClients", "sampleGPUs",
+    "recordFreeSpace", "updateStats",  "checkPowerSource",
 };
 
 QStringList without(QStringList steps, const QStringList& left) {
@@ -65,23 +42,19 @@ QStringList without(QStringList steps, const QStringList& left) {
 TEST(AppModelTick, RunsItsStepsInOrder) {
     AppModelFixture f;
     auto model = f.make<RecordingModel>();
-    // The first tick ran inside the initialiser and took the first free-space sample.
-    EXPECT_EQ(model->diskSampleCount, 1);
-
-    model->tick();
-    EXPECT_EQ(model->steps, without(everyStep, {"recordFreeSpace", "noteAutoWorkload"}));
+    // The first tick, as the launch runs it, took the first free-space sample.
+    EXPECT_EQ(model->diskSampleCount(), 1);
+    EXPECT_EQ(model->steps, everyStep);
 
     model->steps.clear();
-    model->setAutoBoostPID(321);
     model->tick();
     EXPECT_EQ(model->steps, without(everyStep, {"recordFreeSpace"}));
 
     // The free-space sample comes again on the 3601st tick.
-    model->setAutoBoostPID(std::nullopt);
-    model->diskSampleCount = 3600;
+    AppModelAccess::diskSampleCount(*model) = 3600;
     model->steps.clear();
     model->tick();
-    EXPECT_EQ(model->steps, without(everyStep, {"noteAutoWorkload"}));
+    EXPECT_EQ(model->steps, everyStep);
 }
 
 TEST(AppModelTick, OwnProcessIsNeverListedButAlwaysProtected) {
@@ -124,16 +97,16 @@ TEST(AppModelGate, Cadence) {
         auto model = f.make();
         if (c.idle) f.screen.screenSaverDidStart();
         model->setAiActive(c.busy);
-        model->panelOpen = c.panelOpen;
+        model->panelVisibilityChanged(c.panelOpen);
         MacProfile profile;
         profile.slowSampling = c.slow;
         model->setMacProfile(profile);
 
         std::vector<int> ticked;
         for (int pass = 1; pass <= 30; ++pass) {
-            const auto before = model->diskSampleCount;
+            const auto before = model->diskSampleCount();
             model->tickIfDue();
-            if (model->diskSampleCount != before) ticked.push_back(pass);
+            if (model->diskSampleCount() != before) ticked.push_back(pass);
         }
         EXPECT_EQ(ticked, c.tickingPasses) << c.what;
     }
@@ -143,19 +116,19 @@ TEST(AppModelGate, LeavingIdleResetsTheCount) {
     AppModelFixture f;
     auto model = f.make();
     f.screen.sessionDidResignActive();
+    const auto start = model->diskSampleCount();
     for (int i = 0; i < 7; ++i) model->tickIfDue();
-    EXPECT_EQ(model->idleTicks, 7);
+    EXPECT_EQ(model->diskSampleCount(), start);
 
     f.screen.sessionDidBecomeActive();
     model->tickIfDue();
-    EXPECT_EQ(model->idleTicks, 0);
 
     f.screen.screensDidSleep();
-    const auto before = model->diskSampleCount;
+    const auto before = model->diskSampleCount();
     for (int i = 0; i < 9; ++i) model->tickIfDue();
-    EXPECT_EQ(model->diskSampleCount, before);
+    EXPECT_EQ(model->diskSampleCount(), before);
     model->tickIfDue();
-    EXPECT_EQ(model->diskSampleCount, before + 1);
+    EXPECT_EQ(model->diskSampleCount(), before + 1);
 }
 
 TEST(AppModelGate, StartingABoostWhileIdleTicksEverySecond) {
@@ -164,178 +137,51 @@ TEST(AppModelGate, StartingABoostWhileIdleTicksEverySecond) {
     f.screen.screenSaverDidStart();
     for (int i = 0; i < 4; ++i) model->tickIfDue();
     model->setAwayMode(true);
-    const auto before = model->diskSampleCount;
+    const auto before = model->diskSampleCount();
     for (int i = 0; i < 3; ++i) model->tickIfDue();
-    EXPECT_EQ(model->diskSampleCount, before + 3);
-    EXPECT_EQ(model->idleTicks, 0);
+    EXPECT_EQ(model->diskSampleCount(), before + 3);
+
+    // The boost ends: counting idle passes starts again from 0.
+    model->setAwayMode(false);
+    for (int i = 0; i < 9; ++i) model->tickIfDue();
+    EXPECT_EQ(model->diskSampleCount(), before + 3);
+    model->tickIfDue();
+    EXPECT_EQ(model->diskSampleCount(), before + 4);
 }
 
 TEST(AppModelGate, TickFromElsewhereLeavesTheCountersAlone) {
     AppModelFixture f;
     auto model = f.make();
-    model->tickIfDue();  // half rate: flips slowTick
+    const auto start = model->diskSampleCount();
+    model->tickIfDue();  // half rate: no tick, the next pass ticks
+    model->tick();
+    model->tickIfDue();
+    EXPECT_EQ(model->diskSampleCount(), start + 2);
+
     f.screen.screenSaverDidStart();
     for (int i = 0; i < 3; ++i) model->tickIfDue();
-    const bool slow = model->slowTick;
     model->tick();
     model->tick();
-    EXPECT_EQ(model->idleTicks, 3);
-    EXPECT_EQ(model->slowTick, slow);
+    const auto before = model->diskSampleCount();
+    for (int i = 0; i < 6; ++i) model->tickIfDue();
+    EXPECT_EQ(model->diskSampleCount(), before);
+    model->tickIfDue();  // the 10th idle pass
+    EXPECT_EQ(model->diskSampleCount(), before + 1);
 }
 
-TEST(AppModelLog, KeepsSixtyNewestFirstWithRisingIds) {
+TEST(AppModelGate, ShowingThePanelSamplesAtOnceAndEverySecond) {
     AppModelFixture f;
     auto model = f.make();
-    for (int i = 1; i <= 61; ++i) {
-        model->log(QStringLiteral("bolt.fill"), QStringLiteral("line %1").arg(i),
-                   i == 61 ? ActivityEvent::Kind::warn : ActivityEvent::Kind::info);
-        f.clock.advance(1);
-    }
-    const auto& events = model->activity();
-    ASSERT_EQ(events.size(), 60u);
-    EXPECT_EQ(events.front().text, QStringLiteral("line 61"));
-    EXPECT_EQ(events.front().id, 61);
-    EXPECT_EQ(events.front().kind, ActivityEvent::Kind::warn);
-    EXPECT_EQ(events.back().text, QStringLiteral("line 2"));
-    for (size_t i = 1; i < events.size(); ++i) {
-        EXPECT_EQ(events[i - 1].id, events[i].id + 1);
-        EXPECT_GT(events[i - 1].time, events[i].time);
-    }
-    model->log(QStringLiteral("bolt.fill"), QStringLiteral("line 62"));
-    EXPECT_EQ(model->activity().front().id, 62);
-}
+    const auto start = model->diskSampleCount();
+    model->panelVisibilityChanged(true);
+    EXPECT_EQ(model->diskSampleCount(), start + 1);
+    for (int i = 0; i < 3; ++i) model->tickIfDue();
+    EXPECT_EQ(model->diskSampleCount(), start + 4);
 
-TEST(AppModelStats, LogLineJustAfterMidnightRollsTheDayFirst) {
-    AppModelFixture f;
-    f.clock.set(QDateTime(QDate(2026, 3, 2), QTime(23, 59, 50), QTimeZone::utc()));
-    auto model = f.make();
-    AutopilotStats s = model->stats();
-    s.boosts = 3;
-    s.coolDowns = 2;
-    s.appsHeldBack = 4;
-    s.boostedSeconds = 100;
-    model->setStats(s);
-
-    f.clock.set(QDateTime(QDate(2026, 3, 3), QTime(0, 0, 1), QTimeZone::utc()));
-    model->log(QStringLiteral("bolt.fill"), QStringLiteral("after midnight"));
-    AutopilotStats fresh;
-    fresh.day = QDateTime(QDate(2026, 3, 3), QTime(0, 0), QTimeZone::utc());
-    EXPECT_EQ(model->stats(), fresh);
-}
-
-TEST(AppModelStats, BoostOnAndOffBetweenTwoTicks) {
-    AppModelFixture f;
-    auto model = f.make();
-    model->setAiActive(true);
-    model->updateStats();
-    f.clock.advance(3);
-    model->setAiActive(false);
-    model->updateStats();
-    EXPECT_EQ(model->stats().boosts, 1);
-    EXPECT_DOUBLE_EQ(model->stats().boostedSeconds, 3);
-    EXPECT_FALSE(model->boostStarted());
-}
-
-TEST(AppModelStats, OverlappingBusyKindsAreOnePeriod) {
-    AppModelFixture f;
-    auto model = f.make();
-    model->setAutoBoostPID(10);
-    model->updateStats();
-    f.clock.advance(5);
-    model->setAwayMode(true);
-    model->updateStats();
-    model->setAutoBoostPID(std::nullopt);
-    f.clock.advance(5);
-    model->updateStats();
-    EXPECT_EQ(model->stats().boosts, 1);
-    // The running boost counts towards today's time and grows with it.
-    EXPECT_DOUBLE_EQ(model->boostedSecondsToday(), 10);
-    f.clock.advance(2);
-    EXPECT_DOUBLE_EQ(model->boostedSecondsToday(), 12);
-    model->setAwayMode(false);
-    model->updateStats();
-    EXPECT_DOUBLE_EQ(model->boostedSecondsToday(), model->stats().boostedSeconds);
-    EXPECT_DOUBLE_EQ(model->stats().boostedSeconds, 12);
-}
-
-// A busy period across midnight is not counted again on the new day, and its whole
-// length goes to the day it ends on.
-TEST(AppModelStats, BusyPeriodAcrossMidnight) {
-    AppModelFixture f;
-    f.clock.set(QDateTime(QDate(2026, 3, 2), QTime(23, 0), QTimeZone::utc()));
-    auto model = f.make();
-    model->setAiActive(true);
-    model->updateStats();
-    EXPECT_EQ(model->stats().boosts, 1);
-
-    f.clock.set(QDateTime(QDate(2026, 3, 3), QTime(0, 0, 1), QTimeZone::utc()));
-    model->updateStats();
-    EXPECT_EQ(model->stats().boosts, 0);
-    EXPECT_EQ(model->stats().day, QDateTime(QDate(2026, 3, 3), QTime(0, 0), QTimeZone::utc()));
-    ASSERT_TRUE(model->boostStarted());
-
-    f.clock.set(QDateTime(QDate(2026, 3, 3), QTime(1, 0), QTimeZone::utc()));
-    model->setAiActive(false);
-    model->updateStats();
-    EXPECT_EQ(model->stats().boosts, 0);
-    EXPECT_DOUBLE_EQ(model->stats().boostedSeconds, 7200);
-}
-
-TEST(AppModelPower, DesktopNeverReadsThePowerSource) {
-    AppModelFixture f;
-    auto model = f.make();
-    for (int i = 0; i < 120; ++i) {
-        f.clock.advance(1);
-        model->tick();
-    }
-    EXPECT_EQ(f.power.reads, 0);
-}
-
-TEST(AppModelPower, LaptopReadsAtMostEvery30SecondsAndLogsOnlyChanges) {
-    AppModelFixture f;
-    f.hardware.battery = true;
-    auto model = f.make();
-    ASSERT_TRUE(model->macProfile().isLaptop);
-    const int afterStart = f.power.reads;  // the first tick may already have read it
-    EXPECT_LE(afterStart, 1);
-
-    for (int i = 0; i < 95; ++i) {
-        f.clock.advance(1);
-        model->tick();
-    }
-    EXPECT_EQ(f.power.reads - afterStart, 3);
-    EXPECT_TRUE(model->activity().empty());
-
-    // On battery: one line, however many checks follow.
-    f.power.battery = true;
-    for (int i = 0; i < 65; ++i) {
-        f.clock.advance(1);
-        model->tick();
-    }
-    ASSERT_EQ(model->activity().size(), 1u);
-    EXPECT_EQ(model->activity().front().text, QStringLiteral("On battery – boosting a little later and cooling down sooner"));
-    EXPECT_EQ(model->activity().front().icon, QStringLiteral("battery.75percent"));
-    EXPECT_TRUE(model->onBattery());
-
-    // Unplugged and plugged back between two checks: nothing.
-    f.power.battery = false;
-    f.clock.advance(1);
-    model->tick();
-    f.power.battery = true;
-    for (int i = 0; i < 40; ++i) {
-        f.clock.advance(1);
-        model->tick();
-    }
-    EXPECT_EQ(model->activity().size(), 1u);
-
-    f.power.battery = false;
-    for (int i = 0; i < 31; ++i) {
-        f.clock.advance(1);
-        model->tick();
-    }
-    ASSERT_EQ(model->activity().size(), 2u);
-    EXPECT_EQ(model->activity().front().text, QStringLiteral("Plugged in – full Autopilot settings again"));
-    EXPECT_EQ(model->activity().front().icon, QStringLiteral("powerplug"));
+    model->panelVisibilityChanged(false);
+    EXPECT_EQ(model->diskSampleCount(), start + 4);
+    for (int i = 0; i < 4; ++i) model->tickIfDue();
+    EXPECT_EQ(model->diskSampleCount(), start + 6);
 }
 
 TEST(AppModelHardware, HandOffPublishesHardwareAndProfile) {
@@ -387,7 +233,7 @@ TEST(AppModelFrontmost, FinderInFrontAtStartIsNoUserApp) {
 TEST(AppModelRestore, PutsBackWhatNeedsNoPassword) {
     AppModelFixture f;
     auto model = f.make();
-    model->awayBackgrounded = {55};
+    AppModelAccess::awayBackgrounded(*model) = {55};
     model->setBoostedPIDs({77, 78});
     model->restoreAll();
     using C = FakeProcessControl::Change;

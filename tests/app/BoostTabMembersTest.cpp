@@ -61,7 +61,7 @@ TEST(AppModelBoostTab, EffectiveProfileOnBattery) {
 TEST(AppModelBoostTab, AutopilotOffEndsItsBoostWithTheBoostedTime) {
     test::AppModelFixture f;
     auto model = f.make();
-    model->autoBoostName = QStringLiteral("Blender");
+    test::AppModelAccess::autoBoostName(*model) = QStringLiteral("Blender");
     model->setAutoBoostPID(600);
     model->setAutoBoostStarted(f.clock.now().addSecs(-42));
     EXPECT_EQ(model->autoBoostedAppName(), QStringLiteral("Blender"));

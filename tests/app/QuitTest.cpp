@@ -38,7 +38,7 @@ TEST(Quit, EachQuitSignalRunsTheQuitWork) {
         AppModelFixture f;
         auto model = f.make();
         model->setBoostedPIDs({77});
-        model->awayBackgrounded = {55};
+        AppModelAccess::awayBackgrounded(*model) = {55};
         bool ran = false;
         QuitSignals::install([&] {
             AppDelegate::applicationWillTerminate(*model);

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "platform/Defaults.h"
 #include "sampling/ScreenState.h"
+#include "sampling/SystemMonitor.h"
 #include "support/FakeClock.h"
 #include "support/FakeCommandRunner.h"
 #include "support/FakeGPURegistry.h"
@@ -13,6 +14,7 @@
 #include "support/FakeRunningApps.h"
 #include "support/FakeSensorSource.h"
 #include "support/FakeSystemSource.h"
+#include "support/ImmediateQueues.h"
 #include "support/TempDir.h"
 
 #include <memory>
@@ -31,7 +33,7 @@ inline FakeHardwareSource hubHardware() {
 
 // Everything an AppModel reads and changes, faked; background work and hand-offs
 // to the main thread run at once, so a test sees their effect when a call returns.
-// Neither the neighbouring services nor the 1 s timer are started.
+// Neither the neighbouring services nor the 1 s timer run: the launch starts those.
 struct AppModelFixture {
     FakeClock clock;
     FakeProcessSource processes;
@@ -58,20 +60,26 @@ struct AppModelFixture {
         s.apps = &apps;
         s.power = &power;
         s.defaults = &defaults;
-        s.queues = AppModel::Queues{
-            [](std::function<void()> work) { work(); },
-            [](QObject*, std::function<void()> work) { work(); },
-            [](double, QObject*, std::function<void()> work) { work(); },
-        };
-        s.startServices = false;
-        s.startTimer = false;
+        s.queues = immediateQueues();
         return s;
     }
 
+    // A hub that has had its first tick, as the launch gives it.
     template <class Model = AppModel>
     std::unique_ptr<Model> make() {
-        return std::make_unique<Model>(setup());
+        auto model = std::make_unique<Model>(setup());
+        model->tick();
+        return model;
     }
+};
+
+// The hub's state that only code still to come sets (target choice, Autopilot, away
+// mode) or that the tick counts; tests set it here meanwhile.
+struct AppModelAccess {
+    static std::vector<ProcessSample>& aiCandidates(AppModel& m) { return m.aiCandidates_; }
+    static QString& autoBoostName(AppModel& m) { return m.autoBoostName_; }
+    static std::set<AppModel::PID>& awayBackgrounded(AppModel& m) { return m.awayBackgrounded_; }
+    static std::int64_t& diskSampleCount(AppModel& m) { return m.diskSampleCount_; }
 };
 
 } // namespace tavimo::test

@@ -282,7 +282,7 @@ TEST(BoostSettingsPresenter, ReadsTheModelAndTheNote) {
     EXPECT_EQ(s.settings.countText(), QStringLiteral("11 on"));
     EXPECT_EQ(s.settings.boostButtonRows().size(), 6);
     EXPECT_EQ(s.settings.note(), QString());
-    s.model->autoBoostName = QStringLiteral("Blender");
+    test::AppModelAccess::autoBoostName(*s.model) = QStringLiteral("Blender");
     s.model->setAutoBoostPID(600);
     EXPECT_EQ(s.settings.note(), QStringLiteral("Changes here are saved for **Blender** and used every time it's boosted."));
     s.model->setAiActive(true);

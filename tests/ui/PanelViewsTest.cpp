@@ -30,12 +30,12 @@ struct ViewFixture {
         model->setProcesses({{500, QStringLiteral("ollama"), 31.6, 1},
                              {501, QStringLiteral("ollama_llama_server"), 12, 500},
                              {600, QStringLiteral("Blender"), 20, 1}});
-        model->aiCandidates = {{500, QStringLiteral("ollama"), 31.6, 1}, {600, QStringLiteral("Blender"), 20, 1}};
+        test::AppModelAccess::aiCandidates(*model) = {{500, QStringLiteral("ollama"), 31.6, 1}, {600, QStringLiteral("Blender"), 20, 1}};
         model->setAiTargetPID(500);
         model->setDetectedWorkload(AIWorkload::both);
         model->setModelFolders({QStringLiteral("/home/me/.ollama/models")});
         model->setGpuClients({{700, QStringLiteral("Firefox"), 6.4}, {701, QStringLiteral("obs"), std::nullopt}});
-        model->autoBoostName = QStringLiteral("ollama");
+        test::AppModelAccess::autoBoostName(*model) = QStringLiteral("ollama");
         model->setAutoBoostPID(500);
     }
     ~ViewFixture() {

@@ -119,7 +119,7 @@ TEST(TargetCardPresenter, FamilyCPUButOwnMemory) {
 
 TEST(TargetCardPresenter, PicksAndMenus) {
     CardFixture c;
-    c.model->aiCandidates = {{600, QStringLiteral("Blender"), 30, 1}};
+    test::AppModelAccess::aiCandidates(*c.model) = {{600, QStringLiteral("Blender"), 30, 1}};
     c.model->setAiTargetPID(500);
     EXPECT_EQ(c.card.pickAutomaticallyTitle(), QStringLiteral("✓ Pick automatically"));
     // The target is put first when it is not among the candidates.
