@@ -8,7 +8,7 @@
 #include "platform/Dispatch.h"
 #include "platform/PackageImage.h"
 #include "platform/Sha256.h"
-#include "platform/UserNotifications.h"
+#include "platform/LocalNotifications.h"
 #include "update/AppBundle.h"
 #include "update/HttpFetch.h"
 #include "update/Relaunch.h"
@@ -199,7 +199,7 @@ WebUpdater::Services withSystemDefaults(WebUpdater::Services s) {
     if (!s.signing) s.signing = &CodeSigning::system();
     if (!s.image) s.image = &PackageImage::system();
     if (!s.files) s.files = &BundleFiles::system();
-    if (!s.notifications) s.notifications = &UserNotifications::system();
+    if (!s.notifications) s.notifications = &LocalNotifications::system();
     if (!s.bundle) s.bundle = &AppBundle::running();
     if (!s.openURL) s.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     if (!s.relaunch) s.relaunch = &relaunch;

@@ -21,7 +21,7 @@ class Clock;
 class CodeSigning;
 class Defaults;
 class PackageImage;
-class UserNotifications;
+class LocalNotifications;
 
 // Keeps the app current from the maker's update server: a release is trusted only
 // through its signed manifest, downloaded with its size and digest checked, its tree
@@ -61,7 +61,7 @@ public:
         CodeSigning* signing = nullptr;
         PackageImage* image = nullptr;
         BundleFiles* files = nullptr;
-        UserNotifications* notifications = nullptr;
+        LocalNotifications* notifications = nullptr;
         const AppBundle* bundle = nullptr;  // the running app
         std::function<void(const QUrl&)> openURL;
         std::function<void(const QString& app)> relaunch;

@@ -7,7 +7,7 @@
 #include "support/FakeBundleFiles.h"
 #include "support/FakeClock.h"
 #include "support/FakeUpdateServer.h"
-#include "support/FakeUserNotifications.h"
+#include "support/FakeLocalNotifications.h"
 #include "support/TempDir.h"
 #include "support/TreeFixture.h"
 #include "support/WaitUntil.h"
@@ -48,7 +48,7 @@ struct WebUpdaterFixture {
     LinuxCodeSigning signing{treeKeys.publicHex};
     ZipPackageImage image;
     FakeBundleFiles files;
-    FakeUserNotifications notices;
+    FakeLocalNotifications notices;
     FakeUpdateServer server;
     QString running = makeTree(dir.file(QStringLiteral("Apps/Tavimo+.app")), "1.0", "10");
     AppBundle bundle{running};

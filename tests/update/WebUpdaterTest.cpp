@@ -196,7 +196,7 @@ TEST(WebUpdater, SuccessfulInstallSwapsKeepsABackupAndRelaunches) {
 
     EXPECT_EQ(f.updater->status(), std::nullopt);
     EXPECT_EQ(f.defaults.string(QStringLiteral("webUpdateInstalled")), QStringLiteral("2.0"));
-    EXPECT_EQ(f.notices.posted, (std::vector<test::FakeUserNotifications::Notice>{
+    EXPECT_EQ(f.notices.posted, (std::vector<test::FakeLocalNotifications::Notice>{
                                     {QStringLiteral("web-update"), QStringLiteral("Tavimo+ updated to 2.0"),
                                      QStringLiteral("It reopens by itself in a moment.")}}));
     EXPECT_EQ(f.relaunched, QStringList{f.running});
