@@ -6,6 +6,8 @@
 #include "network/ServerInfo.h"
 #include "network/ServerUse.h"
 #include "network/TrafficBucket.h"
+#include "platform/AppLookup.h"
+#include "platform/ProcessSource.h"
 #include "platform/TrafficSource.h"
 
 #include <QDateTime>
@@ -74,6 +76,14 @@ public:
     using AppBytes = TrafficSource::AppBytes;
     using Connections = std::map<PID, std::vector<NetConnection>>;
     using Flows = TrafficSource::Flows;
+    // The app a process belongs to.
+    struct OwningApp {
+        QString id;
+        QString name;
+        PID pid = 0;
+        bool operator==(const OwningApp&) const = default;
+    };
+
     // App id → address → what the app used or moved.
     using History = std::map<QString, std::map<QString, ServerUse>>;
     using ServerBytes = std::map<QString, std::map<QString, TrafficBucket>>;
@@ -100,6 +110,11 @@ public:
     static Connections readConnections(TrafficSource& source = TrafficSource::system());
     // The byte counters of each process with each remote address.
     static Flows readFlows(TrafficSource& source = TrafficSource::system());
+    // The regular app a process belongs to: the process or one of its five nearest
+    // ancestors; else "proc:" and `processName`, with the given process id. Main thread.
+    static OwningApp owningApp(PID pid, const QString& processName,
+                               const ProcessSource& processes = ProcessSource::system(),
+                               const AppLookup& desktop = AppLookup::system());
 
     // --- text functions and orders: pure, any thread ---
 
