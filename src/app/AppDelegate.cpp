@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppModel.h"
+#include "boost/Routines.h"
+#include "disk/DiskCleaner.h"
 #include "models/Ollama.h"
 #include "network/NetworkMonitor.h"
 #include "network/TrafficHistory.h"
@@ -24,6 +26,8 @@ void startHub(AppModel& model) {
     Updater::shared().start(model.busyCheck());
     WebUpdater::shared().start(model.busyCheck());
     dispatch::onMain(&model, [] { AutoInstaller::shared().start(); });
+    // The routines learn which cleanup categories the user cleans by hand.
+    QObject::connect(&DiskCleaner::shared(), &DiskCleaner::cleaning, &Routines::shared(), &Routines::noteClean);
 
     model.tick();
     dispatch::after(3.0, &model, [&model] { model.startupNote(); });

@@ -3,7 +3,6 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/AppSupportFolder.h"
 #include "platform/Clock.h"
-#include "platform/Dispatch.h"
 #include "platform/FileFacts.h"
 #include "platform/SystemSource.h"
 #include "platform/Trash.h"
@@ -13,17 +12,6 @@
 
 namespace tavimo {
 
-namespace {
-
-DiskCleaner::Queues platformQueues() {
-    return {
-        [](std::function<void()> work) { dispatch::background(std::move(work)); },
-        [](QObject* context, std::function<void()> work) { dispatch::onMain(context, std::move(work)); },
-    };
-}
-
-} // namespace
-
 DiskCleaner::DiskCleaner(Services services, QObject* parent)
     : QObject(parent),
       files_(services.files ? *services.files : FileFacts::system()),
@@ -32,7 +20,7 @@ DiskCleaner::DiskCleaner(Services services, QObject* parent)
       clock_(services.clock ? *services.clock : Clock::system()),
       home_(QDir::cleanPath(services.home.isEmpty() ? QDir::homePath() : services.home)),
       appSupport_(services.appSupport.isEmpty() ? appSupportFolder() : services.appSupport),
-      queues_(services.queues ? *services.queues : platformQueues()) {}
+      queues_(std::move(services.queues)) {}
 
 DiskCleaner& DiskCleaner::shared() {
     static DiskCleaner cleaner{Services{}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "disk/CleanupCategory.h"
+#include "platform/Dispatch.h"
 
 #include <QDateTime>
 #include <QList>
@@ -37,10 +38,6 @@ class DiskCleaner final : public QObject {
 public:
     using Category = CleanupCategory;
 
-    struct Queues {
-        std::function<void(std::function<void()>)> background;
-        std::function<void(QObject* context, std::function<void()>)> main;
-    };
     // What the cleaner reads and changes the world through. Left empty, each is the
     // platform's own; tests hand in fakes and fixture folders.
     struct Services {
@@ -52,7 +49,7 @@ public:
         QString home;
         // The app's own data folder, where its updates keep earlier versions.
         QString appSupport;
-        std::optional<Queues> queues;
+        dispatch::Queues queues;
     };
 
     explicit DiskCleaner(Services services, QObject* parent = nullptr);
@@ -121,7 +118,7 @@ private:
     const Clock& clock_;
     const QString home_;
     const QString appSupport_;
-    const Queues queues_;
+    const dispatch::Queues queues_;
 
     QList<Category> categories_;
     bool isScanning_ = false;

@@ -15,9 +15,11 @@ namespace {
 struct HeldQueues {
     std::deque<std::function<void()>> background, main;
 
-    DiskCleaner::Queues queues() {
-        return {[this](std::function<void()> w) { background.push_back(std::move(w)); },
-                [this](QObject*, std::function<void()> w) { main.push_back(std::move(w)); }};
+    dispatch::Queues queues() {
+        dispatch::Queues q;
+        q.background = [this](std::function<void()> w) { background.push_back(std::move(w)); };
+        q.main = [this](QObject*, std::function<void()> w) { main.push_back(std::move(w)); };
+        return q;
     }
     static void runFirst(std::deque<std::function<void()>>& q) {
         ASSERT_FALSE(q.empty());
