@@ -186,6 +186,9 @@ TEST(SocketPeer, TextForms) {
     for (const auto& [in, out] : cases) EXPECT_EQ(InetSocket::Peer::fromText(in)->text(), out) << in;
     EXPECT_FALSE(InetSocket::Peer::fromText("example.com"));
     EXPECT_TRUE(InetSocket::Peer().unspecified());
+    for (const char* a : {"127.0.0.1", "127.255.0.9", "::1", "::ffff:127.0.0.1"})
+        EXPECT_TRUE(InetSocket::Peer::fromText(a)->loopback()) << a;
+    for (const char* a : {"128.0.0.1", "::2", "fe80::1", "1::1"}) EXPECT_FALSE(InetSocket::Peer::fromText(a)->loopback()) << a;
 }
 
 namespace {

@@ -13,10 +13,10 @@ public:
     bool fails = false;
     int reads = 0;
 
-    std::optional<std::vector<InetSocket>> read() override {
+    bool read(std::vector<InetSocket>& into) override {
         ++reads;
-        if (fails) return std::nullopt;
-        return sockets;
+        into = fails ? std::vector<InetSocket>{} : sockets;
+        return !fails;
     }
 
     // A socket with a peer given as text ("" for none: listening or unconnected).

@@ -95,19 +95,20 @@ private:
 
 } // namespace
 
-std::optional<std::vector<InetSocket>> InetDiagSocketTable::read() {
+// The kernel hands a dump over in parts of at most 32 KiB.
+InetDiagSocketTable::InetDiagSocketTable() : buffer_(32 * 1024) {}
+
+bool InetDiagSocketTable::read(std::vector<InetSocket>& sockets) {
+    sockets.clear();
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd < 0) return std::nullopt;
-    std::vector<char> buffer(64 * 1024);
-    Dump dump(fd, buffer);
-    std::vector<InetSocket> sockets;
+    if (fd < 0) return false;
+    Dump dump(fd, buffer_);
     bool any = false;
     // A family the kernel lacks (IPv6 turned off) leaves out only its own sockets.
     for (const int family : {AF_INET, AF_INET6})
         for (const int protocol : {IPPROTO_TCP, IPPROTO_UDP}) any = dump.run(family, protocol, sockets) || any;
     close(fd);
-    if (!any) return std::nullopt;
-    return sockets;
+    return any;
 }
 
 } // namespace tavimo

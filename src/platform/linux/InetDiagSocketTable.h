@@ -9,7 +9,11 @@ namespace tavimo {
 // requests are left out: no process holds them.
 class InetDiagSocketTable final : public SocketTable {
 public:
-    std::optional<std::vector<InetSocket>> read() override;
+    InetDiagSocketTable();
+    bool read(std::vector<InetSocket>& sockets) override;
+
+private:
+    std::vector<char> buffer_;
 };
 
 } // namespace tavimo

@@ -158,19 +158,18 @@ void LinuxTrafficSource::dropEndedProcesses(const std::map<std::int32_t, Counter
 
 TrafficSource::Reading LinuxTrafficSource::read(Tables tables) {
     Reading reading;
-    const std::optional<std::vector<InetSocket>> sockets = table_.read();
-    if (!sockets) {
+    if (!table_.read(sockets_)) {
         // Nothing is known to have closed: the bookkeeping waits for a reading that works.
         if (tables.appBytes) reading.appBytes.emplace();
         if (tables.connections) reading.connections.emplace();
         if (tables.flows) reading.flows.emplace();
         return reading;
     }
-    rescanIfDue(*sockets);
+    rescanIfDue(sockets_);
 
     std::map<std::int32_t, Counters> holding;  // every process holding a socket; its TCP bytes
     std::unordered_map<std::uint32_t, Counted> counted;
-    for (const InetSocket& s : *sockets) {
+    for (const InetSocket& s : sockets_) {
         if (!canOwn(s)) continue;
         const auto owner = owners_.find(s.inode);
         if (owner == owners_.end()) continue;
@@ -183,7 +182,7 @@ TrafficSource::Reading LinuxTrafficSource::read(Tables tables) {
     dropEndedProcesses(holding);
 
     if (tables.appBytes) reading.appBytes = appBytes(holding);
-    if (tables.connections) reading.connections = connections(*sockets);
+    if (tables.connections) reading.connections = connections(sockets_);
     if (tables.flows) reading.flows = flows();
     return reading;
 }
@@ -205,7 +204,7 @@ TrafficSource::AppBytes LinuxTrafficSource::appBytes(const std::map<std::int32_t
 TrafficSource::Flows LinuxTrafficSource::flows() const {
     std::map<std::pair<std::int32_t, InetSocket::Peer>, Counters> byPeer;
     for (const auto& [inode, c] : counted_)
-        if (!c.peer.unspecified()) byPeer[{c.pid, c.peer}].add(c.bytes.down, c.bytes.up);
+        if (!c.peer.unspecified() && !c.peer.loopback()) byPeer[{c.pid, c.peer}].add(c.bytes.down, c.bytes.up);
     for (const auto& [pid, closed] : closed_)
         for (const auto& [peer, bytes] : closed.byPeer)
             if (const auto it = byPeer.find({pid, peer}); it != byPeer.end()) it->second.add(bytes.down, bytes.up);
@@ -213,7 +212,7 @@ TrafficSource::Flows LinuxTrafficSource::flows() const {
     Flows result;
     for (const auto& [key, bytes] : byPeer) {
         const QString ip = key.second.text();
-        if (ip.isEmpty() || isLoopbackPeer(ip)) continue;
+        if (ip.isEmpty()) continue;
         result[flowKey(key.first, ip)] = {key.first, ip, bytes.down, bytes.up};
     }
     return result;
@@ -223,7 +222,8 @@ TrafficSource::Connections LinuxTrafficSource::connections(const std::vector<Ine
     Connections result;
     std::set<std::tuple<std::int32_t, InetSocket::Protocol, InetSocket::Peer, std::uint16_t, std::uint8_t>> seen;
     for (const InetSocket& s : sockets) {
-        if (!canOwn(s) || s.peer.unspecified() || s.peerPort == 0) continue;  // no peer: listening or unconnected
+        // No peer (listening, unconnected) or this machine itself.
+        if (!canOwn(s) || s.peer.unspecified() || s.peerPort == 0 || s.peer.loopback()) continue;
         const auto owner = owners_.find(s.inode);
         if (owner == owners_.end()) continue;
         const bool tcp = s.protocol == InetSocket::Protocol::tcp;

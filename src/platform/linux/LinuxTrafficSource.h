@@ -80,6 +80,7 @@ private:
     QString procRoot_;
     std::uint32_t ownUid_;
 
+    std::vector<InetSocket> sockets_;  // the last reading, its room kept for the next
     std::unordered_map<std::uint32_t, std::int32_t> owners_;
     std::unordered_map<std::int32_t, Holder> holders_;
     std::optional<std::uint64_t> lastScan_;

@@ -13,6 +13,12 @@ bool InetSocket::Peer::unspecified() const {
     return true;
 }
 
+bool InetSocket::Peer::loopback() const {
+    if (!ipv6) return bytes[0] == 127;
+    static constexpr std::array<std::uint8_t, 16> one = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return bytes == one;
+}
+
 QString InetSocket::Peer::text() const {
     char buffer[INET6_ADDRSTRLEN] = {};
     if (!inet_ntop(ipv6 ? AF_INET6 : AF_INET, bytes.data(), buffer, sizeof buffer)) return QString();

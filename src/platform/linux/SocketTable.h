@@ -18,6 +18,8 @@ struct InetSocket {
         auto operator<=>(const Peer&) const = default;
 
         bool unspecified() const;
+        // 127.0.0.0/8 or ::1: this machine itself.
+        bool loopback() const;
         // "192.0.2.7", "2001:db8::1".
         QString text() const;
         // Parses dotted IPv4 or IPv6 text; none when it is neither.
@@ -41,8 +43,9 @@ struct InetSocket {
 class SocketTable {
 public:
     virtual ~SocketTable() = default;
-    // One read of the whole table; none when the kernel cannot be asked.
-    virtual std::optional<std::vector<InetSocket>> read() = 0;
+    // One read of the whole table into `sockets` (its room is reused); false when the
+    // kernel cannot be asked.
+    virtual bool read(std::vector<InetSocket>& sockets) = 0;
 };
 
 } // namespace tavimo
