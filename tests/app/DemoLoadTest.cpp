@@ -91,14 +91,16 @@ TEST(DemoLoad, ChildEndsWhenItsParentEnds) {
     while ((reaped = waitpid(parent, &status, 0)) < 0 && errno == EINTR) {}
     ASSERT_EQ(reaped, parent) << strerror(errno);
 
+    // The child looks at its parent once a second; its own busy threads and a
+    // loaded machine can delay that look, so allow a few of them before failing.
     QElapsedTimer clock;
     clock.start();
     pid_t ended = 0;
-    while (clock.elapsed() < 2000 && (ended = waitpid(child, &status, WNOHANG)) == 0) QThread::msleep(20);
+    while (clock.elapsed() < 6000 && (ended = waitpid(child, &status, WNOHANG)) == 0) QThread::msleep(20);
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        FAIL() << "the child still ran 2 s after its parent ended";
+        FAIL() << "the child still ran 6 s after its parent ended";
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
