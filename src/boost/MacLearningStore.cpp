@@ -1,6 +1,6 @@
 #include "boost/MacLearningStore.h"
 
-#include "boost/StrictJson.h"
+#include "platform/StrictJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

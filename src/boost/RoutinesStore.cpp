@@ -1,6 +1,6 @@
 #include "boost/RoutinesStore.h"
 
-#include "boost/StrictJson.h"
+#include "platform/StrictJson.h"
 
 #include <QJsonDocument>
 

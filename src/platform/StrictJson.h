@@ -5,7 +5,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QUuid>
 #include <optional>
+
+class QJsonDocument;
 
 namespace tavimo {
 
@@ -15,6 +18,8 @@ namespace tavimo {
 class StrictJson {
 public:
     bool ok() const { return ok_; }
+    // Spoils the record: a value of the right JSON type that the record does not allow.
+    void fail() { ok_ = false; }
 
     // Required keys of `object`.
     QJsonObject object(const QJsonObject& object, QLatin1String key);
@@ -40,18 +45,24 @@ public:
     QJsonArray array(const QJsonValue& value);
     bool boolean(const QJsonValue& value);
     QDateTime date(const QJsonValue& value);
+    // A UUID in its 36-character text form.
+    QUuid uuid(const QJsonValue& value);
 
     // The top-level object of `data`; spoils the record when it is not one.
     QJsonObject document(const QByteArray& data);
+    // The top-level array of `data`; spoils the record when it is not one.
+    QJsonArray arrayDocument(const QByteArray& data);
 
 private:
+    QJsonDocument parsed(const QByteArray& data);
     QJsonValue required(const QJsonObject& object, QLatin1String key);
-    void fail() { ok_ = false; }
 
     bool ok_ = true;
 };
 
 // A JSON number for a date: seconds since 1 January 2001, with fractions.
 QJsonValue jsonDate(const QDateTime& date);
+// A UUID as its 36-character text, hexadecimal digits in upper case.
+QJsonValue jsonUuid(const QUuid& id);
 
 } // namespace tavimo

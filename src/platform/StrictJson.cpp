@@ -1,4 +1,4 @@
-#include "boost/StrictJson.h"
+#include "platform/StrictJson.h"
 
 #include "platform/Clock.h"
 
@@ -57,6 +57,14 @@ QDateTime StrictJson::date(const QJsonValue& value) {
     return ok_ ? fromReferenceSeconds(value.toDouble()) : QDateTime();
 }
 
+QUuid StrictJson::uuid(const QJsonValue& value) {
+    const QString text = string(value);
+    const QUuid id = text.size() == 36 ? QUuid::fromString(text) : QUuid();
+    // The all-zero UUID is a valid one, and also what a failed parse gives.
+    if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000")) fail();
+    return ok_ ? id : QUuid();
+}
+
 QJsonObject StrictJson::object(const QJsonObject& object, QLatin1String key) {
     return this->object(required(object, key));
 }
@@ -96,13 +104,27 @@ std::optional<QDateTime> StrictJson::optionalDate(const QJsonObject& object, QLa
     return date(object.value(key));
 }
 
-QJsonObject StrictJson::document(const QByteArray& data) {
+QJsonDocument StrictJson::parsed(const QByteArray& data) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) fail();
+    if (error.error != QJsonParseError::NoError) fail();
+    return doc;
+}
+
+QJsonObject StrictJson::document(const QByteArray& data) {
+    const QJsonDocument doc = parsed(data);
+    if (!doc.isObject()) fail();
     return ok_ ? doc.object() : QJsonObject();
 }
 
+QJsonArray StrictJson::arrayDocument(const QByteArray& data) {
+    const QJsonDocument doc = parsed(data);
+    if (!doc.isArray()) fail();
+    return ok_ ? doc.array() : QJsonArray();
+}
+
 QJsonValue jsonDate(const QDateTime& date) { return toReferenceSeconds(date); }
+
+QJsonValue jsonUuid(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 } // namespace tavimo
