@@ -51,7 +51,7 @@ void AppModel::chooseTarget(std::optional<PID> pid) {
     setAiTargetIsManual(pid.has_value());
     // Without a pick the target choice's own step, when it lands, chooses again here.
     if (!pid) return;
-    if (const std::optional<ProcessSample> sample = targetProcess()) MacLearning::shared().notePicked(displayName(*sample));
+    if (const std::optional<ProcessSample> sample = targetProcess()) learning_.notePicked(displayName(*sample));
 }
 
 AIWorkload AppModel::effectiveWorkload() const {
@@ -117,7 +117,7 @@ void AppModel::stopAutoBoost(const std::optional<QString>& message) {
         if (message)
             log(QStringLiteral("checkmark.circle"), *message + boostedForText(autoBoostStarted_, clock_), Kind::done);
         const double seconds = autoBoostStarted_ ? autoBoostStarted_->msecsTo(clock_.now()) / 1000.0 : 0;
-        MacLearning::shared().noteBoostEnded(autoBoostName_, autoBoostStoppedByYou_, seconds);
+        learning_.noteBoostEnded(autoBoostName_, autoBoostStoppedByYou_, seconds);
         autoBoostStoppedByYou_ = false;
         restoreUsualSettings();
     }

@@ -2,9 +2,12 @@
 
 #include "app/ActivityLog.h"
 #include "app/PowerWatch.h"
+#include "app/RoutineActions.h"
 #include "app/TickGate.h"
 #include "boost/AIOptimizer.h"
 #include "boost/CPULimiter.h"
+#include "boost/MacLearning.h"
+#include "boost/Routines.h"
 #include "disk/DiskAdvisor.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -36,6 +39,8 @@ AppModel::AppModel(Setup setup)
       power_(setup.power ? *setup.power : PowerSource::system()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
       queues_(std::move(setup.queues)),
+      learning_(setup.learning ? *setup.learning : MacLearning::shared()),
+      routines_(setup.routines ? *setup.routines : Routines::shared()),
       ownPID_(processSource_.ownPID()),
       monitor_(std::make_unique<ProcessMonitor>(processSource_, clock_)),
       systemMonitor_(setup.systemMonitor ? std::move(setup.systemMonitor) : std::make_unique<SystemMonitor>()),
@@ -43,7 +48,8 @@ AppModel::AppModel(Setup setup)
       autoOptimizer_(std::make_unique<AIOptimizer>(control_, processSource_)),
       gate_(std::make_unique<TickGate>()),
       activityLog_(std::make_unique<ActivityLog>(*this, clock_)),
-      powerWatch_(std::make_unique<PowerWatch>(*this, power_, clock_, queues_)) {
+      powerWatch_(std::make_unique<PowerWatch>(*this, power_, clock_, queues_)),
+      routineActions_(std::make_unique<RoutineActions>(*this, routines_)) {
     hardware_ = HardwareInfo::probe(hardwareSource_);
     stats_.day = clock_.startOfDay(clock_.now());
 
@@ -88,9 +94,9 @@ void AppModel::tick() {
     // - the target app
     // - the target's workload
     // - Autopilot
-    // - while Autopilot boosts an app: the per-app workload note
+    noteAutoWorkload();
     // - start-up learning
-    // - routines
+    runRoutines();
     // - the heat guard
     // - memory warnings
     // - boost upkeep
@@ -120,6 +126,13 @@ void AppModel::recordFreeSpace() {
     const auto root = systemMonitor_->source().volumeCapacity(QStringLiteral("/"));
     DiskAdvisor::recordFreeSpace(defaults_, clock_, root ? root->available : std::nullopt);
 }
+
+// While Autopilot boosts an app, what it works on this tick.
+void AppModel::noteAutoWorkload() {
+    if (autoBoostPID_) learning_.noteWorkload(autoBoostName_, detectedWorkload_);
+}
+
+void AppModel::runRoutines() { routineActions_->tick(); }
 
 void AppModel::updateStats() { activityLog_->updateStats(); }
 
@@ -224,6 +237,8 @@ void AppModel::startupNote() {}
 // ---- quit ----
 
 void AppModel::restoreAll() {
+    // The workload samples of the last boost are kept only in memory until now.
+    learning_.save();
     if (heatLimiter_) heatLimiter_->stop();
     for (const PID pid : awayBackgrounded_) control_.setBackground(pid, false);
     optimizer_->restore(false);

@@ -56,11 +56,14 @@ class Clock;
 class CPULimiter;
 class Defaults;
 class HardwareSource;
+class MacLearning;
 class PowerSource;
 class PowerWatch;
 class ProcessControl;
 class ProcessMonitor;
 class ProcessSource;
+class RoutineActions;
+class Routines;
 class RunningApps;
 class ScreenState;
 class SystemMonitor;
@@ -119,6 +122,8 @@ public:
         PowerSource* power = nullptr;
         Defaults* defaults = nullptr;
         dispatch::Queues queues;
+        MacLearning* learning = nullptr;
+        Routines* routines = nullptr;
     };
 
     AppModel();
@@ -242,6 +247,8 @@ protected:
     virtual void sampleGPUClients();
     virtual void sampleGPUs();
     virtual void recordFreeSpace();
+    virtual void noteAutoWorkload();
+    virtual void runRoutines();
     virtual void updateStats();
     virtual void checkPowerSource();
 
@@ -271,6 +278,8 @@ private:
     PowerSource& power_;
     Defaults& defaults_;
     dispatch::Queues queues_;
+    MacLearning& learning_;
+    Routines& routines_;
     const PID ownPID_;
 
     // The samplers and the two optimizers: the manual boost's and away mode's, and
@@ -284,6 +293,7 @@ private:
     std::unique_ptr<TickGate> gate_;
     std::unique_ptr<ActivityLog> activityLog_;
     std::unique_ptr<PowerWatch> powerWatch_;
+    std::unique_ptr<RoutineActions> routineActions_;
 
     std::int64_t diskSampleCount_ = 0;
     // This tick's candidate processes; the target choice fills them.

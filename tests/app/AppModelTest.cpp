@@ -22,14 +22,16 @@ public:
     RECORD(sampleGPUClients)
     RECORD(sampleGPUs)
     RECORD(recordFreeSpace)
+    RECORD(noteAutoWorkload)
+    RECORD(runRoutines)
     RECORD(updateStats)
     RECORD(checkPowerSource)
 #undef RECORD
 };
 
 const QStringList everyStep = {
-    "sampleProcesses", "sampleSystem", "sampleGPUClients", "sampleGPUs",
-    "recordFreeSpace", "updateStats",  "checkPowerSource",
+    "sampleProcesses",  "sampleSystem", "sampleGPUClients", "sampleGPUs",      "recordFreeSpace",
+    "noteAutoWorkload", "runRoutines",  "updateStats",      "checkPowerSource",
 };
 
 QStringList without(QStringList steps, const QStringList& left) {

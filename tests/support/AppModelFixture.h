@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "boost/MacLearning.h"
+#include "boost/Routines.h"
+#include "models/Ollama.h"
 #include "platform/Defaults.h"
 #include "sampling/ScreenState.h"
 #include "sampling/SystemMonitor.h"
@@ -8,12 +11,16 @@
 #include "support/FakeCommandRunner.h"
 #include "support/FakeGPURegistry.h"
 #include "support/FakeHardwareSource.h"
+#include "support/FakeLocalNotifications.h"
+#include "support/FakeOllamaServer.h"
+#include "support/FakeOllamaServerControl.h"
 #include "support/FakePowerSource.h"
 #include "support/FakeProcessControl.h"
 #include "support/FakeProcessSource.h"
 #include "support/FakeRunningApps.h"
 #include "support/FakeSensorSource.h"
 #include "support/FakeSystemSource.h"
+#include "support/FakeUploadHistory.h"
 #include "support/ImmediateQueues.h"
 #include "support/TempDir.h"
 
@@ -48,6 +55,25 @@ struct AppModelFixture {
     FakeCommandRunner runner;
     TempDir dir;
     Defaults defaults{dir.file(QStringLiteral("defaults.ini"))};
+    // The routines' neighbours: an Ollama server with nothing loaded, no traffic history.
+    FakeOllamaServer ollamaServer;
+    FakeOllamaServerControl ollamaControl;
+    std::unique_ptr<Ollama> ollama = quietOllama();
+    FakeUploadHistory uploads;
+    FakeLocalNotifications notices;
+    MacLearning learning{&defaults, clock};
+    Routines routines{&defaults, clock, RoutineServices{ollama.get(), &uploads, &notices}};
+
+    std::unique_ptr<Ollama> quietOllama() {
+        ollamaServer.answer(QStringLiteral("/api/ps"), 200, R"({"models":[]})");
+        ollamaServer.answer(QStringLiteral("/api/tags"), 200, R"({"models":[]})");
+        Ollama::Config config;
+        config.base = ollamaServer.base();
+        config.pollInterval = 0;
+        config.restoreAtStart = false;
+        config.clock = &clock;
+        return std::make_unique<Ollama>(config, &defaults, &ollamaControl);
+    }
 
     AppModel::Setup setup() {
         AppModel::Setup s;
@@ -61,6 +87,8 @@ struct AppModelFixture {
         s.power = &power;
         s.defaults = &defaults;
         s.queues = immediateQueues();
+        s.learning = &learning;
+        s.routines = &routines;
         return s;
     }
 

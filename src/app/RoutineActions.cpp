@@ -1,0 +1,24 @@
+#include "app/RoutineActions.h"
+
+#include "app/AppModel.h"
+#include "boost/Routines.h"
+
+namespace tavimo {
+
+RoutineActions::RoutineActions(AppModel& hub, Routines& routines) : hub_(hub), routines_(routines) {
+    // The hub is the context, so the lines stop when the hub goes.
+    QObject::connect(&routines_, &Routines::logged, &hub_,
+                     [this](const QString& icon, const QString& text, Routines::LogKind kind) {
+                         hub_.log(icon, text, kind == Routines::LogKind::warn ? AppModel::Kind::warn : AppModel::Kind::info);
+                     });
+}
+
+void RoutineActions::tick() { routines_.tick(*this); }
+
+bool RoutineActions::autoBoostEnabled() const { return hub_.autoBoostEnabled(); }
+
+bool RoutineActions::isBusy() const { return hub_.isBusy(); }
+
+void RoutineActions::autoClean(const QSet<QString>&, CleanDone) {}
+
+} // namespace tavimo
