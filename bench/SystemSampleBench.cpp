@@ -34,7 +34,7 @@ static void BM_GPUClientsLive(benchmark::State& state) {
 BENCHMARK(BM_GPUClientsLive)->Unit(benchmark::kMicrosecond);
 
 static void BM_GPUListLive(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(GPUInfo::probeAll());
+    for (auto _ : state) benchmark::DoNotOptimize(GPUInfo::probeAll(GPURegistry::system()));
 }
 BENCHMARK(BM_GPUListLive)->Unit(benchmark::kMicrosecond);
 

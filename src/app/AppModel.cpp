@@ -11,7 +11,7 @@
 #include "disk/DiskAdvisor.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/GPUMemoryLimit.h"
+#include "platform/GPUSettings.h"
 #include "platform/HardwareSource.h"
 #include "platform/PowerSource.h"
 #include "platform/ProcessControl.h"
@@ -37,6 +37,7 @@ AppModel::AppModel(Setup setup)
       screen_(setup.screen ? *setup.screen : ScreenState::shared()),
       apps_(setup.apps ? *setup.apps : RunningApps::system()),
       power_(setup.power ? *setup.power : PowerSource::system()),
+      gpuSettings_(setup.gpuSettings ? *setup.gpuSettings : GPUSettings::system()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
       queues_(std::move(setup.queues)),
       learning_(setup.learning ? *setup.learning : MacLearning::shared()),
@@ -202,8 +203,8 @@ void AppModel::appActivated(const std::optional<RunningApp>& app) {
 
 void AppModel::refreshGPUSettings() {
     queues_.background([this] {
-        const std::optional<int> mode = currentGPUSwitch();
-        const std::optional<std::int32_t> limit = readGPUWiredLimitMB();
+        const std::optional<int> mode = gpuSettings_.currentGPUSwitch();
+        const std::optional<std::int32_t> limit = gpuSettings_.wiredLimitMB();
         queues_.main(this, [this, mode, limit] {
             setGpuSwitchMode(mode);
             setGpuWiredLimitMB(limit);

@@ -55,6 +55,7 @@ class AIOptimizer;
 class Clock;
 class CPULimiter;
 class Defaults;
+class GPUSettings;
 class HardwareSource;
 class MacLearning;
 class PowerSource;
@@ -120,6 +121,7 @@ public:
         ScreenState* screen = nullptr;
         RunningApps* apps = nullptr;
         PowerSource* power = nullptr;
+        const GPUSettings* gpuSettings = nullptr;
         Defaults* defaults = nullptr;
         dispatch::Queues queues;
         MacLearning* learning = nullptr;
@@ -276,6 +278,7 @@ private:
     ScreenState& screen_;
     RunningApps& apps_;
     PowerSource& power_;
+    const GPUSettings& gpuSettings_;
     Defaults& defaults_;
     dispatch::Queues queues_;
     MacLearning& learning_;

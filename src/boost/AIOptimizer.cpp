@@ -2,6 +2,7 @@
 
 #include "platform/AdminBatch.h"
 #include "platform/CommandTable.h"
+#include "platform/GPURegistry.h"
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
 
@@ -199,7 +200,7 @@ bool AIOptimizer::detectGPUSwitch(const CommandTable& table, const std::function
 }
 
 bool AIOptimizer::hasGPUSwitch() {
-    static const bool value = detectGPUSwitch(CommandTable::current(), [] { return GPUInfo::probeAll(); });
+    static const bool value = detectGPUSwitch(CommandTable::current(), [] { return GPUInfo::probeAll(GPURegistry::system()); });
     return value;
 }
 

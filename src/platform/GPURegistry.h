@@ -1,51 +1,47 @@
 #pragma once
 
-#include <QVariant>
-#include <QVariantMap>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace tavimo {
 
-// The graphics processors as a driver registry describes them: property tables
-// keyed by the macOS accelerator names ("PerformanceStatistics", "model",
-// "VRAM,totalMB", "IOUserClientCreator", "AppUsage" …). Numbers are QVariant numbers,
-// texts QString, raw data QByteArray, lists QVariantList, tables QVariantMap.
-struct Accelerator {
-    std::uint64_t id = 0;
-    // None when the entry's properties cannot be read as a table.
-    std::optional<QVariantMap> properties;
-    // The property tables of its parents, nearest first.
-    std::vector<QVariantMap> ancestors;
+// One graphics processor as its driver reports it.
+struct GPUCard {
+    std::uint64_t id = 0;          // the platform's id for the card; the record's identity
+    std::optional<QString> name;   // the model name; none when the driver gives none
+    // Memory of its own in use or, for a GPU that shares the machine's memory, the
+    // machine's memory it uses; none when not reported.
+    std::optional<std::uint64_t> usedBytes;
+    // The size of its own memory; none for a GPU that shares the machine's memory.
+    std::optional<std::uint64_t> totalBytes;
+    std::optional<double> busyPercent;  // as the driver reports it; none when not reported
 
-    // The first value of `key` in the entry itself, then up its parents; invalid
-    // when none holds it.
-    QVariant searchUp(const QString& key) const;
+    bool operator==(const GPUCard&) const = default;
 };
 
-// One client a process holds on an accelerator.
-struct AcceleratorClient {
-    std::uint64_t acceleratorID = 0;
-    QVariant creator;   // "IOUserClientCreator": "pid N, name"
-    QVariant appUsage;  // "AppUsage": list of tables with "accumulatedGPUTime" (ns)
+// One client a process holds on a graphics processor.
+struct GPUClient {
+    std::uint64_t cardID = 0;
+    std::int32_t pid = 0;
+    QString name;                  // the process as the driver records it
+    std::uint64_t engineNanos = 0;  // GPU time the client used so far
+
+    bool operator==(const GPUClient&) const = default;
 };
 
-// A registry value as a number; none for any other kind of value.
-std::optional<double> registryNumber(const QVariant& value);
-// The same as an unsigned byte or nanosecond count (negative numbers read 0).
-std::optional<std::uint64_t> registryUnsigned(const QVariant& value);
-
+// The graphics processors and the processes using them.
 class GPURegistry {
 public:
     virtual ~GPURegistry() = default;
 
-    // In registry order; none when the accelerators cannot be listed. Cheap: reads
-    // properties only. Safe from any thread.
-    virtual std::optional<std::vector<Accelerator>> accelerators() const = 0;
-    // Every client of every accelerator, accelerator by accelerator; none when the
-    // accelerators cannot be listed. Main thread only.
-    virtual std::optional<std::vector<AcceleratorClient>> clients() = 0;
+    // In the platform's listing order; none when the cards cannot be listed. Cheap:
+    // reads driver properties only. Safe from any thread.
+    virtual std::optional<std::vector<GPUCard>> cards() const = 0;
+    // Every client of every card, card by card; none when the cards cannot be
+    // listed. Main thread only.
+    virtual std::optional<std::vector<GPUClient>> clients() = 0;
 
     static GPURegistry& system();
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SMCDriver.h"
+#include "platform/SMC.h"
 
 #include <QString>
 #include <memory>
@@ -31,7 +31,7 @@ public:
     virtual ~SensorSource() = default;
 
     // The SMC connection; null where there is none.
-    virtual std::unique_ptr<SMCDriver> openSMC() const = 0;
+    virtual std::unique_ptr<SMC> openSMC() const = 0;
     // The thermal state the operating system reports to apps (0 nominal, 1 fair,
     // 2 serious, 3 critical); none on systems without such a report.
     virtual std::optional<int> reportedThermalState() const = 0;

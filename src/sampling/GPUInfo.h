@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/GPURegistry.h"
-
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -10,6 +8,8 @@
 #include <vector>
 
 namespace tavimo {
+
+class GPURegistry;
 
 // One graphics processor with its memory and current utilisation.
 struct GPUInfo {
@@ -30,9 +30,8 @@ public:
 
     bool hasOwnMemory() const { return totalBytes.has_value(); }
 
-    // Largest own memory first (none counts as 0); equal sizes keep registry order.
-    static std::vector<GPUInfo> probeAll(const GPURegistry& registry = GPURegistry::system());
-    static std::optional<QString> modelName(const Accelerator& entry);
+    // Largest own memory first (none counts as 0); equal sizes keep the registry's order.
+    static std::vector<GPUInfo> probeAll(const GPURegistry& registry);
 
     QVariant usedBytesValue() const { return usedBytes ? QVariant(quint64(*usedBytes)) : QVariant(); }
     QVariant totalBytesValue() const { return totalBytes ? QVariant(quint64(*totalBytes)) : QVariant(); }
@@ -40,14 +39,6 @@ public:
 
     bool operator==(const GPUInfo&) const = default;
 };
-
-// A driver's utilisation figure from its performance statistics: the first of
-// "Device Utilization %", "GPU Activity(%)", "Renderer Utilization %" that is a number.
-std::optional<double> acceleratorUtilization(const QVariantMap& statistics);
-
-// The graphics-switch mode (0 integrated only, 1 discrete only, 2 automatic);
-// none on machines without a switch. Runs a tool and blocks: call off the main thread.
-std::optional<int> currentGPUSwitch();
 
 } // namespace tavimo
 

@@ -1,9 +1,9 @@
 #include "sampling/SystemMonitor.h"
 
+#include "platform/GPURegistry.h"
 #include "platform/HardwareSource.h"
-#include "sampling/GPUInfo.h"
+#include "platform/SensorSource.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdint>
 
@@ -51,15 +51,11 @@ double SystemMonitor::cpuPercent() {
 }
 
 std::optional<double> SystemMonitor::gpuBusyPercent() const {
-    const std::optional<std::vector<Accelerator>> accelerators = registry_.accelerators();
-    if (!accelerators) return std::nullopt;
+    const std::optional<std::vector<GPUCard>> cards = registry_.cards();
+    if (!cards) return std::nullopt;
     std::optional<double> busiest;
-    for (const Accelerator& a : *accelerators) {
-        if (!a.properties) continue;
-        const std::optional<double> v =
-            acceleratorUtilization(a.properties->value(QStringLiteral("PerformanceStatistics")).toMap());
-        if (v) busiest = std::max(busiest.value_or(0), *v);
-    }
+    for (const GPUCard& card : *cards)
+        if (card.busyPercent) busiest = std::max(busiest.value_or(0), *card.busyPercent);
     return busiest;
 }
 
@@ -88,58 +84,20 @@ void SystemMonitor::readDisk(SystemSnapshot& snapshot) {
     }
 }
 
-std::optional<SystemMonitor::ClientCreator> SystemMonitor::parseClientCreator(const QString& text) {
-    if (!text.startsWith(QLatin1String("pid "))) return std::nullopt;
-    const QString rest = text.mid(4);
-    const int comma = rest.indexOf(QLatin1Char(','));
-    QStringList pieces;
-    if (comma < 0) pieces << rest;
-    else pieces << rest.left(comma) << rest.mid(comma + 1);
-    pieces.removeAll(QString());
-    if (pieces.isEmpty()) return std::nullopt;
-
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString number = pieces[0].trimmed();
-    if (!decimal.match(number).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const qlonglong pid = number.toLongLong(&ok, 10);
-    if (!ok || pid < INT32_MIN || pid > INT32_MAX) return std::nullopt;
-
-    ClientCreator creator;
-    creator.pid = std::int32_t(pid);
-    creator.name = pieces.size() > 1 ? pieces[1].trimmed() : QStringLiteral("Process ") + QString::number(pid);
-    return creator;
-}
-
 std::vector<SystemMonitor::GPUClientTime> SystemMonitor::gpuClientTimes() {
     std::vector<GPUClientTime> times;
-    const std::optional<std::vector<AcceleratorClient>> clients = registry_.clients();
+    const std::optional<std::vector<GPUClient>> clients = registry_.clients();
     if (!clients) return times;
     QHash<std::int32_t, std::size_t> index;
-    for (const AcceleratorClient& client : *clients) {
-        if (client.creator.metaType().id() != QMetaType::QString) continue;
-        const std::optional<ClientCreator> creator = parseClientCreator(client.creator.toString());
-        if (!creator) continue;
-
-        std::uint64_t nanos = 0;
-        if (client.appUsage.metaType().id() == QMetaType::QVariantList) {
-            const QVariantList usage = client.appUsage.toList();
-            const bool allTables = std::all_of(usage.begin(), usage.end(), [](const QVariant& v) {
-                return v.metaType().id() == QMetaType::QVariantMap;
-            });
-            if (allTables)
-                for (const QVariant& entry : usage)
-                    nanos += registryUnsigned(entry.toMap().value(QStringLiteral("accumulatedGPUTime"))).value_or(0);
-        }
-
-        const auto it = index.constFind(creator->pid);
+    for (const GPUClient& client : *clients) {
+        const auto it = index.constFind(client.pid);
         if (it == index.constEnd()) {
-            index.insert(creator->pid, times.size());
-            times.push_back({creator->pid, creator->name, nanos});
+            index.insert(client.pid, times.size());
+            times.push_back({client.pid, client.name, client.engineNanos});
         } else {
             GPUClientTime& known = times[*it];
-            known.nanos += nanos;
-            known.name = creator->name;
+            known.nanos += client.engineNanos;
+            known.name = client.name;
         }
     }
     return times;

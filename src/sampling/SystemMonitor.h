@@ -1,8 +1,6 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/GPURegistry.h"
-#include "platform/SensorSource.h"
 #include "platform/SystemSource.h"
 #include "sampling/GPUClientSample.h"
 #include "sampling/SystemSnapshot.h"
@@ -15,6 +13,9 @@
 #include <vector>
 
 namespace tavimo {
+
+class GPURegistry;
+class SensorSource;
 
 // Measures the whole machine once per tick. Rates and shares are measured between
 // two calls, so each operation keeps its previous counters; the first call reports 0.
@@ -41,15 +42,8 @@ public:
         bool operator==(const GPUClientTime&) const = default;
     };
     std::vector<GPUClientSample> gpuClients();
+    // Each process's GPU time over all its clients, under the name of its last one.
     std::vector<GPUClientTime> gpuClientTimes();
-
-    struct ClientCreator {
-        std::int32_t pid = 0;
-        QString name;
-        bool operator==(const ClientCreator&) const = default;
-    };
-    // "pid 123, Name" → (123, "Name"); none when the text does not parse.
-    static std::optional<ClientCreator> parseClientCreator(const QString& text);
 
     ThermalSensors& sensors() { return sensors_; }
     const SystemSource& source() const { return source_; }

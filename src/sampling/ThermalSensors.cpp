@@ -26,7 +26,7 @@ ThermalState stateFromRaw(int raw) {
 } // namespace
 
 ThermalSensors::ThermalSensors(const SensorSource& source)
-    : source_(source), smc_(SMC::create(source.openSMC())) {}
+    : source_(source), smc_(source.openSMC()) {}
 
 const QStringList& ThermalSensors::cpuCandidates(bool appleSilicon) {
     static const QStringList apple{

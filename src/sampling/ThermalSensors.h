@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/SensorSource.h"
-#include "sampling/SMC.h"
 #include "sampling/ThermalReading.h"
 
 #include <QStringList>

@@ -272,15 +272,15 @@ TEST(AppModelSampling, TickPublishesTheSystemAndGPUs) {
     f.system.physicalMemory = 1000;
     f.system.memoryReading.inUseBytes = 600;
     f.system.ticks = SystemSource::CPUTicks{0, 0, 0, 0};
-    f.gpus.entries = {FakeGPURegistry::accelerator(3, {{"Device Utilization %", 40}}, {{"model", "Apple M2"}})};
-    f.gpus.userClients = std::vector<AcceleratorClient>{FakeGPURegistry::client("pid 77, Game", {1'000'000'000})};
+    f.gpus.cardList = {GPUCard{3, "Apple M2", std::nullopt, std::nullopt, 40}};
+    f.gpus.clientList = std::vector<GPUClient>{{3, 77, "Game", 1'000'000'000}};
     f.sensors.thermalState = 1;
     auto model = f.make();
     EXPECT_EQ(model->system().cpuPercent, 0) << "the initialiser's tick is the first sample";
     EXPECT_EQ(model->gpuClients().at(0).percent, 0);
 
     f.system.ticks = SystemSource::CPUTicks{25, 0, 75, 0};
-    f.gpus.userClients = std::vector<AcceleratorClient>{FakeGPURegistry::client("pid 77, Game", {1'500'000'000})};
+    f.gpus.clientList = std::vector<GPUClient>{{3, 77, "Game", 1'500'000'000}};
     f.clock.advance(1);
     model->tick();
     const SystemSnapshot& s = model->system();

@@ -59,47 +59,54 @@ void inPlace(std::function<void()> work) { work(); }
 
 } // namespace
 
-TEST(LinuxGPURegistryTest, CardsInAcceleratorTerms) {
+TEST(LinuxGPURegistryTest, Cards) {
     TempDir dir;
     writeCards(dir);
     test::FakeClock clock;
     const LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
-    const auto list = reg.accelerators();
+    const auto list = reg.cards();
     ASSERT_TRUE(list.has_value());
-    ASSERT_EQ(list->size(), 2u) << "the plain framebuffer and connectors are no accelerators";
-
-    const Accelerator& intel = (*list)[0];
-    EXPECT_EQ(intel.id, 0u);
-    EXPECT_EQ(intel.properties->value("model").toString(), "Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]");
-    EXPECT_TRUE(intel.properties->value("PerformanceStatistics").toMap().isEmpty());
-
-    const Accelerator& amd = (*list)[1];
-    EXPECT_EQ(amd.id, 1u);
-    EXPECT_EQ(amd.properties->value("model").toString(),
-              "Advanced Micro Devices, Inc. [AMD/ATI] Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]");
-    const QVariantMap stats = amd.properties->value("PerformanceStatistics").toMap();
-    EXPECT_EQ(stats.value("vramUsedBytes").toULongLong(), 1073741824ull);
-    EXPECT_EQ(stats.value("vramFreeBytes").toULongLong(), 17163091968ull - 1073741824ull);
-    EXPECT_EQ(stats.value("Device Utilization %").toDouble(), 37);
+    const std::vector<GPUCard> expected{
+        {0, "Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]", std::nullopt, std::nullopt, std::nullopt},
+        {1, "Advanced Micro Devices, Inc. [AMD/ATI] Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]", 1073741824ull,
+         17163091968ull, 37},
+    };
+    EXPECT_EQ(*list, expected) << "the plain framebuffer and connectors are no cards";
 }
 
-TEST(LinuxGPURegistryTest, ProductNameAndTotalWithoutUse) {
-    TempDir dir;
-    dir.write("sys/class/drm/card0/device/uevent", "DRIVER=amdgpu\n");
-    dir.write("sys/class/drm/card0/device/product_name", "Radeon Pro W6800\n");
-    dir.write("sys/class/drm/card0/device/mem_info_vram_total", "34359738368\n");
-    test::FakeClock clock;
-    const auto list = LinuxGPURegistry(dir.file("sys"), dir.file("proc"), clock, {dir.file("none.ids")}).accelerators();
-    ASSERT_EQ(list->size(), 1u);
-    EXPECT_EQ(list->at(0).properties->value("model").toString(), "Radeon Pro W6800");
-    EXPECT_EQ(list->at(0).properties->value("VRAM,totalMB").toULongLong(), 32768u);
+TEST(LinuxGPURegistryTest, MemoryIsOwnOnlyWithItsSize) {
+    struct Case {
+        const char* what;
+        const char* used;
+        const char* total;
+        std::optional<std::uint64_t> usedBytes, totalBytes;
+    };
+    const Case cases[] = {
+        {"size without use", nullptr, "34359738368\n", std::nullopt, 34359738368ull},
+        {"use without size", "1024\n", nullptr, std::nullopt, std::nullopt},
+        {"use above the size", "4096\n", "2048\n", std::nullopt, std::nullopt},
+        {"all in use", "2048\n", "2048\n", 2048, 2048},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("sys/class/drm/card0/device/uevent", "DRIVER=amdgpu\n");
+        dir.write("sys/class/drm/card0/device/product_name", "Radeon Pro W6800\n");
+        if (c.used) dir.write("sys/class/drm/card0/device/mem_info_vram_used", c.used);
+        if (c.total) dir.write("sys/class/drm/card0/device/mem_info_vram_total", c.total);
+        test::FakeClock clock;
+        const auto list = LinuxGPURegistry(dir.file("sys"), dir.file("proc"), clock, {dir.file("none.ids")}).cards();
+        ASSERT_EQ(list->size(), 1u) << c.what;
+        EXPECT_EQ(list->at(0).name, "Radeon Pro W6800") << c.what;
+        EXPECT_EQ(list->at(0).usedBytes, c.usedBytes) << c.what;
+        EXPECT_EQ(list->at(0).totalBytes, c.totalBytes) << c.what;
+    }
 }
 
 TEST(LinuxGPURegistryTest, NoDrmFolder) {
     TempDir dir;
     test::FakeClock clock;
     LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
-    EXPECT_EQ(reg.accelerators(), std::nullopt);
+    EXPECT_EQ(reg.cards(), std::nullopt);
     EXPECT_EQ(reg.clients(), std::nullopt);
 }
 
@@ -120,17 +127,13 @@ TEST(LinuxGPURegistryTest, ClientsFromFdinfo) {
     const auto clients = reg.clients();
     ASSERT_TRUE(clients.has_value());
     ASSERT_EQ(clients->size(), 3u) << "one client per DRM client id; files without one are no clients";
-    QMap<QString, quint64> byCreatorAndCard;
-    for (const AcceleratorClient& c : *clients) {
-        const QVariantList usage = c.appUsage.toList();
-        ASSERT_EQ(usage.size(), 1);
-        byCreatorAndCard.insert(c.creator.toString() + " @" + QString::number(c.acceleratorID),
-                                usage[0].toMap().value("accumulatedGPUTime").toULongLong());
-    }
-    EXPECT_EQ(byCreatorAndCard, (QMap<QString, quint64>{{"pid 100, llama-server @1", 1500},
-                                                       {"pid 100, llama-server @0", 40},
-                                                       {"pid 200, Xorg @0", 0}}));
-    EXPECT_LE(clients->front().acceleratorID, clients->back().acceleratorID) << "accelerator by accelerator";
+    QMap<QString, quint64> byProcessAndCard;
+    for (const GPUClient& c : *clients)
+        byProcessAndCard.insert(QStringLiteral("%1 %2 @%3").arg(c.pid).arg(c.name).arg(c.cardID), c.engineNanos);
+    EXPECT_EQ(byProcessAndCard, (QMap<QString, quint64>{{"100 llama-server @1", 1500},
+                                                       {"100 llama-server @0", 40},
+                                                       {"200 Xorg @0", 0}}));
+    EXPECT_LE(clients->front().cardID, clients->back().cardID) << "card by card";
 }
 
 TEST(LinuxGPURegistryTest, HolderListIsRefreshedEveryFewSeconds) {
@@ -147,7 +150,7 @@ TEST(LinuxGPURegistryTest, HolderListIsRefreshedEveryFewSeconds) {
     clock.advance(1);
     const auto between = reg.clients();
     ASSERT_EQ(between->size(), 1u);
-    EXPECT_EQ(between->at(0).appUsage.toList()[0].toMap().value("accumulatedGPUTime").toULongLong(), 2500u);
+    EXPECT_EQ(between->at(0).engineNanos, 2500u);
 
     clock.advance(double(LinuxGPURegistry::kHolderRescanNanos) / 1e9);
     EXPECT_EQ(reg.clients()->size(), 2u);

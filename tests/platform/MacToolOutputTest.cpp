@@ -44,3 +44,29 @@ TEST(PmsetTest, InternalBattery) {
     EXPECT_FALSE(pmset::hasInternalBattery("Now drawing from 'AC Power'\n"));
     EXPECT_FALSE(pmset::hasInternalBattery(""));
 }
+
+TEST(PmsetTest, GraphicsSwitch) {
+    struct Case {
+        const char* output;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"System-wide power settings:\nCurrently in use:\n standby              1\n gpuswitch            2\n", 2},
+        {" gpuswitch 0\n", 0},
+        {"Currently in use:\n hibernatemode 3\n", std::nullopt},
+        {" gpuswitch auto\n gpuswitch 1\n", 1},
+        {" gpuswitch\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        test::FakeCommandRunner runner;
+        runner.defaultResult = {0, QString::fromUtf8(c.output)};
+        EXPECT_EQ(pmset::readGPUSwitch(runner), c.expected) << c.output;
+        ASSERT_EQ(runner.calls.size(), 1u);
+        EXPECT_EQ(runner.calls[0].path, "/usr/bin/pmset");
+        EXPECT_EQ(runner.calls[0].arguments, QStringList{"-g"});
+    }
+    test::FakeCommandRunner failing;
+    failing.defaultResult = {-1, {}};
+    EXPECT_EQ(pmset::readGPUSwitch(failing), std::nullopt);
+}

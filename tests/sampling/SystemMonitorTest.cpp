@@ -150,81 +150,48 @@ TEST(SystemMonitorTest, MemoryReadsAndDefaults) {
     EXPECT_EQ(s.memoryUsedBytes, 1000u) << "never above the total";
 }
 
-TEST(SystemMonitorTest, GPUBusyPercentTakesTheBusiestAccelerator) {
-    const QString device = QStringLiteral("Device Utilization %");
-    const QString activity = QStringLiteral("GPU Activity(%)");
-    const QString renderer = QStringLiteral("Renderer Utilization %");
+TEST(SystemMonitorTest, GPUBusyPercentTakesTheBusiestCard) {
+    const auto busy = [](std::uint64_t id, std::optional<double> percent) {
+        return GPUCard{id, std::nullopt, std::nullopt, std::nullopt, percent};
+    };
     Rig rig;
-    EXPECT_EQ(rig.monitor.gpuBusyPercent(), std::nullopt) << "no accelerators";
+    EXPECT_EQ(rig.monitor.gpuBusyPercent(), std::nullopt) << "no cards";
 
-    rig.registry.entries.reset();
+    rig.registry.cardList.reset();
     EXPECT_EQ(rig.monitor.gpuBusyPercent(), std::nullopt) << "listing fails";
 
-    rig.registry.entries = {FakeGPURegistry::accelerator(1, {{QStringLiteral("vramUsedBytes"), 5}})};
-    EXPECT_EQ(rig.monitor.gpuBusyPercent(), std::nullopt) << "none of the three keys";
+    rig.registry.cardList = {busy(1, std::nullopt)};
+    EXPECT_EQ(rig.monitor.gpuBusyPercent(), std::nullopt) << "no card reports it";
 
-    rig.registry.entries = {FakeGPURegistry::accelerator(1, {{device, 30}}),
-                            FakeGPURegistry::accelerator(2, {{activity, 70}})};
+    rig.registry.cardList = {busy(1, 30), busy(2, 70), busy(3, std::nullopt)};
     EXPECT_EQ(rig.monitor.gpuBusyPercent(), 70);
 
-    rig.registry.entries = {FakeGPURegistry::accelerator(1, {{renderer, 20}, {device, QStringLiteral("90")}}),
-                            Accelerator{2, std::nullopt, {}}};
-    EXPECT_EQ(rig.monitor.gpuBusyPercent(), 20) << "a text is not a number; unreadable entries are passed over";
-
-    rig.registry.entries = {FakeGPURegistry::accelerator(1, {{device, 130}})};
+    rig.registry.cardList = {busy(1, 130)};
     EXPECT_EQ(rig.monitor.gpuBusyPercent(), 130) << "not capped";
-}
-
-TEST(SystemMonitorTest, ParseClientCreator) {
-    struct Case {
-        QString text;
-        std::optional<SystemMonitor::ClientCreator> expected;
-    };
-    using CC = SystemMonitor::ClientCreator;
-    const Case cases[] = {
-        {"pid 123, WindowServer", CC{123, "WindowServer"}},
-        {"pid  77 ,  Safari Web Content ", CC{77, "Safari Web Content"}},
-        {"pid 88", CC{88, "Process 88"}},
-        {"pid 88,", CC{88, "Process 88"}},
-        {"pid +5, a, b", CC{5, "a, b"}},
-        {"pid -2, neg", CC{-2, "neg"}},
-        {"pid abc, name", std::nullopt},
-        {"pid 12a, name", std::nullopt},
-        {"pid 99999999999, big", std::nullopt},
-        {"pid , name", std::nullopt},
-        {"pid ", std::nullopt},
-        {"PID 5, name", std::nullopt},
-        {"task 5, name", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SystemMonitor::parseClientCreator(c.text), c.expected) << c.text.toStdString();
 }
 
 TEST(SystemMonitorTest, GPUClientTimesSumPerProcess) {
     Rig rig;
-    rig.registry.userClients = std::vector<AcceleratorClient>{
-        FakeGPURegistry::client(QStringLiteral("pid 10, First"), {100, 50}, 1),
-        FakeGPURegistry::client(QStringLiteral("pid 20, Other"), {}, 1),
-        FakeGPURegistry::client(QStringLiteral("garbage"), {999}, 1),
-        FakeGPURegistry::client(QVariant(12), {999}, 1),
-        FakeGPURegistry::client(QStringLiteral("pid 10, Renamed"), {25}, 2),
-        AcceleratorClient{2, QStringLiteral("pid 30, Odd"), QVariantList{QVariantMap{{"accumulatedGPUTime", 5}}, 7}},
+    rig.registry.clientList = std::vector<GPUClient>{
+        {1, 10, "First", 150},
+        {1, 20, "Other", 0},
+        {2, 10, "Renamed", 25},
+        {2, 30, "Odd", 0},
     };
     const std::vector<SystemMonitor::GPUClientTime> expected{
         {10, "Renamed", 175}, {20, "Other", 0}, {30, "Odd", 0}};
     EXPECT_EQ(rig.monitor.gpuClientTimes(), expected);
 
-    rig.registry.userClients.reset();
+    rig.registry.clientList.reset();
     EXPECT_TRUE(rig.monitor.gpuClientTimes().empty());
 }
 
 TEST(SystemMonitorTest, GPUClientPercent) {
     Rig rig;
     const auto clients = [&](std::initializer_list<std::pair<int, quint64>> times) {
-        std::vector<AcceleratorClient> list;
-        for (auto [pid, t] : times)
-            list.push_back(FakeGPURegistry::client(QStringLiteral("pid %1, P%1").arg(pid), {t}));
-        rig.registry.userClients = list;
+        std::vector<GPUClient> list;
+        for (auto [pid, t] : times) list.push_back({0, pid, QStringLiteral("P%1").arg(pid), t});
+        rig.registry.clientList = list;
     };
     const auto percentOf = [](const std::vector<GPUClientSample>& samples, int pid) {
         for (const auto& s : samples)

@@ -5,21 +5,19 @@
 
 using namespace tavimo;
 using test::FakeSensorSource;
-using test::FakeSMCDriver;
+using test::FakeSMC;
 
 namespace {
 
-FakeSMCDriver::Value sp78(double celsius) {
-    FakeSMCDriver d;
-    d.setTemperature(QStringLiteral("x"), celsius);
-    return d.keys.value(QStringLiteral("x"));
-}
-
-FakeSMCDriver::Value fpe2(double rpm) {
-    FakeSMCDriver d;
-    d.setFan(QStringLiteral("x"), rpm);
-    return d.keys.value(QStringLiteral("x"));
-}
+// A sensor source whose one SMC the test keeps changing.
+struct OneSMC final : SensorSource {
+    std::optional<int> state;
+    mutable std::unique_ptr<FakeSMC> owned = std::make_unique<FakeSMC>();
+    FakeSMC* smc = owned.get();
+    std::unique_ptr<SMC> openSMC() const override { return std::move(owned); }
+    std::optional<int> reportedThermalState() const override { return state; }
+    SensorReadings readSensors() const override { return {}; }
+};
 
 } // namespace
 
@@ -32,34 +30,10 @@ TEST(ThermalSensorsTest, NoSMCGivesTheStateOnly) {
     EXPECT_EQ(r, (ThermalReading{std::nullopt, std::nullopt, std::nullopt, ThermalState::critical}));
 }
 
-TEST(ThermalSensorsTest, SMCReadKeyRejectsBadSizes) {
-    struct Case {
-        const char* what;
-        FakeSMCDriver::Value value;
-        std::optional<double> expected;
-    };
-    const Case cases[] = {
-        {"sp78", sp78(42.5), 42.5},
-        {"size 0", {QStringLiteral("sp78"), QByteArray(), 0}, std::nullopt},
-        {"size 33", {QStringLiteral("sp78"), QByteArray("\x2A\x80", 2), 33}, std::nullopt},
-        {"size 32 decodes its first bytes", {QStringLiteral("ui8 "), QByteArray("\x07", 1), 32}, 7},
-        {"unknown type", {QStringLiteral("ch8*"), QByteArray("ab", 2), 0}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        auto driver = std::make_unique<FakeSMCDriver>();
-        driver->keys.insert(QStringLiteral("TC0P"), c.value);
-        auto smc = SMC::create(std::move(driver));
-        ASSERT_NE(smc, nullptr);
-        EXPECT_EQ(smc->readKey(QStringLiteral("TC0P")), c.expected) << c.what;
-        EXPECT_EQ(smc->readKey(QStringLiteral("TC0D")), std::nullopt) << "missing key: result byte not 0";
-    }
-    EXPECT_EQ(SMC::create(nullptr), nullptr);
-}
-
 TEST(ThermalSensorsTest, IntelKeepsOnlyTheFirstWorkingKey) {
     FakeSensorSource source;
-    source.smcKeys = QHash<QString, FakeSMCDriver::Value>{
-        {"TC0D", sp78(5)}, {"TC0E", sp78(45)}, {"TC0F", sp78(55)}, {"TG0P", sp78(60)}, {"TG0H", sp78(70)}};
+    source.smcKeys = QHash<QString, double>{
+        {"TC0D", 5}, {"TC0E", 45}, {"TC0F", 55}, {"TG0P", 60}, {"TG0H", 70}};
     ThermalSensors sensors(source);
     const ThermalReading r = sensors.read(false);
     EXPECT_EQ(sensors.cpuKeys(), QStringList{"TC0E"});
@@ -72,9 +46,9 @@ TEST(ThermalSensorsTest, IntelKeepsOnlyTheFirstWorkingKey) {
 
 TEST(ThermalSensorsTest, AppleSiliconAveragesEveryPlausibleKey) {
     FakeSensorSource source;
-    source.smcKeys = QHash<QString, FakeSMCDriver::Value>{
-        {"Tp09", sp78(40)}, {"Tp0T", sp78(50)}, {"Tf0E", sp78(60)}, {"Tp01", sp78(125)}, {"Tp05", sp78(10)},
-        {"Tg05", sp78(35)}, {"Tf1A", sp78(45)}, {"F0Ac", fpe2(1200)}};
+    source.smcKeys = QHash<QString, double>{
+        {"Tp09", 40}, {"Tp0T", 50}, {"Tf0E", 60}, {"Tp01", 125}, {"Tp05", 10},
+        {"Tg05", 35}, {"Tf1A", 45}, {"F0Ac", 1200}};
     ThermalSensors sensors(source);
     ThermalReading r = sensors.read(true);
     EXPECT_EQ(sensors.cpuKeys(), (QStringList{"Tp09", "Tp0T", "Tf0E"})) << "bounds 10 and 125 are excluded";
@@ -88,10 +62,10 @@ TEST(ThermalSensorsTest, LaterTicksReadOnlyTheKeptKeys) {
     QStringList reads;
     FakeSensorSource source;
     source.smcReadLog = &reads;
-    source.smcKeys = QHash<QString, FakeSMCDriver::Value>{{"Tp09", sp78(40)}, {"Tg05", sp78(35)}, {"F0Ac", fpe2(0)}};
+    source.smcKeys = QHash<QString, double>{{"Tp09", 40}, {"Tg05", 35}, {"F0Ac", 0}};
     ThermalSensors sensors(source);
     sensors.read(true);
-    EXPECT_EQ(reads.size(), 2 + 2 + 1) << "discovery reads only answering keys' bytes, then the means and the fan";
+    EXPECT_EQ(reads.size(), 26 + 10 + 2 + 1) << "discovery asks each candidate once, then the means and the fan";
     reads.clear();
     const ThermalReading r = sensors.read(true);
     EXPECT_EQ(reads, (QStringList{"Tp09", "Tg05", "F0Ac"}));
@@ -99,21 +73,12 @@ TEST(ThermalSensorsTest, LaterTicksReadOnlyTheKeptKeys) {
 }
 
 TEST(ThermalSensorsTest, KeyThatTurnsImplausibleIsLeftOutOfTheMean) {
-    auto driver = std::make_unique<FakeSMCDriver>();
-    FakeSMCDriver* smc = driver.get();
-    struct OneDriver final : SensorSource {
-        mutable std::unique_ptr<SMCDriver> driver;
-        std::unique_ptr<SMCDriver> openSMC() const override { return std::move(driver); }
-        std::optional<int> reportedThermalState() const override { return 1; }
-        SensorReadings readSensors() const override { return {}; }
-    } source;
-    source.driver = std::move(driver);
-    smc->setTemperature("Tp09", 40);
-    smc->setTemperature("Tp0T", 60);
-    smc->setFan("F0Ac", 12000);
+    OneSMC source;
+    source.state = 1;
+    source.smc->keys = {{"Tp09", 40}, {"Tp0T", 60}, {"F0Ac", 12000}};
     ThermalSensors sensors(source);
     EXPECT_EQ(sensors.read(true).cpuTemp, 50);
-    smc->setTemperature("Tp0T", 130);
+    source.smc->keys["Tp0T"] = 130;
     const ThermalReading r = sensors.read(true);
     EXPECT_EQ(r.cpuTemp, 40);
     EXPECT_EQ(r.fanRPM, std::nullopt) << "12,000 rpm is out of range";
@@ -121,19 +86,11 @@ TEST(ThermalSensorsTest, KeyThatTurnsImplausibleIsLeftOutOfTheMean) {
 }
 
 TEST(ThermalSensorsTest, NoWorkingKeyAtTheFirstTickStaysNone) {
-    auto driver = std::make_unique<FakeSMCDriver>();
-    FakeSMCDriver* smc = driver.get();
-    struct OneDriver final : SensorSource {
-        mutable std::unique_ptr<SMCDriver> driver;
-        std::unique_ptr<SMCDriver> openSMC() const override { return std::move(driver); }
-        std::optional<int> reportedThermalState() const override { return std::nullopt; }
-        SensorReadings readSensors() const override { return {}; }
-    } source;
-    source.driver = std::move(driver);
+    OneSMC source;
     ThermalSensors sensors(source);
     EXPECT_EQ(sensors.read(false).cpuTemp, std::nullopt);
     EXPECT_EQ(sensors.cpuKeys(), QStringList{});
-    smc->setTemperature("TC0D", 50);
+    source.smc->keys["TC0D"] = 50;
     EXPECT_EQ(sensors.read(false).cpuTemp, std::nullopt) << "keys are never searched again";
 }
 

@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeCommandRunner.h"
 #include "support/FakeGPURegistry.h"
+#include "support/FakeGPUSettings.h"
 #include "support/FakeHardwareSource.h"
 #include "support/FakeLocalNotifications.h"
 #include "support/FakeOllamaServer.h"
@@ -50,6 +51,7 @@ struct AppModelFixture {
     FakeHardwareSource hardware = hubHardware();
     FakeSystemSource system;
     FakeGPURegistry gpus;
+    FakeGPUSettings gpuSettings;
     FakeSensorSource sensors;
     ScreenState screen;
     FakeCommandRunner runner;
@@ -85,6 +87,7 @@ struct AppModelFixture {
         s.screen = &screen;
         s.apps = &apps;
         s.power = &power;
+        s.gpuSettings = &gpuSettings;
         s.defaults = &defaults;
         s.queues = immediateQueues();
         s.learning = &learning;

@@ -21,27 +21,21 @@ LinuxGPURegistry::LinuxGPURegistry(QString sysRoot, QString procRoot, const Cloc
           dispatch::background(std::move(work));
       })) {}
 
-std::optional<std::vector<Accelerator>> LinuxGPURegistry::accelerators() const {
+std::optional<std::vector<GPUCard>> LinuxGPURegistry::cards() const {
     const auto cards = drm::listCards(sys_, pciIdsFiles_);
     if (!cards) return std::nullopt;
-    std::vector<Accelerator> out;
+    std::vector<GPUCard> out;
     for (const drm::Card& card : *cards) {
-        QVariantMap stats;
-        if (card.vramUsed) stats.insert(QStringLiteral("vramUsedBytes"), quint64(*card.vramUsed));
-        if (card.vramUsed && card.vramTotal && *card.vramTotal >= *card.vramUsed)
-            stats.insert(QStringLiteral("vramFreeBytes"), quint64(*card.vramTotal - *card.vramUsed));
-        if (card.busyPercent) stats.insert(QStringLiteral("Device Utilization %"), *card.busyPercent);
-
-        QVariantMap properties;
-        properties.insert(QStringLiteral("PerformanceStatistics"), stats);
-        if (card.name) properties.insert(QStringLiteral("model"), *card.name);
-        if (card.vramTotal && !card.vramUsed)
-            properties.insert(QStringLiteral("VRAM,totalMB"), quint64(*card.vramTotal >> 20));
-
-        Accelerator a;
-        a.id = std::uint64_t(card.index);
-        a.properties = std::move(properties);
-        out.push_back(std::move(a));
+        GPUCard gpu;
+        gpu.id = std::uint64_t(card.index);
+        gpu.name = card.name;
+        // Memory of its own is known only with its size; a use above the size is not believed.
+        if (card.vramTotal && (!card.vramUsed || *card.vramUsed <= *card.vramTotal)) {
+            gpu.usedBytes = card.vramUsed;
+            gpu.totalBytes = card.vramTotal;
+        }
+        gpu.busyPercent = card.busyPercent;
+        out.push_back(std::move(gpu));
     }
     return out;
 }
@@ -78,11 +72,11 @@ QHash<std::int32_t, LinuxGPURegistry::Holder> LinuxGPURegistry::findHolders(cons
     return holders;
 }
 
-std::optional<std::vector<AcceleratorClient>> LinuxGPURegistry::clients() {
+std::optional<std::vector<GPUClient>> LinuxGPURegistry::clients() {
     // Names are not needed here, so no id database lookups.
     const std::optional<std::vector<drm::Card>> cards = drm::listCards(sys_, {});
     if (!cards) return std::nullopt;
-    std::vector<AcceleratorClient> out;
+    std::vector<GPUClient> out;
     if (cards->empty()) return out;  // nothing to hold: skip the descriptor walk
     QHash<QString, std::uint64_t> cardBySlot;
     for (const drm::Card& card : *cards) cardBySlot.insert(card.pciSlot, std::uint64_t(card.index));
@@ -120,16 +114,10 @@ std::optional<std::vector<AcceleratorClient>> LinuxGPURegistry::clients() {
             if (!usage || seen.contains({usage->pciSlot, usage->clientID})) continue;
             seen.insert({usage->pciSlot, usage->clientID});
 
-            AcceleratorClient client;
-            client.acceleratorID = cardBySlot.value(usage->pciSlot, 0);
-            client.creator = QStringLiteral("pid ") + QString::number(pid) + QStringLiteral(", ") + QString::fromUtf8(it->comm);
-            client.appUsage = QVariantList{QVariantMap{{QStringLiteral("accumulatedGPUTime"), quint64(usage->engineNanos)}}};
-            out.push_back(std::move(client));
+            out.push_back({cardBySlot.value(usage->pciSlot, 0), pid, QString::fromUtf8(it->comm), usage->engineNanos});
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const AcceleratorClient& a, const AcceleratorClient& b) {
-        return a.acceleratorID < b.acceleratorID;
-    });
+    std::stable_sort(out.begin(), out.end(), [](const GPUClient& a, const GPUClient& b) { return a.cardID < b.cardID; });
     return out;
 }
 

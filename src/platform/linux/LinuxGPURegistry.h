@@ -11,8 +11,8 @@
 
 namespace tavimo {
 
-// The DRM cards of /sys/class/drm described in the accelerator vocabulary, and
-// their per-process clients from /proc/PID/fdinfo.
+// The DRM cards of /sys/class/drm, and their per-process clients from
+// /proc/PID/fdinfo.
 //
 // Finding which processes hold a DRM device means reading every file descriptor
 // of every process: that walk runs at most every few seconds, off the tick, and
@@ -29,8 +29,8 @@ public:
                               QStringList pciIdsFiles = {},
                               WalkRunner walkRunner = {});
 
-    std::optional<std::vector<Accelerator>> accelerators() const override;
-    std::optional<std::vector<AcceleratorClient>> clients() override;
+    std::optional<std::vector<GPUCard>> cards() const override;
+    std::optional<std::vector<GPUClient>> clients() override;
 
     static constexpr std::uint64_t kHolderRescanNanos = 5'000'000'000ull;
 

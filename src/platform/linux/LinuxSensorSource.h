@@ -20,7 +20,7 @@ class LinuxSensorSource final : public SensorSource {
 public:
     explicit LinuxSensorSource(QString sysRoot = QStringLiteral("/sys"));
 
-    std::unique_ptr<SMCDriver> openSMC() const override { return nullptr; }
+    std::unique_ptr<SMC> openSMC() const override { return nullptr; }
     std::optional<int> reportedThermalState() const override { return std::nullopt; }
     SensorReadings readSensors() const override;
 

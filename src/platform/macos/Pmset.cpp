@@ -1,5 +1,7 @@
 #include "platform/macos/Pmset.h"
 
+#include "platform/CommandRunner.h"
+
 #include <QStringList>
 
 namespace tavimo::pmset {
@@ -14,6 +16,11 @@ std::optional<int> gpuSwitchMode(const QString& output) {
         if (ok) return value;
     }
     return std::nullopt;
+}
+
+std::optional<int> readGPUSwitch(CommandRunner& runner) {
+    // The exit status is not looked at: the output alone says whether there is a switch.
+    return gpuSwitchMode(runner.runProcess(QStringLiteral("/usr/bin/pmset"), {QStringLiteral("-g")}).output);
 }
 
 bool hasInternalBattery(const QString& battOutput) {

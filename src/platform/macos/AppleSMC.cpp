@@ -1,13 +1,13 @@
-#include "sampling/SMC.h"
+#include "platform/macos/AppleSMC.h"
 
-namespace tavimo {
+namespace tavimo::macos {
 
-std::unique_ptr<SMC> SMC::create(std::unique_ptr<SMCDriver> driver) {
+std::unique_ptr<AppleSMC> AppleSMC::create(std::unique_ptr<SMCDriver> driver) {
     if (!driver) return nullptr;
-    return std::unique_ptr<SMC>(new SMC(std::move(driver)));
+    return std::unique_ptr<AppleSMC>(new AppleSMC(std::move(driver)));
 }
 
-std::optional<smc::KeyData> SMC::callDriver(const smc::KeyData& request) {
+std::optional<smc::KeyData> AppleSMC::callDriver(const smc::KeyData& request) {
     const std::optional<QByteArray> reply = driver_->call(request.encode());
     if (!reply) return std::nullopt;
     std::optional<smc::KeyData> decoded = smc::KeyData::decode(*reply);
@@ -15,7 +15,7 @@ std::optional<smc::KeyData> SMC::callDriver(const smc::KeyData& request) {
     return decoded;
 }
 
-std::optional<double> SMC::readKey(const QString& key) {
+std::optional<double> AppleSMC::readKey(const QString& key) {
     smc::KeyData info;
     info.key = smc::keyCode(key);
     info.command = smc::kReadKeyInfo;
@@ -32,4 +32,4 @@ std::optional<double> SMC::readKey(const QString& key) {
     return decodeValue(bytes, smc::typeText(described->dataType));
 }
 
-} // namespace tavimo
+} // namespace tavimo::macos
