@@ -1,6 +1,7 @@
 #include "app/DemoLoad.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -29,6 +30,13 @@ bool isRunning(pid_t pid) {
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
     return close > 0 && close + 2 < text.size() && text.at(close + 2) != 'Z';
+}
+
+// The child has reached its load loop: its load threads run beside the main one.
+// Before that it has not yet noted its parent, so ending the parent earlier tests nothing.
+bool loadStarted(pid_t pid) {
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    return tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() > 1;
 }
 
 } // namespace
@@ -81,8 +89,13 @@ TEST(DemoLoad, ChildEndsWhenItsParentEnds) {
     ASSERT_EQ(read(fds[0], &child, sizeof child), ssize_t(sizeof child));
     close(fds[0]);
 
-    // While the parent lives the child keeps running.
-    QThread::msleep(300);
+    // While the parent lives the child keeps running. A loaded machine may take a
+    // while to start the app binary.
+    QElapsedTimer started;
+    started.start();
+    while (started.elapsed() < 20000 && isRunning(child) && !loadStarted(child)) QThread::msleep(20);
+    ASSERT_TRUE(loadStarted(child)) << "the child did not start its load";
+    QThread::msleep(100);
     EXPECT_TRUE(isRunning(child)) << "the child ended while its parent was alive";
     int status = 0;
 
