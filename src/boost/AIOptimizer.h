@@ -2,10 +2,8 @@
 
 #include "boost/AIOptions.h"
 #include "boost/AIWorkload.h"
-#include "boost/AppKind.h"
-#include "sampling/GPUInfo.h"
-#include "sampling/HardwareInfo.h"
-#include "sampling/ProcessMonitor.h"
+#include "boost/BoostVocabulary.h"
+#include "sampling/ProcessSample.h"
 
 #include <QSet>
 #include <QString>
@@ -20,13 +18,14 @@
 namespace tavimo {
 
 class CommandTable;
+struct HardwareInfo;
 class ProcessControl;
 class ProcessSource;
 
 // Applies one boost of one app and undoes it. Every system change it makes is
 // recorded so that restore() can put it back, with or without a password prompt.
 // Used on the main thread only; the class-level tables may be read from any thread.
-class AIOptimizer {
+class AIOptimizer : public BoostVocabulary {
 public:
     // A process started by the boost, with its start time so that it is only ever
     // stopped while the id still names it.
@@ -70,31 +69,9 @@ public:
     bool isActive() const;
     bool needsPasswordToUndo() const;
 
-    // --- class-level vocabulary ---
-    // Pure keyword classification of a process name.
-    static std::optional<AppKind> classify(const QString& processName);
-    // The same answer through a cache shared by every thread.
-    static std::optional<AppKind> appKind(const QString& processName);
-    static const QSet<QString>& protectedProcesses();
-    // Process name to friendly name, in table order.
-    static const std::vector<std::pair<QString, QString>>& knownHelpers();
-    // The friendly name of a known helper; none for any other name.
-    static std::optional<QString> helperName(const QString& processName);
-    static bool isHoldable(const QString& name);
-    // The model folders under the home folder that exist now, in table order.
-    static QStringList modelFolders(const QString& home = {});
-    // Worked out once per run on first use.
-    static bool hasGPUSwitch();
-    // The graphics-switch tests themselves, in order, each only when the earlier passed:
-    // the power settings, then the GPU list (one GPU with memory of its own and one without).
-    static bool detectGPUSwitch(const CommandTable& table, const std::function<std::vector<GPUInfo>()>& gpuList);
+    // --- class-level tables (BoostVocabulary) and figures ---
     // The GPU wired-memory limit in MB that a boost sets for this much memory (ramGB, 2^30 bytes each).
     static std::int64_t gpuMemoryLimitMB(double ramGB);
-    // The name a held-back app is shown by: cut before the first " Helper".
-    static QString appName(const QString& processName);
-    // Number of names the class cache holds (for its size bound).
-    static int appKindCacheSize();
-    static void clearAppKindCache();
 
     static ProcessControl& defaultControl();
     static const ProcessSource& defaultSource();

@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/OpenAtLogin.h"
-#include "boost/AIOptimizer.h"
+#include "boost/BoostVocabulary.h"
 #include "boost/MacLearning.h"
 #include "boost/SmartGuard.h"
 #include "platform/CommandTable.h"
@@ -27,7 +27,7 @@ BoostSettingsPresenter::Services appServices() {
             &MacLearning::shared(),
             &LoginItem::system(),
             [] { return CommandTable::current().lowPowerModeEnabled(); },
-            &AIOptimizer::hasGPUSwitch,
+            &BoostVocabulary::hasGPUSwitch,
             [](bool on) { return setOpenAtLogin(on); }};
 }
 

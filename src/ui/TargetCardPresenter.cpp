@@ -1,7 +1,7 @@
 #include "ui/TargetCardPresenter.h"
 
 #include "app/AppModel.h"
-#include "boost/AIOptimizer.h"
+#include "boost/BoostVocabulary.h"
 #include "ui/TargetCardText.h"
 
 namespace tavimo {
@@ -31,13 +31,13 @@ QString TargetCardPresenter::name() const {
 
 QString TargetCardPresenter::workloadLine() const {
     if (!hasTarget()) return {};
-    return target_card::workloadLine(AIOptimizer::appKind(hub()->targetProcess()->name), hub()->effectiveWorkload(),
+    return target_card::workloadLine(BoostVocabulary::appKind(hub()->targetProcess()->name), hub()->effectiveWorkload(),
                                      hub()->workloadChoice() != WorkloadChoice::automatic);
 }
 
 QString TargetCardPresenter::workloadTip() const {
     if (!hasTarget()) return {};
-    const bool aiApp = AIOptimizer::appKind(hub()->targetProcess()->name) == AppKind::ai;
+    const bool aiApp = BoostVocabulary::appKind(hub()->targetProcess()->name) == AppKind::ai;
     return target_card::workloadTooltip(hub()->effectiveWorkload(), hub()->hardware().isAppleSilicon, aiApp);
 }
 

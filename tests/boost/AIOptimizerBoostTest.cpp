@@ -296,3 +296,12 @@ TEST_F(Maintain, HoldsNewlyBusyAppsAndPausesNewHelpersOnly) {
     EXPECT_TRUE(again.first.isEmpty());
     EXPECT_TRUE(again.second.isEmpty());
 }
+
+TEST(GPUMemoryLimit, LargerOfThreeQuartersAndEightGBLess) {
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(16), 12288);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(64), 57344);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(8), 6144);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(32), 24576);  // both give 24576
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(128), 122880);
+    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(24.0 + 1.0 / 1024), 18432);  // 24 GB and 1 MB
+}

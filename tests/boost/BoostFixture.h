@@ -4,6 +4,7 @@
 #include "platform/AdminBatch.h"
 #include "platform/CommandTable.h"
 #include "platform/macos/MacCommandTable.h"
+#include "sampling/HardwareInfo.h"
 #include "support/FakeCommandRunner.h"
 #include "support/FakeProcessControl.h"
 #include "support/FakeProcessSource.h"

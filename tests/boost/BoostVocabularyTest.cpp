@@ -1,6 +1,7 @@
-#include "boost/AIOptimizer.h"
+#include "boost/BoostVocabulary.h"
 #include "boost/WorkloadChoice.h"
 #include "platform/macos/MacCommandTable.h"
+#include "sampling/GPUInfo.h"
 #include "support/FakeCommandRunner.h"
 #include "support/TempDir.h"
 
@@ -43,46 +44,46 @@ TEST(AppKindClassifier, Table) {
         {"Ableton Live 12 Suite", AppKind::audio},
         {"ÉPICE llama", AppKind::ai},
     };
-    for (const Case& c : cases) EXPECT_EQ(AIOptimizer::classify(QString::fromUtf8(c.name)), c.kind) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(BoostVocabulary::classify(QString::fromUtf8(c.name)), c.kind) << c.name;
 }
 
 TEST(AppKindClassifier, WordsFollowUnicodeLettersAndNumbers) {
     // "é" is a letter, so "éobs" is one word that does not begin with "obs";
     // "–" is no letter, so it separates.
-    EXPECT_EQ(AIOptimizer::classify(QString::fromUtf8("éobs")), std::nullopt);
-    EXPECT_EQ(AIOptimizer::classify(QString::fromUtf8("x–obs")), AppKind::video);
+    EXPECT_EQ(BoostVocabulary::classify(QString::fromUtf8("éobs")), std::nullopt);
+    EXPECT_EQ(BoostVocabulary::classify(QString::fromUtf8("x–obs")), AppKind::video);
 }
 
 TEST(AppKindCache, CachesEveryAnswerAndEmptiesPast4000Names) {
-    AIOptimizer::clearAppKindCache();
-    EXPECT_EQ(AIOptimizer::appKind(QStringLiteral("Safari")), std::nullopt);
-    EXPECT_EQ(AIOptimizer::appKind(QStringLiteral("Ollama")), AppKind::ai);
-    EXPECT_EQ(AIOptimizer::appKindCacheSize(), 2);
-    EXPECT_EQ(AIOptimizer::appKind(QStringLiteral("Ollama")), AppKind::ai);
-    EXPECT_EQ(AIOptimizer::appKindCacheSize(), 2);
+    BoostVocabulary::clearAppKindCache();
+    EXPECT_EQ(BoostVocabulary::appKind(QStringLiteral("Safari")), std::nullopt);
+    EXPECT_EQ(BoostVocabulary::appKind(QStringLiteral("Ollama")), AppKind::ai);
+    EXPECT_EQ(BoostVocabulary::appKindCacheSize(), 2);
+    EXPECT_EQ(BoostVocabulary::appKind(QStringLiteral("Ollama")), AppKind::ai);
+    EXPECT_EQ(BoostVocabulary::appKindCacheSize(), 2);
 
-    for (int i = AIOptimizer::appKindCacheSize(); i < 4001; ++i) AIOptimizer::appKind(QStringLiteral("proc%1").arg(i));
-    EXPECT_EQ(AIOptimizer::appKindCacheSize(), 4001);
-    EXPECT_EQ(AIOptimizer::appKind(QStringLiteral("newcomer ollama")), AppKind::ai);
-    EXPECT_EQ(AIOptimizer::appKindCacheSize(), 1);
-    AIOptimizer::clearAppKindCache();
+    for (int i = BoostVocabulary::appKindCacheSize(); i < 4001; ++i) BoostVocabulary::appKind(QStringLiteral("proc%1").arg(i));
+    EXPECT_EQ(BoostVocabulary::appKindCacheSize(), 4001);
+    EXPECT_EQ(BoostVocabulary::appKind(QStringLiteral("newcomer ollama")), AppKind::ai);
+    EXPECT_EQ(BoostVocabulary::appKindCacheSize(), 1);
+    BoostVocabulary::clearAppKindCache();
 }
 
 TEST(AppKindCache, ManyThreadsGetTheClassifiersAnswer) {
-    AIOptimizer::clearAppKindCache();
+    BoostVocabulary::clearAppKindCache();
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&wrong, t] {
             for (int i = 0; i < 3000; ++i) {
                 const QString name = QStringLiteral("%1 app %2").arg(i % 2 ? "Blender" : "Safari").arg(i + t);
-                if (AIOptimizer::appKind(name) != AIOptimizer::classify(name)) ++wrong;
+                if (BoostVocabulary::appKind(name) != BoostVocabulary::classify(name)) ++wrong;
             }
         });
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_LE(AIOptimizer::appKindCacheSize(), 4001);
-    AIOptimizer::clearAppKindCache();
+    EXPECT_LE(BoostVocabulary::appKindCacheSize(), 4001);
+    BoostVocabulary::clearAppKindCache();
 }
 
 TEST(IsHoldable, Table) {
@@ -101,17 +102,17 @@ TEST(IsHoldable, Table) {
         {"finder", true},  // the protected set is exact
         {"Slack", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(AIOptimizer::isHoldable(QString::fromUtf8(c.name)), c.holdable) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(BoostVocabulary::isHoldable(QString::fromUtf8(c.name)), c.holdable) << c.name;
 }
 
 TEST(BoostTables, SizesAndLookups) {
-    EXPECT_EQ(AIOptimizer::protectedProcesses().size(), 30);
-    EXPECT_EQ(AIOptimizer::knownHelpers().size(), 16u);
-    EXPECT_EQ(AIOptimizer::helperName(QStringLiteral("mdworker_shared")), QStringLiteral("Spotlight indexing"));
-    EXPECT_EQ(AIOptimizer::helperName(QStringLiteral("Creative Cloud")), QStringLiteral("Adobe Creative Cloud"));
-    EXPECT_EQ(AIOptimizer::helperName(QStringLiteral("creative cloud")), std::nullopt);
-    EXPECT_EQ(AIOptimizer::appName(QStringLiteral("Google Chrome Helper (GPU)")), QStringLiteral("Google Chrome"));
-    EXPECT_EQ(AIOptimizer::appName(QStringLiteral("Slack helper")), QStringLiteral("Slack helper"));
+    EXPECT_EQ(BoostVocabulary::protectedProcesses().size(), 30);
+    EXPECT_EQ(BoostVocabulary::knownHelpers().size(), 16u);
+    EXPECT_EQ(BoostVocabulary::helperName(QStringLiteral("mdworker_shared")), QStringLiteral("Spotlight indexing"));
+    EXPECT_EQ(BoostVocabulary::helperName(QStringLiteral("Creative Cloud")), QStringLiteral("Adobe Creative Cloud"));
+    EXPECT_EQ(BoostVocabulary::helperName(QStringLiteral("creative cloud")), std::nullopt);
+    EXPECT_EQ(BoostVocabulary::appName(QStringLiteral("Google Chrome Helper (GPU)")), QStringLiteral("Google Chrome"));
+    EXPECT_EQ(BoostVocabulary::appName(QStringLiteral("Slack helper")), QStringLiteral("Slack helper"));
 }
 
 TEST(WorkloadChoice, ParseIsExactAndRoundTrips) {
@@ -130,7 +131,7 @@ TEST(ModelFolders, ExistingFoldersInTableOrder) {
     home.write(QStringLiteral("jan/models/a.gguf"), "x");
     home.write(QStringLiteral(".ollama/models/blobs/b"), "x");
     home.write(QStringLiteral(".cache/huggingface/hub/c"), "x");
-    EXPECT_EQ(AIOptimizer::modelFolders(home.path()),
+    EXPECT_EQ(BoostVocabulary::modelFolders(home.path()),
               (QStringList{home.file(".ollama/models"), home.file(".cache/huggingface"), home.file("jan/models")}));
 }
 
@@ -162,7 +163,7 @@ TEST(GPUSwitch, NeedsTheSettingsTheBatteryAndAMixedGPUList) {
         FakeCommandRunner runner;
         runner.processResults = {{0, c.settings}, {0, c.battery}};
         bool asked = false;
-        const bool found = AIOptimizer::detectGPUSwitch(macos::MacCommandTable(), [&] {
+        const bool found = BoostVocabulary::detectGPUSwitch(macos::MacCommandTable(), [&] {
             asked = true;
             std::vector<GPUInfo> list;
             for (bool own : c.ownMemory) list.push_back(gpu(own));
@@ -171,13 +172,4 @@ TEST(GPUSwitch, NeedsTheSettingsTheBatteryAndAMixedGPUList) {
         EXPECT_EQ(found, c.expected);
         EXPECT_EQ(asked, c.listAsked);
     }
-}
-
-TEST(GPUMemoryLimit, LargerOfThreeQuartersAndEightGBLess) {
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(16), 12288);
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(64), 57344);
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(8), 6144);
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(32), 24576);  // both give 24576
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(128), 122880);
-    EXPECT_EQ(AIOptimizer::gpuMemoryLimitMB(24.0 + 1.0 / 1024), 18432);  // 24 GB and 1 MB
 }
