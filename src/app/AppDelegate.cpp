@@ -5,6 +5,7 @@
 #include "disk/DiskCleaner.h"
 #include "models/Ollama.h"
 #include "network/NetworkMonitor.h"
+#include "network/RuleBook.h"
 #include "network/TrafficHistory.h"
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
@@ -47,6 +48,8 @@ bool showInDock(const Defaults& defaults) {
 void applicationWillTerminate(AppModel& model) {
     model.restoreAll();
     TrafficHistory::shared().save(true);
+    // Hit records are written at most once a minute while connections are counted.
+    RuleBook::shared().saveUsage();
 }
 
 } // namespace tavimo::AppDelegate

@@ -1,0 +1,158 @@
+#include "network/RuleBook.h"
+
+#include "network/BlocklistText.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSaveFile>
+#include <QUrl>
+#include <algorithm>
+#include <memory>
+
+namespace tavimo {
+
+namespace {
+
+// Letters, numbers and "-" only, so no id can name a path outside the folder.
+QString fileStem(const QString& id) {
+    QString stem;
+    for (const char32_t c : id.toUcs4())
+        if (c == U'-' || QChar::isLetterOrNumber(c)) stem += QString::fromUcs4(&c, 1);
+    return stem;
+}
+
+void writeDomains(const QString& path, const QStringList& domains) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(domains.join(u'\n').toUtf8());
+    file.commit();
+}
+
+} // namespace
+
+QString RuleBook::listsFolder() const {
+    QDir().mkpath(listsFolder_);
+    return listsFolder_;
+}
+
+QString RuleBook::listFileURL(const QString& id) const {
+    return QDir(listsFolder()).filePath(fileStem(id) + QStringLiteral(".txt"));
+}
+
+Blocklist* RuleBook::findList(const QString& id) {
+    const auto list = std::find_if(blocklists_.begin(), blocklists_.end(), [&](const Blocklist& l) { return l.id == id; });
+    return list == blocklists_.end() ? nullptr : &*list;
+}
+
+void RuleBook::setListEnabled(const QString& id, bool on) {
+    if (!findList(id)) {
+        const std::vector<Blocklist>& catalog = Blocklist::catalog();
+        const auto entry = std::find_if(catalog.begin(), catalog.end(), [&](const Blocklist& l) { return l.id == id; });
+        if (entry != catalog.end()) blocklists_.push_back(*entry);
+    }
+    Blocklist* list = findList(id);
+    if (!list) return;
+    list->enabled = on;
+    const bool firstDownload = on && list->count == 0;
+    save();
+    if (firstDownload) downloadList(id);
+}
+
+void RuleBook::downloadList(const QString& id) {
+    const Blocklist* list = findList(id);
+    if (!list) return;
+    const QUrl url(list->url, QUrl::StrictMode);
+    if (!url.isValid() || url.isEmpty() || downloading_.count(id)) return;
+    downloading_.insert(id);
+    emit changed();
+
+    const QString path = listFileURL(id);
+    const QString name = list->name;
+    QNetworkReply* reply = http_.get(QNetworkRequest(url));
+    // Stop reading as soon as the list is longer than any real list: the body is held whole.
+    auto tooLong = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [reply, tooLong, limit = listByteLimit_](qint64 received, qint64 total) {
+        if (*tooLong || (received <= limit && total <= limit)) return;
+        *tooLong = true;
+        reply->abort();
+    });
+    QPointer<RuleBook> self(this);
+    connect(reply, &QNetworkReply::finished, this, [self, reply, tooLong, id, name, path] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body =
+            !*tooLong && reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
+        // Parsing a large list and writing its file take long enough to stall the interface.
+        dispatch::background([self, body, id, name, path] {
+            const QStringList domains = body.isEmpty() ? QStringList() : parseBlocklist(decodeBlocklist(body));
+            if (!domains.isEmpty()) writeDomains(path, domains);
+            dispatch::onMain(nullptr, [self, id, name, count = domains.size()] {
+                if (self) self->finishDownload(id, name, count);
+            });
+        });
+    });
+}
+
+void RuleBook::finishDownload(const QString& id, const QString& name, std::int64_t count) {
+    downloading_.erase(id);
+    Blocklist* list = findList(id);
+    if (!list) {
+        emit changed();
+        return;
+    }
+    if (count == 0) {
+        message_ = QStringLiteral("Couldn't download ") + name +
+                   QStringLiteral(". Check the internet connection and try again.");
+        emit changed();
+        return;
+    }
+    list->count = count;
+    list->updated = clock_.now();
+    // New content of a list in force is a change to apply.
+    appliedLists_.erase(id);
+    save();
+}
+
+bool RuleBook::addCustomList(const QString& url, const QString& name) {
+    const QString address = url.trimmed();
+    const QUrl parsed(address, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.isEmpty()) return false;
+    if ((parsed.scheme() != QLatin1String("https") && parsed.scheme() != QLatin1String("http")) ||
+        parsed.host().isEmpty())
+        return false;
+    Blocklist list;
+    list.id = QStringLiteral("custom-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    list.name = trimmedOfBlanks(name).isEmpty() ? parsed.host() : name;
+    list.url = address;
+    list.detail = QStringLiteral("Added by you");
+    list.enabled = true;
+    blocklists_.push_back(list);
+    save();
+    downloadList(list.id);
+    return true;
+}
+
+void RuleBook::removeList(const QString& id) {
+    std::erase_if(blocklists_, [&](const Blocklist& list) { return list.id == id; });
+    QFile::remove(listFileURL(id));
+    save();
+}
+
+QStringList RuleBook::readListDomains(QStringList ids) const {
+    std::sort(ids.begin(), ids.end());
+    QStringList domains;
+    for (const QString& id : ids) {
+        QFile file(listFileURL(id));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        domains << QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    return domains;
+}
+
+} // namespace tavimo

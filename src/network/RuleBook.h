@@ -1,0 +1,161 @@
+#pragma once
+
+#include "network/Blocklist.h"
+#include "network/NetRule.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace tavimo {
+
+class Clock;
+class Defaults;
+
+// Everything the user decides about blocking: rules for addresses and domains, the
+// blocklists turned on or added, and how often each rule met a connection. Keeps the
+// state as edited beside the state in force; every edit changes and saves only the
+// first, an apply copies it into the second, a discard copies it back. Main thread only.
+class RuleBook : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool applying READ applying NOTIFY changed)
+    Q_PROPERTY(QString message READ messageText NOTIFY changed)
+    Q_PROPERTY(bool hasPendingChanges READ hasPendingChanges NOTIFY changed)
+
+public:
+    // How often one rule has matched a connection.
+    struct RuleUse {
+        std::int64_t count = 0;
+        std::optional<QDateTime> last;
+        bool operator==(const RuleUse&) const = default;
+    };
+    using Usage = std::map<QUuid, RuleUse>;
+    using Target = std::pair<NetRule::Kind, QString>;
+
+    static constexpr const char* key = "netRules";
+    static constexpr const char* listsKey = "netBlocklists";
+    static constexpr const char* usageKey = "netRuleUsage";
+    // A list download longer than this is refused: it is data held whole in memory.
+    static constexpr std::int64_t maxListBytes = 64ll * 1024 * 1024;
+
+    // Loads the stored rules, lists and hit records. `listsFolder` holds one file of
+    // domains per list.
+    RuleBook(Defaults& defaults, const Clock& clock, QNetworkAccessManager& http, QString listsFolder,
+             std::int64_t listByteLimit = maxListBytes, QObject* parent = nullptr);
+
+    static RuleBook& shared();
+
+    // --- state, in declaration order ---
+
+    // As edited; new rules go first.
+    const std::vector<NetRule>& rules() const { return rules_; }
+    // As last put into force.
+    const std::vector<NetRule>& applied() const { return applied_; }
+    bool applying() const { return applying_; }
+    // The outcome of the last apply, or of a failed download.
+    const std::optional<QString>& message() const { return message_; }
+    QString messageText() const { return message_.value_or(QString()); }
+    // The lists turned on at least once, or added.
+    const std::vector<Blocklist>& blocklists() const { return blocklists_; }
+    // Lists whose domains are in force.
+    const std::set<QString>& appliedLists() const { return appliedLists_; }
+    // Lists with a download under way.
+    const std::set<QString>& downloading() const { return downloading_; }
+    const Usage& usage() const { return usage_; }
+    const QDateTime& lastUsageSave() const { return lastUsageSave_; }
+
+    // --- store ---
+
+    // Writes the rules and the lists.
+    void save();
+    // Writes the hit records and notes when.
+    void saveUsage();
+    // Lists that are on and were downloaded at least once.
+    std::set<QString> wantedListIDs() const;
+    bool hasPendingChanges() const;
+    // Back to the state in force; hit records, message and downloads stay.
+    void discardChanges();
+
+    // --- rule editing ---
+
+    // What a typed address, domain or web address stands for; none when it is neither
+    // an IP address nor a domain.
+    static std::optional<Target> normalize(const QString& text);
+    // False when the text does not normalize. An existing rule of the same target and
+    // sort is turned on again; the opposite sort for the target is turned off.
+    bool addRule(const QString& text, const QString& note, bool allow);
+    void setEnabled(const QUuid& ruleID, bool on);
+    void deleteRule(const QUuid& id);
+    // Drops the address rules of `address` and turns off the domain rules that resolved to it.
+    void unblock(const QString& address);
+    // Group names in use, in code-point order.
+    QStringList groups() const;
+    // Also renames the rule in force, so a rename is never a pending change.
+    void setGroup(const QUuid& ruleID, const QString& name);
+    bool isGroupOn(const QString& name) const;
+    void setGroupEnabled(const QString& name, bool on);
+    // Counts one connection against the rules in force. Returns the last enabled block
+    // rule that matched a server new to its app.
+    std::optional<NetRule> recordHit(const QString& ip, const std::optional<QString>& host, bool isNew);
+
+    // --- blocklists ---
+
+    // Created when missing.
+    QString listsFolder() const;
+    QString listFileURL(const QString& id) const;
+    // The first turn-on copies a catalog list in and starts its first download.
+    void setListEnabled(const QString& id, bool on);
+    // Refused while a download of the same list is under way.
+    void downloadList(const QString& id);
+    // False when the address is not an http or https address with a host.
+    bool addCustomList(const QString& url, const QString& name);
+    void removeList(const QString& id);
+    // The stored domains of the lists, in id order; reads files only (any thread).
+    QStringList readListDomains(QStringList ids) const;
+
+signals:
+    void changed();
+
+private:
+    // Tests put a state in force as a successful apply leaves it.
+    friend struct RuleBookTestAccess;
+
+    // Without spaces and tabs at either end; line ends stay.
+    static QString trimmedOfBlanks(const QString& text);
+    void load();
+    // Writes `value` under `storeKey`, first keeping aside what could not be read there.
+    void write(const QString& storeKey, const QByteArray& value);
+    Blocklist* findList(const QString& id);
+    void finishDownload(const QString& id, const QString& name, std::int64_t count);
+
+    Defaults& defaults_;
+    const Clock& clock_;
+    QNetworkAccessManager& http_;
+    QString listsFolder_;
+    std::int64_t listByteLimit_;
+
+    std::vector<NetRule> rules_;
+    std::vector<NetRule> applied_;
+    bool applying_ = false;
+    std::optional<QString> message_;
+    std::vector<Blocklist> blocklists_;
+    std::set<QString> appliedLists_;
+    std::set<QString> downloading_;
+    Usage usage_;
+    QDateTime lastUsageSave_;
+    // Stored bytes that could not be read, by key, until the key is first written.
+    std::map<QString, QByteArray> unreadable_;
+};
+
+} // namespace tavimo
