@@ -360,7 +360,8 @@ void Routines::checkUploads() {
                              QStringLiteral(" a day");
         emit logged(QStringLiteral("exclamationmark.triangle"), text, LogKind::warn);
         notifications().post(QStringLiteral("upload-") + key, name + QStringLiteral(" is uploading much more than usual"),
-                             text + QStringLiteral(". Open the Network tab to see where it connects."));
+                             text + QStringLiteral(". Open the Network tab to see where it connects."),
+                             NoticeSound::none);
     }
 }
 

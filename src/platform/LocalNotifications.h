@@ -4,15 +4,18 @@
 
 namespace tavimo {
 
+// Whether a notice comes with the desktop's usual notification sound.
+enum class NoticeSound { none, standard };
+
 // Notices the desktop shows outside the app's windows.
 class LocalNotifications {
 public:
     virtual ~LocalNotifications() = default;
 
-    // Shows a notice at once, without a sound; a notice posted under the identifier of
-    // an earlier one replaces it. Nothing is reported back: where the desktop shows no
-    // notices, or the user turned them off, the notice is dropped.
-    virtual void post(const QString& identifier, const QString& title, const QString& body) = 0;
+    // Shows a notice at once; a notice posted under the identifier of an earlier one
+    // replaces it. Nothing is reported back: where the desktop shows no notices, or the
+    // user turned them off, the notice is dropped.
+    virtual void post(const QString& identifier, const QString& title, const QString& body, NoticeSound sound) = 0;
 
     static LocalNotifications& system();
 };

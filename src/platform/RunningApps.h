@@ -17,12 +17,15 @@ struct RunningApp {
     std::optional<QString> bundleIdentifier;
 };
 
-// The desktop's frontmost app and its activation notices.
+// The desktop's running apps: the frontmost one, its activation notices, and the app
+// behind a process id.
 class RunningApps {
 public:
     virtual ~RunningApps() = default;
 
     virtual std::optional<RunningApp> frontmost() const = 0;
+    // The running app whose process is `pid`; none when the desktop reports no app for it.
+    virtual std::optional<RunningApp> app(std::int32_t pid) const = 0;
     // `handler` runs on the main thread for each app brought to the front, with
     // none when the notice names no app; it stops when `context` is gone.
     virtual void watchActivations(QObject* context, std::function<void(std::optional<RunningApp>)> handler) = 0;

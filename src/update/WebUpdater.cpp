@@ -324,7 +324,7 @@ void WebUpdater::finishInstall(const InstallOutcome& outcome, const Release& rel
     s.defaults->setString(installedKey, release.version);
     setStatus(std::nullopt);
     s.notifications->post(QStringLiteral("web-update"), QStringLiteral("Tavimo+ updated to ") + release.version,
-                          QStringLiteral("It reopens by itself in a moment."));
+                          QStringLiteral("It reopens by itself in a moment."), NoticeSound::none);
     s.relaunch(std::get<0>(outcome));
 }
 

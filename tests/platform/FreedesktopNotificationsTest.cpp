@@ -7,7 +7,7 @@ using namespace tavimo;
 
 TEST(FreedesktopNotifications, NotifyCallShowsAtOnceWithoutSound) {
     const QDBusMessage call = FreedesktopNotifications::notifyCall(QStringLiteral("Tavimo+"), 7, QStringLiteral("Title"),
-                                                                   QStringLiteral("Body."));
+                                                                   QStringLiteral("Body."), NoticeSound::none);
     EXPECT_EQ(call.service(), "org.freedesktop.Notifications");
     EXPECT_EQ(call.path(), "/org/freedesktop/Notifications");
     EXPECT_EQ(call.member(), "Notify");
@@ -21,4 +21,12 @@ TEST(FreedesktopNotifications, NotifyCallShowsAtOnceWithoutSound) {
     EXPECT_EQ(args[6].toMap().value("suppress-sound"), QVariant(true));
     EXPECT_EQ(args[7].toInt(), -1);
     EXPECT_EQ(args[7].metaType(), QMetaType::fromType<int>());
+}
+
+TEST(FreedesktopNotifications, NotifyCallWithTheUsualSoundAsksForTheThemesMessageSound) {
+    const QDBusMessage call = FreedesktopNotifications::notifyCall(QStringLiteral("Tavimo+"), 0, QStringLiteral("Title"),
+                                                                   QStringLiteral("Body."), NoticeSound::standard);
+    const QVariantMap hints = call.arguments().value(6).toMap();
+    EXPECT_FALSE(hints.contains("suppress-sound"));
+    EXPECT_EQ(hints.value("sound-name").toString(), "message-new-instant");
 }

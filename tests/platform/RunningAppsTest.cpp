@@ -1,6 +1,13 @@
 #include "platform/linux/LinuxRunningApps.h"
 
+#include "support/ChildProcess.h"
+#include "support/WaitUntil.h"
+
+#include <QFile>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 using namespace tavimo;
 
@@ -31,4 +38,86 @@ TEST(LinuxRunningApps, AppFromWindowProperties) {
         EXPECT_EQ(app->regular, c.expected->regular) << c.what;
         EXPECT_EQ(app->bundleIdentifier, c.expected->bundleIdentifier) << c.what;
     }
+}
+
+TEST(LinuxRunningApps, AppAmongTheSessionsWindows) {
+    using W = LinuxRunningApps::WindowFacts;
+    const QByteArray gimp("gimp\0Gimp\0", 10);
+    const std::vector<W> windows = {
+        {40, {"other"}, {}},                            // a panel of process 40
+        {41, {"_NET_WM_WINDOW_TYPE_NORMAL"}, gimp},     // process 41's main window
+        {40, {"_NET_WM_WINDOW_TYPE_NORMAL"}, gimp},     // process 40's own window
+        {42, {"_NET_WM_WINDOW_TYPE_DIALOG"}, {}},       // process 42 shows only a dialog
+        {std::nullopt, {}, gimp},                       // a window that names no process
+    };
+    const auto app40 = LinuxRunningApps::appAmongWindows(40, windows);
+    ASSERT_TRUE(app40);
+    EXPECT_TRUE(app40->regular) << "one normal window makes the app regular";
+    EXPECT_EQ(app40->bundleIdentifier, "Gimp") << "the first identifier any of its windows gives";
+    const auto app42 = LinuxRunningApps::appAmongWindows(42, windows);
+    ASSERT_TRUE(app42);
+    EXPECT_FALSE(app42->regular);
+    EXPECT_FALSE(LinuxRunningApps::appAmongWindows(43, windows)) << "no window, no app";
+    EXPECT_FALSE(LinuxRunningApps::appAmongWindows(40, {})) << "no client list, no app";
+}
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return a;
+}
+
+// A top-level window of process `pid` with one window type.
+xcb_window_t window(xcb_connection_t* c, xcb_window_t root, std::uint32_t pid, xcb_atom_t type) {
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    return w;
+}
+
+} // namespace
+
+// Against a real X server, with the test acting as the window manager that keeps the
+// client list.
+TEST(LinuxRunningApps, FindsAppsInTheWindowManagersClientList) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb on this machine";
+    int number = 3000 + int(getpid() % 2000);
+    while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) ++number;
+    const QByteArray display = ":" + QByteArray::number(number);
+    test::ChildProcess server({xvfb.toUtf8(), display, "-nolisten", "tcp"});
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000));
+
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t editor = window(c, root, 777, atom(c, "_NET_WM_WINDOW_TYPE_NORMAL"));
+    const xcb_window_t dock = window(c, root, 778, atom(c, "_NET_WM_WINDOW_TYPE_DOCK"));
+    window(c, root, 779, atom(c, "_NET_WM_WINDOW_TYPE_NORMAL"));  // not managed: not in the list
+    const xcb_window_t managed[] = {editor, dock};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 2, managed);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the server has it all
+
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", display);
+    {
+        LinuxRunningApps apps;
+        const auto app = apps.app(777);
+        ASSERT_TRUE(app);
+        EXPECT_TRUE(app->regular);
+        const auto panel = apps.app(778);
+        ASSERT_TRUE(panel);
+        EXPECT_FALSE(panel->regular);
+        EXPECT_FALSE(apps.app(779));
+        EXPECT_FALSE(apps.app(780));
+    }
+    if (oldDisplay.isEmpty()) qunsetenv("DISPLAY");
+    else qputenv("DISPLAY", oldDisplay);
+    xcb_disconnect(c);
 }

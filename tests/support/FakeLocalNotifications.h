@@ -14,11 +14,12 @@ public:
         QString identifier;
         QString title;
         QString body;
+        NoticeSound sound = NoticeSound::none;
         bool operator==(const Notice&) const = default;
     };
 
-    void post(const QString& identifier, const QString& title, const QString& body) override {
-        posted.push_back({identifier, title, body});
+    void post(const QString& identifier, const QString& title, const QString& body, NoticeSound sound) override {
+        posted.push_back({identifier, title, body, sound});
     }
 
     std::vector<Notice> posted;

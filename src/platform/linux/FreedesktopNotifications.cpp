@@ -11,18 +11,23 @@ namespace tavimo {
 FreedesktopNotifications::FreedesktopNotifications(QObject* parent) : QObject(parent) {}
 
 QDBusMessage FreedesktopNotifications::notifyCall(const QString& appName, uint replaces, const QString& title,
-                                                  const QString& body) {
+                                                  const QString& body, NoticeSound sound) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    const QVariantMap hints{{QStringLiteral("suppress-sound"), true}};
+    // The sound theme's event for a new message is what desktops play for a notice.
+    const QVariantMap hints = sound == NoticeSound::standard
+                                  ? QVariantMap{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}}
+                                  : QVariantMap{{QStringLiteral("suppress-sound"), true}};
     // Arguments: app name, replaced id, icon, summary, body, actions, hints, time-out (-1: the desktop's own).
     call << appName << replaces << QString() << title << body << QStringList() << hints << -1;
     return call;
 }
 
-void FreedesktopNotifications::post(const QString& identifier, const QString& title, const QString& body) {
-    const QDBusMessage call = notifyCall(QCoreApplication::applicationName(), ids_.value(identifier), title, body);
+void FreedesktopNotifications::post(const QString& identifier, const QString& title, const QString& body,
+                                    NoticeSound sound) {
+    const QDBusMessage call =
+        notifyCall(QCoreApplication::applicationName(), ids_.value(identifier), title, body, sound);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;

@@ -15,10 +15,11 @@ class FreedesktopNotifications final : public QObject, public LocalNotifications
 public:
     explicit FreedesktopNotifications(QObject* parent = nullptr);
 
-    void post(const QString& identifier, const QString& title, const QString& body) override;
+    void post(const QString& identifier, const QString& title, const QString& body, NoticeSound sound) override;
 
     // The Notify call for one notice; `replaces` is the service's id of the notice it replaces, 0 for none.
-    static QDBusMessage notifyCall(const QString& appName, uint replaces, const QString& title, const QString& body);
+    static QDBusMessage notifyCall(const QString& appName, uint replaces, const QString& title, const QString& body,
+                                   NoticeSound sound);
 
 private:
     // The service's id of the last notice posted under each identifier.

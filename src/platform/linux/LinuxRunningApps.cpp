@@ -45,7 +45,7 @@ std::optional<std::uint32_t> cardinal(const std::optional<QByteArray>& bytes) {
 } // namespace
 
 struct LinuxRunningApps::Atoms {
-    xcb_atom_t activeWindow, wmPID, windowType, typeNormal, typeDialog;
+    xcb_atom_t activeWindow, clientList, wmPID, windowType, typeNormal, typeDialog;
 };
 
 RunningApps& RunningApps::system() {
@@ -69,7 +69,8 @@ LinuxRunningApps::LinuxRunningApps() {
     }
     connection_ = c;
     root_ = it.data->root;
-    atoms_ = std::make_unique<Atoms>(Atoms{intern(c, "_NET_ACTIVE_WINDOW"), intern(c, "_NET_WM_PID"),
+    atoms_ = std::make_unique<Atoms>(Atoms{intern(c, "_NET_ACTIVE_WINDOW"), intern(c, "_NET_CLIENT_LIST"),
+                                           intern(c, "_NET_WM_PID"),
                                            intern(c, "_NET_WM_WINDOW_TYPE"), intern(c, "_NET_WM_WINDOW_TYPE_NORMAL"),
                                            intern(c, "_NET_WM_WINDOW_TYPE_DIALOG")});
 }
@@ -91,23 +92,58 @@ std::optional<RunningApp> LinuxRunningApps::appFromWindow(std::optional<std::uin
     return app;
 }
 
+std::optional<RunningApp> LinuxRunningApps::appAmongWindows(std::int32_t pid, const std::vector<WindowFacts>& windows) {
+    std::optional<RunningApp> found;
+    for (const WindowFacts& w : windows) {
+        const std::optional<RunningApp> app = appFromWindow(w.pid, w.types, w.wmClass);
+        if (!app || app->pid != pid) continue;
+        if (!found) {
+            found = app;
+            continue;
+        }
+        found->regular = found->regular || app->regular;
+        if (!found->bundleIdentifier) found->bundleIdentifier = app->bundleIdentifier;
+    }
+    return found;
+}
+
+LinuxRunningApps::WindowFacts LinuxRunningApps::facts(std::uint32_t window) const {
+    WindowFacts f;
+    f.pid = cardinal(property(connection_, window, atoms_->wmPID));
+    if (const auto raw = property(connection_, window, atoms_->windowType)) {
+        for (qsizetype i = 0; i + 4 <= raw->size(); i += 4) {
+            std::uint32_t atom = 0;
+            memcpy(&atom, raw->constData() + i, 4);
+            if (atom == atoms_->typeNormal) f.types << QByteArrayLiteral("_NET_WM_WINDOW_TYPE_NORMAL");
+            else if (atom == atoms_->typeDialog) f.types << QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DIALOG");
+            else f.types << QByteArrayLiteral("other");
+        }
+    }
+    f.wmClass = property(connection_, window, XCB_ATOM_WM_CLASS).value_or(QByteArray());
+    return f;
+}
+
 std::optional<RunningApp> LinuxRunningApps::frontmost() const {
     if (!connection_) return std::nullopt;
     const auto active = cardinal(property(connection_, root_, atoms_->activeWindow));
     if (!active || *active == 0) return std::nullopt;
-    const auto pid = cardinal(property(connection_, *active, atoms_->wmPID));
-    QList<QByteArray> types;
-    if (const auto raw = property(connection_, *active, atoms_->windowType)) {
-        for (qsizetype i = 0; i + 4 <= raw->size(); i += 4) {
-            std::uint32_t atom = 0;
-            memcpy(&atom, raw->constData() + i, 4);
-            if (atom == atoms_->typeNormal) types << QByteArrayLiteral("_NET_WM_WINDOW_TYPE_NORMAL");
-            else if (atom == atoms_->typeDialog) types << QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DIALOG");
-            else types << QByteArrayLiteral("other");
-        }
+    const WindowFacts f = facts(*active);
+    return appFromWindow(f.pid, f.types, f.wmClass);
+}
+
+std::optional<RunningApp> LinuxRunningApps::app(std::int32_t pid) const {
+    if (!connection_) return std::nullopt;
+    const std::optional<QByteArray> list = property(connection_, root_, atoms_->clientList);
+    if (!list) return std::nullopt;
+    std::vector<WindowFacts> windows;
+    for (qsizetype i = 0; i + 4 <= list->size(); i += 4) {
+        std::uint32_t window = 0;
+        memcpy(&window, list->constData() + i, 4);
+        // Only the windows of this process need their type and class read.
+        const auto windowPID = cardinal(property(connection_, window, atoms_->wmPID));
+        if (windowPID && *windowPID == std::uint32_t(pid)) windows.push_back(facts(window));
     }
-    const QByteArray wmClass = property(connection_, *active, XCB_ATOM_WM_CLASS).value_or(QByteArray());
-    return appFromWindow(pid, types, wmClass);
+    return appAmongWindows(pid, windows);
 }
 
 void LinuxRunningApps::watchActivations(QObject* context, std::function<void(std::optional<RunningApp>)> handler) {

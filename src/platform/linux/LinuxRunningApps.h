@@ -6,22 +6,33 @@
 #include <QPointer>
 #include <QList>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 struct xcb_connection_t;
 
 namespace tavimo {
 
-// The active window of an X11 desktop (the window manager's _NET_ACTIVE_WINDOW,
-// the window's _NET_WM_PID, type and class), followed through the root window's
-// property changes. Wayland keeps the active window from other clients by design;
-// there, and without a display, no app is ever frontmost and no notice comes.
+// The apps of an X11 desktop. The frontmost app is the window manager's
+// _NET_ACTIVE_WINDOW, followed through the root window's property changes; a running
+// app is a process that owns a top-level window of the session (the window manager's
+// _NET_CLIENT_LIST); each window's _NET_WM_PID, type and class describe its app.
+// Wayland keeps other clients' windows from an app by design; there, and without a
+// display, no app is ever frontmost, no notice comes and no process counts as an app.
 class LinuxRunningApps final : public RunningApps {
 public:
+    // What one top-level window says about its app.
+    struct WindowFacts {
+        std::optional<std::uint32_t> pid;
+        QList<QByteArray> types;
+        QByteArray wmClass;
+    };
+
     LinuxRunningApps();
     ~LinuxRunningApps() override;
 
     std::optional<RunningApp> frontmost() const override;
+    std::optional<RunningApp> app(std::int32_t pid) const override;
     void watchActivations(QObject* context, std::function<void(std::optional<RunningApp>)> handler) override;
 
     // The app behind a window from its properties: none without a process id.
@@ -29,9 +40,13 @@ public:
     // the identifier is the class part of WM_CLASS ("instance\0class\0").
     static std::optional<RunningApp> appFromWindow(std::optional<std::uint32_t> pid, const QList<QByteArray>& windowTypes,
                                                    const QByteArray& wmClass);
+    // The app of `pid` among the session's windows: regular when any of its windows is,
+    // with the first identifier one of them gives; none when no window is its.
+    static std::optional<RunningApp> appAmongWindows(std::int32_t pid, const std::vector<WindowFacts>& windows);
 
 private:
     void readEvents();
+    WindowFacts facts(std::uint32_t window) const;
 
     struct Atoms;
     xcb_connection_t* connection_ = nullptr;

@@ -1,0 +1,28 @@
+#include "platform/linux/CanberraSystemSound.h"
+
+#include "platform/ProcessControl.h"
+
+#include <QStringList>
+
+namespace tavimo {
+
+CanberraSystemSound::CanberraSystemSound(ProcessControl& control) : control_(control) {}
+
+std::optional<QString> CanberraSystemSound::themeEvent(const QString& name) {
+    // The bright chime that tells a job is done.
+    if (name == QLatin1String("Glass")) return QStringLiteral("complete");
+    return std::nullopt;
+}
+
+void CanberraSystemSound::play(const QString& name) {
+    const std::optional<QString> event = themeEvent(name);
+    if (!event) return;
+    control_.startDetached(QStringLiteral("canberra-gtk-play"), {QStringLiteral("-i"), *event});
+}
+
+SystemSound& SystemSound::system() {
+    static CanberraSystemSound sound(ProcessControl::system());
+    return sound;
+}
+
+} // namespace tavimo

@@ -1,0 +1,22 @@
+#include "platform/linux/CanberraSystemSound.h"
+
+#include "support/FakeProcessControl.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+
+TEST(CanberraSystemSound, PlaysTheThemesMatchWithoutWaitingAndSkipsUnknownNames) {
+    test::FakeProcessControl control;
+    CanberraSystemSound sound(control);
+    sound.play(QStringLiteral("Glass"));
+    sound.play(QStringLiteral("Basso"));
+    ASSERT_EQ(control.started.size(), 1u);
+    EXPECT_EQ(control.started[0].first, "canberra-gtk-play");
+    EXPECT_EQ(control.started[0].second, (QStringList{"-i", "complete"}));
+
+    // A missing player is no failure of the caller's.
+    control.failStart = true;
+    sound.play(QStringLiteral("Glass"));
+    EXPECT_EQ(control.started.size(), 2u);
+}
