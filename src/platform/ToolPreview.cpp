@@ -1,0 +1,33 @@
+#include "platform/ToolPreview.h"
+
+#include <QProcess>
+
+namespace tavimo {
+
+ToolPreview::ToolPreview(std::function<ToolLine(const QString&)> line) : line_(std::move(line)) {}
+
+ToolPreview::~ToolPreview() = default;
+
+void ToolPreview::show(const QString& path) {
+    if (process_) {
+        // Asked to end, and freed once it has.
+        QProcess* previous = process_.release();
+        QObject::connect(previous, &QProcess::finished, previous, &QObject::deleteLater);
+        if (previous->state() == QProcess::NotRunning)
+            previous->deleteLater();
+        else
+            previous->terminate();
+    }
+    const ToolLine line = line_(path);
+    auto process = std::make_unique<QProcess>();
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(line.program, line.arguments);
+    process_ = std::move(process);
+}
+
+QProcess* ToolPreview::running() const {
+    return process_ && process_->state() != QProcess::NotRunning ? process_.get() : nullptr;
+}
+
+} // namespace tavimo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/FilePreview.h"
+#include "platform/ToolPreview.h"
+
+namespace tavimo {
+
+// The session's previewer over D-Bus (GNOME's file previewer) where the session
+// has one; otherwise the item opens in its default app through xdg-open.
+class LinuxFilePreview final : public FilePreview {
+public:
+    LinuxFilePreview();
+
+    void show(const QString& path) override;
+
+private:
+    ToolPreview opener_;
+};
+
+} // namespace tavimo

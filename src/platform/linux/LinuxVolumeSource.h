@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/VolumeSource.h"
+
+namespace tavimo {
+
+// The mounts of /proc/self/mountinfo and their disks in sysfs (the real ones, or
+// fixture folders). The volumes are those a file manager shows: file systems on a
+// block device and network file systems, none of the kernel's own places (/proc,
+// /sys, /dev, /snap, /run) except the user's removable-media folder.
+class LinuxVolumeSource final : public VolumeSource {
+public:
+    explicit LinuxVolumeSource(QString procRoot = QStringLiteral("/proc"), QString sysRoot = QStringLiteral("/sys"),
+                               QString devRoot = QStringLiteral("/dev"), QString user = QString());
+
+    QList<Volume> volumes() const override;
+    QList<Mount> mounts() const override;
+    std::optional<QString> wholeDiskName(const QString& path) const override;
+    std::optional<Capacity> capacity(const QString& path) const override;
+
+    // One line of mountinfo, its escapes (\040 …) undone.
+    struct MountLine {
+        unsigned major = 0;
+        unsigned minor = 0;
+        QString root;
+        QString path;
+        QString fileSystem;
+        QString source;
+    };
+    static QList<MountLine> parseMountInfo(const QByteArray& text);
+
+private:
+    QList<MountLine> readMounts() const;
+    // The sysfs folder of the block device a mount lives on; empty when it has none.
+    QString deviceFolder(const MountLine& line) const;
+    bool isShownPath(const QString& path) const;
+
+    QString proc_;
+    QString sys_;
+    QString dev_;
+    QString user_;
+};
+
+} // namespace tavimo
