@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "boost/Routines.h"
 #include "disk/DiskCleaner.h"
+#include "disk/DiskMapScanner.h"
 #include "models/Ollama.h"
 #include "network/NetworkMonitor.h"
 #include "network/RuleBook.h"
@@ -31,6 +32,8 @@ void startHub(AppModel& model) {
     dispatch::onMain(&model, [] { AutoInstaller::shared().start(); });
     // The routines learn which cleanup categories the user cleans by hand.
     QObject::connect(&DiskCleaner::shared(), &DiskCleaner::cleaning, &Routines::shared(), &Routines::noteClean);
+    // The disk map lists a spinning startup disk one folder at a time.
+    DiskMapScanner::shared().setSpinningDiskCheck([&model] { return model.hardware().hasSpinningDisk; });
 
     model.tick();
     dispatch::after(3.0, &model, [&model] { model.startupNote(); });

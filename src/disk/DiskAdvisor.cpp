@@ -50,4 +50,8 @@ void recordFreeSpace(Defaults& defaults, const Clock& clock, std::optional<std::
     defaults.setValue(kHistoryKey, samples);
 }
 
+QList<Suggestion> suggestions(const MapNode&) { return {}; }
+
+GrowthReport growth(const MapNode&, const QString&) { return {}; }
+
 } // namespace tavimo::DiskAdvisor

@@ -1,41 +1,18 @@
 #include "disk/CleanerHome.h"
 #include "platform/ByteCountFormatter.h"
+#include "support/HeldQueues.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
 #include <QSignalSpy>
-#include <deque>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
 
 namespace {
 
-// Background and main-thread work held until the test runs it, one task at a time.
-struct HeldQueues {
-    std::deque<std::function<void()>> background, main;
-
-    dispatch::Queues queues() {
-        dispatch::Queues q;
-        q.background = [this](std::function<void()> w) { background.push_back(std::move(w)); };
-        q.main = [this](QObject*, std::function<void()> w) { main.push_back(std::move(w)); };
-        return q;
-    }
-    static void runFirst(std::deque<std::function<void()>>& q) {
-        ASSERT_FALSE(q.empty());
-        auto w = std::move(q.front());
-        q.pop_front();
-        w();
-    }
-    void runBackground() { runFirst(background); }
-    void runMain() { runFirst(main); }
-    void drain() {
-        while (!background.empty() || !main.empty()) background.empty() ? runMain() : runBackground();
-    }
-};
-
 struct Cleaner : ::testing::Test, test::CleanerHome {
-    HeldQueues held;
+    test::HeldQueues held;
     std::unique_ptr<DiskCleaner> cleaner;
 
     void SetUp() override {

@@ -1,0 +1,103 @@
+// The collector: items gathered from the map, moved to the Trash together.
+#include "disk/DiskMapScanner.h"
+
+#include "disk/DiskCleaner.h"
+#include "platform/BundleInfo.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/FilePreview.h"
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace tavimo {
+
+namespace {
+
+qsizetype pieces(QStringView rest) { return rest.split(u'/', Qt::SkipEmptyParts).size(); }
+
+} // namespace
+
+bool DiskMapScanner::canRemove(const QString& path) const {
+    // Standardized without resolving links, so ".." cannot climb out of a row.
+    const QString p = QDir::cleanPath(path);
+    // Inside a top-level folder of the home folder, and not behind the Trash guard.
+    if (p.startsWith(home_ + u'/')) return DiskCleaner::isSafeToTrash(p, home_);
+    // Inside another volume the map lists, not the volume itself.
+    for (const ScanTarget& t : targets_) {
+        if (t.kind == Kind::main || t.kind == Kind::cloud) continue;
+        const QString mount = QDir::cleanPath(t.url) + u'/';
+        if (p.startsWith(mount)) return pieces(QStringView(p).mid(mount.size())) >= 1;
+    }
+    const QString apps = QStringLiteral("/Applications/");
+    if (p.startsWith(apps) && p.endsWith(QStringLiteral(".app"))) {
+        if (pieces(QStringView(p).mid(apps.size())) != 1) return false;
+        const std::optional<QString> id = bundles_.identifier(p);
+        return !id || !id->startsWith(QStringLiteral("com.apple."));
+    }
+    return false;
+}
+
+void DiskMapScanner::collect(const MapNode::Ptr& node) {
+    if (!node || !node->url) return;
+    for (const MapNode::Ptr& c : collected_)
+        if (c == node || node->hasAncestor(*c)) return;
+    if (!canRemove(*node->url)) {
+        message_ = node->name + QStringLiteral(" is part of macOS or a top-level folder, so it can't be removed here.");
+        emit changed();
+        return;
+    }
+    std::erase_if(collected_, [&](const MapNode::Ptr& c) { return c->hasAncestor(*node); });
+    collected_.push_back(node);
+    message_.reset();
+    emit changed();
+}
+
+void DiskMapScanner::trashCollected() {
+    if (collected_.empty()) return;
+    if (isThinking_) {
+        message_ = QStringLiteral("One moment – still checking the scan.");
+        emit changed();
+        return;
+    }
+    std::vector<MapNode::Ptr> moved;
+    QStringList failed;
+    for (const MapNode::Ptr& node : collected_) {
+        if (node->url && canRemove(*node->url) && trash_.moveToTrash(*node->url))
+            moved.push_back(node);
+        else
+            failed << node->name;
+    }
+    std::int64_t bytes = 0;
+    for (const MapNode::Ptr& node : moved) bytes += node->size;
+
+    for (const MapNode::Ptr& node : moved) {
+        const MapNode::Ptr parent = node->parent.lock();
+        if (current_ && (current_ == node || current_->hasAncestor(*node))) current_ = parent;
+        if (!parent) continue;
+        std::erase(parent->children, node);
+        for (MapNode::Ptr p = parent; p; p = p->parent.lock()) {
+            p->size -= node->size;
+            p->fileCount -= node->fileCount;
+        }
+        node->parent.reset();
+    }
+    collected_.clear();
+    emit changed();
+    if (root_ && lastTarget_ && !moved.empty()) runAdvice(root_, *lastTarget_, false);
+
+    const std::size_t count = moved.size();
+    QString text = QStringLiteral("Moved %1 item%2 (%3) to the Trash. Empty the Trash to free the space.")
+                       .arg(count)
+                       .arg(count == 1 ? QString() : QStringLiteral("s"), byteCountText(bytes));
+    if (!failed.isEmpty()) text += QStringLiteral(" Couldn't move: ") + failed.mid(0, 3).join(QStringLiteral(", ")) + u'.';
+    message_ = text;
+    emit changed();
+}
+
+void DiskMapScanner::quickLook(const MapNode::Ptr& node) {
+    if (!node || !node->url) return;
+    preview_.show(*node->url);
+}
+
+} // namespace tavimo
