@@ -14,7 +14,6 @@ public:
     bool pass(bool screenIdle, bool busy, bool slowSampling);
 
     void setPanelOpen(bool open) { panelOpen_ = open; }
-    bool panelOpen() const { return panelOpen_; }
 
 private:
     std::int64_t idleTicks_ = 0;  // passes while idle and nothing is boosted
