@@ -20,8 +20,6 @@ namespace tavimo::AppDelegate {
 
 void startHub(AppModel& model) {
     Ollama::shared();
-    // The routines learn which categories the user cleans by hand.
-    QObject::connect(&DiskCleaner::shared(), &DiskCleaner::cleaning, &Routines::shared(), &Routines::noteClean);
     NetworkMonitor& network = NetworkMonitor::shared();
     if (!network.timer()) {
         network.startTimer(10);
