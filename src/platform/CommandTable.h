@@ -33,6 +33,9 @@ public:
     virtual std::optional<QString> setGPUWiredLimit(std::int64_t megabytes) const = 0;
     // The keep-awake process that ends by itself when `pid` ends.
     virtual std::optional<ToolLine> keepAwake(std::int32_t pid) const = 0;
+    // The route tracer for `address` (numeric output, one probe per hop, 1 s wait,
+    // at most 24 hops); the address can never be read as an option.
+    virtual ToolLine traceroute(const QString& address) const = 0;
 
     // Whether Low Power Mode is on now.
     virtual bool lowPowerModeEnabled() const = 0;

@@ -30,6 +30,10 @@ TEST(MacCommandTable, CommandTexts) {
     EXPECT_EQ(mac.setGPUWiredLimit(0), QStringLiteral("/usr/sbin/sysctl iogpu.wired_limit_mb=0"));
     EXPECT_EQ(mac.keepAwake(321), (ToolLine{QStringLiteral("/usr/bin/caffeinate"),
                                             {"-i", "-m", "-s", "-w", "321"}}));
+    EXPECT_EQ(mac.traceroute(QStringLiteral("192.0.2.7")),
+              (ToolLine{QStringLiteral("/usr/sbin/traceroute"), {"-n", "-q", "1", "-w", "1", "-m", "24", "--", "192.0.2.7"}}));
+    EXPECT_EQ(mac.traceroute(QStringLiteral("2001:db8::1")),
+              (ToolLine{QStringLiteral("/usr/sbin/traceroute6"), {"-n", "-q", "1", "-w", "1", "-m", "24", "--", "2001:db8::1"}}));
 }
 
 TEST(MacCommandTable, GPUSwitchListingAsksForTheBatteryOnlyAfterGpuswitch) {
@@ -73,6 +77,10 @@ TEST(LinuxCommandTable, StandInsAndStepsWithoutEquivalent) {
     ASSERT_TRUE(awake);
     EXPECT_EQ(awake->program, QStringLiteral("/usr/bin/systemd-inhibit"));
     EXPECT_TRUE(awake->arguments.contains(QStringLiteral("--pid=77")));
+    EXPECT_EQ(linux.traceroute(QStringLiteral("192.0.2.7")),
+              (ToolLine{QStringLiteral("/usr/sbin/traceroute"), {"-n", "-q", "1", "-w", "1", "-m", "24", "--", "192.0.2.7"}}));
+    EXPECT_EQ(linux.traceroute(QStringLiteral("2001:db8::1")),
+              (ToolLine{QStringLiteral("/usr/bin/traceroute6"), {"-n", "-q", "1", "-w", "1", "-m", "24", "--", "2001:db8::1"}}));
 }
 
 TEST(LinuxCommandTable, OnlyThePowerSaverProfileCountsAsLowPower) {

@@ -73,6 +73,14 @@ std::optional<ToolLine> LinuxCommandTable::keepAwake(std::int32_t pid) const {
                      QStringLiteral("--pid=%1").arg(pid), QStringLiteral("-f"), QStringLiteral("/dev/null")}};
 }
 
+ToolLine LinuxCommandTable::traceroute(const QString& address) const {
+    // Debian's traceroute: plain UDP probes, which need no privileges.
+    const bool six = address.contains(u':');
+    return ToolLine{six ? QStringLiteral("/usr/bin/traceroute6") : QStringLiteral("/usr/sbin/traceroute"),
+                    {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-w"),
+                     QStringLiteral("1"), QStringLiteral("-m"), QStringLiteral("24"), QStringLiteral("--"), address}};
+}
+
 bool LinuxCommandTable::lowPowerModeEnabled() const {
     // Where power-profiles-daemon does not run the mode counts as off.
     return activeProfile_() == QLatin1String("power-saver");

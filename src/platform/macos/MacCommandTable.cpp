@@ -31,6 +31,13 @@ std::optional<ToolLine> MacCommandTable::keepAwake(std::int32_t pid) const {
                      QString::number(pid)}};
 }
 
+ToolLine MacCommandTable::traceroute(const QString& address) const {
+    const bool six = address.contains(u':');
+    return ToolLine{six ? QStringLiteral("/usr/sbin/traceroute6") : QStringLiteral("/usr/sbin/traceroute"),
+                    {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-w"),
+                     QStringLiteral("1"), QStringLiteral("-m"), QStringLiteral("24"), QStringLiteral("--"), address}};
+}
+
 bool MacCommandTable::lowPowerModeEnabled() const { return lowPowerReader_(); }
 
 bool MacCommandTable::powerSettingsListGPUSwitch() const {

@@ -18,6 +18,7 @@ public:
     std::optional<QString> setGPUSwitch(int mode) const override;
     std::optional<QString> setGPUWiredLimit(std::int64_t megabytes) const override;
     std::optional<ToolLine> keepAwake(std::int32_t pid) const override;
+    ToolLine traceroute(const QString& address) const override;
     bool lowPowerModeEnabled() const override;
     bool powerSettingsListGPUSwitch() const override;
     bool hasBackups() const override;
