@@ -22,6 +22,9 @@ QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZon
 } // namespace
 
 NetworkMonitor::NetworkMonitor(Defaults& defaults, const Clock& clock, QObject* parent)
+    : NetworkMonitor(defaults, clock, Lookups(), parent) {}
+
+NetworkMonitor::NetworkMonitor(Defaults& defaults, const Clock& clock, Lookups lookups, QObject* parent)
     : QObject(parent),
       blocked_(defaults.stringList(blockedKey)),
       alertNewApps_(defaults.boolValue(alertNewAppsKey, true)),
@@ -29,6 +32,7 @@ NetworkMonitor::NetworkMonitor(Defaults& defaults, const Clock& clock, QObject* 
       soundBlocked_(defaults.boolValue(soundBlockedKey, false)),
       soundNewServer_(defaults.boolValue(soundNewServerKey, false)),
       defaults_(defaults),
+      lookups_(std::move(lookups)),
       watchingSince_(clock.now()),
       lastSound_(distantPast()) {
     const QStringList known = defaults.stringList(knownAppsKey);

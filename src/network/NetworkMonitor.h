@@ -6,7 +6,10 @@
 #include "network/ServerInfo.h"
 #include "network/ServerUse.h"
 #include "network/TrafficBucket.h"
+#include "network/ReverseLookup.h"
 #include "platform/AppLookup.h"
+#include "platform/Dispatch.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/ProcessSource.h"
 #include "platform/TrafficSource.h"
 
@@ -15,13 +18,16 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+class QNetworkAccessManager;
 class QTimer;
+class QUrl;
 
 namespace tavimo {
 
@@ -90,7 +96,26 @@ public:
     using InfoByAddress = std::map<QString, ServerInfo>;
     using DetailsByApp = std::map<QString, ProcessDetails>;
 
+    // What the name, place and detail lookups reach beyond the program; left as they
+    // are, the platform's own.
+    struct Lookups {
+        std::function<std::optional<QString>(const QString&)> reverseLookup = tavimo::reverseLookup;
+        // Where reverse-DNS batches run.
+        std::function<void(std::function<void()>)> nameQueue = onNameLookupPool;
+        const ProcessIdentity* processes = &ProcessIdentity::system();
+        // The geolocation client; none: one of the monitor's own.
+        QNetworkAccessManager* http = nullptr;
+        // Seconds a geolocation request may wait for its answer.
+        double geolocationTimeout = 8;
+        dispatch::Queues queues;
+    };
+
+    // The setting that holds the geolocation service's base address (scheme and host).
+    static constexpr const char* geolocationServiceKey = "netGeolocationService";
+    static constexpr const char* defaultGeolocationService = "https://ipinfo.io";
+
     NetworkMonitor(Defaults& defaults, const Clock& clock, QObject* parent = nullptr);
+    NetworkMonitor(Defaults& defaults, const Clock& clock, Lookups lookups, QObject* parent = nullptr);
     ~NetworkMonitor() override;
 
     static NetworkMonitor& shared();
@@ -128,6 +153,25 @@ public:
     static bool appOrder(const NetApp& first, const NetApp& second);
     // By host name when there is one (even an empty one), else by address.
     static bool connectionOrder(const NetConnection& first, const NetConnection& second);
+
+    // --- names, places and process details: main thread ---
+
+    // The reverse-DNS name of an address, else the geolocation host name; none when
+    // the reverse lookup found no name.
+    std::optional<QString> displayName(const QString& ip) const;
+    // Looks up the names of at most 40 addresses not known or under way.
+    void resolveNames(const QStringList& addresses);
+    // Asks for this machine's own place while it is unknown, and for the places of at
+    // most 40 public addresses not known or under way.
+    void lookUpServerInfo(const QStringList& addresses);
+    // Reads a geolocation answer (none: no answer) and hands the result, none when it
+    // is no JSON object, to `completion` on the main thread.
+    void parseServerInfo(const std::optional<QByteArray>& body,
+                         std::function<void(std::optional<ServerInfo>)> completion);
+    // Reads an app's path, signature and user once per run, in the background.
+    void requestProcessDetails(const NetApp& app);
+    // Blocking: the details of one process, "Unknown" as its path when none is readable.
+    static ProcessDetails readProcessDetails(PID pid, const ProcessIdentity& processes);
 
     // --- state, in declaration order ---
 
@@ -189,8 +233,12 @@ signals:
 
 private:
     void setSwitch(bool& field, const QString& key, bool value);
+    // Sends one geolocation GET; `done` gets the body, none when no answer came.
+    void fetchServerInfo(const QUrl& url, std::function<void(std::optional<QByteArray>)> done);
 
     Defaults& defaults_;
+    Lookups lookups_;
+    QNetworkAccessManager* http_ = nullptr;
     QDateTime watchingSince_;
 
     std::map<QString, Counters> lastFlows_;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+class QLocale;
+
 namespace tavimo {
 
 // Where one address is, as the geolocation service answered; a field the answer
@@ -15,6 +17,11 @@ struct ServerInfo {
     std::optional<QString> countryCode;
     std::optional<double> latitude;
     std::optional<double> longitude;
+
+    // "City, Region, Country" in the current locale (or the given one), leaving out
+    // what is absent or empty; none when nothing is left.
+    std::optional<QString> locationText() const;
+    std::optional<QString> locationText(const QLocale& locale) const;
 
     bool operator==(const ServerInfo&) const = default;
 };

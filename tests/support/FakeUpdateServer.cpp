@@ -69,6 +69,12 @@ QSslCertificate FakeUpdateServer::certificate() const { return identity().certif
 
 void FakeUpdateServer::answer(const QString& path, const QByteArray& body, int status) { answers_.insert(path, {status, body}); }
 
+int FakeUpdateServer::requestCount() const {
+    int total = 0;
+    for (const int count : counts_) total += count;
+    return total;
+}
+
 void FakeUpdateServer::serve(QTcpSocket* socket) {
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
     socket->setProperty("request", request);
@@ -77,6 +83,8 @@ void FakeUpdateServer::serve(QTcpSocket* socket) {
     const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
     const QString path = line.size() > 1 ? QString::fromLatin1(line[1]) : QString();
     counts_[path] += 1;
+    heads_[path] = request.left(request.indexOf("\r\n\r\n"));
+    if (held_.contains(path)) return;
     const auto it = answers_.constFind(path);
     const Answer answer = it == answers_.cend() ? Answer{404, "not here"} : *it;
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Length: " +

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -30,7 +31,13 @@ public:
 
     void answer(const QString& path, const QByteArray& body, int status = 200);
     void remove(const QString& path) { answers_.remove(path); }
+    // Requests to `path` are read and never answered.
+    void hold(const QString& path) { held_.insert(path); }
     int countTo(const QString& path) const { return counts_.value(path); }
+    // Requests to any path.
+    int requestCount() const;
+    // The request line and headers of the last request to `path`.
+    QByteArray lastRequestTo(const QString& path) const { return heads_.value(path); }
 
 private:
     struct Answer {
@@ -43,6 +50,8 @@ private:
     bool tls_;
     QHash<QString, Answer> answers_;
     QHash<QString, int> counts_;
+    QHash<QString, QByteArray> heads_;
+    QSet<QString> held_;
 };
 
 } // namespace tavimo::test
