@@ -2,6 +2,7 @@
 #include "network/NetworkMonitor.h"
 
 #include "platform/Defaults.h"
+#include "platform/HttpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,11 +111,11 @@ void NetworkMonitor::lookUpServerInfo(const QStringList& addresses) {
 }
 
 void NetworkMonitor::fetchServerInfo(const QUrl& url, std::function<void(std::optional<QByteArray>)> done) {
-    if (!http_) http_ = lookups_.http ? lookups_.http : new QNetworkAccessManager(this);
+    QNetworkAccessManager& http = lookups_.http ? *lookups_.http : sharedHttpClient();
     QNetworkRequest request(url);
     request.setTransferTimeout(int(lookups_.geolocationTimeout * 1000));
     request.setRawHeader("Accept", "application/json");
-    QNetworkReply* reply = http_->get(request);
+    QNetworkReply* reply = http.get(request);
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
         reply->deleteLater();
         // Any answer of the server counts, whatever its status; only a request that

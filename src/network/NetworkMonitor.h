@@ -103,7 +103,7 @@ public:
         // Where reverse-DNS batches run.
         std::function<void(std::function<void()>)> nameQueue = onNameLookupPool;
         const ProcessIdentity* processes = &ProcessIdentity::system();
-        // The geolocation client; none: one of the monitor's own.
+        // The geolocation client; none: the app's shared one.
         QNetworkAccessManager* http = nullptr;
         // Seconds a geolocation request may wait for its answer.
         double geolocationTimeout = 8;
@@ -238,7 +238,6 @@ private:
 
     Defaults& defaults_;
     Lookups lookups_;
-    QNetworkAccessManager* http_ = nullptr;
     QDateTime watchingSince_;
 
     std::map<QString, Counters> lastFlows_;
