@@ -1,131 +1,261 @@
 #include "network/BlocklistText.h"
 
+#include <QByteArrayView>
 #include <QHash>
-#include <QStringDecoder>
 #include <algorithm>
-#include <unordered_set>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 namespace tavimo {
 
 namespace {
 
-struct ViewHash {
-    size_t operator()(QStringView view) const noexcept { return qHash(view); }
-};
-
 // Names every hosts file carries for the machine itself.
-bool isSkipped(QStringView name) {
-    static const std::unordered_set<QStringView, ViewHash> skipped{
-        u"localhost",     u"localhost.localdomain", u"local",           u"broadcasthost",
-        u"0.0.0.0",       u"ip6-localhost",         u"ip6-loopback",    u"ip6-localnet",
-        u"ip6-mcastprefix", u"ip6-allnodes",        u"ip6-allrouters",  u"ip6-allhosts",
+bool isSkipped(QByteArrayView name) {
+    static constexpr std::array<QByteArrayView, 12> skipped{
+        "localhost",     "localhost.localdomain", "local",          "broadcasthost",
+        "0.0.0.0",       "ip6-localhost",         "ip6-loopback",   "ip6-localnet",
+        "ip6-mcastprefix", "ip6-allnodes",        "ip6-allrouters", "ip6-allhosts",
     };
-    return skipped.count(name) > 0;
+    return std::find(skipped.begin(), skipped.end(), name) != skipped.end();
 }
 
-// Calls `visit` with each code point of `text`; stops when it returns false.
-template <typename Visit>
-bool allCodePoints(QStringView text, Visit visit) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-            c = QChar::surrogateToUcs4(char16_t(c), text[i].unicode());
-        }
-        if (!visit(c)) return false;
-    }
-    return true;
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
 }
 
-qsizetype codePointCount(QStringView text) {
-    qsizetype n = 0;
-    allCodePoints(text, [&n](char32_t) { return ++n, true; });
-    return n;
-}
-
-bool isAsciiDigit(char32_t c) { return c >= u'0' && c <= u'9'; }
+constexpr bool isAsciiDigit(char32_t c) { return c >= u'0' && c <= u'9'; }
 
 // "0.0.0.0", "127.0.0.1", "::", "::1": the address column of a hosts line.
-bool looksLikeAddress(QStringView token) {
-    return (token.contains(u'.') || token.contains(u':')) && allCodePoints(token, [](char32_t c) {
-               return c == u'.' || c == u':' || isAsciiDigit(c) || (c > 0x7f && QChar::isNumber(c));
-           });
+bool looksLikeAddress(QByteArrayView token) {
+    if (!token.contains('.') && !token.contains(':')) return false;
+    const auto addressCharacter = [](char32_t c) {
+        return c == u'.' || c == u':' || isAsciiDigit(c) || (c > 0x7f && QChar::isNumber(c));
+    };
+    if (isAscii(token)) return std::all_of(token.begin(), token.end(), addressCharacter);
+    const QList<uint> codePoints = QString::fromUtf8(token).toUcs4();
+    return std::all_of(codePoints.begin(), codePoints.end(), addressCharacter);
 }
 
-bool isDomainCharacter(char32_t c) {
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isAsciiDigit(c) || c == u'.' ||
-               c == u'-' || c == u'_';
-    return QChar::isLetterOrNumber(c);
+constexpr bool isAsciiNameCharacter(char32_t c) {
+    return (c >= u'a' && c <= u'z') || isAsciiDigit(c) || c == u'.' || c == u'-' || c == u'_';
 }
 
-// Lower-cases `token` into `out`, reusing its buffer for the common ASCII case.
-void lowered(QStringView token, QString& out) {
-    const bool ascii = std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) {
-        out = token.toString().toLower();
-        return;
+bool isNameCharacter(char32_t c) { return c < 0x80 ? isAsciiNameCharacter(c) : QChar::isLetterOrNumber(c); }
+
+// Besides its characters, a lower-cased name to keep has 4 to 253 of them, a dot, no
+// "." or "-" in front, and is none of the machine's own names.
+bool hasDomainShape(QByteArrayView name, qsizetype characters) {
+    return characters >= 4 && characters <= 253 && name.contains('.') && name.front() != '.' &&
+           name.front() != '-' && !isSkipped(name);
+}
+
+// The kept domains, written one after another into the list's file text, with a set
+// over them for the repeat test. Lists run to millions of names, so the set is one
+// table of 64-bit slots, open addressing: each holds where its name starts in the text
+// and part of the name's hash, so a probe reads a kept name only when hashes agree.
+// A name is looked up one candidate late, after its slot was asked into the cache
+// while the next line was read: the wait for memory is what a lookup costs.
+class KeptDomains {
+public:
+    explicit KeptDomains(qsizetype inputSize) {
+        // Uninitialised: pages are touched only as names are written.
+        out_.resize(inputSize + 256);
+        // About one name per 48 bytes of a hosts file; the table stays at most three quarters full.
+        while ((size_t(1) << bits_) < size_t(inputSize / 36)) ++bits_;
+        slots_.reset(static_cast<std::uint64_t*>(std::calloc(size_t(1) << bits_, sizeof(std::uint64_t))));
     }
-    out.resize(token.size());
-    QChar* to = out.data();
-    for (QChar c : token) *to++ = (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+
+    // A candidate is written at the end of the text and taken back when it is no
+    // domain or was kept before.
+    qsizetype begin() {
+        if (names_ > 0) *append(1) = '\n';
+        return size_;
+    }
+    char* append(qsizetype size) {
+        if (size_ + size > out_.size()) out_.resize(std::max(out_.size() * 2, size_ + size));
+        char* at = out_.data() + size_;
+        size_ += size;
+        return at;
+    }
+    // Takes back what was written of the candidate.
+    void restart(qsizetype start) { size_ = start; }
+    QByteArrayView candidate(qsizetype start) const { return QByteArrayView(out_.constData() + start, size_ - start); }
+
+    void keepOrDrop(qsizetype start, bool isDomain) {
+        if (!isDomain) {
+            size_ = names_ > 0 ? start - 1 : 0;
+            return;
+        }
+        Candidate current{start, qHash(candidate(start), seed_)};
+        __builtin_prefetch(&slots_[slot(current.hash)]);
+        if (pending_ && !insert(*pending_)) {
+            // The name before was kept already: this one takes its place.
+            const qsizetype from = pending_->start;
+            std::memmove(out_.data() + from, out_.constData() + current.start, size_t(size_ - current.start));
+            size_ -= current.start - from;
+            current.start = from;
+            --names_;
+        }
+        pending_ = current;
+        ++names_;
+    }
+
+    BlocklistDomains take() {
+        if (pending_ && !insert(*pending_)) size_ = names_ > 1 ? pending_->start - 1 : 0;
+        out_.truncate(size_);
+        return {std::move(out_), count_};
+    }
+
+private:
+    static constexpr int startBits = 40;  // names start in the first terabyte of text
+    static constexpr std::uint64_t startMask = (std::uint64_t(1) << startBits) - 1;
+
+    struct Candidate {
+        qsizetype start;
+        size_t hash;
+    };
+
+    // Adds the name of `c` unless it was kept before. Every kept name stands before
+    // `c` and is followed by a line end.
+    bool insert(const Candidate& c) {
+        const qsizetype end = std::find(out_.constData() + c.start, out_.constData() + size_, '\n') - out_.constData();
+        const QByteArrayView name(out_.constData() + c.start, end - c.start);
+        const size_t hash = c.hash;
+        const std::uint64_t tag = std::uint64_t(hash) >> startBits << startBits;
+        const size_t mask = (size_t(1) << bits_) - 1;
+        size_t i = slot(hash);
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            if ((slots_[i] & ~startMask) != tag) continue;
+            // A kept name is followed by the line end written before the candidate.
+            const char* kept = out_.constData() + ((slots_[i] & startMask) - 1);
+            if (std::memcmp(kept, name.data(), size_t(name.size())) == 0 && kept[name.size()] == '\n') return false;
+        }
+        slots_[i] = tag | std::uint64_t(c.start + 1);
+        if (++count_ * 4 > (std::int64_t(3) << bits_)) grow();
+        return true;
+    }
+
+    // Spreads every bit of the hash over the slot number, so similar names
+    // ("ads1.example.com", "ads2.example.com") do not crowd one run of slots.
+    size_t slot(size_t hash) const { return size_t(std::uint64_t(hash) * 0x9E3779B97F4A7C15ull >> (64 - bits_)); }
+
+    void grow() {
+        const size_t oldSize = size_t(1) << bits_;
+        Slots old(static_cast<std::uint64_t*>(std::calloc(oldSize * 2, sizeof(std::uint64_t))));
+        old.swap(slots_);
+        ++bits_;
+        const size_t mask = (size_t(1) << bits_) - 1;
+        const char* text = out_.constData();
+        for (size_t k = 0; k < oldSize; ++k) {
+            if (old[k] == 0) continue;
+            const qsizetype start = qsizetype(old[k] & startMask) - 1;
+            const void* lineEnd = std::memchr(text + start, '\n', size_t(size_ - start));
+            const qsizetype end = lineEnd ? static_cast<const char*>(lineEnd) - text : size_;
+            size_t i = slot(qHash(QByteArrayView(text + start, end - start), seed_));
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = old[k];
+        }
+    }
+
+    struct Free {
+        void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+    using Slots = std::unique_ptr<std::uint64_t[], Free>;
+
+    // Random for each run, so a list cannot be made to put its names in one run of slots.
+    const size_t seed_ = QHashSeed::globalSeed();
+    QByteArray out_;
+    qsizetype size_ = 0;
+    // Kept, and in the text (the kept ones and the one waiting).
+    std::int64_t count_ = 0;
+    std::int64_t names_ = 0;
+    std::optional<Candidate> pending_;
+    Slots slots_;
+    int bits_ = 10;
+};
+
+// Each byte of a name lower-cased: 0 for an ASCII character no name has, `nonAscii`
+// for a byte of a longer UTF-8 sequence.
+constexpr char nonAscii = '\x80';
+constexpr std::array<char, 256> asciiNameBytes = [] {
+    std::array<char, 256> bytes{};
+    for (int c = 0; c < 256; ++c) {
+        const char32_t lower = (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c);
+        if (c >= 0x80) bytes[size_t(c)] = nonAscii;
+        else if (isAsciiNameCharacter(lower)) bytes[size_t(c)] = char(lower);
+    }
+    return bytes;
+}();
+
+void keepUnicode(QByteArrayView token, qsizetype start, KeptDomains& kept) {
+    kept.restart(start);
+    const QString lower = QString::fromUtf8(token).toLower();
+    const QList<uint> codePoints = lower.toUcs4();
+    const QByteArray bytes = lower.toUtf8();
+    std::memcpy(kept.append(bytes.size()), bytes.constData(), size_t(bytes.size()));
+    kept.keepOrDrop(start, std::all_of(codePoints.begin(), codePoints.end(), isNameCharacter) &&
+                               hasDomainShape(kept.candidate(start), codePoints.size()));
 }
 
-bool isListDomain(QStringView name) {
-    if (name.size() < 4 || !name.contains(u'.') || name.startsWith(u'.') || name.startsWith(u'-')) return false;
-    const qsizetype length = codePointCount(name);
-    return length >= 4 && length <= 253 && !isSkipped(name) && allCodePoints(name, isDomainCharacter);
+void keep(QByteArrayView token, KeptDomains& kept) {
+    const qsizetype start = kept.begin();
+    char* to = kept.append(token.size());
+    for (const char c : token) {
+        const char lower = asciiNameBytes[uchar(c)];
+        if (lower == nonAscii) return keepUnicode(token, start, kept);
+        // No name holds this character, in whatever case.
+        if (lower == 0) return kept.keepOrDrop(start, false);
+        *to++ = lower;
+    }
+    kept.keepOrDrop(start, hasDomainShape(kept.candidate(start), token.size()));
 }
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+BlocklistDomains parseUtf8(QByteArrayView text) {
+    if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);  // a byte-order mark
+    KeptDomains kept(text.size());
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* lineEnd = std::find_if(p, end, [](char c) { return c == '\n' || c == '\r'; });
+        const char* const content = std::find(p, lineEnd, '#');
+        const char* q = p;
+        // The next token of the line before its comment; empty at the end.
+        auto next = [&q, content]() {
+            while (q < content && isBlank(*q)) ++q;
+            const char* start = q;
+            while (q < content && !isBlank(*q)) ++q;
+            return QByteArrayView(start, q);
+        };
+        const QByteArrayView first = next();
+        QByteArrayView token = next();
+        if (token.isEmpty() || !looksLikeAddress(first)) {
+            // A plain list, or a line whose first word names the domain.
+            if (!first.isEmpty()) keep(first, kept);
+        } else {
+            // A hosts line: every name after the address.
+            for (; !token.isEmpty(); token = next()) keep(token, kept);
+        }
+        p = lineEnd + 1;
+    }
+    return kept.take();
+}
 
 } // namespace
 
 QStringList parseBlocklist(const QString& text) {
-    QStringList kept;
-    // Views into the strings of `kept`, whose buffers stay where they are.
-    std::unordered_set<QStringView, ViewHash> seen;
-    QString scratch;
-
-    auto keep = [&](QStringView token) {
-        lowered(token, scratch);
-        if (!isListDomain(scratch) || seen.count(scratch)) return;
-        kept.append(QString(scratch.constData(), scratch.size()));
-        seen.insert(QStringView(kept.constLast()));
-    };
-
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
-    while (p < end) {
-        const QChar* lineEnd = std::find_if(p, end, [](QChar c) { return c == u'\n' || c == u'\r'; });
-        const QChar* const content = std::find(p, lineEnd, u'#');
-        const QChar* q = p;
-        // The next token of the line before its comment; empty at the end.
-        auto next = [&q, content]() {
-            while (q < content && isBlank(*q)) ++q;
-            const QChar* start = q;
-            while (q < content && !isBlank(*q)) ++q;
-            return QStringView(start, q);
-        };
-        const QStringView first = next();
-        QStringView token = next();
-        if (token.isEmpty() || !looksLikeAddress(first)) {
-            // A plain list, or a line whose first word names the domain.
-            if (!first.isEmpty()) keep(first);
-        } else {
-            // A hosts line: every name after the address.
-            for (; !token.isEmpty(); token = next()) keep(token);
-        }
-        p = lineEnd + 1;
-    }
-    return kept;
+    const BlocklistDomains domains = parseUtf8(text.toUtf8());
+    return domains.count == 0 ? QStringList() : QString::fromUtf8(domains.lines).split(u'\n');
 }
 
-QString decodeBlocklist(const QByteArray& body) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(body);
-    if (utf8.hasError()) return QString::fromLatin1(body);
-    return text;
+BlocklistDomains parseBlocklistBody(const QByteArray& body) {
+    if (QByteArrayView(body).isValidUtf8()) return parseUtf8(body);
+    return parseUtf8(QString::fromLatin1(body).toUtf8());
 }
 
 } // namespace tavimo

@@ -3,15 +3,24 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace tavimo {
+
+// The domains of one list in the form of its file: UTF-8, one per line joined with
+// "\n", no line end after the last.
+struct BlocklistDomains {
+    QByteArray lines;
+    std::int64_t count = 0;
+};
 
 // The domains of a hosts file or of a plain list of domains: distinct, lower case, in
 // the order of their first appearance. Anything that is not a plausible domain is
 // dropped, so a page of garbage gives an empty list.
 QStringList parseBlocklist(const QString& text);
 
-// A downloaded list as text: UTF-8 when it is valid UTF-8, else ISO Latin-1.
-QString decodeBlocklist(const QByteArray& body);
+// The same for a downloaded list, read as UTF-8 when it is valid UTF-8, else as ISO
+// Latin-1. Works on the bytes, as lists run to millions of lines.
+BlocklistDomains parseBlocklistBody(const QByteArray& body);
 
 } // namespace tavimo

@@ -26,10 +26,10 @@ QString fileStem(const QString& id) {
     return stem;
 }
 
-void writeDomains(const QString& path, const QStringList& domains) {
+void writeDomains(const QString& path, const QByteArray& lines) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(domains.join(u'\n').toUtf8());
+    file.write(lines);
     file.commit();
 }
 
@@ -90,9 +90,9 @@ void RuleBook::downloadList(const QString& id) {
             !*tooLong && reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
         // Parsing a large list and writing its file take long enough to stall the interface.
         dispatch::background([self, body, id, name, path] {
-            const QStringList domains = body.isEmpty() ? QStringList() : parseBlocklist(decodeBlocklist(body));
-            if (!domains.isEmpty()) writeDomains(path, domains);
-            dispatch::onMain(nullptr, [self, id, name, count = domains.size()] {
+            const BlocklistDomains domains = parseBlocklistBody(body);
+            if (domains.count > 0) writeDomains(path, domains.lines);
+            dispatch::onMain(nullptr, [self, id, name, count = domains.count] {
                 if (self) self->finishDownload(id, name, count);
             });
         });

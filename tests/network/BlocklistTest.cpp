@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 using namespace tavimo;
 
@@ -56,9 +57,42 @@ TEST(BlocklistParse, TakesTheDomainsOfHostsFilesAndPlainLists) {
     EXPECT_EQ(parseBlocklist(QStringLiteral("0.0.0.0 e") + longest), QStringList());
 }
 
-TEST(BlocklistParse, ReadsUtf8AndFallsBackToLatin1) {
-    EXPECT_EQ(decodeBlocklist("caf\xc3\xa9.example"), QStringLiteral("café.example"));
-    EXPECT_EQ(decodeBlocklist("caf\xe9.example"), QStringLiteral("café.example"));
+TEST(BlocklistParse, KeepsTheFirstOfEachNameInALongList) {
+    // Short names, many to the byte, so the repeat test's table grows twice on the way.
+    QByteArray text;
+    QStringList expected;
+    QSet<QString> seen;
+    auto line = [&](const QByteArray& name) {
+        text += name + "\n";
+        const QString lower = QString::fromLatin1(name.toLower());
+        if (!seen.contains(lower)) expected << lower;
+        seen.insert(lower);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        line("h" + QByteArray::number(i * 7919 % 20000) + ".io");
+        if (i % 3 == 0) line("H" + QByteArray::number(i / 3) + ".IO");
+    }
+    ASSERT_EQ(expected.size(), 20000);
+    EXPECT_EQ(parseBlocklist(QString::fromLatin1(text)), expected);
+    const BlocklistDomains body = parseBlocklistBody(text);
+    EXPECT_EQ(body.count, 20000);
+    EXPECT_EQ(body.lines, expected.join(u'\n').toLatin1());
+}
+
+TEST(BlocklistParse, ADownloadIsReadAsUtf8ElseAsLatin1AndGivesTheFileText) {
+    const std::pair<QByteArray, BlocklistDomains> cases[] = {
+        {"0.0.0.0 caf\xc3\xa9.example b.example\r\nb.example", {"caf\xc3\xa9.example\nb.example", 2}},
+        {"0.0.0.0 caf\xe9.example b.example\r\nb.example", {"caf\xc3\xa9.example\nb.example", 2}},
+        {"\xef\xbb\xbf" "0.0.0.0 a.example", {"a.example", 1}},
+        {"<html>nothing</html>", {"", 0}},
+        {"", {"", 0}},
+    };
+    for (const auto& [body, expected] : cases) {
+        SCOPED_TRACE(body.toStdString());
+        const BlocklistDomains domains = parseBlocklistBody(body);
+        EXPECT_EQ(domains.lines, expected.lines);
+        EXPECT_EQ(domains.count, expected.count);
+    }
 }
 
 namespace {
