@@ -18,6 +18,17 @@ public:
         bool isFolder = false;
         // Bytes the entry takes on the disk (blocks allocated × 512).
         std::int64_t allocatedBytes = 0;
+        // A folder shown to the user as one item (an app, a photo library).
+        bool isPackage = false;
+    };
+    // One entry met by a walk; the allocated size and identity are read for files only.
+    struct Item {
+        QString path;
+        Entry entry;
+        bool isRegularFile = false;
+        // Two paths with the same device and inode are one file.
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
     };
 
     virtual ~FileFacts() = default;
@@ -28,6 +39,12 @@ public:
     // ones included; folders that cannot be opened are passed over. False when
     // `folder` itself cannot be opened.
     virtual bool forEachBelow(const QString& folder, const std::function<void(const Entry&)>& visit) const = 0;
+    // Visits the entries below `folder` whose names do not begin with ".", depth
+    // first in listing order: a folder comes just before its contents, which are
+    // walked only when `visit` returns true for it. Links are visited, never
+    // followed; folders that cannot be opened are passed over. False when `folder`
+    // itself cannot be opened.
+    virtual bool walkVisible(const QString& folder, const std::function<bool(const Item&)>& visit) const = 0;
     // When the file system recorded the entry's creation; none where it keeps none.
     virtual std::optional<QDateTime> creationDate(const QString& path) const = 0;
 

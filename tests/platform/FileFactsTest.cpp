@@ -78,3 +78,51 @@ TEST(FileFactsTest, CreationDateIsTheBirthTimeOrNone) {
     if (!born) GTEST_SKIP() << "this file system keeps no creation times";
     EXPECT_LE(std::abs(born->secsTo(QDateTime::currentDateTimeUtc())), 60);
 }
+
+TEST(FileFactsTest, WalkVisibleSkipsHiddenEntriesAndEntersOnlyWhatItIsAskedTo) {
+    test::TempDir d;
+    const QString file = d.write("home/Movies/clip.mov", QByteArray(10'000, 'x'));
+    d.write("home/.cache/deep/x", "x");
+    d.write("home/Movies/.thumb", "t");
+    d.write("home/Skip/inside", "i");
+    d.write("home/Pictures/Trip.PhotosLibrary/db", "d");
+    d.write("home/Projects/my.app/Contents/bin", "b");
+    d.write("home/Projects/notes.pages.txt", "n");
+    QDir().mkpath(d.file("home/Projects/site.keys"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(d.file("home/Movies/again.mov")).constData()), 0);
+    ASSERT_TRUE(QFile::link(d.file("home/Movies"), d.file("home/MoviesLink")));
+
+    QHash<QString, FileFacts::Item> seen;
+    const QString home = d.file("home");
+    ASSERT_TRUE(FileFacts::system().walkVisible(home, [&](const FileFacts::Item& item) {
+        seen.insert(item.path.mid(home.size() + 1), item);
+        return !item.path.endsWith("/Skip");
+    }));
+    QStringList paths = seen.keys();
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({"Movies", "Movies/again.mov", "Movies/clip.mov", "MoviesLink", "Pictures",
+                                  "Pictures/Trip.PhotosLibrary", "Pictures/Trip.PhotosLibrary/db", "Projects",
+                                  "Projects/my.app", "Projects/my.app/Contents", "Projects/my.app/Contents/bin",
+                                  "Projects/notes.pages.txt", "Projects/site.keys", "Skip"}))
+        << "packages are entered when asked; the link is not followed";
+
+    const FileFacts::Item clip = seen["Movies/clip.mov"];
+    EXPECT_TRUE(clip.isRegularFile);
+    EXPECT_EQ(clip.entry.allocatedBytes, blocksOf(file));
+    EXPECT_EQ(clip.inode, seen["Movies/again.mov"].inode) << "a hard link is the same file";
+    EXPECT_EQ(clip.device, seen["Movies/again.mov"].device);
+    EXPECT_FALSE(seen["MoviesLink"].isRegularFile);
+    EXPECT_FALSE(seen["MoviesLink"].entry.isFolder);
+    EXPECT_TRUE(seen["Movies"].entry.isFolder);
+    const struct {
+        const char* path;
+        bool package;
+    } packages[] = {{"Movies", false},
+                    {"Pictures/Trip.PhotosLibrary", true},
+                    {"Projects/my.app", true},
+                    {"Projects/notes.pages.txt", false},
+                    {"Projects/site.keys", false}};
+    for (const auto& p : packages) EXPECT_EQ(seen[p.path].entry.isPackage, p.package) << p.path;
+    EXPECT_EQ(FileFacts::system().entry(d.file("home/Projects/my.app"))->isPackage, true);
+    EXPECT_FALSE(FileFacts::system().walkVisible(d.file("missing"), [](const FileFacts::Item&) { return true; }));
+}

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavimo;
 
@@ -32,7 +34,8 @@ protected:
     }
 
     test::TempDir dir;
-    FreedesktopTrash trash{FileFacts::system()};
+    // No mounted volume: the machine's own Trash folders stay out of the tests.
+    FreedesktopTrash trash{FileFacts::system(), dir.file("no-mount-table")};
 
 private:
     QByteArray oldHome_, oldData_;
@@ -62,7 +65,9 @@ TEST_F(TrashHome, MovesIntoTheHomeTrashWhenTheDataFolderIsMissing) {
     EXPECT_EQ(trash.measure(), folderAllocatedSize(trashFolder));
     EXPECT_GE(*trash.measure(), 6000);
 
-    EXPECT_FALSE(trash.moveToTrash(dir.file("home/Documents/gone.txt")));
+    QString error;
+    EXPECT_FALSE(trash.moveToTrash(dir.file("home/Documents/gone.txt"), &error));
+    EXPECT_EQ(error, QStringLiteral("No such file or directory"));
 }
 
 TEST_F(TrashHome, ATrashThatCannotBeListedMeasuresNone) {
@@ -70,4 +75,76 @@ TEST_F(TrashHome, ATrashThatCannotBeListedMeasuresNone) {
     EXPECT_EQ(trash.measure(), std::nullopt);
     EXPECT_FALSE(trash.moveToTrash(dir.write("home/x.txt", "x")));
     EXPECT_TRUE(QFileInfo::exists(dir.file("home/x.txt")));
+}
+
+namespace {
+
+QStringList entriesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST_F(TrashHome, EmptyingRemovesEverythingAndFollowsNoLink) {
+    const QString trashFolder = dir.file("home/.local/share/Trash");
+    const QString outside = dir.write("home/Projects/keep/kept.txt", "kept");
+    dir.write("home/.local/share/Trash/files/report.txt", "r");
+    dir.write("home/.local/share/Trash/files/old/deep/a.txt", "a");
+    dir.write("home/.local/share/Trash/info/report.txt.trashinfo", "[Trash Info]");
+    dir.write("home/.local/share/Trash/expunged/left/b", "b");
+    ASSERT_TRUE(QFile::link(QFileInfo(outside).path(), trashFolder + "/files/link"));
+    ASSERT_TRUE(QFile::link(outside, trashFolder + "/files/old/file-link"));
+    // A tree the user made read-only, as module caches are.
+    const QString locked = dir.write("home/.local/share/Trash/files/mod/cache/v1/x.go", "x");
+    QFile::setPermissions(QFileInfo(locked).path(), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.file("home/.local/share/Trash/files/mod"), QFile::ExeOwner);
+
+    EXPECT_EQ(trash.empty(), std::nullopt);
+    for (const char* part : {"files", "info", "expunged"}) {
+        EXPECT_TRUE(QFileInfo(trashFolder + "/" + part).isDir()) << part << " stays";
+        EXPECT_EQ(entriesIn(trashFolder + "/" + part), QStringList()) << part;
+    }
+    EXPECT_EQ(entriesIn(QFileInfo(outside).path()), QStringList{"kept.txt"}) << "the link's target is untouched";
+    EXPECT_EQ(trash.measure(), folderAllocatedSize(trashFolder));
+    EXPECT_EQ(trash.empty(), std::nullopt) << "an empty Trash empties again";
+}
+
+TEST_F(TrashHome, EmptyingWithoutATrashIsDone) { EXPECT_EQ(trash.empty(), std::nullopt); }
+
+TEST_F(TrashHome, EmptyingReportsTheFirstFailureAndGoesOn) {
+    dir.write("home/.local/share/Trash/files", "a file where the folder belongs");
+    dir.write("home/.local/share/Trash/info/x.trashinfo", "[Trash Info]");
+    EXPECT_EQ(trash.empty(), QStringLiteral("Not a directory"));
+    EXPECT_EQ(entriesIn(dir.file("home/.local/share/Trash/info")), QStringList()) << "the rest is emptied";
+}
+
+TEST_F(TrashHome, EmptiesTheUsersTrashOnEachMountedVolume) {
+    const QString uid = QString::number(::getuid());
+    const QString volume = dir.file("media/USB Stick");
+    dir.write("media/USB Stick/.Trash-" + uid + "/files/a.mov", "a");
+    dir.write("media/USB Stick/.Trash/" + uid + "/files/b.mov", "b");
+    ::chmod(QFile::encodeName(volume + "/.Trash").constData(), 01777);
+    const QString other = dir.file("media/Other");
+    const QString unsafe = dir.write("media/Other/.Trash/" + uid + "/files/c.mov", "c");
+    QByteArray escaped = QFile::encodeName(volume);
+    escaped.replace(" ", "\\040");
+    const QString table = dir.write(
+        "mountinfo", "22 1 8:1 / " + escaped + " rw,nosuid - vfat /dev/sdb1 rw\n" + "23 1 8:2 / " +
+                         QFile::encodeName(other) + " rw - ext4 /dev/sdc1 rw\n");
+
+    FreedesktopTrash volumes(FileFacts::system(), table);
+    EXPECT_EQ(volumes.empty(), std::nullopt);
+    EXPECT_EQ(entriesIn(volume + "/.Trash-" + uid + "/files"), QStringList());
+    EXPECT_EQ(entriesIn(volume + "/.Trash/" + uid + "/files"), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(unsafe)) << "a shared .Trash without the sticky bit is not the user's";
+}
+
+TEST(FreedesktopTrashMounts, ReadsTheMountPointsOfAMountinfoTable) {
+    const QByteArray table = "25 1 0:22 / / rw - ext4 /dev/vda rw\n"
+                             "26 25 0:5 / /media/al/My\\040Disk rw - vfat /dev/sdb1 rw\n"
+                             "27 25 0:40 / /net rw - autofs systemd-1 rw\n"
+                             "28 25 0:22 /home /home rw shared:1 - ext4 /dev/vda rw\n"
+                             "29 25 0:22 / / rw - ext4 /dev/vda rw\n"
+                             "garbage line\n";
+    EXPECT_EQ(FreedesktopTrash::mountPoints(table), (QStringList{"/", "/media/al/My Disk", "/home"}));
 }

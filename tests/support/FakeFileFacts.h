@@ -4,6 +4,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace tavimo::test {
 
@@ -28,6 +31,25 @@ public:
         if (closedFolders.contains(folder)) return false;
         for (auto it = entries.begin(); it != entries.end(); ++it)
             if (isBelow(it.key(), folder) && !belowClosedFolder(it.key())) visit(*it);
+        return true;
+    }
+    // The listed paths below `folder` in path order, each file its own.
+    bool walkVisible(const QString& folder, const std::function<bool(const Item&)>& visit) const override {
+        if (closedFolders.contains(folder)) return false;
+        QStringList paths;
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (isBelow(it.key(), folder) && !it.key().mid(folder.size()).contains(QLatin1String("/."))) paths << it.key();
+        paths.sort();
+        QStringList skipped;
+        for (const QString& path : std::as_const(paths)) {
+            if (belowClosedFolder(path) || std::any_of(skipped.cbegin(), skipped.cend(), [&](const QString& s) {
+                    return isBelow(path, s);
+                }))
+                continue;
+            const Entry e = entries.value(path);
+            const Item item{path, e, !e.isFolder, 1, std::uint64_t(paths.indexOf(path)) + 1};
+            if (!visit(item) && e.isFolder) skipped << path;
+        }
         return true;
     }
     std::optional<QDateTime> creationDate(const QString& path) const override {

@@ -10,6 +10,7 @@ class LinuxFileFacts final : public FileFacts {
 public:
     std::optional<Entry> entry(const QString& path) const override;
     bool forEachBelow(const QString& folder, const std::function<void(const Entry&)>& visit) const override;
+    bool walkVisible(const QString& folder, const std::function<bool(const Item&)>& visit) const override;
     std::optional<QDateTime> creationDate(const QString& path) const override;
 };
 
