@@ -3,6 +3,7 @@
 #include "boost/HourText.h"
 #include "boost/RoutineHub.h"
 #include "boost/UploadHistory.h"
+#include "disk/AutoCleanCategories.h"
 #include "models/Ollama.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Clock.h"
@@ -50,18 +51,7 @@ Routines& Routines::shared() {
     return instance;
 }
 
-const QMap<QString, QString>& Routines::autoCleanNames() {
-    static const QMap<QString, QString> names{
-        {QStringLiteral("caches"), QStringLiteral("App caches")},
-        {QStringLiteral("logs"), QStringLiteral("Logs")},
-        {QStringLiteral("containercaches"), QStringLiteral("App Store app caches")},
-        {QStringLiteral("devcaches"), QStringLiteral("Developer caches")},
-        {QStringLiteral("xcode"), QStringLiteral("Xcode build files")},
-        {QStringLiteral("resolve"), QStringLiteral("DaVinci Resolve cache")},
-        {QStringLiteral("adobecache"), QStringLiteral("Adobe media cache")},
-    };
-    return names;
-}
+const QMap<QString, QString>& Routines::autoCleanNames() { return autoCleanCategories(); }
 
 Defaults& Routines::defaults() const { return defaults_ ? *defaults_ : Defaults::shared(); }
 

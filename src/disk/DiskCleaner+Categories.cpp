@@ -1,11 +1,13 @@
 // The sixteen cleanup categories and the rules that find their items.
 #include "disk/DiskCleaner.h"
 
+#include "disk/AutoCleanCategories.h"
+#include "disk/FolderEntries.h"
+
 #include "platform/Clock.h"
 #include "platform/FileFacts.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -24,17 +26,19 @@ struct CategoryKind {
     bool counted;
     const char* icon;
     const char* help;
+    // The weekly cleanup may clean it.
+    bool automatic = false;
 };
 
 const CategoryKind kKinds[] = {
     {"caches", "App caches", false, "shippingbox",
      "Temporary files apps keep so they load faster. Apps rebuild them when needed. Quit your apps first for the "
-     "best result."},
-    {"logs", "Logs", false, "doc.text", "Diagnostic logs written by apps. Safe to remove."},
+     "best result.", true},
+    {"logs", "Logs", false, "doc.text", "Diagnostic logs written by apps. Safe to remove.", true},
     {"xcode", "Xcode build files", false, "hammer",
-     "Build products and caches from Xcode. Rebuilt the next time you build."},
+     "Build products and caches from Xcode. Rebuilt the next time you build.", true},
     {"resolve", "DaVinci Resolve cache", false, "film",
-     "Render cache files. DaVinci Resolve re-creates them when you play or render the timeline."},
+     "Render cache files. DaVinci Resolve re-creates them when you play or render the timeline.", true},
     {"downloads", "Old downloads (", true, "arrow.down.circle",
      "Files in Downloads you haven't opened or changed in 3 months. Not ticked by default \u2013 use the eye button "
      "to check them first."},
@@ -45,10 +49,10 @@ const CategoryKind kKinds[] = {
      "default."},
     {"containercaches", "App Store app caches", false, "shippingbox.fill",
      "Caches that App Store apps keep inside their own folders. Apps rebuild them when needed. macOS may ask once "
-     "whether Tavimo can look at other apps' data."},
+     "whether Tavimo can look at other apps' data.", true},
     {"devcaches", "Developer caches", false, "terminal",
      "Download caches from npm, Yarn, Gradle, Bun and other tools. They fill up again only with what your projects "
-     "use."},
+     "use.", true},
     {"aicaches", "AI model download caches", false, "brain",
      "Models downloaded by Python AI tools (Hugging Face, PyTorch, Whisper\u2026). They download again the next time a "
      "tool needs them, which can take a while. Not ticked by default. Ollama models are managed in the VRAM tab."},
@@ -57,7 +61,7 @@ const CategoryKind kKinds[] = {
     {"maildownloads", "Mail attachment copies", false, "paperclip",
      "Copies Mail makes when you open an attachment. The attachments stay in your emails."},
     {"adobecache", "Adobe media cache", false, "film.stack",
-     "Premiere Pro and After Effects preview and audio cache. They re-create it when you open a project."},
+     "Premiere Pro and After Effects preview and audio cache. They re-create it when you open a project.", true},
     {"xcodeextras", "Xcode archives and simulators", false, "iphone.gen3",
      "Old app archives and iPhone simulators. Remove them only if you don't need to re-submit those builds. Not "
      "ticked by default."},
@@ -69,21 +73,12 @@ const CategoryKind kKinds[] = {
      "newest is kept). Not ticked by default \u2013 check them first."},
 };
 
-// The entries directly inside `folder`, hidden ones included, in the order the
-// file system lists them; none when it is missing or cannot be read.
-QStringList entriesOf(const QString& folder) {
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) found << it.next();
-    return found;
-}
-
 QString inFolder(const QString& folder, const QString& relative) { return folder + QLatin1Char('/') + relative; }
 
 // The entries of each listed folder that exists, one folder after another.
 QStringList entriesOfEach(const QString& base, std::initializer_list<const char*> relatives) {
     QStringList found;
-    for (const char* r : relatives) found << entriesOf(inFolder(base, QString::fromUtf8(r)));
+    for (const char* r : relatives) found << folderEntries(inFolder(base, QString::fromUtf8(r)));
     return found;
 }
 
@@ -95,7 +90,7 @@ QStringList oldDownloads(const QString& home, const Clock& clock) {
     const QDateTime now = clock.now();
     const QDateTime cutoff = now.addSecs(-7'776'000);
     QStringList old;
-    for (const QString& path : entriesOf(inFolder(home, QStringLiteral("Downloads")))) {
+    for (const QString& path : folderEntries(inFolder(home, QStringLiteral("Downloads")))) {
         const QFileInfo info(path);
         QDateTime lastUse;
         for (const QDateTime& t : {info.fileTime(QFileDevice::FileModificationTime),
@@ -109,7 +104,7 @@ QStringList oldDownloads(const QString& home, const Clock& clock) {
 
 QStringList screenshots(const QString& home) {
     QStringList found;
-    for (const QString& path : entriesOf(inFolder(home, QStringLiteral("Desktop")))) {
+    for (const QString& path : folderEntries(inFolder(home, QStringLiteral("Desktop")))) {
         const QString name = nameOf(path);
         if (name.startsWith(QLatin1String("Screenshot ")) || name.startsWith(QLatin1String("Screen Shot ")) ||
             name.startsWith(QLatin1String("Screen Recording ")))
@@ -120,15 +115,15 @@ QStringList screenshots(const QString& home) {
 
 QStringList containerCaches(const QString& home) {
     QStringList found;
-    for (const QString& container : entriesOf(inFolder(home, QStringLiteral("Library/Containers"))))
-        found << entriesOf(inFolder(container, QStringLiteral("Data/Library/Caches")));
+    for (const QString& container : folderEntries(inFolder(home, QStringLiteral("Library/Containers"))))
+        found << folderEntries(inFolder(container, QStringLiteral("Data/Library/Caches")));
     return found;
 }
 
 // The entries of ~/.cache that hold AI models (`ai` true) or everything else.
 QStringList cacheEntries(const QString& home, bool ai) {
     QStringList found;
-    for (const QString& path : entriesOf(inFolder(home, QStringLiteral(".cache"))))
+    for (const QString& path : folderEntries(inFolder(home, QStringLiteral(".cache"))))
         if (DiskCleaner::aiCacheNames().contains(nameOf(path).toLower()) == ai) found << path;
     return found;
 }
@@ -153,7 +148,7 @@ std::optional<QString> buildMarker(const QString& name) {
 
 // Level 1 holds the root's own entries; nothing below level 6 is examined.
 void walkProjects(const QString& folder, int level, DiskCleaner::ProjectFolders& out) {
-    for (const QString& path : entriesOf(folder)) {
+    for (const QString& path : folderEntries(folder)) {
         const QFileInfo info(path);
         if (info.isSymLink() || !info.isDir()) continue;
         const QString name = nameOf(path);
@@ -171,6 +166,16 @@ void walkProjects(const QString& folder, int level, DiskCleaner::ProjectFolders&
 }
 
 } // namespace
+
+const QMap<QString, QString>& autoCleanCategories() {
+    static const QMap<QString, QString> names = [] {
+        QMap<QString, QString> m;
+        for (const CategoryKind& kind : kKinds)
+            if (kind.automatic) m.insert(QString::fromUtf8(kind.id), QString::fromUtf8(kind.name));
+        return m;
+    }();
+    return names;
+}
 
 const QStringList& DiskCleaner::aiCacheNames() {
     static const QStringList names{QStringLiteral("huggingface"), QStringLiteral("torch"), QStringLiteral("whisper"),
@@ -193,7 +198,7 @@ DiskCleaner::ProjectFolders DiskCleaner::findProjectFolders() const {
 
     // Earlier versions of the app kept by its updates: all but the newest.
     QList<QPair<QDateTime, QString>> versions;
-    for (const QString& path : entriesOf(appSupport_))
+    for (const QString& path : folderEntries(appSupport_))
         if (nameOf(path).startsWith(QLatin1String("before_update_"))) versions.append({creationDate(path), path});
     std::stable_sort(versions.begin(), versions.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -204,21 +209,21 @@ DiskCleaner::ProjectFolders DiskCleaner::findProjectFolders() const {
 QList<DiskCleaner::Category> DiskCleaner::scanCategories() const {
     const QString library = inFolder(home_, QStringLiteral("Library"));
     QList<QStringList> found;
-    found << entriesOf(inFolder(library, QStringLiteral("Caches")));
-    found << entriesOf(inFolder(library, QStringLiteral("Logs")));
+    found << folderEntries(inFolder(library, QStringLiteral("Caches")));
+    found << folderEntries(inFolder(library, QStringLiteral("Logs")));
     found << entriesOfEach(library, {"Developer/Xcode/DerivedData", "Developer/Xcode/iOS DeviceSupport",
                                      "Developer/CoreSimulator/Caches", "Developer/Xcode/watchOS DeviceSupport",
                                      "Developer/Xcode/tvOS DeviceSupport"});
-    found << entriesOf(inFolder(home_, QStringLiteral("Movies/CacheClip")));
+    found << folderEntries(inFolder(home_, QStringLiteral("Movies/CacheClip")));
     found << oldDownloads(home_, clock_);
     found << screenshots(home_);
-    found << entriesOf(inFolder(library, QStringLiteral("Application Support/MobileSync/Backup")));
+    found << folderEntries(inFolder(library, QStringLiteral("Application Support/MobileSync/Backup")));
     found << containerCaches(home_);
     found << developerCaches(home_);
     found << cacheEntries(home_, true);
     found << entriesOfEach(home_, {"Library/iTunes/iPhone Software Updates", "Library/iTunes/iPad Software Updates",
                                    "Library/iTunes/iPod Software Updates"});
-    found << entriesOf(inFolder(library, QStringLiteral("Containers/com.apple.mail/Data/Library/Mail Downloads")));
+    found << folderEntries(inFolder(library, QStringLiteral("Containers/com.apple.mail/Data/Library/Mail Downloads")));
     found << entriesOfEach(home_, {"Library/Application Support/Adobe/Common/Media Cache Files",
                                    "Library/Application Support/Adobe/Common/Media Cache"});
     found << entriesOfEach(home_, {"Library/Developer/Xcode/Archives", "Library/Developer/CoreSimulator/Devices"});

@@ -1,9 +1,13 @@
 #include "disk/DiskCleaner.h"
 
-#include "platform/ByteCountFormatter.h"
+#include "disk/VariantList.h"
+
+#include "platform/ApfsContainers.h"
 #include "platform/AppSupportFolder.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/Clock.h"
 #include "platform/FileFacts.h"
+#include "platform/InstalledApps.h"
 #include "platform/SystemSource.h"
 #include "platform/Trash.h"
 
@@ -18,6 +22,8 @@ DiskCleaner::DiskCleaner(Services services, QObject* parent)
       trash_(services.trash ? *services.trash : Trash::system()),
       system_(services.system ? *services.system : SystemSource::system()),
       clock_(services.clock ? *services.clock : Clock::system()),
+      apfs_(services.apfs ? *services.apfs : ApfsContainers::system()),
+      apps_(services.apps ? *services.apps : InstalledApps::system()),
       home_(QDir::cleanPath(services.home.isEmpty() ? QDir::homePath() : services.home)),
       appSupport_(services.appSupport.isEmpty() ? appSupportFolder() : services.appSupport),
       queues_(std::move(services.queues)) {}
@@ -27,12 +33,7 @@ DiskCleaner& DiskCleaner::shared() {
     return cleaner;
 }
 
-QVariantList DiskCleaner::categoriesVariant() const {
-    QVariantList list;
-    list.reserve(categories_.size());
-    for (const Category& c : categories_) list << QVariant::fromValue(c);
-    return list;
-}
+QVariantList DiskCleaner::categoriesVariant() const { return variantList(categories_); }
 
 QVariant DiskCleaner::trashSizeVariant() const {
     return trashSize_ ? QVariant(qint64(*trashSize_)) : QVariant();
@@ -131,10 +132,6 @@ double DiskCleaner::usedFraction() const {
     if (totalBytes_ < 1) return 0;
     return double(totalBytes_ - freeBytes_) / double(totalBytes_);
 }
-
-// Until the storage breakdown is measured, a storage measurement brings the
-// volume figures up to date, which is the part of it that exists so far.
-void DiskCleaner::measureStorage() { refreshCapacity(); }
 
 std::optional<std::int64_t> DiskCleaner::measureTrash() const { return trash_.measure(); }
 

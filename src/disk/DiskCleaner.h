@@ -1,11 +1,16 @@
 #pragma once
 
+#include "disk/BigFile.h"
 #include "disk/CleanupCategory.h"
+#include "disk/FolderTotal.h"
+#include "disk/Leftover.h"
+#include "disk/StorageSlice.h"
 #include "platform/Dispatch.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
@@ -14,15 +19,19 @@
 
 namespace tavimo {
 
+class ApfsContainers;
 class Clock;
 class FileFacts;
+class InstalledApps;
 class SystemSource;
 class Trash;
 
 // The Disk tab's cleanup: finds the cleanup categories of the home folder, keeps
 // the user's ticks across scans, moves the ticked categories to the Trash behind
-// the Trash guard, and keeps the home volume's free and total bytes. Nothing is
-// ever deleted here; the user frees the space by emptying the Trash.
+// the Trash guard, and keeps the home volume's free and total bytes and the
+// storage breakdown. It searches the home folder for big files and leftovers, runs
+// the routines' weekly cleanup and empties the Trash, the one place where it
+// deletes anything; everything else goes to the Trash for the user to empty.
 class DiskCleaner final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList categories READ categoriesVariant NOTIFY changed)
@@ -34,6 +43,15 @@ class DiskCleaner final : public QObject {
     Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY changed)
     // Empty when there is none.
     Q_PROPERTY(QString message READ messageText NOTIFY changed)
+    Q_PROPERTY(QVariantList breakdown READ breakdownVariant NOTIFY changed)
+    // The storage bar's full length; 0 when it follows the used fraction instead.
+    Q_PROPERTY(qint64 barTotal READ barTotal NOTIFY changed)
+    Q_PROPERTY(bool isMeasuring READ isMeasuring NOTIFY changed)
+    Q_PROPERTY(QVariantList bigFiles READ bigFilesVariant NOTIFY changed)
+    Q_PROPERTY(QVariantList folderTotals READ folderTotalsVariant NOTIFY changed)
+    Q_PROPERTY(QVariantList leftovers READ leftoversVariant NOTIFY changed)
+    Q_PROPERTY(bool isFindingBigFiles READ isFindingBigFiles NOTIFY changed)
+    Q_PROPERTY(qint64 filesChecked READ filesChecked NOTIFY changed)
 
 public:
     using Category = CleanupCategory;
@@ -45,6 +63,8 @@ public:
         Trash* trash = nullptr;
         const SystemSource* system = nullptr;
         const Clock* clock = nullptr;
+        const ApfsContainers* apfs = nullptr;
+        const InstalledApps* apps = nullptr;
         // The user's home folder.
         QString home;
         // The app's own data folder, where its updates keep earlier versions.
@@ -63,6 +83,14 @@ public:
     std::int64_t freeBytes() const { return freeBytes_; }
     std::int64_t totalBytes() const { return totalBytes_; }
     const std::optional<QString>& message() const { return message_; }
+    const QList<StorageSlice>& breakdown() const { return breakdown_; }
+    std::int64_t barTotal() const { return barTotal_; }
+    bool isMeasuring() const { return isMeasuring_; }
+    const QList<BigFile>& bigFiles() const { return bigFiles_; }
+    const QList<FolderTotal>& folderTotals() const { return folderTotals_; }
+    const QList<Leftover>& leftovers() const { return leftovers_; }
+    bool isFindingBigFiles() const { return isFindingBigFiles_; }
+    std::int64_t filesChecked() const { return filesChecked_; }
 
     // Starts a category scan in the background unless one runs.
     Q_INVOKABLE void scan();
@@ -76,7 +104,69 @@ public:
     Q_INVOKABLE void cleanSelected();
     Q_INVOKABLE void refreshCapacity();
     Q_INVOKABLE double usedFraction() const;
+
+    // Measures the storage breakdown in the background unless a measurement runs.
     Q_INVOKABLE void measureStorage();
+    // The startup APFS container's figures; none where there is none. Blocks.
+    struct ApfsUsage {
+        std::int64_t capacityCeiling = 0;
+        std::int64_t system = 0;
+        std::int64_t dataUsed = 0;
+        bool operator==(const ApfsUsage&) const = default;
+    };
+    std::optional<ApfsUsage> apfsUsage() const;
+    // The volume roles whose volumes count as the operating system.
+    static const QStringList& systemVolumeRoles();
+
+    // Searches the home folder in the background unless a search runs.
+    Q_INVOKABLE void findBigFiles(qint64 minSize);
+    // What one search finds; `progress` hears the count of visited items every 2,000.
+    struct HomeSearch {
+        QList<BigFile> bigFiles;
+        QList<Leftover> leftovers;
+        QList<FolderTotal> folderTotals;
+        std::int64_t checked = 0;
+    };
+    HomeSearch searchHome(std::int64_t minSize, const std::function<void(std::int64_t)>& progress = {}) const;
+    // Moves one big file to the Trash; library packages and guarded paths stay.
+    void trashBigFile(const BigFile& file);
+    Q_INVOKABLE void setLeftoverSelected(const QString& url, bool selected);
+    Q_INVOKABLE void trashSelectedLeftovers();
+    Q_INVOKABLE qint64 selectedLeftoverBytes() const;
+    Q_INVOKABLE qint64 leftoverBytes() const;
+
+    // An installed app: its display name and the key its installers are matched by.
+    struct InstalledApp {
+        QString key;
+        QString name;
+        bool operator==(const InstalledApp&) const = default;
+    };
+    // Apps whose key has at least 4 letters, longest key first. Blocks.
+    QList<InstalledApp> installedApps() const;
+    // Only the letters of `name`, of any script, lower-cased.
+    static QString appNameKey(const QString& name);
+    // A file the walk found, with its allocated size and its identity on the disk.
+    struct Candidate {
+        QString path;
+        std::int64_t size = 0;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+    // Installers of installed apps, unpacked zips and copies of equal content, largest
+    // first. Blocks.
+    QList<Leftover> findLeftovers(const QList<Candidate>& installers, const QList<Candidate>& zips,
+                                  const QList<Candidate>& duplicates) const;
+    QList<FolderTotal> totalsByTopFolder(const QList<BigFile>& files) const;
+    static const QSet<QString>& libraryExtensions();
+    static const QSet<QString>& installerExtensions();
+
+    // The routines' weekly cleanup of the categories in `ids` that may be cleaned
+    // automatically: `done` hears the scanned bytes and names of the categories that
+    // moved something, after a new scan has started. Not called when it declines.
+    using CleanDone = std::function<void(qint64 bytes, const QStringList& names)>;
+    void autoClean(const QSet<QString>& ids, CleanDone done);
+    // Deletes the Trash's contents for good, then measures again; reports in `message`.
+    Q_INVOKABLE void emptyTrash();
 
     // Allocated bytes in the user's Trash; none when it cannot be listed. Blocks.
     std::optional<std::int64_t> measureTrash() const;
@@ -111,11 +201,19 @@ private:
     QVariantList categoriesVariant() const;
     QVariant trashSizeVariant() const;
     QString messageText() const { return message_.value_or(QString()); }
+    QVariantList breakdownVariant() const;
+    QVariantList bigFilesVariant() const;
+    QVariantList folderTotalsVariant() const;
+    QVariantList leftoversVariant() const;
+    // Removes every entry with `url` from the big files and leftovers.
+    void forget(const QString& url);
 
     const FileFacts& files_;
     Trash& trash_;
     const SystemSource& system_;
     const Clock& clock_;
+    const ApfsContainers& apfs_;
+    const InstalledApps& apps_;
     const QString home_;
     const QString appSupport_;
     const dispatch::Queues queues_;
@@ -127,6 +225,14 @@ private:
     std::int64_t freeBytes_ = 0;
     std::int64_t totalBytes_ = 0;
     std::optional<QString> message_;
+    QList<StorageSlice> breakdown_;
+    std::int64_t barTotal_ = 0;
+    bool isMeasuring_ = false;
+    QList<BigFile> bigFiles_;
+    QList<FolderTotal> folderTotals_;
+    QList<Leftover> leftovers_;
+    bool isFindingBigFiles_ = false;
+    std::int64_t filesChecked_ = 0;
 };
 
 } // namespace tavimo

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "disk/DiskCleaner.h"
+#include "support/FakeApfsContainers.h"
 #include "support/FakeClock.h"
 #include "support/FakeFileFacts.h"
+#include "support/FakeInstalledApps.h"
 #include "support/FakeSystemSource.h"
 #include "support/FakeTrash.h"
 #include "support/TempDir.h"
@@ -19,8 +21,14 @@ struct CleanerHome {
     FakeTrash trash;
     FakeSystemSource system;
     FakeClock clock;
+    FakeApfsContainers apfs;
+    FakeInstalledApps apps;
 
-    CleanerHome() { QDir().mkpath(path()); }
+    CleanerHome() {
+        QDir().mkpath(path());
+        apps.apps = {dir.file("Applications"), path("Applications")};
+        apps.bundles = apps.apps;
+    }
 
     QString path(const QString& relative = {}) const {
         return relative.isEmpty() ? dir.file("home") : dir.file("home/" + relative);
@@ -44,6 +52,8 @@ struct CleanerHome {
         s.trash = &trash;
         s.system = &system;
         s.clock = &clock;
+        s.apfs = &apfs;
+        s.apps = &apps;
         s.home = path();
         s.appSupport = QDir::isAbsolutePath(appSupport) ? appSupport : path(appSupport);
         return s;

@@ -1,4 +1,5 @@
 #include "disk/CleanerHome.h"
+#include "disk/HeldQueues.h"
 #include "platform/ByteCountFormatter.h"
 #include "support/HeldQueues.h"
 #include "support/QtPrinters.h"
@@ -156,7 +157,7 @@ TEST_F(Cleaner, CleaningMovesTheTickedItemsAndReports) {
         system.volume = SystemSource::VolumeCapacity{777, 1000};
         held.runMain();
         EXPECT_FALSE(cleaner->isWorking());
-        EXPECT_EQ(cleaner->freeBytes(), 777) << "the storage figures are measured again";
+        EXPECT_TRUE(cleaner->isMeasuring()) << "the storage figures are measured again";
         EXPECT_EQ(cleaner->message(), QString::fromUtf8(c.message));
         EXPECT_TRUE(cleaner->isScanning()) << "and the categories rescanned";
         EXPECT_EQ(trash.moved, expected) << "in category and item order, the guard's refusals left out";

@@ -1,0 +1,158 @@
+// Leftovers of the home search: installers of installed apps, zips already
+// unpacked, and copies of equal content.
+#include "disk/DiskCleaner.h"
+
+#include "disk/DisplayPath.h"
+#include "disk/FolderEntries.h"
+#include "disk/SameContent.h"
+#include "platform/InstalledApps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+namespace tavimo {
+
+namespace {
+
+QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+QString folderOf(const QString& path) { return path.left(path.lastIndexOf(u'/')); }
+
+// The name without its last extension.
+QString withoutExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QString extensionOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+bool isNonEmptyFolder(const QString& path) { return QFileInfo(path).isDir() && !folderEntries(path).isEmpty(); }
+
+// Two paths of one file (hard links) are one candidate: the first the walk met.
+QList<DiskCleaner::Candidate> distinctFiles(const QList<DiskCleaner::Candidate>& candidates) {
+    QSet<QPair<std::uint64_t, std::uint64_t>> seen;
+    QList<DiskCleaner::Candidate> distinct;
+    for (const DiskCleaner::Candidate& c : candidates) {
+        const QPair<std::uint64_t, std::uint64_t> identity{c.device, c.inode};
+        if (seen.contains(identity)) continue;
+        seen.insert(identity);
+        distinct << c;
+    }
+    return distinct;
+}
+
+} // namespace
+
+QString DiskCleaner::appNameKey(const QString& name) {
+    QString key;
+    for (const char32_t c : name.toLower().toUcs4())
+        if (QChar::isLetter(c)) key += QString::fromUcs4(&c, 1);
+    return key;
+}
+
+QList<DiskCleaner::InstalledApp> DiskCleaner::installedApps() const {
+    QStringList names;
+    const auto isApp = [](const QString& path) { return extensionOf(fileNameOf(path)) == QLatin1String("app"); };
+    for (const QString& root : apps_.bundleFolders()) {
+        for (const QString& entry : folderEntries(root)) {
+            if (isApp(entry)) {
+                names << withoutExtension(fileNameOf(entry));
+                continue;
+            }
+            for (const QString& inner : folderEntries(entry))
+                if (isApp(inner)) names << withoutExtension(fileNameOf(inner));
+        }
+    }
+    names << apps_.otherAppNames();
+
+    QList<InstalledApp> apps;
+    for (const QString& name : std::as_const(names)) {
+        const QString key = appNameKey(name);
+        if (key.size() >= 4) apps << InstalledApp{key, name};
+    }
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const InstalledApp& a, const InstalledApp& b) { return a.key.size() > b.key.size(); });
+    return apps;
+}
+
+QList<Leftover> DiskCleaner::findLeftovers(const QList<Candidate>& installers, const QList<Candidate>& zips,
+                                           const QList<Candidate>& duplicates) const {
+    QList<Leftover> found;
+    QSet<QString> listed;
+    const auto add = [&](const Candidate& c, const QString& reason) {
+        found << Leftover{c.path, c.size, reason, false};
+        listed.insert(c.path);
+    };
+
+    const QString downloads = home_ + QStringLiteral("/Downloads/");
+    const QString desktop = home_ + QStringLiteral("/Desktop/");
+    const QList<InstalledApp> apps = installers.isEmpty() ? QList<InstalledApp>() : installedApps();
+    for (const Candidate& c : installers) {
+        if (!c.path.startsWith(downloads) && !c.path.startsWith(desktop)) continue;
+        const QString key = appNameKey(withoutExtension(fileNameOf(c.path)));
+        const auto app = std::find_if(apps.cbegin(), apps.cend(),
+                                      [&key](const InstalledApp& a) { return key.startsWith(a.key); });
+        if (app != apps.cend())
+            add(c, QStringLiteral("Installer \u2013 ") + app->name + QStringLiteral(" is already installed"));
+    }
+
+    for (const Candidate& c : zips) {
+        if (listed.contains(c.path)) continue;
+        const QString base = withoutExtension(fileNameOf(c.path));
+        const QString folder = folderOf(c.path) + QLatin1Char('/');
+        for (const QString& name : {base, QString(base).replace(u'_', u' '), QString(base).replace(u' ', u'_')}) {
+            if (!isNonEmptyFolder(folder + name)) continue;
+            add(c, QStringLiteral("Already unpacked into the folder next to it. Keep it only if it's your backup."));
+            break;
+        }
+    }
+
+    // Copies: files of one allocated size whose head and tail agree, confirmed by
+    // their whole content.
+    QHash<std::int64_t, QList<Candidate>> bySize;
+    QList<std::int64_t> sizes;
+    for (const Candidate& c : distinctFiles(duplicates)) {
+        if (listed.contains(c.path)) continue;
+        QList<Candidate>& group = bySize[c.size];
+        if (group.isEmpty()) sizes << c.size;
+        group << c;
+    }
+    for (const std::int64_t size : std::as_const(sizes)) {
+        const QList<Candidate>& group = bySize[size];
+        if (group.size() < 2) continue;
+        QHash<QString, QStringList> byFingerprint;
+        QStringList fingerprints;
+        for (const Candidate& c : group) {
+            const std::optional<QString> fingerprint = headTailFingerprint(c.path);
+            if (!fingerprint) continue;
+            QStringList& alike = byFingerprint[*fingerprint];
+            if (alike.isEmpty()) fingerprints << *fingerprint;
+            alike << c.path;
+        }
+        for (const QString& fingerprint : std::as_const(fingerprints)) {
+            const QStringList& alike = byFingerprint[fingerprint];
+            if (alike.size() < 2) continue;
+            for (const QList<qsizetype>& same : sameContentGroups(alike)) {
+                QList<QPair<QDateTime, QString>> copies;
+                for (const qsizetype i : same) copies.append({creationDate(alike[i]), alike[i]});
+                std::stable_sort(copies.begin(), copies.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                const QString& kept = copies.front().second;
+                const QString reason = QStringLiteral("Copy of ") + fileNameOf(kept) + QStringLiteral(" in ") +
+                                       displayPath(folderOf(kept), home_);
+                for (qsizetype i = 1; i < copies.size(); ++i) add({copies[i].second, size}, reason);
+            }
+        }
+    }
+
+    // Equal sizes keep the order of the passes: installers, zips, copies.
+    std::stable_sort(found.begin(), found.end(), [](const Leftover& a, const Leftover& b) { return a.size > b.size; });
+    return found;
+}
+
+} // namespace tavimo

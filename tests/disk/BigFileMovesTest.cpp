@@ -1,0 +1,97 @@
+#include "disk/CleanerHome.h"
+#include "support/ImmediateQueues.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+
+namespace {
+
+// Big files and leftovers found in a home folder whose sizes the test sets.
+struct Moves : ::testing::Test, test::CleanerHome {
+    std::unique_ptr<DiskCleaner> cleaner;
+    QString dmg, zip, film, direct, library;
+
+    void SetUp() override {
+        DiskCleaner::Services s = services();
+        s.queues = test::immediateQueues();
+        cleaner = std::make_unique<DiskCleaner>(s);
+        QDir().mkpath(apps.bundles[0] + "/Acme.app");
+        QDir().mkpath(apps.bundles[0] + "/Zeta Tool.app");
+        dmg = item("Downloads/Acme.dmg", 400'000'000);
+        zip = item("Desktop/ZetaTool.zip", 30'000'000);
+        film = item("Movies/film.mov", 320'000'000);
+        direct = item("direct.iso", 350'000'000);
+        library = path("Pictures/P.photoslibrary");
+        files.entries[library] = {true, 0, true};
+        item("Pictures/P.photoslibrary/db", 500'000'000);
+        trash.size = 42;
+        cleaner->findBigFiles(300'000'000);
+    }
+    QStringList bigNames() const {
+        QStringList out;
+        for (const BigFile& f : cleaner->bigFiles()) out << QFileInfo(f.url).fileName();
+        return out;
+    }
+    QStringList leftoverNames() const {
+        QStringList out;
+        for (const Leftover& l : cleaner->leftovers()) out << QFileInfo(l.url).fileName() + (l.selected ? "✓" : "");
+        return out;
+    }
+    const BigFile& big(const QString& url) const {
+        for (const BigFile& f : cleaner->bigFiles())
+            if (f.url == url) return f;
+        throw std::runtime_error("no such big file");
+    }
+};
+
+TEST_F(Moves, OneBigFile) {
+    ASSERT_EQ(bigNames(), QStringList({"P.photoslibrary", "Acme.dmg", "direct.iso", "film.mov"}));
+    ASSERT_EQ(leftoverNames(), QStringList({"Acme.dmg", "ZetaTool.zip"}));
+
+    cleaner->trashBigFile(big(library));
+    cleaner->trashBigFile(big(direct));
+    EXPECT_EQ(trash.moved, QStringList()) << "a library package and a path the guard refuses stay";
+    EXPECT_EQ(cleaner->message(), std::nullopt) << "silently";
+
+    trash.refuse = {film};
+    cleaner->trashBigFile(big(film));
+    EXPECT_EQ(cleaner->message(), QStringLiteral("Couldn't move film.mov to the Trash: Permission denied"));
+    EXPECT_EQ(bigNames().size(), 4);
+
+    cleaner->trashBigFile(big(dmg));
+    EXPECT_EQ(trash.moved, QStringList{dmg});
+    EXPECT_EQ(bigNames(), QStringList({"P.photoslibrary", "direct.iso", "film.mov"}));
+    EXPECT_EQ(leftoverNames(), QStringList{"ZetaTool.zip"}) << "a file in both lists leaves both";
+    EXPECT_EQ(cleaner->message(), QStringLiteral("Moved Acme.dmg to the Trash. Empty the Trash to free 400 MB."));
+    EXPECT_EQ(cleaner->trashSize(), 42);
+}
+
+TEST_F(Moves, TickedLeftovers) {
+    cleaner->trashSelectedLeftovers();
+    EXPECT_EQ(cleaner->message(), std::nullopt) << "nothing ticked: nothing happens";
+    EXPECT_EQ(cleaner->leftoverBytes(), 430'000'000);
+
+    cleaner->setLeftoverSelected(dmg, true);
+    cleaner->setLeftoverSelected(zip, true);
+    cleaner->setLeftoverSelected(path("nosuch"), true);
+    EXPECT_EQ(leftoverNames(), QStringList({"Acme.dmg✓", "ZetaTool.zip✓"}));
+    EXPECT_EQ(cleaner->selectedLeftoverBytes(), 430'000'000);
+
+    trash.refuse = {zip};
+    cleaner->trashSelectedLeftovers();
+    EXPECT_EQ(cleaner->message(),
+              QStringLiteral("Moved 400 MB to the Trash (1 couldn't be moved). Empty the Trash to free the space."));
+    EXPECT_EQ(leftoverNames(), QStringList{"ZetaTool.zip✓"});
+    EXPECT_EQ(bigNames(), QStringList({"P.photoslibrary", "direct.iso", "film.mov"})) << "gone from both lists";
+    EXPECT_EQ(cleaner->trashSize(), 42);
+    EXPECT_FALSE(cleaner->breakdown().isEmpty()) << "the storage is measured again";
+
+    trash.refuse.clear();
+    cleaner->trashSelectedLeftovers();
+    EXPECT_EQ(cleaner->message(), QStringLiteral("Moved 30 MB to the Trash. Empty the Trash to free the space."));
+    EXPECT_EQ(cleaner->leftoverBytes(), 0);
+}
+
+} // namespace
