@@ -28,8 +28,6 @@ void startHub(AppModel& model) {
     Updater::shared().start(model.busyCheck());
     WebUpdater::shared().start(model.busyCheck());
     dispatch::onMain(&model, [] { AutoInstaller::shared().start(); });
-    // The routines learn which cleanup categories the user cleans by hand.
-    QObject::connect(&DiskCleaner::shared(), &DiskCleaner::cleaning, &Routines::shared(), &Routines::noteClean);
     // The disk map lists a spinning startup disk one folder at a time.
     DiskMapScanner::shared().setSpinningDiskCheck([&model] { return model.hardware().hasSpinningDisk; });
 

@@ -9,6 +9,7 @@
 #include "boost/MacLearning.h"
 #include "boost/Routines.h"
 #include "disk/DiskAdvisor.h"
+#include "disk/DiskCleaner.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/GPUSettings.h"
@@ -50,7 +51,8 @@ AppModel::AppModel(Setup setup)
       gate_(std::make_unique<TickGate>()),
       activityLog_(std::make_unique<ActivityLog>(*this, clock_)),
       powerWatch_(std::make_unique<PowerWatch>(*this, power_, clock_, queues_)),
-      routineActions_(std::make_unique<RoutineActions>(*this, routines_)) {
+      routineActions_(std::make_unique<RoutineActions>(*this, routines_,
+                                                       setup.cleaner ? *setup.cleaner : DiskCleaner::shared())) {
     hardware_ = HardwareInfo::probe(hardwareSource_);
     stats_.day = clock_.startOfDay(clock_.now());
 

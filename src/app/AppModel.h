@@ -55,6 +55,7 @@ class AIOptimizer;
 class Clock;
 class CPULimiter;
 class Defaults;
+class DiskCleaner;
 class GPUSettings;
 class HardwareSource;
 class MacLearning;
@@ -126,6 +127,7 @@ public:
         dispatch::Queues queues;
         MacLearning* learning = nullptr;
         Routines* routines = nullptr;
+        DiskCleaner* cleaner = nullptr;
     };
 
     AppModel();

@@ -2,10 +2,12 @@
 
 #include "app/AppModel.h"
 #include "boost/Routines.h"
+#include "disk/DiskCleaner.h"
 
 namespace tavimo {
 
-RoutineActions::RoutineActions(AppModel& hub, Routines& routines) : hub_(hub), routines_(routines) {
+RoutineActions::RoutineActions(AppModel& hub, Routines& routines, DiskCleaner& cleaner)
+    : hub_(hub), routines_(routines), cleaner_(cleaner) {
     // The hub is the context, so the lines stop when the hub goes.
     QObject::connect(&routines_, &Routines::logged, &hub_,
                      [this](const QString& icon, const QString& text, Routines::LogKind kind) {
@@ -19,6 +21,6 @@ bool RoutineActions::autoBoostEnabled() const { return hub_.autoBoostEnabled(); 
 
 bool RoutineActions::isBusy() const { return hub_.isBusy(); }
 
-void RoutineActions::autoClean(const QSet<QString>&, CleanDone) {}
+void RoutineActions::autoClean(const QSet<QString>& ids, CleanDone done) { cleaner_.autoClean(ids, std::move(done)); }
 
 } // namespace tavimo

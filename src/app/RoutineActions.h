@@ -5,6 +5,7 @@
 namespace tavimo {
 
 class AppModel;
+class DiskCleaner;
 class Routines;
 
 // The routines' step of the tick. Runs them with the hub as their host, and writes
@@ -12,19 +13,20 @@ class Routines;
 // hub's activity log.
 class RoutineActions final : public RoutineHub {
 public:
-    RoutineActions(AppModel& hub, Routines& routines);
+    RoutineActions(AppModel& hub, Routines& routines, DiskCleaner& cleaner);
 
     // The tick's step.
     void tick();
 
     bool autoBoostEnabled() const override;
     bool isBusy() const override;
-    // The disk cleaner has no weekly entry point yet: it declines, as it does while busy.
+    // The disk cleaner's weekly cleanup.
     void autoClean(const QSet<QString>& ids, CleanDone done) override;
 
 private:
     AppModel& hub_;
     Routines& routines_;
+    DiskCleaner& cleaner_;
 };
 
 } // namespace tavimo

@@ -84,8 +84,12 @@ TEST(RoutineActions, WeeklyCleanupWaitsWhileTheHubIsBusy) {
     model->tick();
     EXPECT_FALSE(f.routines.store().lastAutoClean.has_value()) << "a manual boost runs";
 
+    const QString log = f.dir.write(QStringLiteral("home/Library/Logs/app.log"), "x");
+    f.cleanerFiles.entries[log] = FakeFileFacts::file(2'000'000);
     model->setAiActive(false);
     f.clock.advance(30);
     model->tick();
     EXPECT_EQ(f.routines.store().lastAutoClean, f.clock.now());
+    EXPECT_EQ(f.trash.moved, QStringList{log}) << "the disk cleaner's weekly cleanup ran";
+    EXPECT_EQ(newest(*model).first, QStringLiteral("Weekly cleanup: moved 2 MB of Logs to the Trash"));
 }

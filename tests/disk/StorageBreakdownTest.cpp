@@ -34,7 +34,9 @@ TEST(ApfsUsage, ReadsTheStartupContainerOfDiskutilsList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.usage) ASSERT_FALSE(c.output.isEmpty()) << "fixture missing";
+        if (c.usage) {
+            ASSERT_FALSE(c.output.isEmpty()) << "fixture missing";
+        }
         test::FakeCommandRunner runner;
         runner.defaultResult = {0, QString::fromUtf8(c.output)};
         DiskutilApfsContainers diskutil(runner);

@@ -3,12 +3,14 @@
 #include "app/AppModel.h"
 #include "boost/MacLearning.h"
 #include "boost/Routines.h"
+#include "disk/DiskCleaner.h"
 #include "models/Ollama.h"
 #include "platform/Defaults.h"
 #include "sampling/ScreenState.h"
 #include "sampling/SystemMonitor.h"
 #include "support/FakeClock.h"
 #include "support/FakeCommandRunner.h"
+#include "support/FakeFileFacts.h"
 #include "support/FakeGPURegistry.h"
 #include "support/FakeGPUSettings.h"
 #include "support/FakeHardwareSource.h"
@@ -21,6 +23,7 @@
 #include "support/FakeRunningApps.h"
 #include "support/FakeSensorSource.h"
 #include "support/FakeSystemSource.h"
+#include "support/FakeTrash.h"
 #include "support/FakeUploadHistory.h"
 #include "support/ImmediateQueues.h"
 #include "support/TempDir.h"
@@ -65,6 +68,22 @@ struct AppModelFixture {
     FakeLocalNotifications notices;
     MacLearning learning{&defaults, clock};
     Routines routines{&defaults, clock, RoutineServices{ollama.get(), &uploads, &notices}};
+    // The weekly cleanup's cleaner, over a home folder in `dir` whose sizes `cleanerFiles` gives.
+    FakeFileFacts cleanerFiles;
+    FakeTrash trash;
+    DiskCleaner cleaner{cleanerServices()};
+
+    DiskCleaner::Services cleanerServices() {
+        DiskCleaner::Services s;
+        s.files = &cleanerFiles;
+        s.trash = &trash;
+        s.system = &system;
+        s.clock = &clock;
+        s.home = dir.file(QStringLiteral("home"));
+        s.appSupport = dir.file(QStringLiteral("appSupport"));
+        s.queues = immediateQueues();
+        return s;
+    }
 
     std::unique_ptr<Ollama> quietOllama() {
         ollamaServer.answer(QStringLiteral("/api/ps"), 200, R"({"models":[]})");
@@ -92,6 +111,7 @@ struct AppModelFixture {
         s.queues = immediateQueues();
         s.learning = &learning;
         s.routines = &routines;
+        s.cleaner = &cleaner;
         return s;
     }
 
