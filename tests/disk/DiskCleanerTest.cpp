@@ -1,5 +1,4 @@
 #include "disk/CleanerHome.h"
-#include "disk/HeldQueues.h"
 #include "platform/ByteCountFormatter.h"
 #include "support/HeldQueues.h"
 #include "support/QtPrinters.h"

@@ -1,5 +1,5 @@
 #include "disk/CleanerHome.h"
-#include "disk/HeldQueues.h"
+#include "support/HeldQueues.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "disk/CleanerHome.h"
-#include "disk/HeldQueues.h"
+#include "support/HeldQueues.h"
 #include "platform/macos/DiskutilApfsContainers.h"
 #include "support/FakeCommandRunner.h"
 #include "support/Fixtures.h"

@@ -1,6 +1,6 @@
 #include "disk/AutoCleanCategories.h"
 #include "disk/CleanerHome.h"
-#include "disk/HeldQueues.h"
+#include "support/HeldQueues.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

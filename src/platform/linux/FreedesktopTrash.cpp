@@ -1,6 +1,7 @@
 #include "platform/linux/FreedesktopTrash.h"
 
 #include "platform/FileFacts.h"
+#include "platform/linux/LinuxVolumeSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,25 +127,6 @@ bool isSharedTrash(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
 }
 
-// One mountinfo field with its octal escapes ("\040" for a space) undone.
-QByteArray unescapeField(const QByteArray& field) {
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out += char(code);
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
 } // namespace
 
 FreedesktopTrash::FreedesktopTrash(const FileFacts& files, QString mountTable)
@@ -195,14 +177,8 @@ std::optional<QString> FreedesktopTrash::empty() {
 
 QStringList FreedesktopTrash::mountPoints(const QByteArray& mountInfo) {
     QStringList points;
-    for (const QByteArray& line : mountInfo.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size()) continue;
-        if (fields[dash + 1] == "autofs") continue;
-        const QString point = QFile::decodeName(unescapeField(fields[4]));
-        if (!points.contains(point)) points << point;
-    }
+    for (const LinuxVolumeSource::MountLine& line : LinuxVolumeSource::parseMountInfo(mountInfo))
+        if (line.fileSystem != QLatin1String("autofs") && !points.contains(line.path)) points << line.path;
     return points;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxFolderReader.h"
 
+#include "platform/linux/PackageFolders.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -25,14 +27,14 @@ bool LinuxFolderReader::list(const QString& folder, const std::function<bool(con
         e.name = QFile::decodeName(name);
         // The listing already says folder or link; only the rest needs a status read.
         if (d->d_type == DT_DIR) {
-            e.type = Entry::Type::folder;
+            e.type = isPackageFolderName(e.name) ? Entry::Type::package : Entry::Type::folder;
         } else if (d->d_type == DT_LNK) {
             e.type = Entry::Type::symbolicLink;
         } else {
             struct stat st {};
             if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISDIR(st.st_mode)) {
-                e.type = Entry::Type::folder;
+                e.type = isPackageFolderName(e.name) ? Entry::Type::package : Entry::Type::folder;
             } else if (S_ISLNK(st.st_mode)) {
                 e.type = Entry::Type::symbolicLink;
             } else {
