@@ -13,6 +13,9 @@ RoutineActions::RoutineActions(AppModel& hub, Routines& routines, DiskCleaner& c
                      [this](const QString& icon, const QString& text, Routines::LogKind kind) {
                          hub_.log(icon, text, kind == Routines::LogKind::warn ? AppModel::Kind::warn : AppModel::Kind::info);
                      });
+    // The routines learn which categories the user cleans by hand.
+    QObject::connect(&cleaner_, &DiskCleaner::cleaning, &hub_,
+                     [this](const QStringList& categoryIds) { routines_.noteClean(categoryIds); });
 }
 
 void RoutineActions::tick() { routines_.tick(*this); }

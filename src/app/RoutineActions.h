@@ -8,9 +8,9 @@ class AppModel;
 class DiskCleaner;
 class Routines;
 
-// The routines' step of the tick. Runs them with the hub as their host, and writes
+// The routines' step of the tick. Runs them with the hub as their host, writes
 // their log lines (the tick's and the user's answers on the routine cards) into the
-// hub's activity log.
+// hub's activity log, and tells them of the disk cleanups the user starts.
 class RoutineActions final : public RoutineHub {
 public:
     RoutineActions(AppModel& hub, Routines& routines, DiskCleaner& cleaner);

@@ -93,3 +93,15 @@ TEST(RoutineActions, WeeklyCleanupWaitsWhileTheHubIsBusy) {
     EXPECT_EQ(f.trash.moved, QStringList{log}) << "the disk cleaner's weekly cleanup ran";
     EXPECT_EQ(newest(*model).first, QStringLiteral("Weekly cleanup: moved 2 MB of Logs to the Trash"));
 }
+
+TEST(RoutineActions, TheRoutinesHearEachCleanupByHandOnce) {
+    AppModelFixture f;
+    auto model = f.make();
+    const QString log = f.dir.write(QStringLiteral("home/Library/Logs/app.log"), "x");
+    f.cleanerFiles.entries[log] = FakeFileFacts::file(2'000'000);
+    f.cleaner.scan();
+    f.cleaner.setSelected(QStringLiteral("logs"), true);
+    f.cleaner.cleanSelected();
+    ASSERT_EQ(f.routines.store().cleans.value(QStringLiteral("logs")).size(), 1);
+    EXPECT_EQ(f.routines.store().cleans.value(QStringLiteral("logs")).front(), f.clock.now());
+}
