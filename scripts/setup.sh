@@ -13,6 +13,7 @@ packages=(
   libsodium-dev libarchive-dev libxcb1-dev libicu-dev openssl traceroute
   fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth trayer imagemagick xdotool x11-utils
+  jdupes
 )
 
 missing=()
