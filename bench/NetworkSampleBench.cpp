@@ -95,7 +95,7 @@ static void BM_SsTcpInfoProcesses(benchmark::State& state) {
     state.counters["sockets"] = sockets().count();
     qsizetype lines = 0;
     for (auto _ : state) {
-        const ProcessResult r = CommandRunner::current().runProcess(QStringLiteral("/usr/bin/ss"), {QStringLiteral("-tinpH")});
+        const ProcessResult r = CommandRunner::system().runProcess(QStringLiteral("/usr/bin/ss"), {QStringLiteral("-tinpH")});
         lines = r.output.count(u'\n');
     }
     state.counters["lines"] = double(lines);

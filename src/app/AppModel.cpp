@@ -11,6 +11,8 @@
 #include "disk/DiskAdvisor.h"
 #include "disk/DiskCleaner.h"
 #include "platform/Clock.h"
+#include "platform/CommandRunner.h"
+#include "platform/CommandTable.h"
 #include "platform/Defaults.h"
 #include "platform/GPUSettings.h"
 #include "platform/HardwareSource.h"
@@ -35,6 +37,8 @@ AppModel::AppModel(Setup setup)
       processSource_(setup.processes ? *setup.processes : ProcessSource::system()),
       hardwareSource_(setup.hardwareSource ? *setup.hardwareSource : HardwareSource::system()),
       control_(setup.control ? *setup.control : ProcessControl::system()),
+      commands_(setup.commands ? *setup.commands : CommandTable::system()),
+      runner_(setup.runner ? *setup.runner : CommandRunner::system()),
       screen_(setup.screen ? *setup.screen : ScreenState::shared()),
       apps_(setup.apps ? *setup.apps : RunningApps::system()),
       power_(setup.power ? *setup.power : PowerSource::system()),
@@ -46,8 +50,8 @@ AppModel::AppModel(Setup setup)
       ownPID_(processSource_.ownPID()),
       monitor_(std::make_unique<ProcessMonitor>(processSource_, clock_)),
       systemMonitor_(setup.systemMonitor ? std::move(setup.systemMonitor) : std::make_unique<SystemMonitor>()),
-      optimizer_(std::make_unique<AIOptimizer>(control_, processSource_)),
-      autoOptimizer_(std::make_unique<AIOptimizer>(control_, processSource_)),
+      optimizer_(std::make_unique<AIOptimizer>(control_, processSource_, commands_, runner_)),
+      autoOptimizer_(std::make_unique<AIOptimizer>(control_, processSource_, commands_, runner_)),
       gate_(std::make_unique<TickGate>()),
       activityLog_(std::make_unique<ActivityLog>(*this, clock_)),
       powerWatch_(std::make_unique<PowerWatch>(*this, power_, clock_, queues_)),

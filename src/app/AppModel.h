@@ -53,6 +53,8 @@ namespace tavimo {
 class ActivityLog;
 class AIOptimizer;
 class Clock;
+class CommandRunner;
+class CommandTable;
 class CPULimiter;
 class Defaults;
 class DiskCleaner;
@@ -118,6 +120,9 @@ public:
         const ProcessSource* processes = nullptr;
         const HardwareSource* hardwareSource = nullptr;
         ProcessControl* control = nullptr;
+        // The privileged command lines, and the runner whose prompt they run behind.
+        const CommandTable* commands = nullptr;
+        CommandRunner* runner = nullptr;
         std::unique_ptr<SystemMonitor> systemMonitor;
         ScreenState* screen = nullptr;
         RunningApps* apps = nullptr;
@@ -277,6 +282,8 @@ private:
     const ProcessSource& processSource_;
     const HardwareSource& hardwareSource_;
     ProcessControl& control_;
+    const CommandTable& commands_;
+    CommandRunner& runner_;
     ScreenState& screen_;
     RunningApps& apps_;
     PowerSource& power_;

@@ -1,6 +1,7 @@
 #include "boost/AIOptimizer.h"
 
 #include "platform/AdminBatch.h"
+#include "platform/CommandRunner.h"
 #include "platform/CommandTable.h"
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
@@ -11,11 +12,14 @@
 
 namespace tavimo {
 
-AIOptimizer::AIOptimizer(ProcessControl& control, const ProcessSource& source, std::function<bool()> gpuSwitch)
-    : control_(control), source_(source), gpuSwitch_(std::move(gpuSwitch)) {}
+AIOptimizer::AIOptimizer(ProcessControl& control, const ProcessSource& source, const CommandTable& commands,
+                         CommandRunner& runner, std::function<bool()> gpuSwitch)
+    : control_(control), source_(source), commands_(commands), runner_(runner), gpuSwitch_(std::move(gpuSwitch)) {}
 
 ProcessControl& AIOptimizer::defaultControl() { return ProcessControl::system(); }
 const ProcessSource& AIOptimizer::defaultSource() { return ProcessSource::system(); }
+const CommandTable& AIOptimizer::defaultCommands() { return CommandTable::system(); }
+CommandRunner& AIOptimizer::defaultRunner() { return CommandRunner::system(); }
 
 std::int64_t AIOptimizer::gpuMemoryLimitMB(double ramGB) {
     // ramGB is a byte count divided by 2^30, which a double holds exactly.
@@ -24,12 +28,6 @@ std::int64_t AIOptimizer::gpuMemoryLimitMB(double ramGB) {
 }
 
 namespace {
-
-QString idText(const std::vector<std::int32_t>& pids) {
-    QStringList parts;
-    for (std::int32_t pid : pids) parts << QString::number(pid);
-    return parts.join(QLatin1Char(' '));
-}
 
 QString plural(qsizetype n, const char* one, const char* many) {
     return QString::number(n) + QLatin1String(n == 1 ? one : many);
@@ -56,13 +54,11 @@ const QString kBackToNormal = QStringLiteral("✓ Back to normal");
 QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std::vector<ProcessSample>& samples,
                                const AIOptions& options, AIWorkload workload, const HardwareInfo& hardware) {
     if (pids.empty()) return {};
-    const CommandTable& table = CommandTable::current();
-    const QString ids = idText(pids);
 
     const bool graphics = workload != AIWorkload::cpu;
     const bool gpuSwitchStep = graphics && options.discreteGPU && gpuSwitch_();
     const bool gpuMemoryStep = graphics && options.gpuMemoryBoost && hardware.isAppleSilicon;
-    const bool lowPowerStep = options.lowPowerOff && table.lowPowerModeEnabled();
+    const bool lowPowerStep = options.lowPowerOff && commands_.lowPowerModeEnabled();
 
     enum class Step { topPriority, freeMemory, lowPower, gpuSwitch, gpuMemory };
     struct PasswordStep {
@@ -77,28 +73,28 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
                                           : QStringLiteral("App and its ") +
                                                 plural(helpers, " helper process", " helper processes") +
                                                 QStringLiteral(" set to top CPU priority");
-        steps.push_back({Step::topPriority, table.renice(-20, ids), text});
+        steps.push_back({Step::topPriority, commands_.renice(-20, pids), text});
     }
     if (options.freeMemory)
-        if (auto command = table.freeMemory())
+        if (auto command = commands_.freeMemory())
             steps.push_back({Step::freeMemory, *command, QStringLiteral("Freed cached memory")});
     if (lowPowerStep)
-        if (auto command = table.setLowPowerMode(false))
+        if (auto command = commands_.setLowPowerMode(false))
             steps.push_back({Step::lowPower, *command,
                              QStringLiteral("Turned off Low Power Mode (full CPU and GPU speed)")});
     if (gpuSwitchStep)
-        if (auto command = table.setGPUSwitch(1))
+        if (auto command = commands_.setGPUSwitch(1))
             steps.push_back({Step::gpuSwitch, *command, QStringLiteral("Switched to the discrete GPU")});
     if (gpuMemoryStep) {
         const std::int64_t limit = gpuMemoryLimitMB(hardware.ramGB);
-        if (auto command = table.setGPUWiredLimit(limit))
+        if (auto command = commands_.setGPUWiredLimit(limit))
             steps.push_back({Step::gpuMemory, *command,
                              QStringLiteral("GPU can now use up to %1 GB of memory").arg(limit / 1024)});
     }
 
     QStringList commands;
     for (const PasswordStep& s : steps) commands << s.command;
-    const AdminBatchResult batch = runAdminBatch(commands);
+    const AdminBatchResult batch = runAdminBatch(runner_, commands);
 
     QStringList lines;
     if (batch.notRun) {
@@ -159,7 +155,7 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
     }
 
     if (options.keepAwake)
-        if (const std::optional<ToolLine> tool = table.keepAwake(pids.front()))
+        if (const std::optional<ToolLine> tool = commands_.keepAwake(pids.front()))
             if (const std::optional<std::int32_t> pid = control_.startDetached(tool->program, tool->arguments))
                 // A process that is gone at once (or cannot be told apart later) did not start.
                 if (const std::optional<ProcessInfo> info = source_.info(*pid)) {
@@ -172,7 +168,7 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
     if (options.excludeFromBackup) {
         qsizetype excluded = 0;
         for (const QString& folder : modelFolders())
-            if (table.excludeFromBackup(folder)) ++excluded;
+            if (commands_.excludeFromBackup(folder)) ++excluded;
         if (excluded >= 1)
             lines << QStringLiteral("✓ Excluded ") + plural(excluded, " model folder", " model folders") +
                          QStringLiteral(" from Time Machine");
@@ -245,17 +241,16 @@ QStringList AIOptimizer::restore(bool allowPassword) {
         if (sameProcess(pid)) lowered.push_back(pid);
     if (lowered.empty()) loweredPIDs.clear();
 
-    const CommandTable& table = CommandTable::current();
     enum class Undo { boosted, lowered, gpuSwitch, gpuMemory, lowPower };
     std::vector<std::pair<Undo, QString>> undo;
-    if (!refused.empty()) undo.push_back({Undo::boosted, table.renice(0, idText(refused))});
-    if (!lowered.empty()) undo.push_back({Undo::lowered, table.renice(0, idText(lowered))});
+    if (!refused.empty()) undo.push_back({Undo::boosted, commands_.renice(0, refused)});
+    if (!lowered.empty()) undo.push_back({Undo::lowered, commands_.renice(0, lowered)});
     if (changedGPUSwitch)
-        if (auto command = table.setGPUSwitch(2)) undo.push_back({Undo::gpuSwitch, *command});
+        if (auto command = commands_.setGPUSwitch(2)) undo.push_back({Undo::gpuSwitch, *command});
     if (changedGPUMemory)
-        if (auto command = table.setGPUWiredLimit(0)) undo.push_back({Undo::gpuMemory, *command});
+        if (auto command = commands_.setGPUWiredLimit(0)) undo.push_back({Undo::gpuMemory, *command});
     if (changedLowPower)
-        if (auto command = table.setLowPowerMode(true)) undo.push_back({Undo::lowPower, *command});
+        if (auto command = commands_.setLowPowerMode(true)) undo.push_back({Undo::lowPower, *command});
 
     if (undo.empty()) {
         // A flag whose undo the platform has no command for cannot be undone by anyone.
@@ -271,7 +266,7 @@ QStringList AIOptimizer::restore(bool allowPassword) {
 
     QStringList commands;
     for (const auto& u : undo) commands << u.second;
-    const AdminBatchResult batch = runAdminBatch(commands);
+    const AdminBatchResult batch = runAdminBatch(runner_, commands);
     for (std::size_t i = 0; i < undo.size(); ++i) {
         if (!batch.succeeded[i]) continue;
         switch (undo[i].first) {

@@ -17,6 +17,7 @@
 
 namespace tavimo {
 
+class CommandRunner;
 class CommandTable;
 struct HardwareInfo;
 class ProcessControl;
@@ -35,9 +36,12 @@ public:
         bool operator==(const RunningProcess&) const = default;
     };
 
-    // `gpuSwitch` answers whether this machine can switch graphics chips.
+    // `commands` gives the privileged command lines, which run behind `runner`'s
+    // prompt; `gpuSwitch` answers whether this machine can switch graphics chips.
     explicit AIOptimizer(ProcessControl& control = defaultControl(),
                          const ProcessSource& source = defaultSource(),
+                         const CommandTable& commands = defaultCommands(),
+                         CommandRunner& runner = defaultRunner(),
                          std::function<bool()> gpuSwitch = &AIOptimizer::hasGPUSwitch);
     AIOptimizer(const AIOptimizer&) = delete;
     AIOptimizer& operator=(const AIOptimizer&) = delete;
@@ -75,6 +79,8 @@ public:
 
     static ProcessControl& defaultControl();
     static const ProcessSource& defaultSource();
+    static const CommandTable& defaultCommands();
+    static CommandRunner& defaultRunner();
 
 private:
     bool sameProcess(std::int32_t pid) const;
@@ -86,6 +92,8 @@ private:
 
     ProcessControl& control_;
     const ProcessSource& source_;
+    const CommandTable& commands_;
+    CommandRunner& runner_;
     std::function<bool()> gpuSwitch_;
     // Start time of every process this optimizer changed, to tell a reused id apart.
     std::map<std::int32_t, std::uint64_t> startTimes_;

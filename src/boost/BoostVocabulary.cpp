@@ -191,7 +191,7 @@ bool BoostVocabulary::detectGPUSwitch(const CommandTable& table, const std::func
 }
 
 bool BoostVocabulary::hasGPUSwitch() {
-    static const bool value = detectGPUSwitch(CommandTable::current(), [] { return GPUInfo::probeAll(GPURegistry::system()); });
+    static const bool value = detectGPUSwitch(CommandTable::system(), [] { return GPUInfo::probeAll(GPURegistry::system()); });
     return value;
 }
 

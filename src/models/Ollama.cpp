@@ -97,7 +97,7 @@ Ollama::Ollama(Config config, Defaults* defaults, OllamaServerControl* server, Q
     : QObject(parent),
       config_(std::move(config)),
       defaults_(defaults ? defaults : &Defaults::shared()),
-      server_(server ? server : &OllamaServerControl::current()),
+      server_(server ? server : &OllamaServerControl::system()),
       http_(new QNetworkAccessManager(this)) {
     // The server is on the loopback address; a proxy from the environment must not carry it.
     http_->setProxy(QNetworkProxy::NoProxy);

@@ -17,7 +17,7 @@ TraceRoute::TraceRoute(NetworkMonitor& monitor, const CommandTable& commands, Pr
 TraceRoute::~TraceRoute() = default;
 
 TraceRoute& TraceRoute::shared() {
-    static TraceRoute* instance = new TraceRoute(NetworkMonitor::shared(), CommandTable::current(),
+    static TraceRoute* instance = new TraceRoute(NetworkMonitor::shared(), CommandTable::system(),
                                                  ProcessLauncher::system(), Clock::system());
     return *instance;
 }

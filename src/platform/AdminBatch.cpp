@@ -26,17 +26,18 @@ QStringList adminBatchScript(const QStringList& steps) {
 
 bool isAdminBatchNote(const QString& piece) { return piece.contains(kVar); }
 
-AdminBatchResult runAdminBatch(const QStringList& steps) {
+AdminBatchResult runAdminBatch(CommandRunner& runner, const QStringList& steps) {
     AdminBatchResult result;
     result.succeeded.assign(std::size_t(steps.size()), true);
     if (steps.isEmpty()) return result;
 
-    const std::optional<QString> error = CommandRunner::current().runAdmin(adminBatchScript(steps));
+    const AdminOutcome outcome = runner.runAdmin(adminBatchScript(steps));
+    const std::optional<QString> error = outcome.message();
     if (!error) return result;
 
-    const qsizetype at = error->lastIndexOf(kMarker);
+    const qsizetype at = outcome.kind == AdminOutcome::Kind::failed ? error->lastIndexOf(kMarker) : -1;
     if (at < 0) {
-        // No step reported back: the batch did not run (cancelled, no prompt).
+        // No step reported back: the batch did not run (cancelled, no prompt, refused).
         result.succeeded.assign(std::size_t(steps.size()), false);
         result.message = *error;
         result.notRun = true;

@@ -7,6 +7,8 @@
 
 namespace tavimo {
 
+class CommandRunner;
+
 // The outcome of a batch of administrator steps run behind one prompt.
 struct AdminBatchResult {
     // Per step, in order: whether it exited with status 0.
@@ -28,7 +30,7 @@ struct AdminBatchResult {
 // Runs `steps` as one shell line behind one administrator prompt, with the exit
 // status of every step noted, so that a failed step is not hidden by a later one
 // that succeeded.
-AdminBatchResult runAdminBatch(const QStringList& steps);
+AdminBatchResult runAdminBatch(CommandRunner& runner, const QStringList& steps);
 
 // The shell line pieces that runAdminBatch hands to the administrator runner.
 QStringList adminBatchScript(const QStringList& steps);

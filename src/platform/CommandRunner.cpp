@@ -1,22 +1,18 @@
 #include "platform/CommandRunner.h"
 
-#include "platform/linux/LinuxCommandRunner.h"
-
 #include <QStringDecoder>
 
 namespace tavimo {
 
-namespace {
-CommandRunner* runnerOverride = nullptr;
+std::optional<QString> AdminOutcome::message() const {
+    switch (kind) {
+    case Kind::ran: return std::nullopt;
+    case Kind::cancelled: return QStringLiteral("Cancelled.");
+    case Kind::noPrompt: return QStringLiteral("No administrator prompt is available on this system.");
+    case Kind::failed: break;
+    }
+    return text.value_or(QStringLiteral("An admin step failed."));
 }
-
-CommandRunner& CommandRunner::current() {
-    if (runnerOverride) return *runnerOverride;
-    static LinuxCommandRunner platformRunner;
-    return platformRunner;
-}
-
-void CommandRunner::setCurrent(CommandRunner* runner) { runnerOverride = runner; }
 
 QString stringFromData(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);

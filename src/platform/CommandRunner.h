@@ -13,8 +13,29 @@ struct ProcessResult {
     bool operator==(const ProcessResult&) const = default;
 };
 
+// How a privileged shell line behind the administrator prompt went.
+struct AdminOutcome {
+    enum class Kind {
+        ran,       // it ran, and its last command succeeded (or there was nothing to run)
+        failed,    // it ran and failed, or the system refused it: `text` says why
+        cancelled, // the user dismissed the prompt: nothing ran
+        noPrompt,  // no administrator prompt could be shown: nothing ran
+    };
+    Kind kind = Kind::ran;
+    std::optional<QString> text;  // a failure's own message; none when it gave none
+
+    static AdminOutcome ran() { return {}; }
+    static AdminOutcome failed(std::optional<QString> text) { return {Kind::failed, std::move(text)}; }
+    static AdminOutcome cancelled() { return {Kind::cancelled, {}}; }
+    static AdminOutcome noPrompt() { return {Kind::noPrompt, {}}; }
+
+    // The message callers show: none when it ran; "Cancelled." when the prompt was
+    // dismissed; else the failure's text ("An admin step failed." when it gave none).
+    std::optional<QString> message() const;
+    bool operator==(const AdminOutcome&) const = default;
+};
+
 // Runs command-line tools, as the user or behind one administrator prompt.
-// The whole program goes through the current runner, so tests swap in a fake.
 class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
@@ -23,13 +44,11 @@ public:
     // with standard output and error interleaved; status -1 and no text when it
     // cannot be started.
     virtual ProcessResult runProcess(const QString& path, const QStringList& arguments) = 0;
-    // Runs the joined shell line as the administrator: none on success,
-    // "Cancelled." when the prompt was dismissed, else the error text.
-    virtual std::optional<QString> runAdmin(const QStringList& commands) = 0;
+    // Joins `commands` with "; " into one shell line and runs it as the
+    // administrator, behind one prompt. An empty list runs nothing and shows no prompt.
+    virtual AdminOutcome runAdmin(const QStringList& commands) = 0;
 
-    static CommandRunner& current();
-    // Tests install their own runner; nullptr puts the platform's back.
-    static void setCurrent(CommandRunner* runner);
+    static CommandRunner& system();
 };
 
 // Bytes as UTF-8, each invalid sequence replaced by U+FFFD.

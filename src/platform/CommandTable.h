@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tavimo {
 
@@ -20,9 +21,8 @@ class CommandTable {
 public:
     virtual ~CommandTable() = default;
 
-    // Administrator line that sets the nice value of the processes in `idText`
-    // (decimal ids joined by single spaces).
-    virtual QString renice(int value, const QString& idText) const = 0;
+    // Administrator line that sets the nice value of the processes `pids`.
+    virtual QString renice(int value, const std::vector<std::int32_t>& pids) const = 0;
     // Administrator line that frees cached memory once.
     virtual std::optional<QString> freeMemory() const = 0;
     // Administrator line that turns Low Power Mode on or off.
@@ -46,9 +46,7 @@ public:
     // Keeps `folder` out of backups; false when that failed or the platform has no backups to keep it out of.
     virtual bool excludeFromBackup(const QString& folder) const = 0;
 
-    static const CommandTable& current();
-    // Tests install their own table; nullptr puts the platform's back.
-    static void setCurrent(const CommandTable* table);
+    static const CommandTable& system();
 };
 
 } // namespace tavimo

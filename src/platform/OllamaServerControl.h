@@ -37,9 +37,7 @@ public:
     // Stops the server, waits for it to end and starts it again. Blocks.
     virtual RestartOutcome restart() = 0;
 
-    static OllamaServerControl& current();
-    // Tests install their own; nullptr puts the platform's back.
-    static void setCurrent(OllamaServerControl* server);
+    static OllamaServerControl& system();
 };
 
 } // namespace tavimo

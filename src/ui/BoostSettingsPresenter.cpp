@@ -26,8 +26,9 @@ BoostSettingsPresenter::Services appServices() {
     return {&SmartGuard::shared(),
             &MacLearning::shared(),
             &LoginItem::system(),
-            [] { return CommandTable::current().lowPowerModeEnabled(); },
+            [] { return CommandTable::system().lowPowerModeEnabled(); },
             &BoostVocabulary::hasGPUSwitch,
+            [] { return CommandTable::system().hasBackups(); },
             [](bool on) { return setOpenAtLogin(on); }};
 }
 
@@ -75,7 +76,7 @@ boost_settings::State BoostSettingsPresenter::state() const {
     s.workload = hub()->effectiveWorkload();
     s.appleSilicon = hub()->hardware().isAppleSilicon;
     // Without backups to keep the folders out of, the switch would do nothing: its row stays hidden.
-    if (CommandTable::current().hasBackups()) s.modelFolders = hub()->modelFolders();
+    if (services_.hasBackups()) s.modelFolders = hub()->modelFolders();
     s.autoBoostedAppName = hub()->autoBoostedAppName();
     return s;
 }

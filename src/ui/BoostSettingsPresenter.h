@@ -43,6 +43,8 @@ public:
         LoginItem* loginItem = nullptr;
         std::function<bool()> lowPowerOn;
         std::function<bool()> hasGPUSwitch;
+        // The platform runs backups that model folders can be kept out of.
+        std::function<bool()> hasBackups;
         std::function<std::optional<QString>(bool)> openAtLogin;
     };
     // The app's own services.

@@ -72,7 +72,7 @@ TEST_F(BoostBatch, CommandsAndLinesTable) {
         test::FakeCommandRunner freshRunner;
         gpuSwitch = c.gpuSwitch;
         lowPowerOn = c.lowPower;
-        AIOptimizer opt(freshControl, source, [this] { return gpuSwitch; });
+        AIOptimizer opt(freshControl, source, table, freshRunner, [this] { return gpuSwitch; });
         const QStringList lines = opt.boost(c.pids, {}, c.options, c.workload, machine(c.appleSilicon, c.memory));
         ASSERT_EQ(freshRunner.adminCalls.size(), 1u);
         QStringList steps;
@@ -100,17 +100,17 @@ TEST_F(BoostBatch, LowPowerIsNotReadWhenItsSwitchIsOff) {
     AIOptions o = allOn();
     o.lowPowerOff = false;
     int reads = 0;
-    macos::MacCommandTable counting([&reads] { ++reads; return true; });
-    CommandTable::setCurrent(&counting);
-    optimizer.boost({7}, {}, o, AIWorkload::both, machine(false, 16));
+    const macos::MacCommandTable counting(runner, [&reads] { ++reads; return true; });
+    AIOptimizer opt(control, source, counting, runner, [] { return false; });
+    opt.boost({7}, {}, o, AIWorkload::both, machine(false, 16));
     EXPECT_EQ(reads, 0);
-    EXPECT_FALSE(optimizer.changedLowPower);
+    EXPECT_FALSE(opt.changedLowPower);
 }
 
 TEST_F(BoostBatch, CancelledPromptRecordsNothingAndTheOtherStepsRun) {
     lowPowerOn = true;
     const ProcessSample busy = process(50, QStringLiteral("Slack"), 5.0);
-    runner.adminResults.push_back(QStringLiteral("Cancelled."));
+    runner.adminResults.push_back(AdminOutcome::cancelled());
     const QStringList lines = optimizer.boost({7}, {busy}, allOn(), AIWorkload::both, machine(true, 16));
     EXPECT_EQ(lines, (QStringList{"⚠︎ Password steps skipped: Cancelled.", "✓ Held back 1 other busy app",
                                   "✓ Mac and disk will stay awake while the app runs"}));
@@ -207,7 +207,7 @@ TEST_F(HoldBack, SelectionTable) {
     };
     for (const Case& c : cases) {
         FakeProcessControl fresh;
-        AIOptimizer opt(fresh, source, [] { return false; });
+        AIOptimizer opt(fresh, source, table, runner, [] { return false; });
         source.add(60, "/x");
         fresh.alive.insert(60);
         AIOptions o = autopilot();

@@ -99,7 +99,7 @@ TEST_F(Restore, AppThatRefusesNiceZeroIsRenicedByTheBatch) {
 
 TEST_F(Restore, FailedBatchKeepsItsFlagsAndSaysSo) {
     fullBoost();
-    runner.adminResults.push_back(QStringLiteral("Cancelled."));
+    runner.adminResults.push_back(AdminOutcome::cancelled());
     EXPECT_EQ(optimizer.restore(true), (QStringList{kBack, "⚠︎ Some settings weren't restored: Cancelled."}));
     EXPECT_TRUE(optimizer.changedGPUSwitch && optimizer.changedLowPower);
     EXPECT_EQ(optimizer.loweredPIDs, std::vector<std::int32_t>{53});

@@ -27,18 +27,14 @@ inline HardwareInfo machine(bool appleSilicon, double ramGB) {
 class BoostFixture : public ::testing::Test {
 protected:
     BoostFixture()
-        : table([this] { return lowPowerOn; }),
-          optimizer(control, source, [this] { return gpuSwitch; }) {
-        CommandTable::setCurrent(&table);
+        : table(runner, [this] { return lowPowerOn; }),
+          optimizer(control, source, table, runner, [this] { return gpuSwitch; }) {
         oldHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
         // The keep-awake processes the fake control will start.
         for (std::int32_t pid = control.nextPID; pid < control.nextPID + 4; ++pid) source.add(pid, "/x/keepawake");
     }
-    ~BoostFixture() override {
-        CommandTable::setCurrent(nullptr);
-        qputenv("HOME", oldHome);
-    }
+    ~BoostFixture() override { qputenv("HOME", oldHome); }
 
     // A process that exists, in the table and alive.
     ProcessSample process(std::int32_t pid, const QString& name, double cpu) {
@@ -62,7 +58,7 @@ protected:
     }
     // Makes the prompt's batch fail the steps at these indexes, as the shell would report it.
     void failSteps(const QString& indexes, const QString& output = QStringLiteral("renice: Operation not permitted")) {
-        runner.adminResults.push_back(output + QStringLiteral("\ntavimo-failed-steps: ") + indexes);
+        runner.adminResults.push_back(AdminOutcome::failed(output + QStringLiteral("\ntavimo-failed-steps: ") + indexes));
     }
 
     bool lowPowerOn = false;

@@ -163,7 +163,7 @@ TEST(GPUSwitch, NeedsTheSettingsTheBatteryAndAMixedGPUList) {
         FakeCommandRunner runner;
         runner.processResults = {{0, c.settings}, {0, c.battery}};
         bool asked = false;
-        const bool found = BoostVocabulary::detectGPUSwitch(macos::MacCommandTable(), [&] {
+        const bool found = BoostVocabulary::detectGPUSwitch(macos::MacCommandTable(runner), [&] {
             asked = true;
             std::vector<GPUInfo> list;
             for (bool own : c.ownMemory) list.push_back(gpu(own));

@@ -31,7 +31,7 @@ QStringList stepsOf(const QStringList& pieces) {
 
 TEST(AdminBatch, EmptyBatchAsksNothing) {
     FakeCommandRunner runner;
-    const AdminBatchResult r = runAdminBatch({});
+    const AdminBatchResult r = runAdminBatch(runner, {});
     EXPECT_TRUE(runner.adminCalls.empty());
     EXPECT_TRUE(r.allSucceeded());
     EXPECT_FALSE(r.message);
@@ -39,7 +39,7 @@ TEST(AdminBatch, EmptyBatchAsksNothing) {
 
 TEST(AdminBatch, OnePromptCarriesEveryStepInOrder) {
     FakeCommandRunner runner;
-    runAdminBatch({QStringLiteral("/bin/true"), QStringLiteral("/bin/false"), QStringLiteral("/bin/true")});
+    runAdminBatch(runner, {QStringLiteral("/bin/true"), QStringLiteral("/bin/false"), QStringLiteral("/bin/true")});
     ASSERT_EQ(runner.adminCalls.size(), 1u);
     EXPECT_EQ(stepsOf(runner.adminCalls[0]),
               (QStringList{QStringLiteral("/bin/true"), QStringLiteral("/bin/false"), QStringLiteral("/bin/true")}));
@@ -61,7 +61,7 @@ TEST(AdminBatch, EachStepsStatusIsNotedEvenWhenTheLastSucceeds) {
     for (const Case& c : cases) {
         FakeCommandRunner runner;
         runForReal(runner);
-        const AdminBatchResult r = runAdminBatch(c.steps);
+        const AdminBatchResult r = runAdminBatch(runner, c.steps);
         EXPECT_EQ(r.succeeded, c.succeeded) << c.steps.join(" | ").toStdString();
         EXPECT_FALSE(r.notRun);
         EXPECT_EQ(r.allSucceeded(), !r.message.has_value());
@@ -71,16 +71,27 @@ TEST(AdminBatch, EachStepsStatusIsNotedEvenWhenTheLastSucceeds) {
 TEST(AdminBatch, FailedStepsOutputIsTheMessageWithoutTheStatusNote) {
     FakeCommandRunner runner;
     runForReal(runner);
-    const AdminBatchResult r = runAdminBatch({QStringLiteral("true"), QStringLiteral("echo 'renice: 12: No such process' >&2; false")});
+    const AdminBatchResult r = runAdminBatch(runner, {QStringLiteral("true"), QStringLiteral("echo 'renice: 12: No such process' >&2; false")});
     ASSERT_TRUE(r.message);
     EXPECT_EQ(*r.message, QStringLiteral("renice: 12: No such process"));
 }
 
-TEST(AdminBatch, CancelledPromptMeansNoStepRan) {
-    FakeCommandRunner runner;
-    runner.adminResults.push_back(QStringLiteral("Cancelled."));
-    const AdminBatchResult r = runAdminBatch({QStringLiteral("a"), QStringLiteral("b")});
-    EXPECT_TRUE(r.notRun);
-    EXPECT_EQ(r.succeeded, (std::vector<bool>{false, false}));
-    EXPECT_EQ(r.message, QStringLiteral("Cancelled."));
+TEST(AdminBatch, NoPromptMeansNoStepRan) {
+    struct Case {
+        AdminOutcome outcome;
+        QString message;
+    };
+    const Case cases[] = {
+        {AdminOutcome::cancelled(), QStringLiteral("Cancelled.")},
+        {AdminOutcome::noPrompt(), QStringLiteral("No administrator prompt is available on this system.")},
+        {AdminOutcome::failed(QStringLiteral("sh: killed")), QStringLiteral("sh: killed")},
+    };
+    for (const Case& c : cases) {
+        FakeCommandRunner runner;
+        runner.adminResults.push_back(c.outcome);
+        const AdminBatchResult r = runAdminBatch(runner, {QStringLiteral("a"), QStringLiteral("b")});
+        EXPECT_TRUE(r.notRun) << c.message.toStdString();
+        EXPECT_EQ(r.succeeded, (std::vector<bool>{false, false}));
+        EXPECT_EQ(r.message, c.message);
+    }
 }

@@ -18,9 +18,10 @@ using namespace tavimo;
 using tavimo::test::FakeCommandRunner;
 
 TEST(MacCommandTable, CommandTexts) {
-    const macos::MacCommandTable mac;
-    EXPECT_EQ(mac.renice(-20, QStringLiteral("10 11")), QStringLiteral("/usr/bin/renice -n -20 -p 10 11"));
-    EXPECT_EQ(mac.renice(0, QStringLiteral("7")), QStringLiteral("/usr/bin/renice -n 0 -p 7"));
+    FakeCommandRunner runner;
+    const macos::MacCommandTable mac(runner);
+    EXPECT_EQ(mac.renice(-20, {10, 11}), QStringLiteral("/usr/bin/renice -n -20 -p 10 11"));
+    EXPECT_EQ(mac.renice(0, {7}), QStringLiteral("/usr/bin/renice -n 0 -p 7"));
     EXPECT_EQ(mac.freeMemory(), QStringLiteral("/usr/sbin/purge"));
     EXPECT_EQ(mac.setLowPowerMode(false), QStringLiteral("/usr/bin/pmset -a lowpowermode 0"));
     EXPECT_EQ(mac.setLowPowerMode(true), QStringLiteral("/usr/bin/pmset -a lowpowermode 1"));
@@ -52,7 +53,7 @@ TEST(MacCommandTable, GPUSwitchListingAsksForTheBatteryOnlyAfterGpuswitch) {
     for (const Case& c : cases) {
         FakeCommandRunner runner;
         runner.processResults = {{0, c.settings}, {0, c.battery}};
-        EXPECT_EQ(macos::MacCommandTable().powerSettingsListGPUSwitch(), c.listed) << c.settings.toStdString();
+        EXPECT_EQ(macos::MacCommandTable(runner).powerSettingsListGPUSwitch(), c.listed) << c.settings.toStdString();
         ASSERT_EQ(runner.calls.size(), c.runs);
         EXPECT_EQ(runner.calls[0].arguments, QStringList{"-g"});
         if (c.runs == 2) {
@@ -63,8 +64,8 @@ TEST(MacCommandTable, GPUSwitchListingAsksForTheBatteryOnlyAfterGpuswitch) {
 
 TEST(LinuxCommandTable, StandInsAndStepsWithoutEquivalent) {
     const LinuxCommandTable linux;
-    EXPECT_EQ(linux.renice(-20, QStringLiteral("10 11")),
-              QStringLiteral("/usr/bin/renice -n -20 -p $(/usr/bin/find '/proc/10/task' '/proc/11/task' -mindepth 1 "
+    EXPECT_EQ(linux.renice(-20, {10, 11}),
+              QStringLiteral("/usr/bin/renice -n -20 -p $(/usr/bin/find /proc/10/task /proc/11/task -mindepth 1 "
                              "-maxdepth 1 -printf '%f ' 2>/dev/null) >/dev/null"));
     EXPECT_EQ(linux.freeMemory(), QStringLiteral("/bin/sync && echo 1 > /proc/sys/vm/drop_caches"));
     EXPECT_EQ(linux.setLowPowerMode(false), QStringLiteral("/usr/bin/powerprofilesctl set balanced"));
@@ -95,11 +96,8 @@ TEST(LinuxCommandTable, OnlyThePowerSaverProfileCountsAsLowPower) {
         {std::nullopt, false},  // the daemon does not run
     };
     for (const Case& c : cases) {
-        FakeCommandRunner runner;
         const LinuxCommandTable table([&] { return c.profile; });
         EXPECT_EQ(table.lowPowerModeEnabled(), c.on) << c.profile.value_or(QStringLiteral("none")).toStdString();
-        // Read as a property: asking starts no program.
-        EXPECT_TRUE(runner.calls.empty());
     }
 }
 
@@ -135,7 +133,7 @@ TEST(LinuxCommandTable, ReniceReachesEveryThread) {
     const int gone = 999999999;
     const ProcessResult r = shell.runProcess(
         QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"), LinuxCommandTable().renice(7, QStringLiteral("%1 %2").arg(child).arg(gone))});
+        {QStringLiteral("-c"), LinuxCommandTable().renice(7, {child, gone})});
     const std::map<int, int> nices = threadNices(child);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

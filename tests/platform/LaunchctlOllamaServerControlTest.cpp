@@ -38,7 +38,7 @@ public:
 class LaunchctlOllama : public ::testing::Test {
 protected:
     LaunchctlOllamaServerControl control() {
-        return LaunchctlOllamaServerControl(workspace, [this](int ms) { slept << ms; }, "/Users/me", temp.path());
+        return LaunchctlOllamaServerControl(runner, workspace, [this](int ms) { slept << ms; }, "/Users/me", temp.path());
     }
     int pgrepRuns() const {
         int n = 0;

@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         runner.handler = [this](const QString& p, const QStringList& a) { return machine.answer(p, a); };
     }
-    LinuxOllamaServerControl control() { return LinuxOllamaServerControl(temp.file("home"), temp.file("root")); }
+    LinuxOllamaServerControl control() { return LinuxOllamaServerControl(runner, temp.file("home"), temp.file("root")); }
     bool ran(const QStringList& args) const {
         for (const auto& c : runner.calls)
             if (c.arguments == args) return true;
@@ -170,7 +170,7 @@ TEST_F(LinuxOllamaControl, ACancelledPromptKeepsTheChoiceForLater) {
     machine.systemUnit = true;
     LinuxOllamaServerControl c = control();
     c.setEnvironment(hourAndCache());
-    runner.adminResults = {QString("Cancelled."), QString("Job for ollama.service failed.")};
+    runner.adminResults = {AdminOutcome::cancelled(), AdminOutcome::failed(QString("Job for ollama.service failed."))};
     EXPECT_EQ(c.restart(), Outcome::notFound);
     EXPECT_EQ(c.readEnvironment(readNames).value(0), "1h");
     EXPECT_EQ(c.restart(), Outcome::didNotReopen);

@@ -33,7 +33,7 @@ TEST(SystemProfilerTest, DisplayModelNames) {
 TEST(SystemProfilerTest, RunsTheToolAndIgnoresItsStatus) {
     test::FakeCommandRunner runner;
     runner.defaultResult = {1, R"({"SPDisplaysDataType":[{"sppci_model":"Radeon"}]})"};
-    EXPECT_EQ(systemprofiler::probeDisplayModelNames(), QStringList{"Radeon"});
+    EXPECT_EQ(systemprofiler::probeDisplayModelNames(runner), QStringList{"Radeon"});
     ASSERT_EQ(runner.calls.size(), 1u);
     EXPECT_EQ(runner.calls[0].path, "/usr/sbin/system_profiler");
     EXPECT_EQ(runner.calls[0].arguments, (QStringList{"SPDisplaysDataType", "-json"}));

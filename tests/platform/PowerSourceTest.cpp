@@ -70,7 +70,7 @@ TEST(PmsetPowerSource, ReadsTheDrawingLine) {
     for (const Case& c : cases) {
         test::FakeCommandRunner runner;
         runner.defaultResult = c.result;
-        EXPECT_EQ(PmsetPowerSource().onBattery(), c.onBattery) << c.what;
+        EXPECT_EQ(PmsetPowerSource(runner).onBattery(), c.onBattery) << c.what;
         ASSERT_EQ(runner.calls.size(), 1u);
         EXPECT_EQ(runner.calls[0].path, QStringLiteral("/usr/bin/pmset"));
         EXPECT_EQ(runner.calls[0].arguments, (QStringList{QStringLiteral("-g"), QStringLiteral("batt")}));

@@ -59,24 +59,28 @@ TEST(ShellQuote, AnyTextComesBackUnchangedThroughTheShell) {
 }
 
 TEST(RunAdmin, ResultTable) {
-    struct Case { ProcessResult run; bool viaPrompt; std::optional<QString> expected; };
+    using Kind = AdminOutcome::Kind;
+    struct Case { ProcessResult run; bool viaPrompt; Kind kind; std::optional<QString> message; };
     const std::vector<Case> cases = {
-        {{0, QStringLiteral("noise")}, true, std::nullopt},
-        {{126, {}}, true, QStringLiteral("Cancelled.")},
-        {{127, {}}, true, QStringLiteral("No administrator prompt is available on this system.")},
-        {{-1, {}}, true, QStringLiteral("No administrator prompt is available on this system.")},
-        {{1, QStringLiteral("renice: 99: No such process\n")}, true, QStringLiteral("renice: 99: No such process")},
-        {{1, {}}, true, QStringLiteral("An admin step failed.")},
-        {{126, {}}, false, QStringLiteral("An admin step failed.")},
-        {{2, QStringLiteral("boom")}, false, QStringLiteral("boom")},
+        {{0, QStringLiteral("noise")}, true, Kind::ran, std::nullopt},
+        {{126, {}}, true, Kind::cancelled, QStringLiteral("Cancelled.")},
+        {{127, {}}, true, Kind::noPrompt, QStringLiteral("No administrator prompt is available on this system.")},
+        {{-1, {}}, true, Kind::noPrompt, QStringLiteral("No administrator prompt is available on this system.")},
+        {{1, QStringLiteral("renice: 99: No such process\n")}, true, Kind::failed, QStringLiteral("renice: 99: No such process")},
+        {{1, {}}, true, Kind::failed, QStringLiteral("An admin step failed.")},
+        {{126, {}}, false, Kind::failed, QStringLiteral("An admin step failed.")},
+        {{2, QStringLiteral("boom")}, false, Kind::failed, QStringLiteral("boom")},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LinuxCommandRunner::adminResult(c.run, c.viaPrompt), c.expected) << c.run.status;
+    for (const Case& c : cases) {
+        const AdminOutcome outcome = LinuxCommandRunner::adminResult(c.run, c.viaPrompt);
+        EXPECT_EQ(outcome.kind, c.kind) << c.run.status;
+        EXPECT_EQ(outcome.message(), c.message) << c.run.status;
+    }
 }
 
 TEST(RunAdmin, EmptyListAsksNothing) {
     LinuxCommandRunner runner;
-    EXPECT_EQ(runner.runAdmin({}), std::nullopt);
+    EXPECT_EQ(runner.runAdmin({}), AdminOutcome::ran());
 }
 
 TEST(AppleScriptAdmin, SourceEscapesTheLineForTheLiteral) {
@@ -87,8 +91,10 @@ TEST(AppleScriptAdmin, SourceEscapesTheLineForTheLiteral) {
 }
 
 TEST(AppleScriptAdmin, ErrorTable) {
-    EXPECT_EQ(macos::adminResultFromError(false, std::nullopt, std::nullopt), std::nullopt);
-    EXPECT_EQ(macos::adminResultFromError(true, -128, QStringLiteral("User canceled.")), QStringLiteral("Cancelled."));
-    EXPECT_EQ(macos::adminResultFromError(true, 1, QStringLiteral("boom")), QStringLiteral("boom"));
-    EXPECT_EQ(macos::adminResultFromError(true, 1, std::nullopt), QStringLiteral("An admin step failed."));
+    EXPECT_EQ(macos::adminResultFromError(false, std::nullopt, std::nullopt), AdminOutcome::ran());
+    EXPECT_EQ(macos::adminResultFromError(true, -128, QStringLiteral("User canceled.")), AdminOutcome::cancelled());
+    EXPECT_EQ(macos::adminResultFromError(true, -128, QStringLiteral("User canceled.")).message(), QStringLiteral("Cancelled."));
+    EXPECT_EQ(macos::adminResultFromError(true, 1, QStringLiteral("boom")).message(), QStringLiteral("boom"));
+    EXPECT_EQ(macos::adminResultFromError(true, 1, QString()).message(), QString()) << "a message text is kept as it is";
+    EXPECT_EQ(macos::adminResultFromError(true, 1, std::nullopt).message(), QStringLiteral("An admin step failed."));
 }

@@ -103,6 +103,7 @@ struct AppModelFixture {
         s.hardwareSource = &hardware;
         s.systemMonitor = std::make_unique<SystemMonitor>(system, gpus, sensors, clock, hardware.arm64);
         s.control = &control;
+        s.runner = &runner;
         s.screen = &screen;
         s.apps = &apps;
         s.power = &power;

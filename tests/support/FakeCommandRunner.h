@@ -9,17 +9,13 @@
 
 namespace tavimo::test {
 
-// Records every command and answers from a script; installs itself as the
-// program's runner for its lifetime.
+// Records every command and answers from a script.
 class FakeCommandRunner final : public CommandRunner {
 public:
     struct Call {
         QString path;
         QStringList arguments;
     };
-
-    FakeCommandRunner() { CommandRunner::setCurrent(this); }
-    ~FakeCommandRunner() override { CommandRunner::setCurrent(nullptr); }
 
     ProcessResult runProcess(const QString& path, const QStringList& arguments) override {
         QMutexLocker lock(&mutex);
@@ -33,26 +29,24 @@ public:
         return defaultResult;
     }
 
-    std::optional<QString> runAdmin(const QStringList& commands) override {
+    AdminOutcome runAdmin(const QStringList& commands) override {
         QMutexLocker lock(&mutex);
         adminCalls.push_back(commands);
         if (adminHandler) return adminHandler(commands);
-        if (adminResults.empty()) return std::nullopt;
-        const bool failed = adminResults.front().has_value();
-        const QString text = failed ? *adminResults.front() : QString();
+        if (adminResults.empty()) return AdminOutcome::ran();
+        const AdminOutcome outcome = adminResults.front();
         adminResults.pop_front();
-        if (!failed) return std::nullopt;
-        return text;
+        return outcome;
     }
 
     QMutex mutex;
     std::vector<Call> calls;
     std::vector<QStringList> adminCalls;
     std::deque<ProcessResult> processResults;
-    std::deque<std::optional<QString>> adminResults;
+    std::deque<AdminOutcome> adminResults;
     ProcessResult defaultResult{0, {}};
     std::function<ProcessResult(const QString&, const QStringList&)> handler;
-    std::function<std::optional<QString>(const QStringList&)> adminHandler;
+    std::function<AdminOutcome(const QStringList&)> adminHandler;
 };
 
 } // namespace tavimo::test

@@ -5,7 +5,6 @@
 #include "boost/SmartGuard.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeLoginItem.h"
-#include "support/ScopedCommandTable.h"
 #include "ui/BoostSettingsPresenter.h"
 #include "ui/BoostSettingsRows.h"
 #include "ui/PanelComponents.h"
@@ -166,10 +165,13 @@ struct SettingsFixture {
     test::FakeLoginItem login;
     bool lowPower = false;
     int lowPowerReads = 0;
+    // The platform's facts about backups: none, as on Linux, unless a test says so.
+    const CommandTable* platform = nullptr;
     std::vector<bool> loginCalls;
     std::optional<QString> loginAnswer;
     BoostSettingsPresenter settings{BoostSettingsPresenter::Services{
         &guard, &learning, &login, [this] { ++lowPowerReads; return lowPower; }, [] { return false; },
+        [this] { return platform && platform->hasBackups(); },
         [this](bool on) {
             loginCalls.push_back(on);
             if (!loginAnswer) login.current = on ? LoginItem::Status::enabled : LoginItem::Status::notRegistered;
@@ -271,9 +273,10 @@ TEST(BoostSettingsPresenter, SwitchesWriteTheirFields) {
 }
 
 TEST(BoostSettingsPresenter, ReadsTheModelAndTheNote) {
-    const macos::MacCommandTable mac;  // a platform with backups, so the backup row counts
-    const test::ScopedCommandTable table(mac);
+    test::FakeCommandRunner runner;
+    const macos::MacCommandTable mac(runner);  // a platform with backups, so the backup row counts
     SettingsFixture s;
+    s.platform = &mac;
     s.model->setModelFolders({QStringLiteral("/m")});
     s.lowPower = true;
     s.settings.refresh();
@@ -306,12 +309,13 @@ TEST(BoostSettingsPresenter, ReadsTheSystemOnlyWhileShown) {
 
 // The backup switch only shows where the platform keeps backups the folders can be kept out of.
 TEST(BoostSettingsPresenter, BackupRowFollowsThePlatformsBackups) {
-    const macos::MacCommandTable mac;
+    test::FakeCommandRunner runner;
+    const macos::MacCommandTable mac(runner);
     const LinuxCommandTable linux([] { return std::optional<QString>(); });
     const QString backup = QStringLiteral("excludeFromBackup");
     for (const auto& [table, shown] : {std::pair<const CommandTable*, bool>{&mac, true}, {&linux, false}}) {
-        const test::ScopedCommandTable installed(*table);
         SettingsFixture s;
+        s.platform = table;
         s.model->setModelFolders({QStringLiteral("/home/me/.ollama/models")});
         s.settings.refresh();
         EXPECT_EQ(keys(bs::boostButtonRows(s.settings.state())).contains(backup), shown) << shown;

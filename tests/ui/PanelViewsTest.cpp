@@ -1,5 +1,3 @@
-#include "platform/macos/MacCommandTable.h"
-#include "support/ScopedCommandTable.h"
 #include "ViewHarness.h"
 #include "support/AppModelFixture.h"
 #include "ui/AppStorage.h"
@@ -18,9 +16,6 @@ namespace {
 // A hub with an AI app and two helpers as the target, Autopilot boosting it, model
 // folders and other apps on the GPU; the shared defaults point at the fixture's.
 struct ViewFixture {
-    // The views as on a platform with backups, so that every row of the settings group shows.
-    const macos::MacCommandTable mac;
-    const test::ScopedCommandTable table{mac};
     test::AppModelFixture f;
     std::unique_ptr<AppModel> model = f.make();
 
@@ -138,9 +133,10 @@ TEST(PanelViews, SettingsGroupInBothModes) {
                             QSize(372, 200)),
                   nullptr);
         for (const char* text : {"Settings", "Automatic", "Boost button", "Autopilot", "Heat guard", "Open at login",
-                                 "Top priority", "Skip models in backups", "Also using the GPU", "Firefox", "6%",
-                                 "Auto", "90°"})
+                                 "Top priority", "Also using the GPU", "Firefox", "6%", "Auto", "90°"})
             EXPECT_NE(h.findText(QString::fromUtf8(text)), nullptr) << text;
+        // This platform keeps no backups to keep the model folders out of.
+        EXPECT_EQ(h.findText(QStringLiteral("Skip models in backups")), nullptr);
         EXPECT_EQ(h.findText(QStringLiteral("Low Power Mode off")), nullptr);
         EXPECT_EQ(h.findText(QStringLiteral("Discrete GPU")), nullptr);
         EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("BoostSettingsGroup") + name)).isNull());
@@ -152,7 +148,7 @@ TEST(PanelViews, SettingsGroupCollapsedShowsTheCountOnly) {
     test::ViewHarness h;
     ASSERT_NE(loadClean(h, QStringLiteral("BoostSettingsGroup.qml"), v.props(), QSize(372, 30)), nullptr);
     EXPECT_NE(h.findText(QStringLiteral("Settings")), nullptr);
-    EXPECT_NE(h.findText(QStringLiteral("10 on")), nullptr);
+    EXPECT_NE(h.findText(QStringLiteral("9 on")), nullptr) << "the backup switch has no row on this platform";
     EXPECT_EQ(h.findText(QStringLiteral("Autopilot")), nullptr);
 }
 

@@ -67,29 +67,30 @@ ProcessResult LinuxCommandRunner::runProcess(const QString& path, const QStringL
     return {code, stringFromData(output)};
 }
 
-std::optional<QString> LinuxCommandRunner::adminResult(const ProcessResult& result, bool viaPrompt) {
-    if (result.status == 0) return std::nullopt;
+AdminOutcome LinuxCommandRunner::adminResult(const ProcessResult& result, bool viaPrompt) {
+    if (result.status == 0) return AdminOutcome::ran();
     if (viaPrompt) {
-        if (result.status == -1)
-            return QStringLiteral("No administrator prompt is available on this system.");
         // pkexec's own answers: 126 = the prompt was dismissed, 127 = no authorisation could be had.
-        if (result.status == 126) return QStringLiteral("Cancelled.");
-        if (result.status == 127)
-            return QStringLiteral("No administrator prompt is available on this system.");
+        if (result.status == -1 || result.status == 127) return AdminOutcome::noPrompt();
+        if (result.status == 126) return AdminOutcome::cancelled();
     }
     const QString text = result.output.trimmed();
-    if (!text.isEmpty()) return text;
-    return QStringLiteral("An admin step failed.");
+    return AdminOutcome::failed(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
 }
 
-std::optional<QString> LinuxCommandRunner::runAdmin(const QStringList& commands) {
-    if (commands.isEmpty()) return std::nullopt;
+AdminOutcome LinuxCommandRunner::runAdmin(const QStringList& commands) {
+    if (commands.isEmpty()) return AdminOutcome::ran();
     const QString line = commands.join(QStringLiteral("; "));
     if (::geteuid() == 0)
         return adminResult(runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}), false);
     return adminResult(runProcess(QString::fromLatin1(kPkexec),
                                   {QStringLiteral("/bin/sh"), QStringLiteral("-c"), line}),
                        true);
+}
+
+CommandRunner& CommandRunner::system() {
+    static LinuxCommandRunner runner;
+    return runner;
 }
 
 } // namespace tavimo

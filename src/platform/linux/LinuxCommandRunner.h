@@ -8,11 +8,11 @@ namespace tavimo {
 class LinuxCommandRunner final : public CommandRunner {
 public:
     ProcessResult runProcess(const QString& path, const QStringList& arguments) override;
-    std::optional<QString> runAdmin(const QStringList& commands) override;
+    AdminOutcome runAdmin(const QStringList& commands) override;
 
-    // How one run of the privileged shell line reads to the caller. `viaPrompt` is
-    // false when the app already runs as root and no prompt stood in between.
-    static std::optional<QString> adminResult(const ProcessResult& result, bool viaPrompt);
+    // How one run of the privileged shell line went. `viaPrompt` is false when the
+    // app already runs as root and no prompt stood in between.
+    static AdminOutcome adminResult(const ProcessResult& result, bool viaPrompt);
 };
 
 } // namespace tavimo

@@ -1,7 +1,5 @@
 #include "platform/linux/LinuxCommandTable.h"
 
-#include "platform/CommandRunner.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -36,15 +34,14 @@ std::optional<QString> LinuxCommandTable::readActiveProfile() {
     return std::nullopt;
 }
 
-QString LinuxCommandTable::renice(int value, const QString& idText) const {
+QString LinuxCommandTable::renice(int value, const std::vector<std::int32_t>& pids) const {
     // Linux keeps a nice value per thread and renice changes only the one it is given,
     // so every thread of each process is listed when the line runs: the undo then
     // reaches the threads the process started meanwhile, and an id that has gone
     // lists nothing instead of failing the step. Its report of each change is dropped, so
     // that a failed batch's message holds only the errors.
     QStringList tasks;
-    for (const QString& id : idText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        tasks << shellQuote(QStringLiteral("/proc/") + id + QStringLiteral("/task"));
+    for (std::int32_t pid : pids) tasks << QStringLiteral("/proc/%1/task").arg(pid);
     return QStringLiteral("/usr/bin/renice -n %1 -p $(/usr/bin/find %2 -mindepth 1 -maxdepth 1 -printf '%f ' "
                           "2>/dev/null) >/dev/null")
         .arg(value)
@@ -91,5 +88,10 @@ bool LinuxCommandTable::powerSettingsListGPUSwitch() const { return false; }
 bool LinuxCommandTable::hasBackups() const { return false; }
 
 bool LinuxCommandTable::excludeFromBackup(const QString&) const { return false; }
+
+const CommandTable& CommandTable::system() {
+    static const LinuxCommandTable table;
+    return table;
+}
 
 } // namespace tavimo

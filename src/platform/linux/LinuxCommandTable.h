@@ -18,7 +18,7 @@ public:
     // The daemon's "ActiveProfile" property, read over the system bus.
     static std::optional<QString> readActiveProfile();
 
-    QString renice(int value, const QString& idText) const override;
+    QString renice(int value, const std::vector<std::int32_t>& pids) const override;
     std::optional<QString> freeMemory() const override;
     std::optional<QString> setLowPowerMode(bool on) const override;
     std::optional<QString> setGPUSwitch(int mode) const override;

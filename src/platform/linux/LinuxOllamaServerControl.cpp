@@ -22,8 +22,8 @@ QStringList userArgs(bool user, QStringList args) {
     return args;
 }
 
-QString run(bool user, const QStringList& args, int* status = nullptr) {
-    const ProcessResult r = CommandRunner::current().runProcess(systemctl, userArgs(user, args));
+QString run(CommandRunner& runner, bool user, const QStringList& args, int* status = nullptr) {
+    const ProcessResult r = runner.runProcess(systemctl, userArgs(user, args));
     if (status) *status = r.status;
     return r.output.trimmed();
 }
@@ -54,8 +54,8 @@ QStringList words(const QString& text) {
 
 } // namespace
 
-LinuxOllamaServerControl::LinuxOllamaServerControl(QString home, QString root)
-    : home_(home.isEmpty() ? QDir::homePath() : std::move(home)), root_(std::move(root)) {}
+LinuxOllamaServerControl::LinuxOllamaServerControl(CommandRunner& runner, QString home, QString root)
+    : runner_(runner), home_(home.isEmpty() ? QDir::homePath() : std::move(home)), root_(std::move(root)) {}
 
 QString LinuxOllamaServerControl::userDropInPath() const {
     return home_ + QStringLiteral("/.config/systemd/user/ollama.service.d/") + dropInName;
@@ -120,14 +120,14 @@ LinuxOllamaServerControl::Mode LinuxOllamaServerControl::mode() {
     const QStringList loadState{QStringLiteral("show"), QStringLiteral("--property=LoadState"),
                                 QStringLiteral("--value"), unit};
     int status = -1;
-    if (run(true, loadState, &status) == QLatin1String("loaded") && status == 0) return Mode::userService;
-    if (run(false, loadState, &status) == QLatin1String("loaded") && status == 0) return Mode::systemService;
+    if (run(runner_, true, loadState, &status) == QLatin1String("loaded") && status == 0) return Mode::userService;
+    if (run(runner_, false, loadState, &status) == QLatin1String("loaded") && status == 0) return Mode::systemService;
     if (handStartedPID()) return Mode::byHand;
     return Mode::none;
 }
 
 std::optional<qint64> LinuxOllamaServerControl::handStartedPID() {
-    const ProcessResult r = CommandRunner::current().runProcess(pgrep, {QStringLiteral("-x"), QStringLiteral("ollama")});
+    const ProcessResult r = runner_.runProcess(pgrep, {QStringLiteral("-x"), QStringLiteral("ollama")});
     if (r.status != 0) return std::nullopt;
     bool ok = false;
     const qint64 pid = r.output.split(QLatin1Char('\n')).value(0).trimmed().toLongLong(&ok);
@@ -136,7 +136,7 @@ std::optional<qint64> LinuxOllamaServerControl::handStartedPID() {
 }
 
 bool LinuxOllamaServerControl::isActive(bool user) {
-    return run(user, {QStringLiteral("is-active"), unit}) == QLatin1String("active");
+    return run(runner_, user, {QStringLiteral("is-active"), unit}) == QLatin1String("active");
 }
 
 bool LinuxOllamaServerControl::isInstalled() {
@@ -146,7 +146,7 @@ bool LinuxOllamaServerControl::isInstalled() {
 }
 
 QHash<QString, QString> LinuxOllamaServerControl::serviceEnvironment(bool user) {
-    return parseShow(run(user, {QStringLiteral("show"), QStringLiteral("--property=Environment"),
+    return parseShow(run(runner_, user, {QStringLiteral("show"), QStringLiteral("--property=Environment"),
                                 QStringLiteral("--property=UnsetEnvironment"), unit}));
 }
 
@@ -160,7 +160,7 @@ void LinuxOllamaServerControl::setEnvironment(const QList<Variable>& variables) 
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) return;
         file.write(text->toUtf8());
-        if (file.commit()) run(true, {QStringLiteral("daemon-reload")});
+        if (file.commit()) run(runner_, true, {QStringLiteral("daemon-reload")});
         return;
     }
     case Mode::systemService: {
@@ -216,7 +216,7 @@ OllamaServerControl::RestartOutcome LinuxOllamaServerControl::restart() {
     switch (mode()) {
     case Mode::userService: {
         int status = -1;
-        run(true, {QStringLiteral("restart"), unit}, &status);
+        run(runner_, true, {QStringLiteral("restart"), unit}, &status);
         return status == 0 && isActive(true) ? RestartOutcome::restarted : RestartOutcome::didNotReopen;
     }
     case Mode::systemService: {
@@ -240,9 +240,10 @@ OllamaServerControl::RestartOutcome LinuxOllamaServerControl::restart() {
             }
         }
         steps << systemctl + QStringLiteral(" restart ") + unit;
-        const std::optional<QString> error = CommandRunner::current().runAdmin({steps.join(QStringLiteral(" && "))});
+        const AdminOutcome outcome = runner_.runAdmin({steps.join(QStringLiteral(" && "))});
         // A dismissed prompt stopped nothing: the choice stays saved for the user's own restart.
-        if (error) return *error == QLatin1String("Cancelled.") ? RestartOutcome::notFound : RestartOutcome::didNotReopen;
+        if (outcome.kind == AdminOutcome::Kind::cancelled) return RestartOutcome::notFound;
+        if (outcome.kind != AdminOutcome::Kind::ran) return RestartOutcome::didNotReopen;
         {
             QMutexLocker lock(&mutex_);
             if (pending_ == pending) pending_.reset();
@@ -253,6 +254,11 @@ OllamaServerControl::RestartOutcome LinuxOllamaServerControl::restart() {
     case Mode::none: break;
     }
     return RestartOutcome::notFound;
+}
+
+OllamaServerControl& OllamaServerControl::system() {
+    static LinuxOllamaServerControl server(CommandRunner::system());
+    return server;
 }
 
 } // namespace tavimo

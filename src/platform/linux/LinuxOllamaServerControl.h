@@ -7,6 +7,8 @@
 
 namespace tavimo {
 
+class CommandRunner;
+
 // How the Ollama server runs on Linux, and where its launch environment lives:
 // - a systemd user service: a drop-in in the user's unit folder, restarted with
 //   `systemctl --user`, no password;
@@ -20,8 +22,9 @@ class LinuxOllamaServerControl final : public OllamaServerControl {
 public:
     enum class Mode { userService, systemService, byHand, none };
 
-    // `home` is the user's home folder; `root` prefixes /usr, /etc and /proc (tests).
-    explicit LinuxOllamaServerControl(QString home = {}, QString root = {});
+    // `runner` runs systemctl, pgrep and the administrator prompt; `home` is the
+    // user's home folder; `root` prefixes /usr, /etc and /proc (tests).
+    explicit LinuxOllamaServerControl(CommandRunner& runner, QString home = {}, QString root = {});
 
     bool isInstalled() override;
     void setEnvironment(const QList<Variable>& variables) override;
@@ -49,6 +52,7 @@ private:
     std::optional<qint64> handStartedPID();
     bool isActive(bool user);
 
+    CommandRunner& runner_;
     QString home_;
     QString root_;
     QMutex mutex_;

@@ -10,12 +10,11 @@ QString adminScriptSource(const QStringList& commands) {
     return QStringLiteral("do shell script \"") + line + QStringLiteral("\" with administrator privileges");
 }
 
-std::optional<QString> adminResultFromError(bool failed, std::optional<int> errorNumber,
-                                            const std::optional<QString>& errorMessage) {
-    if (!failed) return std::nullopt;
-    if (errorNumber && *errorNumber == -128) return QStringLiteral("Cancelled.");
-    if (errorMessage) return *errorMessage;
-    return QStringLiteral("An admin step failed.");
+AdminOutcome adminResultFromError(bool failed, std::optional<int> errorNumber,
+                                  const std::optional<QString>& errorMessage) {
+    if (!failed) return AdminOutcome::ran();
+    if (errorNumber && *errorNumber == -128) return AdminOutcome::cancelled();
+    return AdminOutcome::failed(errorMessage);
 }
 
 } // namespace tavimo::macos

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CommandRunner.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -11,7 +13,7 @@ namespace tavimo::macos {
 QString adminScriptSource(const QStringList& commands);
 
 // How an AppleScript error reads to the caller: -128 is the user's cancel.
-std::optional<QString> adminResultFromError(bool failed, std::optional<int> errorNumber,
-                                            const std::optional<QString>& errorMessage);
+AdminOutcome adminResultFromError(bool failed, std::optional<int> errorNumber,
+                                  const std::optional<QString>& errorMessage);
 
 } // namespace tavimo::macos

@@ -12,10 +12,10 @@ const QString launchctl = QStringLiteral("/bin/launchctl");
 
 } // namespace
 
-LaunchctlOllamaServerControl::LaunchctlOllamaServerControl(OllamaWorkspace& workspace,
+LaunchctlOllamaServerControl::LaunchctlOllamaServerControl(CommandRunner& runner, OllamaWorkspace& workspace,
                                                            std::function<void(int)> sleepMs,
                                                            QString home, QString root)
-    : workspace_(workspace), sleepMs_(std::move(sleepMs)), home_(std::move(home)), root_(std::move(root)) {}
+    : runner_(runner), workspace_(workspace), sleepMs_(std::move(sleepMs)), home_(std::move(home)), root_(std::move(root)) {}
 
 bool LaunchctlOllamaServerControl::isInstalled() {
     const QStringList paths{root_ + QStringLiteral("/Applications/Ollama.app"),
@@ -34,13 +34,13 @@ QStringList LaunchctlOllamaServerControl::launchctlArguments(const Variable& v) 
 
 void LaunchctlOllamaServerControl::setEnvironment(const QList<Variable>& variables) {
     // No shell: each value is one argument. Exit status and output tell nothing the read-back won't.
-    for (const Variable& v : variables) CommandRunner::current().runProcess(launchctl, launchctlArguments(v));
+    for (const Variable& v : variables) runner_.runProcess(launchctl, launchctlArguments(v));
 }
 
 QStringList LaunchctlOllamaServerControl::readEnvironment(const QStringList& names) {
     QStringList values;
     for (const QString& name : names)
-        values << CommandRunner::current().runProcess(launchctl, {QStringLiteral("getenv"), name}).output.trimmed();
+        values << runner_.runProcess(launchctl, {QStringLiteral("getenv"), name}).output.trimmed();
     return values;
 }
 
@@ -64,7 +64,7 @@ OllamaServerControl::RestartOutcome LaunchctlOllamaServerControl::restart() {
         sleepMs_(200);
     }
     for (int check = 0; check < 25; ++check) {
-        const ProcessResult r = CommandRunner::current().runProcess(QStringLiteral("/usr/bin/pgrep"),
+        const ProcessResult r = runner_.runProcess(QStringLiteral("/usr/bin/pgrep"),
                                                                     {QStringLiteral("-x"), QStringLiteral("ollama")});
         if (r.output.isEmpty()) break;
         sleepMs_(200);

@@ -6,6 +6,10 @@
 #include <QString>
 #include <functional>
 
+namespace tavimo {
+class CommandRunner;
+}
+
 namespace tavimo::macos {
 
 // What the Ollama app's restart needs of the workspace: the running apps, quitting
@@ -37,8 +41,9 @@ class LaunchctlOllamaServerControl final : public OllamaServerControl {
 public:
     static constexpr const char* bundleIdentifier = "com.electron.ollama";
 
-    // `sleepMs` stands in for the waits between checks; `root` prefixes the install paths (tests).
-    LaunchctlOllamaServerControl(OllamaWorkspace& workspace, std::function<void(int)> sleepMs,
+    // `runner` runs launchctl and pgrep; `sleepMs` stands in for the waits between
+    // checks; `root` prefixes the install paths (tests).
+    LaunchctlOllamaServerControl(CommandRunner& runner, OllamaWorkspace& workspace, std::function<void(int)> sleepMs,
                                  QString home, QString root = {});
 
     bool isInstalled() override;
@@ -51,6 +56,7 @@ public:
     static QStringList launchctlArguments(const Variable& variable);
 
 private:
+    CommandRunner& runner_;
     OllamaWorkspace& workspace_;
     std::function<void(int)> sleepMs_;
     QString home_;

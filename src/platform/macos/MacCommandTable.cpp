@@ -4,11 +4,13 @@
 
 namespace tavimo::macos {
 
-MacCommandTable::MacCommandTable(std::function<bool()> lowPowerReader)
-    : lowPowerReader_(std::move(lowPowerReader)) {}
+MacCommandTable::MacCommandTable(CommandRunner& runner, std::function<bool()> lowPowerReader)
+    : runner_(runner), lowPowerReader_(std::move(lowPowerReader)) {}
 
-QString MacCommandTable::renice(int value, const QString& idText) const {
-    return QStringLiteral("/usr/bin/renice -n %1 -p %2").arg(value).arg(idText);
+QString MacCommandTable::renice(int value, const std::vector<std::int32_t>& pids) const {
+    QStringList ids;
+    for (std::int32_t pid : pids) ids << QString::number(pid);
+    return QStringLiteral("/usr/bin/renice -n %1 -p %2").arg(value).arg(ids.join(QLatin1Char(' ')));
 }
 
 std::optional<QString> MacCommandTable::freeMemory() const { return QStringLiteral("/usr/sbin/purge"); }
@@ -41,11 +43,10 @@ ToolLine MacCommandTable::traceroute(const QString& address) const {
 bool MacCommandTable::lowPowerModeEnabled() const { return lowPowerReader_(); }
 
 bool MacCommandTable::powerSettingsListGPUSwitch() const {
-    CommandRunner& runner = CommandRunner::current();
     const QString pmset = QStringLiteral("/usr/bin/pmset");
-    if (!runner.runProcess(pmset, {QStringLiteral("-g")}).output.contains(QLatin1String("gpuswitch")))
+    if (!runner_.runProcess(pmset, {QStringLiteral("-g")}).output.contains(QLatin1String("gpuswitch")))
         return false;
-    return runner.runProcess(pmset, {QStringLiteral("-g"), QStringLiteral("batt")})
+    return runner_.runProcess(pmset, {QStringLiteral("-g"), QStringLiteral("batt")})
         .output.contains(QLatin1String("InternalBattery"));
 }
 
@@ -54,8 +55,7 @@ bool MacCommandTable::hasBackups() const { return true; }
 bool MacCommandTable::excludeFromBackup(const QString& folder) const {
     // The sticky exclusion that tmutil sets is the same file attribute as the
     // resource value "excluded from backup".
-    return CommandRunner::current()
-               .runProcess(QStringLiteral("/usr/bin/tmutil"), {QStringLiteral("addexclusion"), folder})
+    return runner_.runProcess(QStringLiteral("/usr/bin/tmutil"), {QStringLiteral("addexclusion"), folder})
                .status == 0;
 }
 

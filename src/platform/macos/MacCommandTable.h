@@ -4,15 +4,20 @@
 
 #include <functional>
 
+namespace tavimo {
+class CommandRunner;
+}
+
 namespace tavimo::macos {
 
 // The macOS tools' command lines (renice, purge, pmset, sysctl, caffeinate, tmutil).
 class MacCommandTable : public CommandTable {
 public:
-    // `lowPowerReader` answers the system's Low Power Mode flag.
-    explicit MacCommandTable(std::function<bool()> lowPowerReader = [] { return false; });
+    // `runner` runs the tools that answer the facts; `lowPowerReader` answers the
+    // system's Low Power Mode flag.
+    explicit MacCommandTable(CommandRunner& runner, std::function<bool()> lowPowerReader = [] { return false; });
 
-    QString renice(int value, const QString& idText) const override;
+    QString renice(int value, const std::vector<std::int32_t>& pids) const override;
     std::optional<QString> freeMemory() const override;
     std::optional<QString> setLowPowerMode(bool on) const override;
     std::optional<QString> setGPUSwitch(int mode) const override;
@@ -25,6 +30,7 @@ public:
     bool excludeFromBackup(const QString& folder) const override;
 
 private:
+    CommandRunner& runner_;
     std::function<bool()> lowPowerReader_;
 };
 

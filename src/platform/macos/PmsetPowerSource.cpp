@@ -7,7 +7,7 @@ namespace tavimo {
 
 bool PmsetPowerSource::onBattery() const {
     const ProcessResult result =
-        CommandRunner::current().runProcess(QStringLiteral("/usr/bin/pmset"), {QStringLiteral("-g"), QStringLiteral("batt")});
+        runner_.runProcess(QStringLiteral("/usr/bin/pmset"), {QStringLiteral("-g"), QStringLiteral("batt")});
     return pmset::onBatteryPower(result.output);
 }
 

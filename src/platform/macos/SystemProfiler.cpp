@@ -24,8 +24,8 @@ QStringList displayModelNames(const QString& output) {
     return names;
 }
 
-QStringList probeDisplayModelNames() {
-    const ProcessResult r = CommandRunner::current().runProcess(
+QStringList probeDisplayModelNames(CommandRunner& runner) {
+    const ProcessResult r = runner.runProcess(
         QStringLiteral("/usr/sbin/system_profiler"), {QStringLiteral("SPDisplaysDataType"), QStringLiteral("-json")});
     return displayModelNames(r.output);
 }

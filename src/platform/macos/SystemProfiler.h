@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace tavimo {
+class CommandRunner;
+}
+
 namespace tavimo::systemprofiler {
 
 // The GPU model names ("sppci_model") in the output of
@@ -10,8 +14,8 @@ namespace tavimo::systemprofiler {
 // not that JSON.
 QStringList displayModelNames(const QString& output);
 
-// Runs "/usr/sbin/system_profiler SPDisplaysDataType -json" through the current
-// runner and reads the names from it. Blocks while the tool runs.
-QStringList probeDisplayModelNames();
+// Runs "/usr/sbin/system_profiler SPDisplaysDataType -json" and reads the names
+// from it. Blocks while the tool runs.
+QStringList probeDisplayModelNames(CommandRunner& runner);
 
 } // namespace tavimo::systemprofiler
