@@ -361,6 +361,17 @@ QString Ollama::restartText(OllamaServerControl::RestartOutcome outcome) {
 
 QString Ollama::restartApp() { return restartText(server_->restart()); }
 
+void Ollama::handBackSettings(QPointer<Ollama> self, OllamaSettings live, bool yieldToApply,
+                              std::function<void(Ollama&)> more) {
+    dispatch::onMain(nullptr, [self, live = std::move(live), yieldToApply, more = std::move(more)] {
+        if (!self || (yieldToApply && self->isApplying_)) return;
+        self->appliedSettings_ = live;
+        self->settings_ = live;
+        if (more) more(*self);
+        emit self->changed();
+    });
+}
+
 void Ollama::restoreSavedSettings() {
     // The defaults store belongs to the main thread, so the saved record is read here.
     const std::optional<OllamaSettings> saved = OllamaSettings::load(*defaults_);
@@ -375,13 +386,9 @@ void Ollama::restoreSavedSettings() {
             result = *saved;
             restart = server->isAppRunning();
         }
-        dispatch::onMain(nullptr, [self, result, restart] {
-            if (!self) return;
-            self->appliedSettings_ = result;
-            self->settings_ = result;
-            self->needsRestart_ = restart;
-            self->settingsLoaded_ = true;
-            emit self->changed();
+        handBackSettings(self, result, false, [restart](Ollama& o) {
+            o.needsRestart_ = restart;
+            o.settingsLoaded_ = true;
         });
     });
 }
@@ -390,13 +397,7 @@ void Ollama::refreshSettings() {
     OllamaServerControl* server = server_;
     QPointer<Ollama> self(this);
     dispatch::background([self, server] {
-        const OllamaSettings live = OllamaSettings::readEnvironment(*server);
-        dispatch::onMain(nullptr, [self, live] {
-            if (!self || self->isApplying_) return;
-            self->appliedSettings_ = live;
-            self->settings_ = live;
-            emit self->changed();
-        });
+        handBackSettings(self, OllamaSettings::readEnvironment(*server), true);
     });
 }
 
@@ -415,17 +416,13 @@ void Ollama::applySettings() {
     dispatch::background([self, server, record] {
         record.setEnvironment(*server);
         const QString text = restartText(server->restart());
-        const OllamaSettings live = OllamaSettings::readEnvironment(*server);
-        dispatch::onMain(nullptr, [self, text, live] {
-            if (!self) return;
-            self->isApplying_ = false;
-            self->appliedSettings_ = live;
-            self->settings_ = live;
-            self->settingsMessage_ = text;
-            self->needsRestart_ = false;
-            self->models_.clear();
-            emit self->changed();
-            self->pollLoaded();
+        handBackSettings(self, OllamaSettings::readEnvironment(*server), false, [text](Ollama& o) {
+            o.isApplying_ = false;
+            o.settingsMessage_ = text;
+            o.needsRestart_ = false;
+            o.models_.clear();
+            // Asks the restarted server what it holds; the answer comes later.
+            o.pollLoaded();
         });
     });
 }

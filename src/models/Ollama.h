@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
@@ -146,6 +147,12 @@ signals:
     void changed();
 
 private:
+    // Hands settings read off the main thread back to it: they become the applied
+    // and the shown ones, `more` sets what else came with them, and the views hear of
+    // it. Nothing reaches a client that has gone, nor, with `yieldToApply`, one that
+    // began applying settings meanwhile (the apply hands back its own).
+    static void handBackSettings(QPointer<Ollama> self, OllamaSettings live, bool yieldToApply,
+                                 std::function<void(Ollama&)> more = {});
     QVariantList modelsVariant() const;
     QString lastUsedModelText() const { return lastUsedModel_.value_or(QString()); }
     QNetworkReply* send(const QString& path, double timeout, const QJsonObject* body);

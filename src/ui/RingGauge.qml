@@ -23,47 +23,46 @@ ColumnLayout {
     spacing: 5
     Layout.fillWidth: true
 
+    // One stroke of the ring. The stroke is centred on the circle, so its outer half
+    // lies outside the 46-point frame; the layer must hold it or it gets cut flat at
+    // the edges.
+    component RingArc: Shape {
+        id: arc
+        property color color
+        property int cap: ShapePath.FlatCap
+        property real startAngle: 0
+        property real sweep: 360
+        layer.enabled: true
+        layer.samples: 4
+        anchors.fill: parent
+        anchors.margins: -3
+        ShapePath {
+            strokeColor: arc.color
+            strokeWidth: 5
+            fillColor: "transparent"
+            capStyle: arc.cap
+            PathAngleArc {
+                centerX: 26; centerY: 26; radiusX: 23; radiusY: 23
+                startAngle: arc.startAngle
+                sweepAngle: arc.sweep
+            }
+        }
+    }
+
     Item {
         objectName: "ring"
         Layout.alignment: Qt.AlignHCenter
         implicitWidth: 46
         implicitHeight: 46
 
-        Shape {
-            layer.enabled: true
-            layer.samples: 4
-            // The stroke is centred on the circle, so its outer half lies outside the
-            // 46-point frame; the layer must hold it or it gets cut flat at the edges.
-            anchors.fill: parent
-            anchors.margins: -3
-            ShapePath {
-                strokeColor: Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, 0.08)
-                strokeWidth: 5
-                fillColor: "transparent"
-                capStyle: ShapePath.FlatCap
-                PathAngleArc { centerX: 26; centerY: 26; radiusX: 23; radiusY: 23; startAngle: 0; sweepAngle: 360 }
-            }
-        }
-        Shape {
-            layer.enabled: true
-            layer.samples: 4
-            // The stroke is centred on the circle, so its outer half lies outside the
-            // 46-point frame; the layer must hold it or it gets cut flat at the edges.
-            anchors.fill: parent
-            anchors.margins: -3
+        // The track, then the filled part: it begins at the top and runs clockwise.
+        RingArc { color: Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, 0.08) }
+        RingArc {
             visible: gauge.arcTrim >= 0
-            ShapePath {
-                strokeColor: gauge.warn ? Theme.panelRed : Theme.accentOrange
-                strokeWidth: 5
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                // Begins at the top and runs clockwise.
-                PathAngleArc {
-                    centerX: 26; centerY: 26; radiusX: 23; radiusY: 23
-                    startAngle: -90
-                    sweepAngle: 360 * gauge.shownTrim
-                }
-            }
+            color: gauge.warn ? Theme.panelRed : Theme.accentOrange
+            cap: ShapePath.RoundCap
+            startAngle: -90
+            sweep: 360 * gauge.shownTrim
         }
         Text {
             anchors.centerIn: parent
