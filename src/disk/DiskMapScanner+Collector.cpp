@@ -18,13 +18,16 @@ qsizetype pieces(QStringView rest) { return rest.split(u'/', Qt::SkipEmptyParts)
 
 } // namespace
 
-bool DiskMapScanner::canRemove(const QString& path) const {
+bool DiskMapScanner::canRemove(const QString& path) const { return canRemove(path, home_, targets_, bundles_); }
+
+bool DiskMapScanner::canRemove(const QString& path, const QString& home, const QList<ScanTarget>& targets,
+                               const BundleInfo& bundles) {
     // Standardized without resolving links, so ".." cannot climb out of a row.
     const QString p = QDir::cleanPath(path);
     // Inside a top-level folder of the home folder, and not behind the Trash guard.
-    if (p.startsWith(home_ + u'/')) return DiskCleaner::isSafeToTrash(p, home_);
+    if (p.startsWith(home + u'/')) return DiskCleaner::isSafeToTrash(p, home);
     // Inside another volume the map lists, not the volume itself.
-    for (const ScanTarget& t : targets_) {
+    for (const ScanTarget& t : targets) {
         if (t.kind == Kind::main || t.kind == Kind::cloud) continue;
         const QString mount = QDir::cleanPath(t.url) + u'/';
         if (p.startsWith(mount)) return pieces(QStringView(p).mid(mount.size())) >= 1;
@@ -32,7 +35,7 @@ bool DiskMapScanner::canRemove(const QString& path) const {
     const QString apps = QStringLiteral("/Applications/");
     if (p.startsWith(apps) && p.endsWith(QStringLiteral(".app"))) {
         if (pieces(QStringView(p).mid(apps.size())) != 1) return false;
-        const std::optional<QString> id = bundles_.identifier(p);
+        const std::optional<QString> id = bundles.identifier(p);
         return !id || !id->startsWith(QStringLiteral("com.apple."));
     }
     return false;

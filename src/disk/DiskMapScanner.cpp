@@ -8,7 +8,9 @@
 #include "platform/ConcurrentPerform.h"
 #include "platform/Defaults.h"
 #include "platform/FileFacts.h"
+#include "platform/AppSupportFolder.h"
 #include "platform/FilePreview.h"
+#include "platform/FileUseDates.h"
 #include "platform/FolderReader.h"
 #include "platform/Trash.h"
 #include "platform/VolumeSource.h"
@@ -20,11 +22,12 @@ namespace tavimo {
 
 namespace {
 
-DiskMapScanner::Advice adviseWithDiskAdvisor(const MapNode& root, const ScanTarget& target, bool recordHistory) {
+DiskMapScanner::Advice adviseWithDiskAdvisor(const MapNode::Ptr& root, const ScanTarget& target, bool recordHistory,
+                                             const DiskAdvisor::Context& context) {
     DiskMapScanner::Advice advice;
-    advice.suggestions = DiskAdvisor::suggestions(root);
+    advice.suggestions = DiskAdvisor::suggestions(root, context);
     if (recordHistory) {
-        DiskAdvisor::GrowthReport report = DiskAdvisor::growth(root, target.id);
+        DiskAdvisor::GrowthReport report = DiskAdvisor::growth(*root, target.id, context);
         advice.growthSince = report.since;
         advice.growth = std::move(report.growth);
     }
@@ -55,7 +58,10 @@ DiskMapScanner::DiskMapScanner(Services services, QObject* parent)
       bundles_(services.bundles ? *services.bundles : BundleInfo::system()),
       clock_(services.clock ? *services.clock : Clock::system()),
       defaults_(services.defaults ? *services.defaults : Defaults::shared()),
+      dates_(services.dates ? *services.dates : FileUseDates::system()),
       home_(QDir::cleanPath(services.home.isEmpty() ? QDir::homePath() : services.home)),
+      historyFolder_(services.historyFolder.isEmpty() ? appSupportFolder() + QStringLiteral("/Disk history")
+                                                      : services.historyFolder),
       queues_(std::move(services.queues)),
       parallel_(services.parallel ? std::move(services.parallel) : ParallelLoop(dispatch::concurrentPerform)),
       advise_(services.advise ? std::move(services.advise) : Advisor(adviseWithDiskAdvisor)) {}
@@ -201,8 +207,14 @@ void DiskMapScanner::runAdvice(const MapNode::Ptr& root, const ScanTarget& targe
     isThinking_ = true;
     ++adviceRuns_;
     emit changed();
-    queues_.background([this, root, target, recordHistory] {
-        Advice advice = advise_(*root, target, recordHistory);
+    // The removal rule reads the targets as they are now, not as a later refresh leaves them.
+    DiskAdvisor::Context context{home_, clock_.now(), &dates_,
+                                 [home = home_, targets = targets_, &bundles = bundles_](const QString& path) {
+                                     return canRemove(path, home, targets, bundles);
+                                 },
+                                 historyFolder_};
+    queues_.background([this, root, target, recordHistory, context = std::move(context)] {
+        Advice advice = advise_(root, target, recordHistory, context);
         std::optional<std::int64_t> free;
         if (recordHistory)
             if (const std::optional<VolumeSource::Capacity> c = volumes_.capacity(QStringLiteral("/")))

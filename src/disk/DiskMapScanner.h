@@ -1,10 +1,9 @@
 #pragma once
 
-#include "disk/Growth.h"
+#include "disk/DiskAdvisor.h"
 #include "disk/KindTotal.h"
 #include "disk/MapNode.h"
 #include "disk/ScanTarget.h"
-#include "disk/Suggestion.h"
 #include "platform/Dispatch.h"
 
 #include <QDateTime>
@@ -28,6 +27,7 @@ class Clock;
 class Defaults;
 class FileFacts;
 class FilePreview;
+class FileUseDates;
 class FolderReader;
 class Trash;
 class VolumeSource;
@@ -64,7 +64,8 @@ public:
         QList<DiskAdvisor::Growth> growth;
     };
     using ParallelLoop = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
-    using Advisor = std::function<Advice(const MapNode& root, const ScanTarget& target, bool recordHistory)>;
+    using Advisor = std::function<Advice(const MapNode::Ptr& root, const ScanTarget& target, bool recordHistory,
+                                         const DiskAdvisor::Context& context)>;
 
     // What the scanner reads and changes the world through. Left empty, each is the
     // platform's own; tests hand in fakes and fixture folders.
@@ -77,8 +78,11 @@ public:
         const BundleInfo* bundles = nullptr;
         const Clock* clock = nullptr;
         Defaults* defaults = nullptr;
+        const FileUseDates* dates = nullptr;
         // The user's home folder.
         QString home;
+        // Where the growth snapshots are kept; empty: "Disk history" in the app's data folder.
+        QString historyFolder;
         dispatch::Queues queues;
         ParallelLoop parallel;
         // Left empty: the suggestions, the growth and the free-space sample of DiskAdvisor.
@@ -128,6 +132,9 @@ public:
 
     // The collector.
     Q_INVOKABLE bool canRemove(const QString& path) const;
+    // The same rule for the given home folder and targets; any thread.
+    static bool canRemove(const QString& path, const QString& home, const QList<ScanTarget>& targets,
+                          const BundleInfo& bundles);
     void collect(const MapNode::Ptr& node);
     // Moves the collected items to the Trash and cuts them out of the tree.
     Q_INVOKABLE void trashCollected();
@@ -185,7 +192,9 @@ private:
     const BundleInfo& bundles_;
     const Clock& clock_;
     Defaults& defaults_;
+    const FileUseDates& dates_;
     const QString home_;
+    const QString historyFolder_;
     const dispatch::Queues queues_;
     const ParallelLoop parallel_;
     const Advisor advise_;

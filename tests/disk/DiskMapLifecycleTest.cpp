@@ -20,10 +20,10 @@ struct MapLifecycle : ::testing::Test, test::ScannerRig {
     }
     // An advisor whose one suggestion names the tree's size.
     std::unique_ptr<DiskMapScanner> scanner() {
-        return make(nullptr, [this](const MapNode& root, const ScanTarget&, bool) {
+        return make(nullptr, [this](const MapNode::Ptr& root, const ScanTarget&, bool, const DiskAdvisor::Context&) {
             ++advised;
             DiskMapScanner::Advice advice;
-            advice.suggestions << DiskAdvisor::Suggestion{{}, "sparkles", QString::number(root.size), {}, root.size, {}, {}};
+            advice.suggestions << DiskAdvisor::Suggestion{{}, "sparkles", QString::number(root->size), {}, root->size, {}, {}};
             advice.growthSince = clock.now();
             advice.growth << DiskAdvisor::Growth{{}, "b", "/b", 7};
             return advice;
@@ -161,4 +161,31 @@ TEST_F(MapLifecycle, StaleAdviceIsDroppedAndThinkingLastsUntilTheLastRun) {
     EXPECT_FALSE(s->isThinking());
     EXPECT_EQ(titles(*s), QStringList{"2000"}) << "the first tree's advice came too late";
     EXPECT_EQ(advised, 2);
+}
+
+TEST_F(MapLifecycle, TheAdvisorSuggestsAndMeasuresGrowthBetweenScans) {
+    folders.folders.clear();
+    folders.folders["/"] << FakeFolderReader::folder("home");
+    folders.folders["/home"] << FakeFolderReader::folder("al");
+    folders.folders["/home/al"] << FakeFolderReader::folder("Downloads");
+    folders.folders["/home/al/Downloads"] << FakeFolderReader::file("old.iso", 700'000'000);
+    dates.opened("/home/al/Downloads/old.iso", clock.now().addDays(-100));
+    auto s = make();
+    s->startScan();
+    held.drain();
+    ASSERT_EQ(s->suggestions().size(), 1);
+    EXPECT_EQ(s->suggestions()[0].title, "Old downloads");
+    EXPECT_EQ(s->suggestions()[0].nodes, QList<MapNode::Ptr>{s->root()->children[0]->children[0]->children[0]->children[0]});
+    EXPECT_TRUE(s->growth().isEmpty());
+    EXPECT_EQ(s->growthSince(), std::nullopt) << "the first scan of the target only writes its snapshot";
+
+    const QDateTime first = clock.now();
+    clock.advance(86'400);
+    folders.folders["/home/al/Downloads"] << FakeFolderReader::file("new.iso", 600'000'000);
+    s->startScan();
+    held.drain();
+    EXPECT_EQ(s->growthSince(), first);
+    ASSERT_EQ(s->growth().size(), 1);
+    EXPECT_EQ(s->growth()[0].path, "~/Downloads");
+    EXPECT_EQ(s->growth()[0].delta, 600'000'000);
 }

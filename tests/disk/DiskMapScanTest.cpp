@@ -1,6 +1,7 @@
 #include "disk/ScannerRig.h"
 #include "platform/FolderReader.h"
 #include "support/QtPrinters.h"
+#include "support/RootedFolderReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,19 +110,6 @@ TEST_F(MapScan, EqualSizesKeepFilesThenFoldersInListingOrder) {
 
 namespace {
 
-// Lists the real folder `base` + PATH for PATH, so a startup-disk scan of "/" walks a
-// fixture tree.
-class RootedFolderReader final : public FolderReader {
-public:
-    explicit RootedFolderReader(QString base) : base_(std::move(base)) {}
-    bool list(const QString& folder, const std::function<bool(const Entry&)>& visit) const override {
-        return FolderReader::system().list(folder == u"/" ? base_ : base_ + folder, visit);
-    }
-
-private:
-    QString base_;
-};
-
 std::int64_t allocated(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? std::int64_t(st.st_blocks) * 512 : -1;
@@ -159,7 +147,7 @@ TEST_F(MapScan, RealTreeAtEveryParallelDepth) {
                                       for (int i = 0; i < 12; ++i) sum += allocated(QStringLiteral("%1/many/d%2/f").arg(base).arg(i));
                                       return sum;
                                   }();
-    RootedFolderReader rooted(base);
+    test::RootedFolderReader rooted(base);
     struct Run {
         std::int64_t size;
         std::int64_t files;

@@ -1,5 +1,6 @@
 #include "disk/ScannerRig.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/linux/InfoPlistBundleInfo.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,28 @@ TEST_F(MapCollector, WhatTheMapMayRemove) {
         {"/System/Library/x", false},
     };
     for (const auto& c : cases) EXPECT_EQ(s->canRemove(c.path), c.removable) << c.path;
+}
+
+TEST_F(MapCollector, AppleAppsKnownByTheirInfoPlist) {
+    // The bundles' own property lists, read where /Applications stands in a temp folder.
+    struct AppsIn final : BundleInfo {
+        QString base;
+        std::optional<QString> identifier(const QString& path) const override {
+            return InfoPlistBundleInfo().identifier(base + path);
+        }
+    } apps;
+    apps.base = dir.path();
+    auto plist = [&](const char* app, const char* id) {
+        dir.write(QStringLiteral("Applications/%1/Contents/Info.plist").arg(app),
+                  QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>") +
+                      id + "</string></dict></plist>");
+    };
+    plist("Music.app", "com.apple.Music");
+    plist("Blender.app", "org.blender");
+    plist("Apple Look.app", "com.applejack.look");
+    for (const auto& [path, removable] : {std::pair{"/Applications/Music.app", false}, {"/Applications/Blender.app", true},
+                                          {"/Applications/Apple Look.app", true}, {"/Applications/NoPlist.app", true}})
+        EXPECT_EQ(DiskMapScanner::canRemove(path, home, {}, apps), removable) << path;
 }
 
 TEST_F(MapCollector, CollectingKeepsNoNodeTogetherWithItsAncestor) {

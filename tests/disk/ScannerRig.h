@@ -6,6 +6,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeFileFacts.h"
 #include "support/FakeFilePreview.h"
+#include "support/FakeFileUseDates.h"
 #include "support/FakeFolderReader.h"
 #include "support/FakeTrash.h"
 #include "support/FakeVolumeSource.h"
@@ -26,6 +27,7 @@ struct ScannerRig {
     FakeFilePreview preview;
     FakeBundleInfo bundles;
     FakeClock clock;
+    FakeFileUseDates dates;
     Defaults defaults{dir.file("defaults.ini")};
     HeldQueues held;
     QString home = QStringLiteral("/home/al");
@@ -40,7 +42,9 @@ struct ScannerRig {
         s.bundles = &bundles;
         s.clock = &clock;
         s.defaults = &defaults;
+        s.dates = &dates;
         s.home = home;
+        s.historyFolder = dir.file("Disk history");
         s.queues = held.queues();
         s.advise = std::move(advise);
         return std::make_unique<DiskMapScanner>(std::move(s));
