@@ -1,6 +1,7 @@
 // The home search for big files, library packages and leftovers, and moving what it
 // found to the Trash.
 #include "disk/DiskCleaner.h"
+#include "disk/Ticks.h"
 
 #include "disk/VariantList.h"
 #include "platform/ByteCountFormatter.h"
@@ -155,13 +156,7 @@ void DiskCleaner::trashBigFile(const BigFile& entry) {
 }
 
 void DiskCleaner::setLeftoverSelected(const QString& url, bool selected) {
-    for (Leftover& l : leftovers_) {
-        if (l.url != url) continue;
-        if (l.selected == selected) return;
-        l.selected = selected;
-        emit changed();
-        return;
-    }
+    if (setTick(leftovers_, &Leftover::url, url, selected)) emit changed();
 }
 
 void DiskCleaner::trashSelectedLeftovers() {

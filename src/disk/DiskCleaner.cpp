@@ -1,5 +1,6 @@
 #include "disk/DiskCleaner.h"
 
+#include "disk/Ticks.h"
 #include "disk/VariantList.h"
 
 #include "platform/ApfsContainers.h"
@@ -48,12 +49,7 @@ void DiskCleaner::scan() {
         const std::optional<std::int64_t> trashSize = measureTrash();
         queues_.main(this, [this, found = std::move(found), trashSize]() mutable {
             // Ticks given while the scan ran count too.
-            for (Category& c : found)
-                for (const Category& old : std::as_const(categories_))
-                    if (old.id == c.id) {
-                        c.selected = old.selected;
-                        break;
-                    }
+            keepTicks(found, categories_);
             categories_ = std::move(found);
             trashSize_ = trashSize;
             isScanning_ = false;
@@ -64,13 +60,7 @@ void DiskCleaner::scan() {
 }
 
 void DiskCleaner::setSelected(const QString& id, bool selected) {
-    for (Category& c : categories_) {
-        if (c.id != id) continue;
-        if (c.selected == selected) return;
-        c.selected = selected;
-        emit changed();
-        return;
-    }
+    if (setTick(categories_, &Category::id, id, selected)) emit changed();
 }
 
 qint64 DiskCleaner::selectedBytes() const {

@@ -41,6 +41,7 @@ AdminBatchResult runAdminBatch(CommandRunner& runner, const QStringList& steps) 
         result.succeeded.assign(std::size_t(steps.size()), false);
         result.message = *error;
         result.notRun = true;
+        result.cancelled = outcome.kind == AdminOutcome::Kind::cancelled;
         return result;
     }
     const qsizetype lineEnd = error->indexOf(QLatin1Char('\n'), at);

@@ -19,6 +19,8 @@ struct AdminBatchResult {
     // True when the batch never ran (the prompt was cancelled or could not be shown):
     // no step ran at all.
     bool notRun = false;
+    // True when it did not run because the user dismissed the prompt.
+    bool cancelled = false;
 
     bool allSucceeded() const {
         for (bool ok : succeeded)

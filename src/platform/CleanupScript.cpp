@@ -1,0 +1,64 @@
+#include "platform/CleanupScript.h"
+
+#include "platform/CommandRunner.h"
+
+#include <QFileInfo>
+
+namespace tavimo {
+
+bool isSnapshotDate(const QString& date) {
+    if (date.isEmpty()) return false;
+    for (const QChar c : date)
+        if (!c.isDigit() && c != QLatin1Char('-')) return false;
+    return true;
+}
+
+std::optional<QString> firstFreeName(const QString& name, const std::function<bool(const QString&)>& taken) {
+    for (int n = 1; n <= 1000; ++n) {
+        const QString candidate = n == 1 ? name : name + QLatin1Char(' ') + QString::number(n);
+        if (!taken(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+SystemCleanupPlatform::Steps cleanupScriptSteps(const CleanupScriptDialect& dialect,
+                                                const SystemCleanupPlatform::Destination& destination,
+                                                const QStringList& files, std::uint32_t uid,
+                                                const QStringList& snapshots) {
+    SystemCleanupPlatform::Steps steps;
+    if (!files.isEmpty()) {
+        const QString name = shellQuote(destination.name);
+        const QString user = QString::number(uid);
+        steps.lines << QStringLiteral(
+                           "ok=; F=%1; T=\"$F\"/%2; "
+                           "if [ -n \"$(find \"$F\" -maxdepth 0 -type d -user %3 2>/dev/null)\" ] && "
+                           "R=$(cd -P -- \"$F\" && pwd -P) && mkdir -m 700 -- \"$T\" 2>/dev/null && "
+                           "cd -P -- \"$T\" 2>/dev/null && [ \"$(pwd -P)\" = \"$R\"/%2 ] && "
+                           "[ -n \"$(find . -maxdepth 0 -type d -user \"$(id -u)\" -empty)\" ]; then ok=1; "
+                           "else cd /; echo %4 >&2; false; fi")
+                           .arg(shellQuote(destination.trash), name, user,
+                                shellQuote(QStringLiteral("Couldn't make a safe folder for the cleanup in the Trash.")));
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString target =
+                shellQuote(QStringLiteral("./%1-%2").arg(i).arg(QFileInfo(files[i]).fileName()));
+            steps.fileStep.push_back(int(steps.lines.size()));
+            steps.lines << QStringLiteral("[ -n \"$ok\" ] && %1 %2 %3 && { [ -e %3 ] || [ -L %3 ]; }")
+                               .arg(dialect.move, shellQuote(files[i]), target);
+        }
+        steps.lines << QStringLiteral("[ -n \"$ok\" ] && chown -R -P %1:%2 .").arg(user, dialect.group);
+        // A folder nothing went into is removed again, from its real parent.
+        steps.lines << QStringLiteral("if [ -n \"$ok\" ] && [ -z \"$(ls -A)\" ]; then cd -P .. && rmdir -- %1; fi; cd /")
+                           .arg(name);
+    }
+    for (const QString& date : snapshots) {
+        if (!dialect.deleteSnapshot || !isSnapshotDate(date)) {
+            steps.snapshotStep.push_back(-1);
+            continue;
+        }
+        steps.snapshotStep.push_back(int(steps.lines.size()));
+        steps.lines << *dialect.deleteSnapshot + QLatin1Char(' ') + date + QStringLiteral(" >/dev/null");
+    }
+    return steps;
+}
+
+} // namespace tavimo
