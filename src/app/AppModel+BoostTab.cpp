@@ -49,8 +49,10 @@ std::vector<ProcessSample> AppModel::targetChoices() const {
 void AppModel::chooseTarget(std::optional<PID> pid) {
     setAiTargetPID(pid);
     setAiTargetIsManual(pid.has_value());
-    // Without a pick the target choice's own step, when it lands, chooses again here.
-    if (!pid) return;
+    if (!pid) {
+        updateTarget();
+        return;
+    }
     if (const std::optional<ProcessSample> sample = targetProcess()) learning_.notePicked(displayName(*sample));
 }
 

@@ -1,9 +1,13 @@
 #include "app/AppModel.h"
 
 #include "app/ActivityLog.h"
+#include "app/AwayMode.h"
+#include "app/ManualBoost.h"
 #include "app/PowerWatch.h"
 #include "app/RoutineActions.h"
+#include "app/TargetChoice.h"
 #include "app/TickGate.h"
+#include "app/WorkloadDetector.h"
 #include "boost/AIOptimizer.h"
 #include "boost/CPULimiter.h"
 #include "boost/MacLearning.h"
@@ -16,10 +20,13 @@
 #include "platform/Defaults.h"
 #include "platform/GPUSettings.h"
 #include "platform/HardwareSource.h"
+#include "platform/LocalNotifications.h"
+#include "platform/MachineSleep.h"
 #include "platform/PowerSource.h"
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
 #include "platform/RunningApps.h"
+#include "platform/SystemSound.h"
 #include "sampling/ProcessMonitor.h"
 #include "sampling/ScreenState.h"
 #include "sampling/SystemMonitor.h"
@@ -56,7 +63,16 @@ AppModel::AppModel(Setup setup)
       activityLog_(std::make_unique<ActivityLog>(*this, clock_)),
       powerWatch_(std::make_unique<PowerWatch>(*this, power_, clock_, queues_)),
       routineActions_(std::make_unique<RoutineActions>(*this, routines_,
-                                                       setup.cleaner ? *setup.cleaner : DiskCleaner::shared())) {
+                                                       setup.cleaner ? *setup.cleaner : DiskCleaner::shared())),
+      target_(std::make_unique<TargetChoice>(*this, apps_, learning_)),
+      workload_(std::make_unique<WorkloadDetector>(*this, learning_)),
+      manualBoost_(std::make_unique<ManualBoost>(*this, *optimizer_, *autoOptimizer_, routines_, clock_)),
+      away_(std::make_unique<AwayMode>(
+          *this,
+          AwayMode::Services{&control_, setup.sound ? setup.sound : &SystemSound::system(),
+                             setup.notifications ? setup.notifications : &LocalNotifications::system(),
+                             setup.sleep ? setup.sleep : &MachineSleep::system()},
+          clock_, queues_)) {
     hardware_ = HardwareInfo::probe(hardwareSource_);
     stats_.day = clock_.startOfDay(clock_.now());
 
@@ -96,21 +112,21 @@ void AppModel::tick() {
     ++diskSampleCount_;
     if (diskSampleCount_ % 3600 == 1) recordFreeSpace();
     // Each later concern puts its one call in its slot below, keeping this order.
-    // - the AI candidates, stored in aiCandidates_
-    // - the away-mode watch
-    // - the target app
-    // - the target's workload
+    findCandidates();
+    watchAway();
+    updateTarget();
+    detectWorkload();
     // - Autopilot
     noteAutoWorkload();
     // - start-up learning
     runRoutines();
     // - the heat guard
     // - memory warnings
-    // - boost upkeep
+    maintainBoost();
     updateStats();
     // - the Ollama watch
     // - Ollama tuning, preloading and the idle-memory check
-    // - automatic Boost-off
+    checkAutoOff();
     // - AI-model automation
     // - bottleneck detection
     checkPowerSource();
@@ -133,6 +149,18 @@ void AppModel::recordFreeSpace() {
     const auto root = systemMonitor_->source().volumeCapacity(QStringLiteral("/"));
     DiskAdvisor::recordFreeSpace(defaults_, clock_, root ? root->available : std::nullopt);
 }
+
+void AppModel::findCandidates() { aiCandidates_ = target_->findCandidates(); }
+
+void AppModel::watchAway() { away_->watch(); }
+
+void AppModel::updateTarget() { target_->update(); }
+
+void AppModel::detectWorkload() { workload_->detect(); }
+
+void AppModel::maintainBoost() { manualBoost_->maintain(); }
+
+void AppModel::checkAutoOff() { manualBoost_->checkAutoOff(); }
 
 // While Autopilot boosts an app, what it works on this tick.
 void AppModel::noteAutoWorkload() {
@@ -169,6 +197,43 @@ double AppModel::targetCPUPercent() const {
         if (std::find(pids.begin(), pids.end(), s.pid) != pids.end()) sum += s.cpuPercentOfMac;
     return sum;
 }
+
+double AppModel::cpuScore(PID pid) const { return target_->cpuScore(pid); }
+
+bool AppModel::isRunningApp(PID pid) const { return apps_.app(pid).has_value(); }
+
+int AppModel::coreCount() const { return monitor_->coreCount(); }
+
+void AppModel::setWorkloadChoice(WorkloadChoice choice) {
+    publishWorkloadChoice(choice);
+    workload_->remember();
+}
+
+// ---- the manual boost and away mode ----
+
+void AppModel::boostNow() { manualBoost_->boostNow(); }
+
+void AppModel::startFullBoost(const AIOptions& options, AIWorkload workload) {
+    manualBoost_->startFullBoost(options, workload);
+}
+
+void AppModel::turnBoostOff() { manualBoost_->turnBoostOff(); }
+
+void AppModel::turnFullBoostOff() { manualBoost_->turnFullBoostOff(); }
+
+void AppModel::undoAll() { manualBoost_->undoAll(); }
+
+void AppModel::endFullBoostQuietly(const QString& firstLine) { manualBoost_->endQuietly(firstLine); }
+
+void AppModel::boostedAppQuit() { manualBoost_->boostedAppQuit(); }
+
+void AppModel::logBoostEffects(const AIOptimizer& optimizer) { manualBoost_->logBoostEffects(optimizer); }
+
+std::optional<int> AppModel::autoOffSecondsLeft() const { return manualBoost_->autoOffSecondsLeft(); }
+
+void AppModel::startAwayMode() { away_->start(); }
+
+void AppModel::endAwayMode(bool finished) { away_->end(finished); }
 
 std::set<AppModel::PID> AppModel::smartGuardProtectedPIDs() const {
     const std::vector<PID> target = targetPIDs();
@@ -247,7 +312,7 @@ void AppModel::restoreAll() {
     // The workload samples of the last boost are kept only in memory until now.
     learning_.save();
     if (heatLimiter_) heatLimiter_->stop();
-    for (const PID pid : awayBackgrounded_) control_.setBackground(pid, false);
+    away_->restoreAtQuit();
     optimizer_->restore(false);
     autoOptimizer_->restore(false);
     for (const PID pid : boostedPIDs_) control_.setNice(pid, 0);

@@ -52,6 +52,7 @@ namespace tavimo {
 
 class ActivityLog;
 class AIOptimizer;
+class AwayMode;
 class Clock;
 class CommandRunner;
 class CommandTable;
@@ -60,7 +61,10 @@ class Defaults;
 class DiskCleaner;
 class GPUSettings;
 class HardwareSource;
+class LocalNotifications;
 class MacLearning;
+class MachineSleep;
+class ManualBoost;
 class PowerSource;
 class PowerWatch;
 class ProcessControl;
@@ -71,7 +75,10 @@ class Routines;
 class RunningApps;
 class ScreenState;
 class SystemMonitor;
+class SystemSound;
+class TargetChoice;
 class TickGate;
+class WorkloadDetector;
 struct RunningApp;
 namespace test {
 struct AppModelAccess;
@@ -97,12 +104,16 @@ class AppModel : public QObject {
     Q_PROPERTY(tavimo::MacProfile macProfile READ macProfile NOTIFY changed)
     Q_PROPERTY(bool onBattery READ onBattery NOTIFY changed)
     Q_PROPERTY(bool aiActive READ aiActive NOTIFY changed)
+    Q_PROPERTY(QStringList aiLog READ aiLog NOTIFY changed)
+    Q_PROPERTY(bool pendingPasswordUndo READ pendingPasswordUndo NOTIFY changed)
     Q_PROPERTY(bool autoBoostEnabled READ autoBoostEnabled NOTIFY changed)
     Q_PROPERTY(bool autoBoostPaused READ autoBoostPaused NOTIFY changed)
     Q_PROPERTY(bool heatGuardEnabled READ heatGuardEnabled NOTIFY changed)
     Q_PROPERTY(bool heatGuardActive READ heatGuardActive NOTIFY changed)
     Q_PROPERTY(double heatLimitC READ heatLimitC NOTIFY changed)
     Q_PROPERTY(bool awayMode READ awayMode NOTIFY changed)
+    Q_PROPERTY(bool awayNotifyWhenDone READ awayNotifyWhenDone WRITE setAwayNotifyWhenDone NOTIFY changed)
+    Q_PROPERTY(bool awaySleepWhenDone READ awaySleepWhenDone WRITE setAwaySleepWhenDone NOTIFY changed)
     Q_PROPERTY(bool autoOffEnabled READ autoOffEnabled NOTIFY changed)
     Q_PROPERTY(QStringList modelFolders READ modelFolders NOTIFY changed)
     Q_PROPERTY(QVariantList activity READ activityList NOTIFY changed)
@@ -133,6 +144,10 @@ public:
         MacLearning* learning = nullptr;
         Routines* routines = nullptr;
         DiskCleaner* cleaner = nullptr;
+        // Away mode's sound, notice and sleep when the app is done.
+        SystemSound* sound = nullptr;
+        LocalNotifications* notifications = nullptr;
+        MachineSleep* sleep = nullptr;
     };
 
     AppModel();
@@ -160,20 +175,30 @@ public:
     TAVIMO_PUBLISHED(bool, onBattery, setOnBatteryField) = false;
     TAVIMO_PUBLISHED(bool, heatGuardActive, setHeatGuardActive) = false;
     TAVIMO_PUBLISHED(bool, awayMode, setAwayMode) = false;
+    TAVIMO_PUBLISHED(std::optional<QDateTime>, awayStarted, setAwayStarted);
+    TAVIMO_PUBLISHED(bool, awayNotifyWhenDone, setAwayNotifyWhenDone) = true;
+    TAVIMO_PUBLISHED(bool, awaySleepWhenDone, setAwaySleepWhenDone) = false;
     TAVIMO_PUBLISHED(AIOptions, aiOptions, setAiOptions);
     TAVIMO_PUBLISHED(bool, aiActive, setAiActive) = false;
+    // The Boost tab's step list.
+    TAVIMO_PUBLISHED(QStringList, aiLog, setAiLog);
     TAVIMO_PUBLISHED(QStringList, modelFolders, setModelFolders);
     TAVIMO_PUBLISHED(std::vector<GPUClientSample>, gpuClients, setGpuClients);
     TAVIMO_PUBLISHED(std::vector<GPUInfo>, gpus, setGpus);
     TAVIMO_PUBLISHED(std::optional<int>, gpuSwitchMode, setGpuSwitchMode);
     TAVIMO_PUBLISHED(std::optional<std::int32_t>, gpuWiredLimitMB, setGpuWiredLimitMB);
     TAVIMO_PUBLISHED(AIWorkload, detectedWorkload, setDetectedWorkload) = AIWorkload::unknown;
-    TAVIMO_PUBLISHED(WorkloadChoice, workloadChoice, setWorkloadChoice) = WorkloadChoice::automatic;
+    // Views and the per-app settings set it through setWorkloadChoice, which remembers it.
+    TAVIMO_PUBLISHED(WorkloadChoice, workloadChoice, publishWorkloadChoice) = WorkloadChoice::automatic;
     TAVIMO_PUBLISHED(std::vector<ActivityEvent>, activity, setActivity);
     TAVIMO_PUBLISHED(AutopilotStats, stats, setStats);
     TAVIMO_PUBLISHED(std::optional<QDateTime>, boostStarted, setBoostStarted);
     TAVIMO_PUBLISHED(std::optional<QDateTime>, autoBoostStarted, setAutoBoostStarted);
     TAVIMO_PUBLISHED(bool, autoOffEnabled, setAutoOffEnabled) = true;
+    // Since when the manually boosted app has done nothing heavy.
+    TAVIMO_PUBLISHED(std::optional<QDateTime>, fullBoostIdleSince, setFullBoostIdleSince);
+    // A change that needs the password to undo is left from a boost that ended without a prompt.
+    TAVIMO_PUBLISHED(bool, pendingPasswordUndo, setPendingPasswordUndo) = false;
 
 public:
     // --- the hub's operations ---
@@ -220,6 +245,15 @@ public:
     QString displayName(const ProcessSample& sample) const { return sample.name; }
     // The user's pick; none hands the choice back to the automatic one at once.
     void chooseTarget(std::optional<PID> pid);
+    // This tick's candidates for the target, in the order of `processes`.
+    const std::vector<ProcessSample>& aiCandidates() const { return aiCandidates_; }
+    // The CPU share of a process and its direct children.
+    double cpuScore(PID pid) const;
+    // The "Runs on" choice; a change is remembered for the target unless it comes from
+    // the target's own remembered settings (`applyingPrefs`).
+    void setWorkloadChoice(WorkloadChoice choice);
+    bool applyingPrefs() const { return applyingPrefs_; }
+    void setApplyingPrefs(bool on) { applyingPrefs_ = on; }
     AIWorkload effectiveWorkload() const;
     // The profile, with a later boost start and a lower heat limit on a laptop on battery.
     MacProfile effectiveProfile() const;
@@ -230,6 +264,42 @@ public:
     std::vector<GPUClientSample> otherGPUClients() const;
     // The physical memory one process uses; none when it cannot be read.
     std::optional<std::uint64_t> footprintBytes(PID pid) const;
+    // The desktop reports a running app behind `pid`.
+    bool isRunningApp(PID pid) const;
+    // The processor count the samples are shares of.
+    int coreCount() const;
+
+    // --- the manual boost ---
+    // The Boost button: boosts the target, or the last app the user brought to the front.
+    void boostNow();
+    // A full boost of the target with these switches; nothing without a target.
+    void startFullBoost(const AIOptions& options, AIWorkload workload);
+    // The Turn off Boost button: ends whatever runs and pauses Autopilot.
+    void turnBoostOff();
+    // Ends the manual boost, with the password allowed.
+    void turnFullBoostOff();
+    // Finishes a pending undo, with the password allowed.
+    void undoAll();
+    // Ends the manual boost without a prompt; its step list starts with `firstLine`.
+    void endFullBoostQuietly(const QString& firstLine);
+    // The target of a running manual boost quit.
+    void boostedAppQuit();
+    // Logs what a boost that just started did to other processes.
+    void logBoostEffects(const AIOptimizer& optimizer);
+    // Seconds until the automatic Boost-off; none while the app works or no boost runs.
+    std::optional<int> autoOffSecondsLeft() const;
+    // The app the user just turned Boost off for; Autopilot leaves it alone.
+    std::optional<PID> autoSuppressedPID() const { return autoSuppressedPID_; }
+    void setAutoSuppressedPID(std::optional<PID> pid) { autoSuppressedPID_ = pid; }
+    bool autoBoostStoppedByYou() const { return autoBoostStoppedByYou_; }
+    void setAutoBoostStoppedByYou(bool on) { autoBoostStoppedByYou_ = on; }
+
+    // --- away mode ---
+    // The start button: boosts the target (or the last user app) and sends the rest back.
+    void startAwayMode();
+    // `finished` when the app is done; false when the user stops it.
+    void endAwayMode(bool finished);
+
     // The Autopilot switch.
     void setAutopilot(bool on);
     // Ends an Autopilot boost (safe when none runs); `message` is logged when one ran.
@@ -256,9 +326,15 @@ protected:
     virtual void sampleGPUClients();
     virtual void sampleGPUs();
     virtual void recordFreeSpace();
+    virtual void findCandidates();
+    virtual void watchAway();
+    virtual void updateTarget();
+    virtual void detectWorkload();
     virtual void noteAutoWorkload();
     virtual void runRoutines();
+    virtual void maintainBoost();
     virtual void updateStats();
+    virtual void checkAutoOff();
     virtual void checkPowerSource();
 
 private:
@@ -306,17 +382,24 @@ private:
     std::unique_ptr<ActivityLog> activityLog_;
     std::unique_ptr<PowerWatch> powerWatch_;
     std::unique_ptr<RoutineActions> routineActions_;
+    std::unique_ptr<TargetChoice> target_;
+    std::unique_ptr<WorkloadDetector> workload_;
+    std::unique_ptr<ManualBoost> manualBoost_;
+    std::unique_ptr<AwayMode> away_;
 
     std::int64_t diskSampleCount_ = 0;
     // This tick's candidate processes; the target choice fills them.
     std::vector<ProcessSample> aiCandidates_;
+    // Set while remembered per-app settings are applied, so that they are not
+    // recorded as the user's choice.
+    bool applyingPrefs_ = false;
+    std::optional<PID> autoSuppressedPID_;
     // What the Autopilot's stop and the restore at quit put back, kept here until
-    // Autopilot, the heat guard and away mode have classes of their own.
+    // Autopilot and the heat guard have classes of their own.
     QString autoBoostName_ = QStringLiteral("The app");
     bool autoBoostStoppedByYou_ = false;
     std::optional<std::pair<AIOptions, double>> usualSettings_;  // options and heat limit
     std::unique_ptr<CPULimiter> heatLimiter_;
-    std::set<PID> awayBackgrounded_;
 };
 
 #undef TAVIMO_PUBLISHED

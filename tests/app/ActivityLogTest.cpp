@@ -64,7 +64,7 @@ TEST(ActivityLogStats, OverlappingBusyKindsAreOnePeriod) {
     model->setAutoBoostPID(10);
     model->tick();
     f.clock.advance(5);
-    model->setAwayMode(true);
+    model->setAiActive(true);
     model->tick();
     model->setAutoBoostPID(std::nullopt);
     f.clock.advance(5);
@@ -74,7 +74,7 @@ TEST(ActivityLogStats, OverlappingBusyKindsAreOnePeriod) {
     EXPECT_DOUBLE_EQ(model->boostedSecondsToday(), 10);
     f.clock.advance(2);
     EXPECT_DOUBLE_EQ(model->boostedSecondsToday(), 12);
-    model->setAwayMode(false);
+    model->setAiActive(false);
     model->tick();
     EXPECT_DOUBLE_EQ(model->boostedSecondsToday(), model->stats().boostedSeconds);
     EXPECT_DOUBLE_EQ(model->stats().boostedSeconds, 12);

@@ -22,16 +22,23 @@ public:
     RECORD(sampleGPUClients)
     RECORD(sampleGPUs)
     RECORD(recordFreeSpace)
+    RECORD(findCandidates)
+    RECORD(watchAway)
+    RECORD(updateTarget)
+    RECORD(detectWorkload)
     RECORD(noteAutoWorkload)
     RECORD(runRoutines)
+    RECORD(maintainBoost)
     RECORD(updateStats)
+    RECORD(checkAutoOff)
     RECORD(checkPowerSource)
 #undef RECORD
 };
 
 const QStringList everyStep = {
-    "sampleProcesses",  "sampleSystem", "sampleGPUClients", "sampleGPUs",      "recordFreeSpace",
-    "noteAutoWorkload", "runRoutines",  "updateStats",      "checkPowerSource",
+    "sampleProcesses", "sampleSystem",   "sampleGPUClients", "sampleGPUs",    "recordFreeSpace",
+    "findCandidates",  "watchAway",      "updateTarget",     "detectWorkload", "noteAutoWorkload",
+    "runRoutines",     "maintainBoost",  "updateStats",      "checkAutoOff",   "checkPowerSource",
 };
 
 QStringList without(QStringList steps, const QStringList& left) {
@@ -138,13 +145,13 @@ TEST(AppModelGate, StartingABoostWhileIdleTicksEverySecond) {
     auto model = f.make();
     f.screen.screenSaverDidStart();
     for (int i = 0; i < 4; ++i) model->tickIfDue();
-    model->setAwayMode(true);
+    model->setAiActive(true);
     const auto before = model->diskSampleCount();
     for (int i = 0; i < 3; ++i) model->tickIfDue();
     EXPECT_EQ(model->diskSampleCount(), before + 3);
 
     // The boost ends: counting idle passes starts again from 0.
-    model->setAwayMode(false);
+    model->setAiActive(false);
     for (int i = 0; i < 9; ++i) model->tickIfDue();
     EXPECT_EQ(model->diskSampleCount(), before + 3);
     model->tickIfDue();

@@ -21,15 +21,26 @@ std::pair<QString, ActivityEvent::Kind> newest(const AppModel& model) {
 
 TEST(RoutineActions, AutopilotsWorkloadIsNotedWhileItBoostsAnApp) {
     AppModelFixture f;
+    // Blender, the target, keeps half of the GPU busy.
+    f.processes.add(42, "/x/Blender");
+    f.gpus.cardList = {GPUCard{3, "GPU", std::nullopt, std::nullopt, 50}};
     auto model = f.make();
-    model->setDetectedWorkload(AIWorkload::gpu);
-    model->tick();
+    std::uint64_t engineNanos = 0;
+    const auto gpuTick = [&] {
+        engineNanos += 500'000'000;
+        f.gpus.clientList = std::vector<GPUClient>{{3, 42, "Blender", engineNanos}};
+        f.clock.advance(1);
+        model->tick();
+    };
+    gpuTick();
+    gpuTick();
+    ASSERT_EQ(model->detectedWorkload(), AIWorkload::gpu);
     EXPECT_TRUE(f.learning.store().apps.isEmpty()) << "nothing boosted";
 
     model->setAutoBoostPID(42);
     AppModelAccess::autoBoostName(*model) = QStringLiteral("Blender");
-    model->tick();
-    model->tick();
+    gpuTick();
+    gpuTick();
     EXPECT_EQ(f.learning.store().apps.value("blender").gpu, 2);
     EXPECT_FALSE(f.defaults.contains(QStringLiteral("macLearning"))) << "samples are kept in memory";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "app/AwayMode.h"
 #include "boost/MacLearning.h"
 #include "boost/Routines.h"
 #include "disk/DiskCleaner.h"
@@ -15,6 +16,7 @@
 #include "support/FakeGPUSettings.h"
 #include "support/FakeHardwareSource.h"
 #include "support/FakeLocalNotifications.h"
+#include "support/FakeMachineSleep.h"
 #include "support/FakeOllamaServer.h"
 #include "support/FakeOllamaServerControl.h"
 #include "support/FakePowerSource.h"
@@ -22,6 +24,7 @@
 #include "support/FakeProcessSource.h"
 #include "support/FakeRunningApps.h"
 #include "support/FakeSensorSource.h"
+#include "support/FakeSystemSound.h"
 #include "support/FakeSystemSource.h"
 #include "support/FakeTrash.h"
 #include "support/FakeUploadHistory.h"
@@ -72,6 +75,9 @@ struct AppModelFixture {
     FakeFileFacts cleanerFiles;
     FakeTrash trash;
     DiskCleaner cleaner{cleanerServices()};
+    // Away mode's end: the sound, the notice (in `notices`) and the sleep.
+    FakeSystemSound sound;
+    FakeMachineSleep sleep;
 
     DiskCleaner::Services cleanerServices() {
         DiskCleaner::Services s;
@@ -113,6 +119,9 @@ struct AppModelFixture {
         s.learning = &learning;
         s.routines = &routines;
         s.cleaner = &cleaner;
+        s.sound = &sound;
+        s.notifications = &notices;
+        s.sleep = &sleep;
         return s;
     }
 
@@ -125,12 +134,12 @@ struct AppModelFixture {
     }
 };
 
-// The hub's state that only code still to come sets (target choice, Autopilot, away
-// mode) or that the tick counts; tests set it here meanwhile.
+// The hub's state that only code still to come sets (Autopilot), that away mode keeps
+// to itself or that the tick counts; tests set it here.
 struct AppModelAccess {
     static std::vector<ProcessSample>& aiCandidates(AppModel& m) { return m.aiCandidates_; }
     static QString& autoBoostName(AppModel& m) { return m.autoBoostName_; }
-    static std::set<AppModel::PID>& awayBackgrounded(AppModel& m) { return m.awayBackgrounded_; }
+    static std::set<AppModel::PID>& awayBackgrounded(AppModel& m) { return m.away_->backgrounded_; }
     static std::int64_t& diskSampleCount(AppModel& m) { return m.diskSampleCount_; }
 };
 

@@ -1,0 +1,129 @@
+#include "app/AwayMode.h"
+
+#include "app/AppModel.h"
+#include "boost/BoostVocabulary.h"
+#include "platform/Clock.h"
+#include "platform/LocalNotifications.h"
+#include "platform/MachineSleep.h"
+#include "platform/ProcessControl.h"
+#include "platform/SystemSound.h"
+
+#include <QUuid>
+#include <algorithm>
+
+namespace tavimo {
+
+AwayMode::AwayMode(AppModel& hub, Services services, const Clock& clock, dispatch::Queues queues)
+    : hub_(hub),
+      control_(*services.control),
+      sound_(*services.sound),
+      notices_(*services.notices),
+      sleep_(*services.sleep),
+      clock_(clock),
+      queues_(std::move(queues)) {}
+
+void AwayMode::start() {
+    const std::optional<PID> last = hub_.lastUserAppPID();
+    if (!hub_.aiTargetPID() && last && hub_.isRunningApp(*last)) {
+        hub_.chooseTarget(*last);
+        hub_.tick();
+    }
+    const std::optional<ProcessSample> target = hub_.targetProcess();
+    if (!target) return;
+
+    wasBusy_ = false;
+    hub_.setAutoBoostPaused(false);
+    appName_ = hub_.displayName(*target);
+    // A manual boost that already runs keeps its own switches.
+    if (!hub_.aiActive()) {
+        AIOptions options = hub_.aiOptions();
+        options.topPriority = options.lowerOthers = options.keepAwake = options.freeMemory = options.lowPowerOff = true;
+        hub_.startFullBoost(options, AIWorkload::both);
+    }
+    hub_.setAwayMode(true);
+    hub_.setAwayStarted(clock_.now());
+    idleSince_.reset();
+    backgroundOthers();
+    hub_.log(QStringLiteral("figure.walk"),
+             QStringLiteral("Away mode: ") + appName_ + QStringLiteral(" gets about 90% of the Mac, everything else waits"),
+             AppModel::Kind::boost);
+    // Desktop notices need no permission asked beforehand.
+}
+
+void AwayMode::backgroundOthers() {
+    const std::vector<PID> family = hub_.targetPIDs();
+    for (const ProcessSample& s : hub_.processes()) {
+        if (s.pid == hub_.ownPID() || std::find(family.begin(), family.end(), s.pid) != family.end()) continue;
+        if (backgrounded_.count(s.pid) || s.cpuPercentOfMac < 0.5) continue;
+        // Creative apps with a kind get no exception here: only the target runs freely.
+        if (!BoostVocabulary::isHoldable(s.name)) continue;
+        // One that refuses is tried again on the next tick.
+        if (control_.setBackground(s.pid, true)) backgrounded_.insert(s.pid);
+    }
+}
+
+void AwayMode::watch() {
+    if (!hub_.awayMode()) return;
+    if (!hub_.targetProcess()) {
+        end(true);
+        return;
+    }
+    backgroundOthers();
+
+    const double cores = hub_.targetCPUPercent() / 100 * hub_.coreCount();
+    const auto [present, percent] = hub_.targetGPUPercent();
+    bool quiet = cores < 0.3;
+    if (percent) {
+        quiet = quiet && *percent < 10;
+    } else if (present) {
+        const std::optional<double> whole = hub_.system().gpuPercent;
+        quiet = quiet && (!whole || *whole < 10);
+    }
+
+    if (!quiet) {
+        idleSince_.reset();
+        wasBusy_ = true;
+        return;
+    }
+    // Quiet ticks before the job really started never count.
+    if (!wasBusy_) {
+        idleSince_.reset();
+        return;
+    }
+    const QDateTime now = clock_.now();
+    if (!idleSince_) idleSince_ = now;
+    if (idleSince_->msecsTo(now) >= 60'000) end(true);
+}
+
+void AwayMode::end(bool finished) {
+    if (!hub_.awayMode()) return;
+    for (const PID pid : backgrounded_) control_.setBackground(pid, false);
+    backgrounded_.clear();
+    hub_.setAwayMode(false);
+    hub_.setAwayStarted(std::nullopt);
+    idleSince_.reset();
+
+    const QString check = QStringLiteral("checkmark.circle");
+    if (!finished) {
+        hub_.log(check, QStringLiteral("Away mode stopped – back to normal"), AppModel::Kind::done);
+        hub_.turnFullBoostOff();
+        return;
+    }
+    hub_.log(check, appName_ + QStringLiteral(" finished – away mode ended, back to normal"), AppModel::Kind::done);
+    // Without a prompt: what needs the password stays changed, and Turn off Boost finishes it.
+    hub_.endFullBoostQuietly(QStringLiteral("Away mode ended: ") + appName_ + QStringLiteral(" finished."));
+    if (hub_.awayNotifyWhenDone()) notifyDone();
+    if (hub_.awaySleepWhenDone()) queues_.after(15, &hub_, [this] { sleep_.sleepNow(); });
+}
+
+void AwayMode::notifyDone() {
+    sound_.play(QStringLiteral("Glass"));
+    notices_.post(QUuid::createUuid().toString(QUuid::WithoutBraces), appName_ + QStringLiteral(" is done"),
+                  QStringLiteral("Tavimo put your Mac back to normal."), NoticeSound::standard);
+}
+
+void AwayMode::restoreAtQuit() {
+    for (const PID pid : backgrounded_) control_.setBackground(pid, false);
+}
+
+} // namespace tavimo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Dispatch.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <set>
+
+namespace tavimo {
+
+class AppModel;
+class Clock;
+class LocalNotifications;
+class MachineSleep;
+class ProcessControl;
+class SystemSound;
+namespace test {
+struct AppModelAccess;
+}
+
+// Away mode: one app gets most of the machine for a long job. It boosts the target,
+// sends every other process that uses CPU to background priority (on every tick),
+// and once the app has been quiet for a minute after working, or has quit, puts
+// everything back, says so with a sound and a notice, and on request puts the
+// machine to sleep 15 s later. Its switches and whether it runs live in the hub.
+class AwayMode {
+public:
+    using PID = std::int32_t;
+    struct Services {
+        ProcessControl* control = nullptr;
+        SystemSound* sound = nullptr;
+        LocalNotifications* notices = nullptr;
+        MachineSleep* sleep = nullptr;
+    };
+
+    AwayMode(AppModel& hub, Services services, const Clock& clock, dispatch::Queues queues);
+
+    // The start button.
+    void start();
+    // The tick's step, before the target choice.
+    void watch();
+    // `finished`: the app is done (the watch); false: the user stopped away mode.
+    void end(bool finished);
+    // Sends newly busy other processes to background priority.
+    void backgroundOthers();
+    // The sound, and the notice that the app is done.
+    void notifyDone();
+    // At quit: the processes it sent to the background get their normal priority back.
+    void restoreAtQuit();
+
+private:
+    friend struct test::AppModelAccess;
+
+    AppModel& hub_;
+    ProcessControl& control_;
+    SystemSound& sound_;
+    LocalNotifications& notices_;
+    MachineSleep& sleep_;
+    const Clock& clock_;
+    dispatch::Queues queues_;
+
+    QString appName_;  // the target's name at start, used in every message
+    std::set<PID> backgrounded_;
+    std::optional<QDateTime> idleSince_;
+    bool wasBusy_ = false;  // the app has been seen busy since the start
+};
+
+} // namespace tavimo

@@ -1,0 +1,207 @@
+#include "app/ManualBoost.h"
+
+#include "app/AppModel.h"
+#include "boost/AIOptimizer.h"
+#include "boost/Routines.h"
+#include "platform/Clock.h"
+#include "sampling/JoinedNames.h"
+
+#include <QCollator>
+#include <cmath>
+
+namespace tavimo {
+
+namespace {
+
+const QString kCheck = QStringLiteral("checkmark.circle");
+constexpr double kAutoOffSeconds = 120;
+
+// Each name once, in the user's alphabetical order, ignoring case.
+QStringList sortedNames(const std::map<std::int32_t, QString>& byPID) {
+    QStringList names;
+    for (const auto& [pid, name] : byPID)
+        if (!names.contains(name)) names << name;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return names;
+}
+
+} // namespace
+
+ManualBoost::ManualBoost(AppModel& hub, AIOptimizer& manual, AIOptimizer& autopilot, Routines& routines,
+                         const Clock& clock)
+    : hub_(hub), manual_(manual), autopilot_(autopilot), routines_(routines), clock_(clock) {}
+
+QString ManualBoost::appName() const {
+    const std::optional<ProcessSample> target = hub_.targetProcess();
+    return target ? hub_.displayName(*target) : QStringLiteral("the app");
+}
+
+void ManualBoost::forgetBoosted() {
+    std::set<std::int32_t> pids = hub_.boostedPIDs();
+    for (const std::int32_t pid : manual_.boostedPIDs) pids.erase(pid);
+    hub_.setBoostedPIDs(std::move(pids));
+}
+
+void ManualBoost::countHeldBack(qsizetype count) {
+    hub_.rollStatsDay();
+    AutopilotStats stats = hub_.stats();
+    stats.appsHeldBack += count;
+    hub_.setStats(stats);
+}
+
+void ManualBoost::boostNow() {
+    // A manual Boost lets Autopilot work again afterwards.
+    hub_.setAutoBoostPaused(false);
+    const std::optional<std::int32_t> last = hub_.lastUserAppPID();
+    if (!hub_.aiTargetPID() && last && hub_.isRunningApp(*last)) {
+        hub_.chooseTarget(*last);
+        // Samples the new target's family before it is boosted.
+        hub_.tick();
+    }
+    startFullBoost(hub_.aiOptions(), hub_.effectiveWorkload());
+}
+
+void ManualBoost::startFullBoost(const AIOptions& options, AIWorkload workload) {
+    if (!hub_.aiTargetPID()) return;
+    if (hub_.autoBoostPID()) hub_.stopAutoBoost(std::nullopt);
+    hub_.setAutoSuppressedPID(std::nullopt);
+
+    const QStringList lines = manual_.boost(hub_.targetPIDs(), hub_.processes(), options, workload, hub_.hardware());
+    hub_.setAiLog(lines);
+    std::set<std::int32_t> boosted = hub_.boostedPIDs();
+    boosted.insert(manual_.boostedPIDs.begin(), manual_.boostedPIDs.end());
+    hub_.setBoostedPIDs(std::move(boosted));
+    hub_.setAiActive(true);
+    hub_.setPendingPasswordUndo(false);
+    hub_.setFullBoostIdleSince(std::nullopt);
+
+    const QString name = appName();
+    hub_.log(QStringLiteral("bolt.fill"), QStringLiteral("Full boost on for ") + name, AppModel::Kind::boost);
+    routines_.noteBoost(name);
+    // Empty when the password steps were skipped or failed.
+    if (!manual_.boostedPIDs.empty())
+        hub_.log(QStringLiteral("arrow.up.circle"), name + QStringLiteral(" gets the CPU first (top priority)"));
+    const bool freed = std::any_of(lines.begin(), lines.end(),
+                                   [](const QString& l) { return l.contains(QLatin1String("Freed cached memory")); });
+    if (freed) hub_.log(QStringLiteral("memorychip"), QStringLiteral("Freed cached memory"));
+    logBoostEffects(manual_);
+}
+
+void ManualBoost::turnBoostOff() {
+    if (hub_.awayMode()) hub_.endAwayMode(false);
+    else if (hub_.aiActive()) turnFullBoostOff();
+    else if (hub_.pendingPasswordUndo()) undoAll();
+
+    if (hub_.autoBoostPID()) {
+        hub_.setAutoBoostStoppedByYou(true);
+        hub_.stopAutoBoost(QStringLiteral("You turned Boost off – back to normal"));
+        hub_.setAiLog({QStringLiteral("✓ Automatic boost turned off")});
+    }
+    // Autopilot starts nothing new until the user presses Boost or resumes it.
+    if (hub_.autoBoostEnabled()) hub_.setAutoBoostPaused(true);
+}
+
+void ManualBoost::turnFullBoostOff() {
+    forgetBoosted();
+    QStringList lines = manual_.restore(true);
+    const bool stillOn = manual_.isActive();
+    hub_.setAiActive(stillOn);
+    hub_.setPendingPasswordUndo(false);
+    if (stillOn) lines << QStringLiteral("Click Turn off Boost again and enter your password to finish.");
+    hub_.setAiLog(lines);
+    if (!stillOn) hub_.log(kCheck, QStringLiteral("Boost off – back to normal"), AppModel::Kind::done);
+    // Autopilot leaves alone the app the user just released.
+    hub_.setAutoSuppressedPID(hub_.aiTargetPID());
+}
+
+void ManualBoost::undoAll() {
+    const QStringList lines = manual_.restore(true);
+    hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
+    hub_.setAiLog(lines);
+    if (!hub_.pendingPasswordUndo()) hub_.log(kCheck, QStringLiteral("All Boost settings undone"), AppModel::Kind::done);
+}
+
+void ManualBoost::boostedAppQuit() {
+    hub_.log(kCheck, QStringLiteral("The boosted app quit – back to normal"), AppModel::Kind::done);
+    endQuietly(QStringLiteral("The AI app quit."));
+    hub_.setAiTargetPID(std::nullopt);
+    hub_.setAiTargetIsManual(false);
+}
+
+void ManualBoost::endQuietly(const QString& firstLine) {
+    forgetBoosted();
+    hub_.setAiLog(QStringList{firstLine} + manual_.restore(false));
+    // Turn off Boost finishes what needs the password.
+    hub_.setAiActive(manual_.isActive());
+}
+
+void ManualBoost::maintain() {
+    AIOptimizer* optimizer = hub_.autoBoostPID() ? &autopilot_ : hub_.aiActive() ? &manual_ : nullptr;
+    if (!optimizer) return;
+    const QDateTime now = clock_.now();
+    if (lastHoldCheck_.isValid() && lastHoldCheck_.msecsTo(now) < 5000) return;
+    lastHoldCheck_ = now;
+
+    const auto [held, paused] = optimizer->maintain(hub_.targetPIDs(), hub_.processes());
+    if (!held.isEmpty()) {
+        countHeldBack(held.size());
+        hub_.log(QStringLiteral("tortoise"), joinedNames(held) + QStringLiteral(" got busy – held back"));
+    }
+    if (!paused.isEmpty())
+        hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Paused background work: ") + joinedNames(paused));
+}
+
+void ManualBoost::checkAutoOff() {
+    if (!hub_.aiActive() || hub_.awayMode() || !hub_.autoOffEnabled() || !hub_.aiTargetPID()) {
+        hub_.setFullBoostIdleSince(std::nullopt);
+        return;
+    }
+    const double cores = hub_.coreCount() * hub_.targetCPUPercent() / 100;
+    const std::optional<double> gpu = hub_.targetGPUPercent().second;
+    if (cores >= hub_.effectiveProfile().busyCores || (gpu && *gpu >= 30)) {
+        hub_.setFullBoostIdleSince(std::nullopt);
+        return;
+    }
+    const QDateTime now = clock_.now();
+    if (!hub_.fullBoostIdleSince()) hub_.setFullBoostIdleSince(now);
+    if (hub_.fullBoostIdleSince()->msecsTo(now) >= kAutoOffSeconds * 1000) autoOff();
+}
+
+void ManualBoost::autoOff() {
+    const QString name = appName();
+    hub_.setFullBoostIdleSince(std::nullopt);
+    forgetBoosted();
+    hub_.setAiLog(QStringList{QStringLiteral("Turned off: nothing heavy ran for 2 minutes.")} + manual_.restore(false));
+    hub_.setAiActive(false);
+    hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
+    const QString ending = hub_.pendingPasswordUndo() ? QStringLiteral(". Some settings need your password to undo.")
+                                                      : QStringLiteral(", back to normal");
+    hub_.log(kCheck, name + QStringLiteral(" did nothing heavy for 2 minutes – Boost turned off") + ending,
+             AppModel::Kind::done);
+}
+
+std::optional<int> ManualBoost::autoOffSecondsLeft() const {
+    const std::optional<QDateTime> since = hub_.fullBoostIdleSince();
+    if (!since) return std::nullopt;
+    const double left = kAutoOffSeconds - since->msecsTo(clock_.now()) / 1000.0;
+    return std::max(0, int(std::trunc(left)));
+}
+
+void ManualBoost::logBoostEffects(const AIOptimizer& optimizer) {
+    const QString name = appName();
+    const QStringList held = sortedNames(optimizer.heldBackNames);
+    if (!held.isEmpty()) {
+        countHeldBack(held.size());
+        hub_.log(QStringLiteral("tortoise"),
+                 QStringLiteral("Held back ") + joinedNames(held) + QStringLiteral(" so ") + name + QStringLiteral(" gets more"));
+    }
+    const QStringList paused = sortedNames(optimizer.pausedHelperNames);
+    if (!paused.isEmpty())
+        hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Paused background work: ") + joinedNames(paused));
+    if (optimizer.caffeinate)
+        hub_.log(QStringLiteral("moon.zzz"), QStringLiteral("Keeping the Mac awake while ") + name + QStringLiteral(" runs"));
+}
+
+} // namespace tavimo

@@ -1,0 +1,194 @@
+#include "app/BoostHub.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using namespace tavimo::test;
+
+namespace {
+
+const QString kRender = QStringLiteral("Render");
+
+// Away mode started for "Render" (pid 300, the last app the user brought to the
+// front), busy on 4 of the 8 cores.
+struct AwayHub : BoostHub {
+    AwayHub() {
+        run(300, kRender, 50, true);
+        apps.activate(RunningApp{300, true, std::nullopt});
+        model->startAwayMode();
+    }
+    void busy() { setCPU(300, 50); }
+    // 0.2 cores: quiet.
+    void quiet() { setCPU(300, 2.5); }
+};
+
+} // namespace
+
+TEST(AwayMode, StartBoostsTheLastUserApp) {
+    AwayHub h;
+    EXPECT_TRUE(h.hub().awayMode());
+    EXPECT_EQ(h.hub().awayStarted(), h.clock.now());
+    EXPECT_EQ(h.hub().aiTargetPID(), 300);
+    EXPECT_TRUE(h.hub().aiActive());
+    EXPECT_TRUE(h.hub().isBusy());
+    EXPECT_EQ(h.logTexts().first(), "Away mode: Render gets about 90% of the Mac, everything else waits");
+    EXPECT_EQ(h.hub().activity().front().kind, ActivityEvent::Kind::boost);
+}
+
+TEST(AwayMode, WithoutAnyAppNothingHappens) {
+    BoostHub h;
+    h.hub().startAwayMode();
+    EXPECT_FALSE(h.hub().awayMode());
+    EXPECT_TRUE(h.hub().activity().empty());
+}
+
+TEST(AwayMode, KeepsARunningManualBoostsSwitches) {
+    BoostHub h;
+    h.run(300, kRender, 50, true);
+    h.hub().tick();
+    h.hub().chooseTarget(300);
+    AIOptions options;
+    options.topPriority = false;
+    h.hub().startFullBoost(options, AIWorkload::cpu);
+    const std::size_t prompts = h.runner.adminCalls.size();
+    h.hub().startAwayMode();
+    EXPECT_TRUE(h.hub().awayMode());
+    EXPECT_EQ(h.runner.adminCalls.size(), prompts) << "no second boost";
+    EXPECT_TRUE(h.hub().boostedPIDs().empty());
+}
+
+// Quiet ticks before the job has started never count.
+TEST(AwayMode, NeverBusyAppKeepsItOn) {
+    AwayHub h;
+    h.quiet();
+    for (int i = 0; i < 10; ++i) h.tickAfter(60);
+    EXPECT_TRUE(h.hub().awayMode());
+}
+
+TEST(AwayMode, BusyThenQuietForAMinuteEndsIt) {
+    AwayHub h;
+    h.hub().tick();
+    h.quiet();
+    h.tickAfter(1);
+    h.tickAfter(59.9);
+    EXPECT_TRUE(h.hub().awayMode());
+    EXPECT_TRUE(h.sound.played.isEmpty());
+    h.tickAfter(0.1);
+    EXPECT_FALSE(h.hub().awayMode());
+    EXPECT_FALSE(h.hub().awayStarted());
+    EXPECT_EQ(h.logTexts().first(), "Render finished – away mode ended, back to normal");
+    EXPECT_EQ(h.hub().activity().front().kind, ActivityEvent::Kind::done);
+    EXPECT_EQ(h.hub().aiLog().value(0), "Away mode ended: Render finished.");
+    EXPECT_FALSE(h.hub().aiActive());
+    EXPECT_EQ(h.sound.played, QStringList{"Glass"});
+    ASSERT_EQ(h.notices.posted.size(), 1u);
+    EXPECT_EQ(h.notices.posted[0].title, "Render is done");
+    EXPECT_EQ(h.notices.posted[0].body, "Tavimo put your Mac back to normal.");
+    EXPECT_EQ(h.notices.posted[0].sound, NoticeSound::standard);
+    EXPECT_TRUE(h.later.empty()) << "no sleep unless asked for";
+}
+
+TEST(AwayMode, GPUWorkIsNotQuiet) {
+    AwayHub h;
+    h.hub().tick();
+    h.quiet();
+    h.hub().nextGPUClients = {{300, kRender, 10}};
+    for (int i = 0; i < 3; ++i) h.tickAfter(60);
+    EXPECT_TRUE(h.hub().awayMode());
+    // No share of its own: the whole GPU's use decides.
+    h.hub().nextGPUClients = {{300, kRender, std::nullopt}};
+    h.hub().wholeGPU = 10;
+    for (int i = 0; i < 3; ++i) h.tickAfter(60);
+    EXPECT_TRUE(h.hub().awayMode());
+    h.hub().wholeGPU = 9.9;
+    h.tickAfter(1);
+    h.tickAfter(60);
+    EXPECT_FALSE(h.hub().awayMode());
+}
+
+TEST(AwayMode, BusyTickRestartsTheMinute) {
+    AwayHub h;
+    h.hub().tick();
+    h.quiet();
+    h.tickAfter(1);
+    h.tickAfter(50);
+    h.busy();
+    h.tickAfter(1);
+    h.quiet();
+    h.tickAfter(1);
+    h.tickAfter(59);
+    EXPECT_TRUE(h.hub().awayMode());
+    h.tickAfter(1);
+    EXPECT_FALSE(h.hub().awayMode());
+}
+
+TEST(AwayMode, TargetQuittingEndsItAsFinished) {
+    AwayHub h;
+    h.quit(300);
+    h.hub().tick();
+    EXPECT_FALSE(h.hub().awayMode());
+    EXPECT_EQ(h.logCount("Render finished – away mode ended, back to normal"), 1);
+    EXPECT_EQ(h.sound.played, QStringList{"Glass"});
+}
+
+TEST(AwayMode, UserStopEndsTheBoostWithThePassword) {
+    AwayHub h;
+    h.hub().setAwaySleepWhenDone(true);
+    h.hub().turnBoostOff();
+    EXPECT_FALSE(h.hub().awayMode());
+    EXPECT_FALSE(h.hub().aiActive());
+    EXPECT_EQ(h.logTexts().mid(0, 2), (QStringList{"Boost off – back to normal", "Away mode stopped – back to normal"}));
+    EXPECT_TRUE(h.sound.played.isEmpty());
+    EXPECT_TRUE(h.notices.posted.empty());
+    EXPECT_TRUE(h.later.empty()) << "a stopped away mode never puts the machine to sleep";
+}
+
+TEST(AwayMode, SleepsFifteenSecondsAfterAFinishedEnd) {
+    AwayHub h;
+    h.hub().setAwaySleepWhenDone(true);
+    h.hub().setAwayNotifyWhenDone(false);
+    h.quit(300);
+    h.hub().tick();
+    EXPECT_TRUE(h.sound.played.isEmpty());
+    EXPECT_TRUE(h.notices.posted.empty());
+    ASSERT_EQ(h.later.size(), 1u);
+    EXPECT_EQ(h.later[0].first, 15);
+    EXPECT_EQ(h.sleep.requests, 0);
+    h.later[0].second();
+    EXPECT_EQ(h.sleep.requests, 1);
+}
+
+// Every other process from 0.5 % of the machine goes to the background, and back at the end.
+TEST(AwayMode, BackgroundsTheOthers) {
+    BoostHub h;
+    h.run(300, kRender, 50, true);
+    h.run(301, QStringLiteral("Render Worker"), 30, false, 300);
+    h.run(310, QStringLiteral("Mail"), 0.5);
+    h.run(311, QStringLiteral("Clock"), 0.49);
+    h.run(312, QStringLiteral("Finder"), 20);
+    h.run(313, QStringLiteral("Blender"), 40);
+    h.run(314, QStringLiteral("Stubborn"), 5);
+    h.control.refuseBackground = {314};
+    h.apps.activate(RunningApp{300, true, std::nullopt});
+    h.hub().startAwayMode();
+    const std::set<int> expected{310, 313};
+    EXPECT_EQ(h.control.background, expected);
+
+    // A newly busy process is caught on the next tick; one that refused is tried again.
+    h.run(315, QStringLiteral("Chat"), 3);
+    h.control.refuseBackground.clear();
+    h.hub().tick();
+    EXPECT_EQ(h.control.background, (std::set<int>{310, 313, 314, 315}));
+
+    h.hub().turnBoostOff();
+    EXPECT_TRUE(h.control.background.empty());
+}
+
+TEST(AwayMode, QuitPutsTheBackgroundedBack) {
+    AwayHub h;
+    h.run(310, QStringLiteral("Mail"), 5);
+    h.hub().tick();
+    ASSERT_TRUE(h.control.background.count(310));
+    h.hub().restoreAll();
+    EXPECT_FALSE(h.control.background.count(310));
+}

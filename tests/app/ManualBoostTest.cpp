@@ -1,0 +1,250 @@
+#include "app/BoostHub.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using namespace tavimo::test;
+
+namespace {
+
+const QString kEditor = QStringLiteral("Editor");
+
+// The last app the user brought to the front, running with a window.
+void frontApp(BoostHub& h, AppModel::PID pid, const QString& name, double cpu) {
+    h.run(pid, name, cpu, true);
+    h.apps.activate(RunningApp{pid, true, std::nullopt});
+}
+
+} // namespace
+
+TEST(ManualBoost, BoostAdoptsTheRunningLastUserApp) {
+    BoostHub h;
+    frontApp(h, 300, kEditor, 1);
+    h.run(301, QStringLiteral("Mail"), 10);
+    h.run(302, QStringLiteral("Chat"), 5);
+    h.hub().setAutoBoostPaused(true);
+    h.hub().boostNow();
+
+    EXPECT_EQ(h.hub().aiTargetPID(), 300);
+    EXPECT_TRUE(h.hub().aiTargetIsManual());
+    EXPECT_TRUE(h.hub().aiActive());
+    EXPECT_FALSE(h.hub().autoBoostPaused());
+    EXPECT_EQ(h.hub().boostedPIDs(), (std::set<int>{300}));
+    EXPECT_EQ(h.runner.adminCalls.size(), 1u) << "one password prompt";
+    EXPECT_EQ(h.logTexts(), (QStringList{"Keeping the Mac awake while Editor runs", "Held back Chat, Mail so Editor gets more",
+                                         "Freed cached memory", "Editor gets the CPU first (top priority)",
+                                         "Full boost on for Editor"}));
+    EXPECT_EQ(h.hub().stats().appsHeldBack, 2);
+    EXPECT_EQ(h.hub().activity().back().kind, ActivityEvent::Kind::boost);
+    EXPECT_TRUE(h.hub().aiLog().contains("✓ App set to top CPU priority"));
+}
+
+TEST(ManualBoost, BoostDoesNothingWhenTheLastUserAppQuit) {
+    BoostHub h;
+    frontApp(h, 300, kEditor, 1);
+    h.quit(300);
+    h.hub().boostNow();
+    EXPECT_FALSE(h.hub().aiTargetPID());
+    EXPECT_FALSE(h.hub().aiActive());
+    EXPECT_TRUE(h.hub().activity().empty());
+    EXPECT_TRUE(h.runner.adminCalls.empty());
+}
+
+TEST(ManualBoost, PasswordSkippedLogsNoTopPriority) {
+    BoostHub h;
+    frontApp(h, 300, kEditor, 1);
+    h.runner.adminResults.push_back(AdminOutcome::cancelled());
+    h.hub().boostNow();
+    EXPECT_TRUE(h.hub().aiActive());
+    EXPECT_TRUE(h.hub().boostedPIDs().empty());
+    EXPECT_EQ(h.logCount("Editor gets the CPU first (top priority)"), 0);
+    EXPECT_EQ(h.hub().aiLog().value(0), "⚠︎ Password steps skipped: Cancelled.");
+}
+
+TEST(ManualBoost, BoostEndsAnAutopilotBoostSilently) {
+    BoostHub h;
+    frontApp(h, 300, kEditor, 60);
+    h.hub().tick();
+    h.hub().setAutoBoostPID(300);
+    h.hub().setAutoBoostStarted(h.clock.now());
+    h.hub().boostNow();
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_TRUE(h.hub().aiActive());
+    for (const QString& line : h.logTexts()) EXPECT_FALSE(line.contains("back to normal")) << line.toStdString();
+}
+
+// Turn off Boost whose password undo is cancelled keeps the boost; the next one finishes it.
+TEST(ManualBoost, TurnOffWithCancelledPrompt) {
+    BoostHub h;
+    h.lowPowerOn = true;
+    frontApp(h, 300, kEditor, 1);
+    h.hub().boostNow();
+    ASSERT_TRUE(h.hub().aiActive());
+
+    h.runner.adminResults.push_back(AdminOutcome::cancelled());
+    h.hub().turnBoostOff();
+    EXPECT_TRUE(h.hub().aiActive());
+    EXPECT_EQ(h.hub().aiLog().last(), "Click Turn off Boost again and enter your password to finish.");
+    EXPECT_EQ(h.logCount("Boost off – back to normal"), 0);
+    EXPECT_TRUE(h.hub().autoBoostPaused());
+
+    h.hub().turnBoostOff();
+    EXPECT_FALSE(h.hub().aiActive());
+    EXPECT_EQ(h.logTexts().first(), "Boost off – back to normal");
+    EXPECT_EQ(h.hub().autoSuppressedPID(), 300);
+    EXPECT_TRUE(h.hub().boostedPIDs().empty());
+}
+
+TEST(ManualBoost, TurnOffWhileOnlyAutopilotBoosts) {
+    BoostHub h;
+    h.run(300, kEditor, 60, true);
+    h.hub().tick();
+    AppModelAccess::autoBoostName(h.hub()) = kEditor;
+    h.hub().setAutoBoostPID(300);
+    h.hub().setAutoBoostStarted(h.clock.now().addSecs(-42));
+    h.hub().turnBoostOff();
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_EQ(h.logTexts().first(), "You turned Boost off – back to normal (boosted 42 s)");
+    EXPECT_EQ(h.hub().aiLog(), QStringList{"✓ Automatic boost turned off"});
+    EXPECT_TRUE(h.hub().autoBoostPaused());
+}
+
+TEST(ManualBoost, TurnOffWithAutopilotOffLeavesItUnpaused) {
+    BoostHub h;
+    h.hub().setAutoBoostEnabled(false);
+    h.hub().turnBoostOff();
+    EXPECT_FALSE(h.hub().autoBoostPaused());
+    EXPECT_TRUE(h.hub().activity().empty());
+}
+
+TEST(ManualBoost, BoostedAppQuitting) {
+    for (const bool passwordChangeLeft : {false, true}) {
+        BoostHub h;
+        h.lowPowerOn = passwordChangeLeft;
+        frontApp(h, 300, kEditor, 1);
+        h.hub().boostNow();
+        const std::size_t prompts = h.runner.adminCalls.size();
+
+        h.quit(300);
+        h.hub().tick();
+        h.hub().tick();
+        EXPECT_EQ(h.logCount("The boosted app quit – back to normal"), 1);
+        EXPECT_EQ(h.runner.adminCalls.size(), prompts) << "restored without a prompt";
+        EXPECT_EQ(h.hub().aiLog().value(0), "The AI app quit.");
+        EXPECT_EQ(h.hub().aiActive(), passwordChangeLeft);
+        EXPECT_FALSE(h.hub().aiTargetPID());
+        EXPECT_TRUE(h.hub().boostedPIDs().empty());
+    }
+}
+
+TEST(ManualBoost, ManualBoostPinsItsTarget) {
+    BoostHub h;
+    h.run(300, kEditor, 30, true);
+    h.hub().tick();
+    h.hub().boostNow();
+    h.run(301, QStringLiteral("Game"), 90, true);
+    h.hub().tick();
+    EXPECT_EQ(h.hub().aiTargetPID(), 300);
+}
+
+// Automatic Boost-off after 120 s without heavy work; one heavy tick restarts the count.
+TEST(ManualBoost, AutomaticBoostOffCountdown) {
+    BoostHub h;
+    frontApp(h, 300, kEditor, 1);
+    h.hub().boostNow();
+    EXPECT_FALSE(h.hub().autoOffSecondsLeft());
+    h.hub().tick();
+    EXPECT_EQ(h.hub().autoOffSecondsLeft(), 120);
+    h.clock.advance(1.5);
+    EXPECT_EQ(h.hub().autoOffSecondsLeft(), 118) << "rounded toward zero";
+
+    // The profile's busy cores, as a share of the 8 cores.
+    const double busy = h.hub().effectiveProfile().busyCores * 100 / 8;
+    h.setCPU(300, busy);
+    h.tickAfter(1);
+    EXPECT_FALSE(h.hub().autoOffSecondsLeft());
+    h.setCPU(300, busy - 0.05);
+    h.tickAfter(1);
+    EXPECT_EQ(h.hub().autoOffSecondsLeft(), 120);
+    h.tickAfter(119);
+    EXPECT_TRUE(h.hub().aiActive());
+    EXPECT_EQ(h.hub().autoOffSecondsLeft(), 1);
+    h.tickAfter(1);
+    EXPECT_FALSE(h.hub().aiActive());
+    EXPECT_FALSE(h.hub().autoOffSecondsLeft());
+    EXPECT_EQ(h.logTexts().first(), "Editor did nothing heavy for 2 minutes – Boost turned off, back to normal");
+    EXPECT_EQ(h.hub().aiLog().value(0), "Turned off: nothing heavy ran for 2 minutes.");
+    EXPECT_FALSE(h.hub().pendingPasswordUndo());
+    EXPECT_TRUE(h.hub().boostedPIDs().empty());
+}
+
+TEST(ManualBoost, GPUWorkIsHeavy) {
+    BoostHub h;
+    frontApp(h, 300, kEditor, 1);
+    h.hub().boostNow();
+    h.hub().nextGPUClients = {{300, kEditor, 30}};
+    h.hub().tick();
+    EXPECT_FALSE(h.hub().autoOffSecondsLeft());
+    h.hub().nextGPUClients = {{300, kEditor, 29.9}};
+    h.hub().tick();
+    EXPECT_EQ(h.hub().autoOffSecondsLeft(), 120);
+}
+
+TEST(ManualBoost, AutomaticBoostOffOnlyWhenSwitchedOnAndNoAwayMode) {
+    for (const bool away : {false, true}) {
+        BoostHub h;
+        frontApp(h, 300, kEditor, 1);
+        if (away) h.hub().startAwayMode();
+        else {
+            h.hub().setAutoOffEnabled(false);
+            h.hub().boostNow();
+        }
+        for (int i = 0; i < 5; ++i) h.tickAfter(60);
+        EXPECT_TRUE(h.hub().aiActive()) << away;
+        EXPECT_FALSE(h.hub().autoOffSecondsLeft()) << away;
+    }
+}
+
+// Automatic Boost-off never prompts; a password change left is offered to Turn off Boost.
+TEST(ManualBoost, AutomaticBoostOffLeavesThePasswordUndo) {
+    BoostHub h;
+    h.lowPowerOn = true;
+    frontApp(h, 300, kEditor, 1);
+    h.hub().boostNow();
+    const std::size_t prompts = h.runner.adminCalls.size();
+    h.hub().tick();
+    h.tickAfter(120);
+    EXPECT_EQ(h.runner.adminCalls.size(), prompts);
+    EXPECT_FALSE(h.hub().aiActive());
+    EXPECT_TRUE(h.hub().pendingPasswordUndo());
+    EXPECT_EQ(h.logTexts().first(),
+              "Editor did nothing heavy for 2 minutes – Boost turned off. Some settings need your password to undo.");
+
+    // Undo logs only once nothing is pending any more.
+    h.runner.adminResults.push_back(AdminOutcome::cancelled());
+    h.hub().turnBoostOff();
+    EXPECT_TRUE(h.hub().pendingPasswordUndo());
+    EXPECT_EQ(h.logCount("All Boost settings undone"), 0);
+    h.hub().turnBoostOff();
+    EXPECT_FALSE(h.hub().pendingPasswordUndo());
+    EXPECT_EQ(h.logTexts().first(), "All Boost settings undone");
+    EXPECT_EQ(h.runner.adminCalls.size(), prompts + 2);
+}
+
+// The upkeep runs at most every 5 s; apps that got busy meanwhile share one line.
+TEST(ManualBoost, UpkeepHoldsBackNewlyBusyApps) {
+    BoostHub h;
+    frontApp(h, 300, kEditor, 30);
+    h.hub().boostNow();
+    h.hub().tick();
+    const std::int64_t heldBefore = h.hub().stats().appsHeldBack;
+
+    h.run(310, QStringLiteral("Mail"), 10);
+    h.run(311, QStringLiteral("Chat"), 10);
+    h.tickAfter(4.9);
+    EXPECT_EQ(h.control.background.count(310), 0u);
+    h.tickAfter(0.1);
+    EXPECT_EQ(h.control.background.count(310) + h.control.background.count(311), 2u);
+    EXPECT_EQ(h.logCount("Mail, Chat got busy – held back"), 1);
+    EXPECT_EQ(h.hub().stats().appsHeldBack, heldBefore + 2);
+}
