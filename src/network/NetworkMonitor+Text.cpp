@@ -67,7 +67,9 @@ bool NetworkMonitor::appOrder(const NetApp& first, const NetApp& second) {
 }
 
 bool NetworkMonitor::connectionOrder(const NetConnection& first, const NetConnection& second) {
-    return first.host.value_or(first.remoteIP) < second.host.value_or(second.remoteIP);
+    const QString& firstName = first.host ? *first.host : first.remoteIP;
+    const QString& secondName = second.host ? *second.host : second.remoteIP;
+    return firstName < secondName;
 }
 
 } // namespace tavimo

@@ -4,7 +4,7 @@
 #include "platform/Defaults.h"
 
 #include <QTimer>
-#include <cmath>
+
 
 namespace tavimo {
 
@@ -25,6 +25,10 @@ NetworkMonitor::NetworkMonitor(Defaults& defaults, const Clock& clock, QObject* 
     : NetworkMonitor(defaults, clock, Lookups(), parent) {}
 
 NetworkMonitor::NetworkMonitor(Defaults& defaults, const Clock& clock, Lookups lookups, QObject* parent)
+    : NetworkMonitor(defaults, clock, std::move(lookups), Services(), parent) {}
+
+NetworkMonitor::NetworkMonitor(Defaults& defaults, const Clock& clock, Lookups lookups, Services services,
+                               QObject* parent)
     : QObject(parent),
       blocked_(defaults.stringList(blockedKey)),
       alertNewApps_(defaults.boolValue(alertNewAppsKey, true)),
@@ -32,7 +36,9 @@ NetworkMonitor::NetworkMonitor(Defaults& defaults, const Clock& clock, Lookups l
       soundBlocked_(defaults.boolValue(soundBlockedKey, false)),
       soundNewServer_(defaults.boolValue(soundNewServerKey, false)),
       defaults_(defaults),
+      clock_(clock),
       lookups_(std::move(lookups)),
+      services_(services),
       watchingSince_(clock.now()),
       lastSound_(distantPast()) {
     const QStringList known = defaults.stringList(knownAppsKey);
@@ -57,13 +63,5 @@ void NetworkMonitor::setSwitch(bool& field, const QString& key, bool value) {
     emit changed();
 }
 
-void NetworkMonitor::startTimer(double interval) {
-    timer_ = std::make_unique<QTimer>();
-    timer_->setInterval(int(std::lround(interval * 1000.0)));
-    connect(timer_.get(), &QTimer::timeout, this, &NetworkMonitor::tick);
-    timer_->start();
-}
-
-void NetworkMonitor::tick() {}
 
 } // namespace tavimo

@@ -33,6 +33,10 @@ namespace tavimo {
 
 class Clock;
 class Defaults;
+class LocalNotifications;
+class RuleBook;
+class SystemSound;
+class TrafficHistory;
 
 // A field the views observe: every assignment notifies them, also one that keeps the value.
 #define TAVIMO_NET_PUBLISHED(Type, name, setter)                       \
@@ -110,22 +114,65 @@ public:
         dispatch::Queues queues;
     };
 
+    // What sampling and its alerts reach beyond the monitor; none: the platform's own
+    // and the shared history and rule book.
+    struct Services {
+        TrafficSource* traffic = nullptr;
+        const ProcessSource* processes = nullptr;
+        const AppLookup* desktop = nullptr;
+        TrafficHistory* trafficHistory = nullptr;
+        RuleBook* rules = nullptr;
+        SystemSound* sound = nullptr;
+        LocalNotifications* notifications = nullptr;
+        // Whether the program has an identity of its own to post notices under (a Mac
+        // program started outside its bundle has none); the app here always has one.
+        bool hasBundleIdentifier = true;
+    };
+    // What one pass read: the per-process counters always, the others when chosen.
+    struct Sample {
+        AppBytes appBytes;
+        std::optional<Connections> connections;
+        std::optional<Flows> flows;
+    };
+
     // The setting that holds the geolocation service's base address (scheme and host).
     static constexpr const char* geolocationServiceKey = "netGeolocationService";
     static constexpr const char* defaultGeolocationService = "https://ipinfo.io";
 
     NetworkMonitor(Defaults& defaults, const Clock& clock, QObject* parent = nullptr);
     NetworkMonitor(Defaults& defaults, const Clock& clock, Lookups lookups, QObject* parent = nullptr);
+    NetworkMonitor(Defaults& defaults, const Clock& clock, Lookups lookups, Services services,
+                   QObject* parent = nullptr);
     ~NetworkMonitor() override;
 
     static NetworkMonitor& shared();
 
     // None until sampling was started.
     QTimer* timer() const { return timer_.get(); }
-    // Replaces the sampling timer by one repeating every `interval` seconds.
+    // Replaces the sampling timer by one repeating every `interval` seconds; its first
+    // firing comes one interval later.
     void startTimer(double interval);
-    // One sampling pass. The pass is not built yet: it reads nothing.
+    // One sampling pass: the reading goes to the background and its merge comes back to
+    // the main thread. Dropped while the previous pass is under way.
     void tick();
+    // The background half of a pass: the per-process counters, and the connections and
+    // flows when chosen, read one after the other.
+    static Sample sample(bool connections, bool flows, TrafficSource& source);
+
+    // --- merge and alerts: main thread ---
+
+    // Turns one pass's counters into rates and totals per app, and its connections
+    // (when read) into connection lists and server histories, with the alerts.
+    void merge(const AppBytes& perProcess, const std::optional<Connections>& connectionSample);
+    // Counts the bytes of each app with each server while the inspector is open; the
+    // first flow sample after it opened is the baseline.
+    void mergeFlows(const Flows& flows);
+    // Records the apps online for the first time; after the very first sample on this
+    // machine, raises the new-app notice and sound.
+    void noteNewApps(const QStringList& activeIDs, const std::map<QString, QString>& names);
+    // Plays the named alert sound unless one played less than 2 s ago; a dropped sound
+    // is not played later.
+    void playSound(const QString& name);
 
     // --- samplers: they read the system, not the monitor; off the main thread, one at a time ---
 
@@ -222,9 +269,12 @@ public:
     const std::map<QString, QDateTime>& newSince() const { return newSince_; }
     bool firstSample() const { return firstSample_; }
     bool panelVisible() const { return panelVisible_; }
-    void setPanelVisible(bool shown) { panelVisible_ = shown; }
+    // The Network tab came on screen or left it; then the cadence follows (2 s while a
+    // network view is shown, 10 s otherwise, a pass at once when the first one opens).
+    void setPanelVisible(bool shown);
     bool inspectorOpen() const { return inspectorOpen_; }
-    void setInspectorOpen(bool open) { inspectorOpen_ = open; }
+    // The Network Inspector opened or closed; the cadence follows as for the tab.
+    void setInspectorOpen(bool open);
     // Addresses with a geolocation request under way, and "home" for this machine's own.
     const std::set<QString>& infoPending() const { return infoPending_; }
 
@@ -233,11 +283,19 @@ signals:
 
 private:
     void setSwitch(bool& field, const QString& key, bool value);
+    void applyVisibility();
+    TrafficSource& traffic() const;
+    const ProcessSource& processes() const;
+    const AppLookup& desktop() const;
+    TrafficHistory& trafficHistory() const;
+    RuleBook& rules() const;
     // Sends one geolocation GET; `done` gets the body, none when no answer came.
     void fetchServerInfo(const QUrl& url, std::function<void(std::optional<QByteArray>)> done);
 
     Defaults& defaults_;
+    const Clock& clock_;
     Lookups lookups_;
+    Services services_;
     QDateTime watchingSince_;
 
     std::map<QString, Counters> lastFlows_;

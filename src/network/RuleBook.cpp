@@ -97,7 +97,7 @@ void RuleBook::load() {
             rules_.push_back(std::move(rule));
         }
     }
-    applied_ = rules_;
+    setApplied(rules_);
 
     if (const std::optional<QByteArray> data = defaults_.data(storeKey(listsKey))) {
         StrictJson reader;
@@ -263,20 +263,49 @@ void RuleBook::setGroupEnabled(const QString& name, bool on) {
     save();
 }
 
+void RuleBook::setApplied(std::vector<NetRule> rules) {
+    applied_ = std::move(rules);
+    hitsByAddress_.clear();
+    hitsByDomain_.clear();
+    for (std::size_t i = 0; i < applied_.size(); ++i) {
+        const NetRule& rule = applied_[i];
+        if (!rule.enabled) continue;
+        if (rule.kind == NetRule::Kind::address) {
+            hitsByAddress_[rule.target].push_back(i);
+            continue;
+        }
+        hitsByDomain_[rule.target].push_back(i);
+        for (const QString& address : rule.resolved) {
+            std::vector<std::size_t>& positions = hitsByAddress_[address];
+            if (positions.empty() || positions.back() != i) positions.push_back(i);
+        }
+    }
+}
+
 std::optional<NetRule> RuleBook::recordHit(const QString& ip, const std::optional<QString>& host, bool isNew) {
     const QDateTime now = clock_.now();
+    // The rules in force that match, in their order: by address, and by the host name
+    // itself or any domain it lies under (cdn.example.com under example.com).
+    std::vector<std::size_t> matches;
+    auto collect = [&matches](const QHash<QString, std::vector<std::size_t>>& index, const QString& key) {
+        if (const auto found = index.constFind(key); found != index.cend())
+            matches.insert(matches.end(), found->begin(), found->end());
+    };
+    collect(hitsByAddress_, ip);
+    if (host && !hitsByDomain_.isEmpty()) {
+        for (qsizetype from = 0; from >= 0 && from < host->size();) {
+            collect(hitsByDomain_, from == 0 ? *host : host->mid(from));
+            const qsizetype dot = host->indexOf(u'.', from);
+            from = dot < 0 ? -1 : dot + 1;
+        }
+    }
+    std::sort(matches.begin(), matches.end());
+    matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+
     std::optional<NetRule> result;
     bool counted = false;
-    for (const NetRule& rule : applied_) {
-        if (!rule.enabled) continue;
-        const bool matches = rule.kind == NetRule::Kind::address
-                                 ? rule.target == ip
-                                 : rule.resolved.contains(ip) ||
-                                       (host && (*host == rule.target ||
-                                                 (host->endsWith(rule.target) &&
-                                                  host->size() > rule.target.size() &&
-                                                  host->at(host->size() - rule.target.size() - 1) == u'.')));
-        if (!matches) continue;
+    for (const std::size_t position : matches) {
+        const NetRule& rule = applied_[position];
         RuleUse use = usage_.count(rule.id) ? usage_.at(rule.id) : RuleUse{};
         if (isNew) {
             ++use.count;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -131,6 +132,8 @@ private:
     // Tests put a state in force as a successful apply leaves it.
     friend struct RuleBookTestAccess;
 
+    // Puts `rules` in force and indexes the enabled ones for hit counting.
+    void setApplied(std::vector<NetRule> rules);
     // Without spaces and tabs at either end; line ends stay.
     static QString trimmedOfBlanks(const QString& text);
     void load();
@@ -147,6 +150,11 @@ private:
 
     std::vector<NetRule> rules_;
     std::vector<NetRule> applied_;
+    // Positions in `applied_` of the enabled rules, by the address they block (an address
+    // rule's target, a domain rule's resolved addresses) and by domain, ascending, so a
+    // connection is matched without walking every rule.
+    QHash<QString, std::vector<std::size_t>> hitsByAddress_;
+    QHash<QString, std::vector<std::size_t>> hitsByDomain_;
     bool applying_ = false;
     std::optional<QString> message_;
     std::vector<Blocklist> blocklists_;

@@ -17,7 +17,7 @@ namespace tavimo {
 // Puts a state in force as a successful apply leaves it.
 struct RuleBookTestAccess {
     static void putInForce(RuleBook& book, std::vector<NetRule> rules, std::set<QString> lists) {
-        book.applied_ = std::move(rules);
+        book.setApplied(std::move(rules));
         book.appliedLists_ = std::move(lists);
     }
 };

@@ -11,6 +11,10 @@ CanberraSystemSound::CanberraSystemSound(ProcessControl& control) : control_(con
 std::optional<QString> CanberraSystemSound::themeEvent(const QString& name) {
     // The bright chime that tells a job is done.
     if (name == QLatin1String("Glass")) return QStringLiteral("complete");
+    // A refusal: a server that a block rule names.
+    if (name == QLatin1String("Basso")) return QStringLiteral("dialog-error");
+    // A soft tick: a server new to an app.
+    if (name == QLatin1String("Tink")) return QStringLiteral("bell");
     return std::nullopt;
 }
 
