@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace tavimo;
 
 TEST(RunProcess, MissingToolGivesMinusOneAndNoText) {
@@ -81,6 +83,17 @@ TEST(RunAdmin, ResultTable) {
 TEST(RunAdmin, EmptyListAsksNothing) {
     LinuxCommandRunner runner;
     EXPECT_EQ(runner.runAdmin({}), AdminOutcome::ran());
+}
+
+TEST(RunAdmin, ALineLongerThanOneArgumentMayBeStillRunsWhole) {
+    if (::geteuid() != 0) GTEST_SKIP() << "without root the line would go to the password prompt";
+    // About 300 KiB: more than Linux lets one argument hold.
+    QStringList commands;
+    for (int i = 0; i < 20000; ++i) commands << QStringLiteral("n=%1").arg(i);
+    commands << QStringLiteral("read extra || echo \"ran to $n, nothing left to read\" >&2; exit 3");
+    const AdminOutcome outcome = LinuxCommandRunner().runAdmin(commands);
+    EXPECT_EQ(outcome.kind, AdminOutcome::Kind::failed);
+    EXPECT_EQ(outcome.message(), QStringLiteral("ran to 19999, nothing left to read"));
 }
 
 TEST(AppleScriptAdmin, SourceEscapesTheLineForTheLiteral) {

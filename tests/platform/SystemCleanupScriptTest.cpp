@@ -37,9 +37,13 @@ QString moveLine(const QString& move, const QString& from, const QString& to) {
 
 const QString kTidy = "if [ -n \"$ok\" ] && [ -z \"$(ls -A)\" ]; then cd -P .. && rmdir -- '" + kName + "'; fi; cd /";
 
-// Runs the batch for real in a shell, as the administrator runner does once the
-// prompt is answered (here with the test's own rights).
+// Runs the batch for real: as root through the administrator runner itself (which
+// then needs no prompt), else in a shell with the test's own rights.
 AdminBatchResult runForReal(const QStringList& steps) {
+    if (::geteuid() == 0) {
+        LinuxCommandRunner admin;
+        return runAdminBatch(admin, steps);
+    }
     FakeCommandRunner runner;
     runner.adminHandler = [](const QStringList& pieces) {
         LinuxCommandRunner shell;
