@@ -44,6 +44,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("chevron.down"), 0xe5cf},  // expand_more
     {QStringLiteral("chevron.left"), 0xe5cb},  // chevron_left
     {QStringLiteral("chevron.right"), 0xe5cc},  // chevron_right
+    {QStringLiteral("circle"), 0xe836},  // radio_button_unchecked
     {QStringLiteral("circle.fill"), 0xef4a},  // circle
     {QStringLiteral("circle.lefthalf.filled"), 0xeb37},  // contrast
     {QStringLiteral("clock.arrow.2.circlepath"), 0xe923},  // update
@@ -63,6 +64,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("eye"), 0xe8f4},  // visibility
     {QStringLiteral("eye.slash"), 0xe8f5},  // visibility_off
     {QStringLiteral("figure.walk"), 0xe536},  // directions_walk
+    {QStringLiteral("film"), 0xe02c},  // movie
     {QStringLiteral("film.stack"), 0xe02c},  // movie
     {QStringLiteral("flag"), 0xe153},  // flag
     {QStringLiteral("folder"), 0xe2c8},  // folder_open
@@ -71,10 +73,13 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("gauge.with.dots.needle.67percent"), 0xe9e4},  // speed
     {QStringLiteral("gearshape.2"), 0xe8b8},  // settings
     {QStringLiteral("globe"), 0xe80b},  // public
+    {QStringLiteral("hammer"), 0xe869},  // build
     {QStringLiteral("hammer.circle"), 0xef48},  // build_circle
     {QStringLiteral("house"), 0xe88a},  // home
+    {QStringLiteral("icloud"), 0xe2bd},  // cloud
     {QStringLiteral("info.circle"), 0xe88f},  // info_outline
     {QStringLiteral("internaldrive"), 0xe1db},  // storage
+    {QStringLiteral("iphone"), 0xe32c},  // smartphone
     {QStringLiteral("iphone.gen3"), 0xe32c},  // smartphone
     {QStringLiteral("leaf"), 0xea35},  // eco
     {QStringLiteral("list.bullet.rectangle"), 0xe0ee},  // list_alt
@@ -92,6 +97,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("nosign"), 0xe14b},  // block
     {QStringLiteral("number.square"), 0xf045},  // pin
     {QStringLiteral("paintpalette.fill"), 0xe40a},  // palette
+    {QStringLiteral("paperclip"), 0xe226},  // attach_file
     {QStringLiteral("pause.circle"), 0xe036},  // pause_circle_outline
     {QStringLiteral("pin"), 0xf10d},  // push_pin
     {QStringLiteral("plus"), 0xe145},  // add
@@ -111,6 +117,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("square.and.arrow.down.on.square"), 0xf090},  // download
     {QStringLiteral("square.stack.3d.up"), 0xe53b},  // layers
     {QStringLiteral("stop.fill"), 0xe047},  // stop
+    {QStringLiteral("terminal"), 0xeb8e},  // terminal
     {QStringLiteral("terminal.fill"), 0xeb8e},  // terminal
     {QStringLiteral("text.alignleft"), 0xe236},  // format_align_left
     {QStringLiteral("thermometer.medium"), 0xe1ff},  // device_thermostat
@@ -123,6 +130,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("tray.and.arrow.down"), 0xe168},  // move_to_inbox
     {QStringLiteral("tray.and.arrow.up"), 0xef5f},  // outbox
     {QStringLiteral("tray.full"), 0xe156},  // inbox
+    {QStringLiteral("viewfinder"), 0xe3b4},  // center_focus_strong
     {QStringLiteral("wand.and.stars"), 0xe663},  // auto_fix_high
     {QStringLiteral("xmark"), 0xe5cd},  // close
     {QStringLiteral("xmark.circle"), 0xe888},  // highlight_off

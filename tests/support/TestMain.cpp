@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef TAVIMO_GUI_TEST
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display was asked for (view screenshots in a real window).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
