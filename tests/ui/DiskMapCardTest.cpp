@@ -148,7 +148,7 @@ struct DiskMapCard : ::testing::Test, test::ScannerRig {
         folders.folders["/empty"];
         folders.onList = [this](const QString&) { ++listed; };
         // No advice: this card only shows that it is being worked out.
-        scanner = make(nullptr, [](const MapNode&, const ScanTarget&, bool) { return DiskMapScanner::Advice{}; });
+        scanner = make(nullptr, [](auto&&...) { return DiskMapScanner::Advice{}; });
         presenter.setScanner(scanner.get());
     }
     // The scan's background work on a thread of its own, as the worker threads run it.

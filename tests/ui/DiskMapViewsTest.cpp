@@ -70,7 +70,7 @@ struct DiskMapViews : ::testing::Test, test::ScannerRig {
         data.capacity = VolumeSource::Capacity{2'000'000'000'000, 1'400'000'000'000, 1'400'000'000'000, 600'000'000'000};
         data.isInternal = true;
         volumes.shown << data;
-        scanner = make(nullptr, [](const MapNode&, const ScanTarget&, bool) { return DiskMapScanner::Advice{}; });
+        scanner = make(nullptr, [](auto&&...) { return DiskMapScanner::Advice{}; });
     }
     void scanHome() {
         scanner->setSelectedTargetID(QStringLiteral("/"));
@@ -105,7 +105,7 @@ const Look kLooks[] = {{false, false}, {false, true}, {true, false}, {true, true
 TEST_F(DiskMapViews, CardPhasesInBothModesAndAppearances) {
     for (const Look& look : kLooks) {
         SCOPED_TRACE(look.suffix().toStdString());
-        scanner = make(nullptr, [](const MapNode&, const ScanTarget&, bool) { return DiskMapScanner::Advice{}; });
+        scanner = make(nullptr, [](auto&&...) { return DiskMapScanner::Advice{}; });
         test::ViewHarness::setDark(look.dark);
         test::ViewHarness h;
         QQuickItem* card = h.load(QStringLiteral("disk/DiskMapSection.qml"),
