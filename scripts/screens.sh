@@ -1,93 +1,107 @@
 #!/usr/bin/env bash
-# Starts the app under Xvfb with trayer as the tray host, clicks its tray icon to
-# open the panel, opens the main window, and writes PNG screenshots into OUTDIR.
-# Fails when the tray icon cannot be found or a screenshot comes out blank.
+# Starts the app under Xvfb with trayer as the tray host and writes PNG screenshots
+# into OUTDIR: the tray on a light and on a dark tray background, the panel opened
+# by a click on the tray icon, and the main window. Fails when the tray icon cannot
+# be found or does not stand out from either tray (3:1), when the panel does not
+# close on a click outside it or on Escape, or when a screenshot comes out blank.
 # Usage: screens.sh APP OUTDIR
 set -euo pipefail
 app=$1
 out=$2
 mkdir -p "$out"
-rm -f "$out"/*.png
+rm -f "$out"/*.png "$out/app.log"
+source "$(dirname "$0")/lib/xsession.sh"
+xs_require Xvfb trayer xdotool xwininfo import convert
 
-for tool in Xvfb trayer xdotool xwininfo import convert; do
-  command -v "$tool" >/dev/null || { echo "screens: $tool is missing" >&2; exit 1; }
-done
-
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display number itself, so runs side by side never share one.
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 10 number <"$fifo" || { echo "screens: Xvfb did not start" >&2; exit 1; }
-rm -f "$fifo"
-display=":$number"
-export DISPLAY=$display
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-
-trayer --edge top --align right --widthtype pixel --width 160 --height 28 \
-  --transparent false --tint 0x303030 >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")' && break; sleep 0.1; done
-
-export HOME=${SCREENS_HOME:-$(mktemp -d)}
-export XDG_RUNTIME_DIR=$(mktemp -d)
-"$app" >"$out/app.log" 2>&1 &
-pids+=($!)
-
-# The tray icon is the app's window embedded in trayer's panel.
-geom=""
-for _ in $(seq 100); do
-  geom=$(xwininfo -root -tree | awk '/\("tavimo" "Tavimo\+"\)/ {
-      split($(NF-1), wh, /[x+]/); if (wh[1] <= 64 && wh[2] <= 64) { print $NF; exit } }' || true)
-  [ -n "$geom" ] && break
-  sleep 0.1
-done
-if [ -z "$geom" ]; then
-  echo "screens: the tray icon was not found" >&2
-  xwininfo -root -tree >&2
+fail() {
+  echo "screens: $*" >&2
   exit 1
-fi
+}
+
+# The tray icon's pixels against the tray around them (the commonest colour): at
+# least a third of the pixels that differ from the tray, and no fewer than 12,
+# must reach a contrast of 3:1 to it (relative luminance as WCAG defines it).
+check_contrast() {
+  local shot=$1 what=$2
+  convert "$shot" -alpha off -depth 8 txt:- | awk -v what="$what" '
+    function lin(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+    function lum(r, g, b) { return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b) }
+    function abs(v) { return v < 0 ? -v : v }
+    NR > 1 {
+      split($0, f, /[(),]/)
+      n++; r[n] = f[3]; g[n] = f[4]; b[n] = f[5]
+      key = f[3] "," f[4] "," f[5]
+      if (++count[key] > best) { best = count[key]; tray = n }
+    }
+    END {
+      lt = lum(r[tray], g[tray], b[tray])
+      for (i = 1; i <= n; i++) {
+        if (abs(r[i] - r[tray]) + abs(g[i] - g[tray]) + abs(b[i] - b[tray]) <= 24) continue
+        visible++
+        l = lum(r[i], g[i], b[i])
+        ratio = l > lt ? (l + 0.05) / (lt + 0.05) : (lt + 0.05) / (l + 0.05)
+        if (ratio >= 3) strong++
+      }
+      printf "screens: tray icon on the %s tray (%d,%d,%d): %d of %d pixels at 3:1 or more\n",
+        what, r[tray], g[tray], b[tray], strong, visible
+      exit !(strong >= 12 && 3 * strong >= visible)
+    }' || fail "the tray icon does not stand out from the $what tray"
+}
+
+capture_tray() {
+  local what=$1
+  # A new tray host takes the icon in a moment after it starts.
+  sleep 0.5
+  geom=$(xs_tray_icon) || { xwininfo -root -tree >&2; fail "the tray icon was not found"; }
+  import -window root -crop "$geom" +repage "$out/tray-$what.png"
+  check_contrast "$out/tray-$what.png" "$what"
+}
+
+xs_start_display
+xs_start_tray 0xefefef
+xs_start_app "$app" "$out/app.log"
+capture_tray light
+xs_start_tray 0x303030
+capture_tray dark
 x=$(echo "$geom" | cut -d+ -f2)
 y=$(echo "$geom" | cut -d+ -f3)
-# A click that lands while the app is still starting is lost; click again when no
-# panel has shown after a while, never while one is on its way.
-panel=""
-for attempt in 1 2 3; do
-  xdotool mousemove $((x + 10)) $((y + 10)) click 1
-  for _ in $(seq 40); do
-    panel=$(xwininfo -root -tree | awk '/"Tavimo\+ panel"/ {print $1}' | head -1)
-    [ -n "$panel" ] && xwininfo -id "$panel" | grep -q 'IsViewable' && break 2
-    panel=""
-    sleep 0.1
-  done
-done
-if [ -z "$panel" ]; then
-  echo "screens: clicking the tray icon opened no panel" >&2
-  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null || echo "screens: process $p has ended" >&2; done
-  exit 1
-fi
+
+open_panel() {
+  xs_open_panel $((x + 10)) $((y + 10)) || {
+    for p in "${xs_apps[@]}"; do kill -0 "$p" 2>/dev/null || echo "screens: the app has ended" >&2; done
+    fail "clicking the tray icon opened no panel"
+  }
+}
+panel_closes() {
+  for _ in $(seq 30); do xs_panel_viewable "$1" || return 0; sleep 0.1; done
+  return 1
+}
+
+panel=$(open_panel)
 sleep 0.5
 import -window "$panel" "$out/panel.png"
 
+# A menu-bar panel closes on a click anywhere outside it, and on Escape.
+xdotool mousemove 200 600 click 1
+panel_closes "$panel" || fail "a click outside the panel left it open"
+sleep 0.4
+panel=$(open_panel)
+sleep 0.3
+xdotool key Escape
+panel_closes "$panel" || fail "Escape left the panel open"
+
 # A second launch asks the running app for its main window.
-main=$(xwininfo -root -tree | awk '/"Tavimo\+": \("tavimo" "Tavimo\+"\) +1100x760/ {print $1}' | head -1)
-if [ -z "$main" ] || ! xwininfo -id "$main" | grep -q IsViewable; then
-  "$app" >>"$out/app.log" 2>&1 || true
-  for _ in $(seq 50); do
-    main=$(xwininfo -root -tree | awk '/"Tavimo\+": \("tavimo" "Tavimo\+"\) +[0-9]+x[0-9]+/ && !/22x/ {print $1}' | head -1)
-    [ -n "$main" ] && xwininfo -id "$main" | grep -q IsViewable && break
-    main=""
-    sleep 0.1
-  done
-fi
-[ -n "$main" ] || { echo "screens: the main window did not open" >&2; exit 1; }
+QT_QPA_PLATFORM=xcb "$app" >>"$out/app.log" 2>&1 || true
+main=""
+for _ in $(seq 50); do
+  # The app's window named "Tavimo+" that is larger than a tray icon.
+  main=$(xwininfo -root -tree | awk '/"Tavimo\+": \("tavimo" "Tavimo\+"\)/ {
+      split($(NF-1), wh, /[x+]/); if (wh[1] > 64 && wh[2] > 64) { print $1; exit } }')
+  [ -n "$main" ] && xs_panel_viewable "$main" && break
+  main=""
+  sleep 0.1
+done
+[ -n "$main" ] || fail "the main window did not open"
 sleep 0.3
 import -window "$main" "$out/main.png"
 import -window root "$out/desktop.png"
@@ -95,9 +109,6 @@ import -window root "$out/desktop.png"
 for shot in panel main desktop; do
   # A blank picture has a single colour: its standard deviation is 0.
   sd=$(convert "$out/$shot.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
-  if awk -v s="$sd" 'BEGIN { exit !(s < 0.002) }'; then
-    echo "screens: $shot.png is blank" >&2
-    exit 1
-  fi
+  awk -v s="$sd" 'BEGIN { exit !(s < 0.002) }' && fail "$shot.png is blank"
 done
 echo "screens: wrote $(ls "$out"/*.png | wc -l) screenshots to $out"

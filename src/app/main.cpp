@@ -7,6 +7,7 @@
 #include "ui/AppShell.h"
 
 #include <QApplication>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TavimoPlugin)
@@ -16,6 +17,11 @@ int main(int argc, char** argv) {
     if (tavimo::hasDemoLoadSwitch(argc, argv)) tavimo::runDemoLoad();
 
     tavimo::migrateSettings();
+
+    // The panels need no GPU: the software scene graph spares the GL driver's memory
+    // (about half of what the app holds at rest). QT_QUICK_BACKEND still chooses.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavimo+"));

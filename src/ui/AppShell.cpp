@@ -5,6 +5,7 @@
 #include "platform/Defaults.h"
 #include "ui/NotificationCenter.h"
 #include "ui/PanelKit.h"
+#include "ui/PanelWindow.h"
 #include "ui/SymbolMap.h"
 #include "ui/WallpaperTheme.h"
 #include "ui/WidgetController.h"
@@ -13,7 +14,6 @@
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPainter>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -34,8 +34,11 @@ AppShell* currentShell = nullptr;
 const QString panelName = QStringLiteral("MenuBarExtra");
 const QString mainName = QStringLiteral("main");
 
-std::unique_ptr<QQuickView> makeView(QQmlEngine* engine, const char* file) {
-    auto view = std::make_unique<QQuickView>(engine, nullptr);
+template <typename View = QQuickView>
+std::unique_ptr<View> makeView(QQmlEngine* engine, const char* file) {
+    std::unique_ptr<View> view;
+    if constexpr (std::is_same_v<View, QQuickView>) view = std::make_unique<View>(engine, nullptr);
+    else view = std::make_unique<View>(engine);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(QUrl(QStringLiteral("qrc:/Tavimo/") + QLatin1String(file)));
     if (QQuickItem* root = view->rootObject())
@@ -56,20 +59,6 @@ void applyDockIconSetting() {
     if (wasVisible) window->show();
 }
 
-QIcon menuBarIcon(bool boostOn) {
-    QPixmap pix(44, 44);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont font(SymbolMap::fontFamily());
-    font.setPixelSize(38);
-    p.setFont(font);
-    p.setPen(boostOn ? QColor(0xff, 0x95, 0x00) : QColor(0xe0, 0xe0, 0xe0));
-    p.drawText(pix.rect(), Qt::AlignCenter, SymbolMap::glyph(QStringLiteral("bolt.fill")));
-    p.end();
-    return QIcon(pix);
-}
-
 AppShell::AppShell(AppModel& model, QObject* parent)
     : QObject(parent), model_(model), engine_(std::make_unique<QQmlEngine>()) {
     engine_->addImportPath(QStringLiteral("qrc:/"));
@@ -87,7 +76,11 @@ void AppShell::start() {
     currentShell = this;
     label_ = menuBarLabelState(model_);
 
-    panel_ = makeView(engine_.get(), "MenuPanel.qml");
+    panel_ = makeView<PanelWindow>(engine_.get(), "MenuPanel.qml");
+    panel_->onDismiss = [this] {
+        dismissedAt_.start();
+        closePanel();
+    };
     panel_->setObjectName(panelName);
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setTitle(QStringLiteral("Tavimo+ panel"));
@@ -180,11 +173,15 @@ QRect AppShell::anchorRect() const {
     return QRect(0, 0, 24, 24);
 }
 
+QQuickView* AppShell::panelWindow() const { return panel_.get(); }
+
 bool AppShell::isPanelShown() const { return panel_ && panel_->isVisible(); }
 
 void AppShell::togglePanel() {
     if (isPanelShown()) closePanel();
-    else showPanel();
+    // A click on the tray icon may first take the focus from the open panel, which
+    // closes it: that click closes, it does not open again.
+    else if (!dismissedAt_.isValid() || dismissedAt_.elapsed() > 300) showPanel();
 }
 
 void AppShell::showPanel() {

@@ -2,6 +2,7 @@
 
 #include "ui/MenuBarLabel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -14,6 +15,7 @@ class QSystemTrayIcon;
 namespace tavimo {
 
 class AppModel;
+class PanelWindow;
 
 // The app's windows and its menu-bar item: the tray icon (or, where no tray host
 // runs, a strip at the top of the screen) whose click toggles the panel under it,
@@ -42,7 +44,7 @@ public:
 
     void showMainWindow();
     QQuickView* mainWindow() const { return main_.get(); }
-    QQuickView* panelWindow() const { return panel_.get(); }
+    QQuickView* panelWindow() const;
     QQmlEngine* engine() const { return engine_.get(); }
     bool usesTrayIcon() const { return tray_ != nullptr; }
     const MenuBarLabelState& label() const { return label_; }
@@ -73,7 +75,8 @@ private:
 
     AppModel& model_;
     std::unique_ptr<QQmlEngine> engine_;
-    std::unique_ptr<QQuickView> panel_;
+    std::unique_ptr<PanelWindow> panel_;
+    QElapsedTimer dismissedAt_;  // the panel last closed by Escape, a click outside or focus loss
     std::unique_ptr<QQuickView> main_;
     std::unique_ptr<QQuickView> strip_;
     std::unique_ptr<QQuickView> whatsNew_;
@@ -84,8 +87,5 @@ private:
 // Reads "showInDock" and gives the app its taskbar presence (the Dock icon's
 // stand-in) while it is true or missing, and takes it away while it is false.
 void applyDockIconSetting();
-
-// The menu-bar icon, plain or with the boost mark.
-QIcon menuBarIcon(bool boostOn);
 
 } // namespace tavimo

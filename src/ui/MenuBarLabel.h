@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 namespace tavimo {
@@ -20,8 +21,11 @@ struct MenuBarLabelState {
 
 MenuBarLabelState menuBarLabelState(const AppModel& model);
 
-// The tray icon for a label: the thermometer symbol, or the menu-bar icon with the
-// share written under it.
+// The tray icon for a label: the bolt (orange while a boost runs), the red
+// thermometer, or the bolt with the share written under it. Each mark has an
+// outline, so it reads on a light and on a dark tray; the plain one takes the
+// palette's text colour.
+QImage menuBarLabelImage(const MenuBarLabelState& state, bool darkPalette);
 QIcon menuBarLabelIcon(const MenuBarLabelState& state);
 
 } // namespace tavimo

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -80,4 +82,34 @@ TEST(AppShell, ReopenOpensTheMainWindow) {
     s.shell->applicationShouldHandleReopen();
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(s.shell->isPanelShown());
+}
+
+// The panel closes as a menu-bar panel does: on Escape, on a click outside it, and
+// when another window takes the focus; a click inside leaves it open.
+TEST(AppShell, PanelClosesOnEscapeClickOutsideAndFocusLoss) {
+    Shell s;
+    QWindow other;
+    other.resize(100, 100);
+    const struct {
+        const char* what;
+        std::function<void(QQuickView*)> act;
+        bool closes;
+    } cases[] = {
+        {"click inside", [](QQuickView* p) { QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(2, p->height() - 2)); }, false},
+        {"Escape", [](QQuickView* p) { QTest::keyClick(p, Qt::Key_Escape); }, true},
+        {"click outside", [](QQuickView* p) { QTest::mousePress(p, Qt::LeftButton, {}, QPoint(-40, p->height() + 40)); }, true},
+        {"another window takes the focus", [&](QQuickView*) {
+             other.show();
+             other.requestActivate();
+         }, true},
+    };
+    for (const auto& c : cases) {
+        other.hide();
+        s.shell->showPanel();
+        QQuickView* panel = s.shell->panelWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel)) << c.what;
+        c.act(panel);
+        EXPECT_TRUE(waitUntil([&] { return s.shell->isPanelShown() != c.closes; }, 2000)) << c.what;
+        s.shell->closePanel();
+    }
 }

@@ -68,3 +68,28 @@ TEST(SymbolMap, EveryNameUsedInTheSourcesIsMapped) {
     EXPECT_TRUE(unmapped.isEmpty()) << "unmapped symbols: " << unmapped.join(", ").toStdString();
     EXPECT_NE(SymbolMap::glyph(QStringLiteral("bolt.fill")), SymbolMap::glyph(QStringLiteral("no.such.symbol")));
 }
+
+// Emoji come from a colour emoji font: the button's glyph has colour, which the
+// empty box drawn for a missing glyph never has.
+TEST(ShellViews, EmojiButtonShowsAColourGlyph) {
+    for (const bool dark : {false, true}) {
+        test::ViewHarness::setDark(dark);
+        test::ViewHarness h;
+        ASSERT_NE(h.load(QStringLiteral("EmojiButton.qml"),
+                         {{QStringLiteral("emoji"), QStringLiteral("🚀")}, {QStringLiteral("title"), QStringLiteral("Rocket")}}),
+                  nullptr)
+            << h.warnings().join('\n').toStdString();
+        h.settle();
+        EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+        const QImage shot(h.screenshot(dark ? QStringLiteral("EmojiButton-dark") : QStringLiteral("EmojiButton-light")));
+        ASSERT_FALSE(shot.isNull());
+        int coloured = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.hsvSaturation() > 90 && c.value() > 60) ++coloured;
+            }
+        EXPECT_GT(coloured, shot.width() * shot.height() / 20) << (dark ? "dark" : "light");
+    }
+    test::ViewHarness::setDark(false);
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Starts the app under Xvfb (trayer as the tray host) and prints its CPU share and
+# resident memory after SECONDS (60) at rest with the panel closed, then the same
+# with the panel open; trayer's figures over the same spans stand beside them.
+# QT_QUICK_BACKEND (for example opengl) is passed to the app to compare scene graphs.
+# Usage: bench-idle.sh [APP] [SECONDS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+app=${1:-${TAVIMO_BUILD_DIR:-$root/build}/Tavimo+.app/bin/tavimo}
+seconds=${2:-60}
+source "$root/scripts/lib/xsession.sh"
+xs_require Xvfb trayer xdotool xwininfo
+
+log=$(mktemp)
+xs_start_display
+xs_start_tray 0x303030
+xs_start_app "$app" "$log"
+pid=${xs_apps[0]}
+geom=$(xs_tray_icon) || { echo "bench-idle: the tray icon was not found" >&2; cat "$log" >&2; exit 1; }
+
+ticks() { # user + system clock ticks of a process, read after its name
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
+}
+resident_mb() {
+  awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"
+}
+hz=$(getconf CLK_TCK)
+
+# One span at rest: CPU share over it and resident memory at its end.
+measure() {
+  local what=$1 a0 t0 a1 t1
+  a0=$(ticks "$pid"); t0=$(ticks "$xs_tray")
+  sleep "$seconds"
+  a1=$(ticks "$pid"); t1=$(ticks "$xs_tray")
+  awk -v w="$what" -v s="$seconds" -v hz="$hz" -v a=$((a1 - a0)) -v t=$((t1 - t0)) \
+      -v ar="$(resident_mb "$pid")" -v tr="$(resident_mb "$xs_tray")" 'BEGIN {
+    printf "bench-idle: %-12s app CPU %5.2f %%  resident %6.1f MB   (trayer: CPU %5.2f %%  resident %5.1f MB)\n",
+      w, 100 * a / (hz * s), ar, 100 * t / (hz * s), tr }'
+}
+
+echo "bench-idle: scene graph ${QT_QUICK_BACKEND:-software (the default)}, ${seconds} s per span, $(nproc) cores"
+measure "panel closed"
+x=$(echo "$geom" | cut -d+ -f2); y=$(echo "$geom" | cut -d+ -f3)
+xs_open_panel $((x + 10)) $((y + 10)) >/dev/null || { echo "bench-idle: the panel did not open" >&2; exit 1; }
+measure "panel open"
+rm -f "$log"

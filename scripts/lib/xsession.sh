@@ -1,0 +1,105 @@
+# A display of its own for scripts that run the app as a person sees it: Xvfb,
+# trayer as the tray host, the app on that display. Source this file; it sets an
+# EXIT trap that ends the app first, then the tray, then Xvfb.
+#
+#   xs_start_display          Xvfb on a free display number; exports DISPLAY
+#   xs_start_tray COLOUR      trayer with that background (0xRRGGBB), ending any earlier one
+#   xs_start_app APP LOG      the app, on this display whatever QT_QPA_PLATFORM the caller set
+#   xs_tray_icon              prints the tray icon's geometry (WxH+X+Y); fails when none shows
+#   xs_open_panel X Y         clicks the tray icon at X,Y; prints the panel's window id
+#   xs_panel_viewable ID      the panel window is on screen
+
+xs_xvfb=""
+xs_tray=""
+xs_apps=()
+
+xs_stop() {
+  local i
+  # The app draws on the display: it ends before Xvfb, never after it.
+  for ((i = ${#xs_apps[@]} - 1; i >= 0; i--)); do
+    kill "${xs_apps[i]}" 2>/dev/null || true
+    wait "${xs_apps[i]}" 2>/dev/null || true
+  done
+  xs_apps=()
+  for p in $xs_tray $xs_xvfb; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  xs_tray=""
+  xs_xvfb=""
+}
+trap xs_stop EXIT
+
+xs_require() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$(basename "$0"): $tool is missing" >&2; exit 1; }
+  done
+}
+
+xs_start_display() {
+  # Xvfb picks a free display number itself, so runs side by side never share one.
+  local fifo number
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xs_xvfb=$!
+  read -r -t 10 number <"$fifo" || { rm -f "$fifo"; echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+  for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+xs_start_tray() {
+  if [ -n "$xs_tray" ]; then
+    kill "$xs_tray" 2>/dev/null || true
+    wait "$xs_tray" 2>/dev/null || true
+    # The old panel must be gone before the new one counts as shown.
+    for _ in $(seq 50); do xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")' || break; sleep 0.1; done
+  fi
+  trayer --edge top --align right --widthtype pixel --width 160 --height 28 \
+    --transparent true --alpha 0 --tint "$1" >/dev/null 2>&1 &
+  xs_tray=$!
+  for _ in $(seq 50); do xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")' && break; sleep 0.1; done
+}
+
+xs_start_app() {
+  local app=$1 log=$2
+  # A home of its own (SCREENS_HOME when set), so no setting of the user's is touched.
+  export HOME=${SCREENS_HOME:-$(mktemp -d)}
+  export XDG_RUNTIME_DIR=$(mktemp -d)
+  # Whatever platform the caller chose for its own tools, the app draws on this display.
+  QT_QPA_PLATFORM=xcb "$app" >>"$log" 2>&1 &
+  xs_apps+=($!)
+}
+
+xs_tray_icon() {
+  local geom=""
+  # The tray icon is the app's window embedded in trayer's panel.
+  for _ in $(seq 100); do
+    geom=$(xwininfo -root -tree | awk '/\("tavimo" "Tavimo\+"\)/ {
+        split($(NF-1), wh, /[x+]/); if (wh[1] <= 64 && wh[2] <= 64) { print wh[1] "x" wh[2] $NF; exit } }' || true)
+    [ -n "$geom" ] && break
+    sleep 0.1
+  done
+  [ -n "$geom" ] || return 1
+  echo "$geom"
+}
+
+xs_panel_viewable() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'
+}
+
+xs_open_panel() {
+  local x=$1 y=$2 panel=""
+  # A click that lands while the app is still starting is lost; click again when no
+  # panel has shown after a while, never while one is on its way.
+  for _ in 1 2 3; do
+    xdotool mousemove "$x" "$y" click 1
+    for _ in $(seq 40); do
+      panel=$(xwininfo -root -tree | awk '/"Tavimo\+ panel"/ {print $1}' | head -1)
+      [ -n "$panel" ] && xs_panel_viewable "$panel" && { echo "$panel"; return 0; }
+      sleep 0.1
+    done
+  done
+  return 1
+}
