@@ -80,6 +80,7 @@ class TargetChoice;
 class TickGate;
 class WorkloadDetector;
 struct RunningApp;
+enum class ModelFit;
 namespace test {
 struct AppModelAccess;
 }
@@ -308,6 +309,13 @@ public:
     void restoreUsualSettings();
     // Lifts the heat guard's cap; `message` is logged when the guard was active.
     void stopHeatGuard(const std::optional<QString>& message);
+
+    // How many gigabytes the GPU may use: the wired limit where one is set, else the
+    // share of the memory the system gives it by default.
+    double gpuMemoryLimitGB() const;
+    // The memory a local model may use, in GB, and the verdict on a model that needs `sizeGB`.
+    double modelBudgetGB() const;
+    ModelFit modelFit(double sizeGB) const;
 
     const Clock& clock() const { return clock_; }
     PID ownPID() const { return ownPID_; }

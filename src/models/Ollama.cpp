@@ -346,20 +346,35 @@ void Ollama::measureSpeed(bool boosted) {
 
 // Server settings and restart.
 
-QString Ollama::restartText(OllamaServerControl::RestartOutcome outcome) {
+QString Ollama::restartText(OllamaServerControl::RestartOutcome outcome, const OllamaSettings& record,
+                            OllamaServerControl::HandRestart hand) {
+    using Outcome = OllamaServerControl::RestartOutcome;
     switch (outcome) {
-    case OllamaServerControl::RestartOutcome::notFound:
-        return QStringLiteral("Saved. Restart Ollama yourself to use them (if you run 'ollama serve' in "
-                              "Terminal, open a new Terminal window first).");
-    case OllamaServerControl::RestartOutcome::didNotReopen:
+    case Outcome::notFound: {
+        if (hand == OllamaServerControl::HandRestart::reopen)
+            return QStringLiteral("Saved. Restart Ollama yourself to use them (if you run 'ollama serve' in "
+                                  "Terminal, open a new Terminal window first).");
+        // A server started by hand reads only the environment it is started with: one
+        // line the user can copy. The values are plain words (the record's own).
+        QStringList line;
+        for (const OllamaServerControl::Variable& v : record.environment())
+            if (v.value) line << v.name + QLatin1Char('=') + *v.value;
+        line << QStringLiteral("ollama serve");
+        return QStringLiteral("Saved. Restart Ollama yourself to use them: ") + line.join(QLatin1Char(' '));
+    }
+    case Outcome::didNotReopen:
         return QStringLiteral("Settings saved, but Ollama didn't reopen. Open it yourself.");
-    case OllamaServerControl::RestartOutcome::restarted:
+    case Outcome::cancelled:
+        return QStringLiteral("Not changed – the password prompt was cancelled.");
+    case Outcome::restarted:
         break;
     }
     return QStringLiteral("Ollama restarted with the new settings.");
 }
 
-QString Ollama::restartApp() { return restartText(server_->restart()); }
+QString Ollama::restartApp(const OllamaSettings& record) {
+    return restartText(server_->restart(), record, server_->handRestart());
+}
 
 void Ollama::handBackSettings(QPointer<Ollama> self, OllamaSettings live, bool yieldToApply,
                               std::function<void(Ollama&)> more) {
@@ -381,8 +396,11 @@ void Ollama::restoreSavedSettings() {
         const OllamaSettings live = OllamaSettings::readEnvironment(*server);
         OllamaSettings result = live;
         bool restart = false;
-        if (saved && !saved->isDefault() && *saved != live) {
-            saved->setEnvironment(*server);
+        // Only a record really written is the one in force; a server started by hand,
+        // or one whose settings need a password, keeps what it runs with (no password
+        // prompt at launch).
+        if (saved && !saved->isDefault() && *saved != live && server->canWriteEnvironment()
+            && saved->setEnvironment(*server)) {
             result = *saved;
             restart = server->isAppRunning();
         }
@@ -410,13 +428,20 @@ void Ollama::applySettings() {
     settingsMessage_ = QStringLiteral("Restarting Ollama…");
     emit changed();
     // Saved first, on this thread, because the defaults store belongs to it.
+    const std::optional<OllamaSettings> previous = OllamaSettings::load(*defaults_);
     record.save(*defaults_);
     OllamaServerControl* server = server_;
     QPointer<Ollama> self(this);
-    dispatch::background([self, server, record] {
+    dispatch::background([self, server, record, previous] {
         record.setEnvironment(*server);
-        const QString text = restartText(server->restart());
-        handBackSettings(self, OllamaSettings::readEnvironment(*server), false, [text](Ollama& o) {
+        const OllamaServerControl::RestartOutcome outcome = server->restart();
+        const QString text = restartText(outcome, record, server->handRestart());
+        handBackSettings(self, OllamaSettings::readEnvironment(*server), false, [text, outcome, previous](Ollama& o) {
+            // A dismissed prompt changed nothing, so the choice is not the last applied one.
+            if (outcome == OllamaServerControl::RestartOutcome::cancelled) {
+                if (previous) previous->save(*o.defaults_);
+                else OllamaSettings::forget(*o.defaults_);
+            }
             o.isApplying_ = false;
             o.settingsMessage_ = text;
             o.needsRestart_ = false;
@@ -434,8 +459,8 @@ void Ollama::restartOnly() {
     emit changed();
     OllamaServerControl* server = server_;
     QPointer<Ollama> self(this);
-    dispatch::background([self, server] {
-        const QString text = restartText(server->restart());
+    dispatch::background([self, server, applied = appliedSettings_] {
+        const QString text = restartText(server->restart(), applied, server->handRestart());
         dispatch::onMain(nullptr, [self, text] {
             if (!self) return;
             self->isApplying_ = false;

@@ -127,9 +127,13 @@ public:
     Q_INVOKABLE void applySettings();
     // Restarts the server without changing anything.
     Q_INVOKABLE void restartOnly();
-    // The restart sequence; blocks, never call it on the main thread. Returns the outcome text.
-    QString restartApp();
-    static QString restartText(OllamaServerControl::RestartOutcome outcome);
+    // The restart sequence; blocks, never call it on the main thread. Returns the outcome
+    // text, which names `record` to a user who has to restart the server by hand.
+    QString restartApp(const OllamaSettings& record);
+    // The sentence for a restart's outcome; `record` is what a user who restarts the
+    // server by hand starts it with.
+    static QString restartText(OllamaServerControl::RestartOutcome outcome, const OllamaSettings& record,
+                               OllamaServerControl::HandRestart hand);
     // Puts the saved settings back into the server's environment (started at creation).
     void restoreSavedSettings();
 

@@ -66,7 +66,7 @@ QList<OllamaServerControl::Variable> OllamaSettings::environment() const {
     };
 }
 
-void OllamaSettings::setEnvironment(OllamaServerControl& server) const { server.setEnvironment(environment()); }
+bool OllamaSettings::setEnvironment(OllamaServerControl& server) const { return server.setEnvironment(environment()); }
 
 QStringList OllamaSettings::readNames() {
     return {QString::fromLatin1(keepAliveName), QString::fromLatin1(flashName),
@@ -104,6 +104,8 @@ void OllamaSettings::save(Defaults& defaults) const {
     map.insert(QStringLiteral("contextLength"), contextLength);
     defaults.setValue(keySettings, map);
 }
+
+void OllamaSettings::forget(Defaults& defaults) { defaults.remove(keySettings); }
 
 std::optional<OllamaSettings> OllamaSettings::load(Defaults& defaults) {
     const QVariant stored = defaults.value(keySettings);

@@ -41,7 +41,8 @@ public:
 
     // The six variables, in the order they are written; none removes one.
     QList<OllamaServerControl::Variable> environment() const;
-    void setEnvironment(OllamaServerControl& server) const;
+    // True when the server's environment was written (see OllamaServerControl).
+    bool setEnvironment(OllamaServerControl& server) const;
     static OllamaSettings readEnvironment(OllamaServerControl& server);
     // The record formed from the five variables read back, in the order of `readNames()`.
     static OllamaSettings fromEnvironment(const QStringList& values);
@@ -49,6 +50,7 @@ public:
 
     // Stored under "ollamaSettings".
     void save(Defaults& defaults) const;
+    static void forget(Defaults& defaults);
     static std::optional<OllamaSettings> load(Defaults& defaults);
 };
 

@@ -163,11 +163,13 @@ TEST_F(OllamaSettingsCommands, ApplyWithOnlySmallerCacheTurnsOnFlashAttentionWri
 
 TEST_F(OllamaSettingsCommands, RestartOutcomesBecomeTheirSentences) {
     Ollama& o = make();
-    const QList<std::pair<OllamaServerControl::RestartOutcome, QString>> cases{
-        {OllamaServerControl::RestartOutcome::notFound,
+    using Outcome = OllamaServerControl::RestartOutcome;
+    const QList<std::pair<Outcome, QString>> cases{
+        {Outcome::notFound,
          "Saved. Restart Ollama yourself to use them (if you run 'ollama serve' in Terminal, open a new Terminal window first)."},
-        {OllamaServerControl::RestartOutcome::didNotReopen, "Settings saved, but Ollama didn't reopen. Open it yourself."},
-        {OllamaServerControl::RestartOutcome::restarted, "Ollama restarted with the new settings."}};
+        {Outcome::didNotReopen, "Settings saved, but Ollama didn't reopen. Open it yourself."},
+        {Outcome::restarted, "Ollama restarted with the new settings."},
+        {Outcome::cancelled, "Not changed – the password prompt was cancelled."}};
     for (const auto& [outcome, text] : cases) {
         control.outcome = outcome;
         o.restartOnly();
@@ -175,6 +177,69 @@ TEST_F(OllamaSettingsCommands, RestartOutcomesBecomeTheirSentences) {
         EXPECT_EQ(o.settingsMessage(), text);
     }
     EXPECT_TRUE(control.writes.isEmpty()) << "a plain restart changes no setting";
+}
+
+// Where the user starts the server by hand in a shell, the sentence ends in the one
+// line that starts it with the settings.
+TEST(OllamaRestartText, AServerStartedByHandGetsTheLineThatStartsIt) {
+    using Outcome = OllamaServerControl::RestartOutcome;
+    using Hand = OllamaServerControl::HandRestart;
+    const struct {
+        OllamaSettings record;
+        QString text;
+    } cases[] = {
+        {record(KeepAlive::hour, true, true, false, 8192),
+         "Saved. Restart Ollama yourself to use them: OLLAMA_KEEP_ALIVE=1h OLLAMA_FLASH_ATTENTION=1 "
+         "OLLAMA_KV_CACHE_TYPE=q8_0 OLLAMA_CONTEXT_LENGTH=8192 ollama serve"},
+        {record(KeepAlive::always, false, false, true, 0),
+         "Saved. Restart Ollama yourself to use them: OLLAMA_KEEP_ALIVE=-1 OLLAMA_MAX_LOADED_MODELS=1 "
+         "OLLAMA_NUM_PARALLEL=1 ollama serve"},
+        {OllamaSettings{}, "Saved. Restart Ollama yourself to use them: ollama serve"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Ollama::restartText(Outcome::notFound, c.record, Hand::shellLine), c.text);
+        EXPECT_EQ(Ollama::restartText(Outcome::notFound, c.record, Hand::reopen),
+                  "Saved. Restart Ollama yourself to use them (if you run 'ollama serve' in Terminal, open a new "
+                  "Terminal window first).");
+    }
+    EXPECT_EQ(Ollama::restartText(Outcome::restarted, OllamaSettings{}, Hand::shellLine),
+              "Ollama restarted with the new settings.");
+}
+
+TEST_F(OllamaSettingsCommands, ApplyToAServerStartedByHandNamesTheLineAndShowsWhatItRuns) {
+    Ollama& o = make();
+    control.writable = false;
+    control.hand = OllamaServerControl::HandRestart::shellLine;
+    control.outcome = OllamaServerControl::RestartOutcome::notFound;
+    control.environment.insert("OLLAMA_KEEP_ALIVE", "-1");
+    o.setSettings(record(KeepAlive::hour, false, false, false, 4096));
+    o.applySettings();
+    waitApplied();
+    EXPECT_EQ(o.settingsMessage(),
+              "Saved. Restart Ollama yourself to use them: OLLAMA_KEEP_ALIVE=1h OLLAMA_CONTEXT_LENGTH=4096 ollama serve");
+    EXPECT_EQ(o.appliedSettings(), record(KeepAlive::always, false, false, false, 0)) << "what the server runs with";
+    EXPECT_EQ(OllamaSettings::load(*defaults), record(KeepAlive::hour, false, false, false, 4096)) << "the choice is saved";
+}
+
+// A dismissed password prompt changes nothing: the server keeps its values, the
+// card shows them, and the earlier choice stays the saved one.
+TEST_F(OllamaSettingsCommands, ACancelledPromptKeepsNothingAsApplied) {
+    for (const bool savedBefore : {true, false}) {
+        if (savedBefore) record(KeepAlive::always, false, false, false, 0).save(*defaults);
+        else OllamaSettings::forget(*defaults);
+        Ollama& o = make();
+        control.writable = false;  // the system service's values wait for the prompt
+        control.outcome = OllamaServerControl::RestartOutcome::cancelled;
+        control.environment = {{"OLLAMA_KEEP_ALIVE", "-1"}};
+        o.setSettings(record(KeepAlive::hour, true, true, true, 2048));
+        o.applySettings();
+        waitApplied();
+        EXPECT_EQ(o.settingsMessage(), "Not changed – the password prompt was cancelled.");
+        EXPECT_EQ(o.appliedSettings(), record(KeepAlive::always, false, false, false, 0));
+        EXPECT_EQ(o.settings(), o.appliedSettings());
+        if (savedBefore) EXPECT_EQ(OllamaSettings::load(*defaults), record(KeepAlive::always, false, false, false, 0));
+        else EXPECT_FALSE(OllamaSettings::load(*defaults).has_value());
+    }
 }
 
 TEST_F(OllamaSettingsCommands, ASecondApplyOrRestartWhileOneRunsDoesNothingAndRefreshPublishesNothing) {
@@ -225,6 +290,7 @@ struct RestoreCase {
     OllamaSettings expected;
     bool written;
     bool needsRestart;
+    bool writable = true;  // false: a server started by hand, or one whose settings need a password
 };
 
 class OllamaRestore : public OllamaFixture, public ::testing::WithParamInterface<RestoreCase> {};
@@ -234,6 +300,7 @@ TEST_P(OllamaRestore, PutsBackSavedSettingsThatDifferFromTheLiveOnes) {
     if (c.saved) c.saved->save(*defaults);
     control.environment = c.live;
     control.appRunning = c.appRunning;
+    control.writable = c.writable;
     Ollama::Config cfg = config();
     cfg.restoreAtStart = true;
     Ollama& o = make(cfg);
@@ -255,7 +322,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, OllamaRestore, ::testing::Values(
     RestoreCase{"differs, app running", record(KeepAlive::hour, true, false, false, 4096), {}, true,
                 record(KeepAlive::hour, true, false, false, 4096), true, true},
     RestoreCase{"differs, app not running", record(KeepAlive::hour, true, false, false, 4096), {}, false,
-                record(KeepAlive::hour, true, false, false, 4096), true, false}));
+                record(KeepAlive::hour, true, false, false, 4096), true, false},
+    RestoreCase{"differs, nothing can be written: what the server runs with", record(KeepAlive::hour, true, false, false, 4096),
+                {{"OLLAMA_KEEP_ALIVE", "-1"}, {"OLLAMA_CONTEXT_LENGTH", "2048"}}, true,
+                record(KeepAlive::always, false, false, false, 2048), false, false, false},
+    RestoreCase{"differs, nothing can be written or read: defaults", record(KeepAlive::hour, true, false, false, 4096),
+                {}, false, OllamaSettings{}, false, false, false}));
 
 TEST_F(OllamaSettingsCommands, APollThatFindsTheServerDownClearsNeedsRestart) {
     record(KeepAlive::hour, false, false, false, 0).save(*defaults);

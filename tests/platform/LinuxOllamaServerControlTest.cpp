@@ -108,7 +108,8 @@ TEST_F(LinuxOllamaControl, RefusesNamesAndValuesItDoesNotWrite) {
 TEST_F(LinuxOllamaControl, UserServiceWritesItsDropInReloadsAndRestartsWithoutAPrompt) {
     machine.userUnit = true;
     LinuxOllamaServerControl c = control();
-    c.setEnvironment(hourAndCache());
+    EXPECT_TRUE(c.canWriteEnvironment());
+    EXPECT_TRUE(c.setEnvironment(hourAndCache()));
     QFile file(c.userDropInPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), *LinuxOllamaServerControl::dropIn(hourAndCache()));
@@ -145,10 +146,11 @@ TEST_F(LinuxOllamaControl, SystemServiceWritesAndRestartsInOnePrompt) {
     machine.systemUnit = true;
     machine.systemShow = "Environment=\"PATH=/usr/bin\" OLLAMA_KEEP_ALIVE=-1\n";
     LinuxOllamaServerControl c = control();
-    c.setEnvironment(hourAndCache());
+    EXPECT_FALSE(c.canWriteEnvironment()) << "only with a password";
+    EXPECT_FALSE(c.setEnvironment(hourAndCache())) << "held for the restart's prompt, not written";
     EXPECT_TRUE(runner.adminCalls.empty()) << "choosing asks for no password";
-    EXPECT_EQ(c.readEnvironment(readNames), (QStringList{"1h", "1", "q8_0", "", "8192"}))
-        << "the chosen values read back until they are written";
+    EXPECT_EQ(c.readEnvironment(readNames), (QStringList{"-1", "", "", "", ""}))
+        << "the values held for the prompt are not the service's yet";
 
     EXPECT_EQ(c.restart(), Outcome::restarted);
     ASSERT_EQ(runner.adminCalls.size(), 1u);
@@ -166,15 +168,18 @@ TEST_F(LinuxOllamaControl, SystemServiceWritesAndRestartsInOnePrompt) {
     EXPECT_EQ(runner.adminCalls[1], QStringList{"/usr/bin/systemctl restart ollama.service"});
 }
 
-TEST_F(LinuxOllamaControl, ACancelledPromptKeepsTheChoiceForLater) {
+// A dismissed prompt writes and restarts nothing, and holds nothing over for a later restart.
+TEST_F(LinuxOllamaControl, ACancelledPromptKeepsNothing) {
     machine.systemUnit = true;
+    machine.systemShow = "Environment=OLLAMA_KEEP_ALIVE=-1\n";
     LinuxOllamaServerControl c = control();
     c.setEnvironment(hourAndCache());
     runner.adminResults = {AdminOutcome::cancelled(), AdminOutcome::failed(QString("Job for ollama.service failed."))};
-    EXPECT_EQ(c.restart(), Outcome::notFound);
-    EXPECT_EQ(c.readEnvironment(readNames).value(0), "1h");
+    EXPECT_EQ(c.restart(), Outcome::cancelled);
+    EXPECT_EQ(c.readEnvironment(readNames), (QStringList{"-1", "", "", "", ""}));
     EXPECT_EQ(c.restart(), Outcome::didNotReopen);
-    EXPECT_TRUE(runner.adminCalls[1].value(0).contains("tavimo.conf")) << "the drop-in is still to be written";
+    EXPECT_EQ(runner.adminCalls[1], QStringList{"/usr/bin/systemctl restart ollama.service"})
+        << "a later restart writes no drop-in";
 }
 
 TEST_F(LinuxOllamaControl, AServerStartedByHandIsReadButNotChanged) {
@@ -182,7 +187,9 @@ TEST_F(LinuxOllamaControl, AServerStartedByHandIsReadButNotChanged) {
     temp.write("root/proc/4242/environ", QByteArray("HOME=/home/u\0OLLAMA_KEEP_ALIVE=-1s\0OLLAMA_CONTEXT_LENGTH=2048\0", 62));
     LinuxOllamaServerControl c = control();
     EXPECT_EQ(c.readEnvironment(readNames), (QStringList{"-1s", "", "", "", "2048"}));
-    c.setEnvironment(hourAndCache());
+    EXPECT_FALSE(c.canWriteEnvironment());
+    EXPECT_FALSE(c.setEnvironment(hourAndCache()));
+    EXPECT_EQ(c.handRestart(), OllamaServerControl::HandRestart::shellLine);
     EXPECT_FALSE(QFile::exists(c.userDropInPath()));
     EXPECT_FALSE(c.isAppRunning());
     EXPECT_EQ(c.restart(), Outcome::notFound);

@@ -15,13 +15,18 @@ class FakeOllamaServerControl final : public OllamaServerControl {
 public:
     bool isInstalled() override { return installed; }
 
-    void setEnvironment(const QList<Variable>& variables) override {
+    bool canWriteEnvironment() override { return writable; }
+
+    // An environment that cannot be written (a server started by hand) keeps its values.
+    bool setEnvironment(const QList<Variable>& variables) override {
         QMutexLocker lock(&mutex);
         writes.push_back(variables);
+        if (!writable) return false;
         for (const Variable& v : variables) {
             if (v.value) environment.insert(v.name, *v.value);
             else environment.remove(v.name);
         }
+        return true;
     }
 
     QStringList readEnvironment(const QStringList& names) override {
@@ -40,10 +45,14 @@ public:
         return outcome;
     }
 
+    HandRestart handRestart() const override { return hand; }
+
     QMutex mutex;
     bool installed = false;
     std::atomic<bool> appRunning = false;
     RestartOutcome outcome = RestartOutcome::restarted;
+    std::atomic<bool> writable = true;
+    HandRestart hand = HandRestart::reopen;
     QHash<QString, QString> environment;
     QList<QList<Variable>> writes;
     int reads = 0;

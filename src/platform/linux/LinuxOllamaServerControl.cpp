@@ -150,45 +150,41 @@ QHash<QString, QString> LinuxOllamaServerControl::serviceEnvironment(bool user) 
                                 QStringLiteral("--property=UnsetEnvironment"), unit}));
 }
 
-void LinuxOllamaServerControl::setEnvironment(const QList<Variable>& variables) {
+bool LinuxOllamaServerControl::canWriteEnvironment() { return mode() == Mode::userService; }
+
+bool LinuxOllamaServerControl::setEnvironment(const QList<Variable>& variables) {
     const auto text = dropIn(variables);
-    if (!text) return;
+    if (!text) return false;
     switch (mode()) {
     case Mode::userService: {
         const QString path = userDropInPath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return;
+        if (!file.open(QIODevice::WriteOnly)) return false;
         file.write(text->toUtf8());
-        if (file.commit()) run(runner_, true, {QStringLiteral("daemon-reload")});
-        return;
+        if (!file.commit()) return false;
+        run(runner_, true, {QStringLiteral("daemon-reload")});
+        return true;
     }
     case Mode::systemService: {
         QMutexLocker lock(&mutex_);
         pending_ = variables;
-        return;
+        return false;
     }
     case Mode::byHand:
     case Mode::none:
         // Nothing this app can write: the environment belongs to whoever started the server.
-        return;
+        return false;
     }
+    return false;
 }
 
 QStringList LinuxOllamaServerControl::readEnvironment(const QStringList& names) {
     QHash<QString, QString> env;
     switch (mode()) {
     case Mode::userService: env = serviceEnvironment(true); break;
-    case Mode::systemService: {
-        env = serviceEnvironment(false);
-        QMutexLocker lock(&mutex_);
-        if (pending_)
-            for (const Variable& v : *pending_) {
-                if (v.value) env.insert(v.name, *v.value);
-                else env.remove(v.name);
-            }
-        break;
-    }
+    // Values waiting for the prompt are not the service's yet: only what it has is read.
+    case Mode::systemService: env = serviceEnvironment(false); break;
     case Mode::byHand:
         if (const auto pid = handStartedPID()) {
             QFile file(root_ + QStringLiteral("/proc/%1/environ").arg(*pid));
@@ -241,13 +237,14 @@ OllamaServerControl::RestartOutcome LinuxOllamaServerControl::restart() {
         }
         steps << systemctl + QStringLiteral(" restart ") + unit;
         const AdminOutcome outcome = runner_.runAdmin({steps.join(QStringLiteral(" && "))});
-        // A dismissed prompt stopped nothing: the choice stays saved for the user's own restart.
-        if (outcome.kind == AdminOutcome::Kind::cancelled) return RestartOutcome::notFound;
-        if (outcome.kind != AdminOutcome::Kind::ran) return RestartOutcome::didNotReopen;
         {
+            // Whatever the prompt's end, the values are not held over: a later restart
+            // writes only what a later apply chose.
             QMutexLocker lock(&mutex_);
             if (pending_ == pending) pending_.reset();
         }
+        if (outcome.kind == AdminOutcome::Kind::cancelled) return RestartOutcome::cancelled;
+        if (outcome.kind != AdminOutcome::Kind::ran) return RestartOutcome::didNotReopen;
         return isActive(false) ? RestartOutcome::restarted : RestartOutcome::didNotReopen;
     }
     case Mode::byHand:

@@ -14,7 +14,7 @@ class CommandRunner;
 //   `systemctl --user`, no password;
 // - the system-wide service the usual install creates: a drop-in under /etc, written
 //   together with the restart in one administrator prompt (until then the new values
-//   are held here and read back as the ones to use);
+//   are held here; a dismissed prompt drops them);
 // - a server started by hand (`ollama serve`): its live environment is read from /proc,
 //   but it cannot be reconfigured or restarted from here;
 // - none at all.
@@ -27,10 +27,12 @@ public:
     explicit LinuxOllamaServerControl(CommandRunner& runner, QString home = {}, QString root = {});
 
     bool isInstalled() override;
-    void setEnvironment(const QList<Variable>& variables) override;
+    bool canWriteEnvironment() override;
+    bool setEnvironment(const QList<Variable>& variables) override;
     QStringList readEnvironment(const QStringList& names) override;
     bool isAppRunning() override;
     RestartOutcome restart() override;
+    HandRestart handRestart() const override { return HandRestart::shellLine; }
 
     Mode mode();
 

@@ -32,9 +32,10 @@ QStringList LaunchctlOllamaServerControl::launchctlArguments(const Variable& v) 
     return {QStringLiteral("unsetenv"), v.name};
 }
 
-void LaunchctlOllamaServerControl::setEnvironment(const QList<Variable>& variables) {
+bool LaunchctlOllamaServerControl::setEnvironment(const QList<Variable>& variables) {
     // No shell: each value is one argument. Exit status and output tell nothing the read-back won't.
     for (const Variable& v : variables) runner_.runProcess(launchctl, launchctlArguments(v));
+    return true;
 }
 
 QStringList LaunchctlOllamaServerControl::readEnvironment(const QStringList& names) {

@@ -47,10 +47,12 @@ public:
                                  QString home, QString root = {});
 
     bool isInstalled() override;
-    void setEnvironment(const QList<Variable>& variables) override;
+    bool canWriteEnvironment() override { return true; }
+    bool setEnvironment(const QList<Variable>& variables) override;
     QStringList readEnvironment(const QStringList& names) override;
     bool isAppRunning() override;
     RestartOutcome restart() override;
+    HandRestart handRestart() const override { return HandRestart::reopen; }
 
     // The `launchctl` arguments that set or remove one variable.
     static QStringList launchctlArguments(const Variable& variable);
