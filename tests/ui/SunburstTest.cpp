@@ -1,6 +1,6 @@
 #include "ui/disk/Sunburst.h"
 
-#include <QPainterPath>
+#include <QPolygonF>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -148,9 +148,13 @@ TEST(SunburstGeometry, ClockwiseFromTwelveRadiiFromTheSmallerSide) {
     EXPECT_EQ(sunburstWedgeSteps(0, 5.9), 2);
     EXPECT_EQ(sunburstWedgeSteps(0, 7), 3);
     EXPECT_EQ(sunburstWedgeSteps(0, 360), 180);
-    QPainterPath path;
-    addSunburstWedge(path, g.centre, 0, 90, 50, 60);
-    EXPECT_EQ(path.elementCount(), 1 + 45 + 46 + 1) << "two arcs of n + 1 points each, closed";
+    QPolygonF outline;
+    addSunburstWedge(outline, g.centre, 0, 90, 50, 60);
+    ASSERT_EQ(outline.size(), 2 * 46) << "two arcs of n + 1 points each";
+    EXPECT_NEAR(outline[0].x(), 300, 1e-9);
+    EXPECT_NEAR(outline[0].y(), 125 - 60, 1e-9) << "starts on the outer arc at the start angle";
+    EXPECT_NEAR(outline[45].x(), 360, 1e-9) << "the outer arc ends at the end angle";
+    EXPECT_NEAR(outline[91].y(), 125 - 50, 1e-9) << "back along the inner arc to the start";
 }
 
 TEST(SunburstHitIndex, BandThenAngleGapsAndHoleHitNothing) {

@@ -1,8 +1,10 @@
 #include "ui/disk/Sunburst.h"
 
 #include "platform/ByteCountFormatter.h"
+#include "ui/disk/ChartPalette.h"
 
-#include <QPainterPath>
+#include <QPainter>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 
@@ -60,13 +62,28 @@ int sunburstWedgeSteps(double start, double end) {
     return std::max(2, int(sweep / 2));
 }
 
-void addSunburstWedge(QPainterPath& path, QPointF centre, double start, double end, double inner, double outer) {
+void addSunburstWedge(QPolygonF& outline, QPointF centre, double start, double end, double inner, double outer) {
     const double sweep = std::max(0.01, end - start);
     const int n = sunburstWedgeSteps(start, end);
-    path.moveTo(sunburstPoint(centre, start, outer));
-    for (int i = 1; i <= n; ++i) path.lineTo(sunburstPoint(centre, start + i * sweep / n, outer));
-    for (int i = n; i >= 0; --i) path.lineTo(sunburstPoint(centre, start + i * sweep / n, inner));
-    path.closeSubpath();
+    outline.reserve(outline.size() + 2 * (n + 1));
+    for (int i = 0; i <= n; ++i) outline << sunburstPoint(centre, start + i * sweep / n, outer);
+    for (int i = n; i >= 0; --i) outline << sunburstPoint(centre, start + i * sweep / n, inner);
+}
+
+void paintSunburst(QPainter& painter, const std::vector<SunburstSegment>& segments, const SunburstGeometry& geometry,
+                   const MapNode* hovered, bool dark) {
+    if (geometry.ringWidth <= 0) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QPolygonF outline;
+    for (const SunburstSegment& s : segments) {
+        outline.clear();
+        addSunburstWedge(outline, geometry.centre, s.start, s.end, geometry.inner(s.ring), geometry.outer(s.ring));
+        QColor color = mapSlotColor(s.slot).resolve(dark);
+        color.setAlphaF(color.alphaF() * sunburstOpacity(s, hovered));
+        painter.setBrush(color);
+        painter.drawPolygon(outline);
+    }
 }
 
 SunburstHitIndex::SunburstHitIndex(const std::vector<SunburstSegment>& segments) {

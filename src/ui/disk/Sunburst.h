@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-class QPainterPath;
+class QPainter;
+class QPolygonF;
 
 namespace tavimo {
 
@@ -56,8 +57,13 @@ struct SunburstGeometry {
 QPointF sunburstPoint(QPointF centre, double degrees, double radius);
 // Steps per arc: one about every 2°, at least 2.
 int sunburstWedgeSteps(double start, double end);
-// The wedge's outline: the outer arc forward, the inner arc back, closed.
-void addSunburstWedge(QPainterPath& path, QPointF centre, double start, double end, double inner, double outer);
+// The wedge's outline: the outer arc forward, then the inner arc back (a polygon closes itself).
+void addSunburstWedge(QPolygonF& outline, QPointF centre, double start, double end, double inner, double outer);
+
+// Fills every wedge in one antialiased pass, in the palette of the dark or light
+// appearance, at the opacity the hovered node gives it.
+void paintSunburst(QPainter& painter, const std::vector<SunburstSegment>& segments, const SunburstGeometry& geometry,
+                   const MapNode* hovered, bool dark);
 
 // The wedges of each ring in angular order, for hit tests by radius band and angle.
 class SunburstHitIndex {

@@ -1,10 +1,6 @@
 #include "ui/disk/SunburstItem.h"
 
-#include "ui/disk/ChartPalette.h"
 #include "ui/disk/MapNodeRef.h"
-
-#include <QPainter>
-#include <QPainterPath>
 
 namespace tavimo {
 
@@ -68,17 +64,7 @@ MapNode::Ptr SunburstItem::hit(QPointF point) const {
 QVariant SunburstItem::nodeAt(QPointF point) const { return MapNodeRef::wrap(hit(point)); }
 
 void SunburstItem::paint(QPainter* painter) {
-    const SunburstGeometry g = SunburstGeometry::of(size());
-    if (g.ringWidth <= 0) return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    for (const SunburstSegment& s : segments_) {
-        QPainterPath path;
-        addSunburstWedge(path, g.centre, s.start, s.end, g.inner(s.ring), g.outer(s.ring));
-        QColor color = mapSlotColor(s.slot).resolve(dark_);
-        color.setAlphaF(color.alphaF() * sunburstOpacity(s, hovered_.get()));
-        painter->fillPath(path, color);
-    }
+    paintSunburst(*painter, segments_, SunburstGeometry::of(size()), hovered_.get(), dark_);
 }
 
 void SunburstItem::pointAt(QPointF point) {
