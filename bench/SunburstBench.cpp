@@ -5,7 +5,7 @@
 // the tree of a real scan of /usr.
 #include "disk/DiskMapScanner.h"
 #include "platform/Defaults.h"
-#include "platform/VolumeSource.h"
+#include "support/FakeVolumeSource.h"
 #include "support/RootedFolderReader.h"
 #include "ui/disk/Sunburst.h"
 
@@ -88,21 +88,14 @@ const MapNode::Ptr& cappedTree() {
     return root;
 }
 
-class NoVolumes final : public VolumeSource {
-public:
-    QList<Volume> volumes() const override { return {}; }
-    QList<Mount> mounts() const override { return {}; }
-    std::optional<QString> wholeDiskName(const QString&) const override { return std::nullopt; }
-    std::optional<Capacity> capacity(const QString&) const override { return std::nullopt; }
-};
-
 // The disk map's own scan of /usr, run once.
 const MapNode::Ptr& scannedTree() {
     static const MapNode::Ptr root = [] {
         QTemporaryDir scratch;
         Defaults defaults(scratch.filePath(QStringLiteral("defaults.ini")));
         const test::RootedFolderReader reader(QStringLiteral("/usr"));
-        const NoVolumes volumes;
+        // Nothing mounted inside the tree.
+        const test::FakeVolumeSource volumes;
         DiskMapScanner::Services services;
         services.volumes = &volumes;
         services.folders = &reader;
