@@ -111,4 +111,9 @@ for shot in panel main desktop; do
   sd=$(convert "$out/$shot.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
   awk -v s="$sd" 'BEGIN { exit !(s < 0.002) }' && fail "$shot.png is blank"
 done
+# The app ends before the display it draws on: it never sees its X connection break.
+xs_stop
+if grep -qi 'connection broke\|XIO' "$out/app.log"; then
+  fail "the app lost its display before it ended"
+fi
 echo "screens: wrote $(ls "$out"/*.png | wc -l) screenshots to $out"
