@@ -155,6 +155,20 @@ TEST_F(DiskMapViews, CardPhasesInBothModesAndAppearances) {
             EXPECT_EQ(chart->property("centreName").toString(), first.node->name);
         }
         h.screenshot("DiskMapSection-finished" + look.suffix());
+        if (look.geek) {
+            // Into the hole: the wedge that set the hover lets it go. A click on the
+            // wedge opens it; a click on the centre goes back up.
+            const QPoint centre = chart->mapToScene(SunburstGeometry::of(chart->size()).centre).toPoint();
+            QTest::mouseMove(card->window(), centre);
+            EXPECT_TRUE(test::waitUntil([&] { return !MapNodeRef::unwrap(card->property("hovered")); }));
+            const SunburstSegment first = chart->segments().front();
+            const SunburstGeometry g = SunburstGeometry::of(chart->size());
+            const QPointF local = sunburstPoint(g.centre, (first.start + first.end) / 2, (g.inner(0) + g.outer(0)) / 2);
+            QTest::mouseClick(card->window(), Qt::LeftButton, {}, chart->mapToScene(local).toPoint());
+            EXPECT_EQ(scanner->current(), first.node);
+            QTest::mouseClick(card->window(), Qt::LeftButton, {}, centre);
+            EXPECT_EQ(scanner->current(), scanner->root());
+        }
 
         // Two levels down: the largest folder, then its largest.
         const MapNode::Ptr top = scanner->root()->children.front();
