@@ -1,6 +1,7 @@
 // The free-space history, its forecast and finding a path in a disk-map tree.
 #include "disk/DiskAdvisor.h"
 
+#include "disk/VariantList.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
@@ -21,20 +22,6 @@ constexpr double kForecastWindowSeconds = 1'814'400;  // 21 days
 constexpr double kMinimumSpanSeconds = 259'200;       // 3 days
 constexpr double kDaySeconds = 86'400;
 
-bool isNumber(const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 QVariantList history(const Defaults& defaults) {
@@ -44,7 +31,7 @@ QVariantList history(const Defaults& defaults) {
     for (const QVariant& sample : samples) {
         if (sample.metaType().id() != QMetaType::QVariantList) return {};
         for (const QVariant& n : sample.toList())
-            if (!isNumber(n)) return {};
+            if (!isNumberVariant(n)) return {};
     }
     return samples;
 }

@@ -14,4 +14,19 @@ QVariantList variantList(const QList<T>& records) {
     return list;
 }
 
+// A stored value that holds a number (of any width), not text that looks like one.
+inline bool isNumberVariant(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace tavimo

@@ -39,6 +39,11 @@ public:
         bool isDiskImage = false;
         // The kernel's name of the whole disk that holds the volume ("sda", "nvme0n1").
         std::optional<QString> wholeDisk;
+        bool isReadOnly = false;
+        // The file system's UUID; none when it has none.
+        std::optional<QString> uuid = std::nullopt;
+        // The product name of the whole disk, untrimmed; none when the disk reports none.
+        std::optional<QString> diskModel = std::nullopt;
     };
 
     // Any mount point, also those the file manager hides.

@@ -107,6 +107,8 @@ QList<LinuxVolumeSource::MountLine> LinuxVolumeSource::parseMountInfo(const QByt
         line.path = unescapeOctal(fields[4]);
         line.fileSystem = QString::fromLatin1(fields[dash + 1]);
         line.source = unescapeOctal(fields[dash + 2]);
+        for (const QByteArray& options : {fields[5], fields.value(dash + 3)})
+            if (options.split(',').contains("ro")) line.readOnly = true;
         lines << line;
     }
     return lines;
@@ -145,6 +147,10 @@ QList<VolumeSource::Volume> LinuxVolumeSource::volumes() const {
     const QString byLabel = dev_ + QStringLiteral("/disk/by-label/");
     for (const QString& label : linuxfs::listFolder(byLabel).value_or(QStringList()))
         labels.insert(lastComponent(QFileInfo(byLabel + label).symLinkTarget()), unescapeHex(label));
+    QHash<QString, QString> uuids;
+    const QString byUuid = dev_ + QStringLiteral("/disk/by-uuid/");
+    for (const QString& uuid : linuxfs::listFolder(byUuid).value_or(QStringList()))
+        uuids.insert(lastComponent(QFileInfo(byUuid + uuid).symLinkTarget()), uuid);
 
     QList<Volume> found;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -161,9 +167,13 @@ QList<VolumeSource::Volume> LinuxVolumeSource::volumes() const {
         v.capacity = capacity(line.path);
         v.isLocal = !network;
         v.isRootFileSystem = line.path == QStringLiteral("/");
+        v.isReadOnly = line.readOnly;
         if (!network) {
             v.name = labels.value(lastComponent(device));
+            if (const auto uuid = uuids.find(lastComponent(device)); uuid != uuids.end()) v.uuid = *uuid;
             const QString disk = wholeDiskFolder(device);
+            if (const auto model = linuxfs::readSmallFile(disk + QStringLiteral("/device/model")))
+                v.diskModel = QString::fromUtf8(*model).remove(u'\n');
             v.wholeDisk = lastComponent(disk);
             v.isDiskImage = v.wholeDisk->startsWith(QStringLiteral("loop"));
             if (const auto removable = linuxfs::readTrimmed(disk + QStringLiteral("/removable")))

@@ -26,6 +26,8 @@ public:
         QString path;
         QString fileSystem;
         QString source;
+        // Mounted read-only (the mount's or the file system's own options say "ro").
+        bool readOnly = false;
     };
     static QList<MountLine> parseMountInfo(const QByteArray& text);
 

@@ -1,6 +1,7 @@
 #include "platform/macos/SystemProfiler.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/HorizontalSpace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +29,26 @@ QStringList probeDisplayModelNames(CommandRunner& runner) {
     const ProcessResult r = runner.runProcess(
         QStringLiteral("/usr/sbin/system_profiler"), {QStringLiteral("SPDisplaysDataType"), QStringLiteral("-json")});
     return displayModelNames(r.output);
+}
+
+QList<int> rotationalRates(const QString& output) {
+    QList<int> rates;
+    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.contains(QStringLiteral("Rotational Rate:"))) continue;
+        const QStringList pieces = line.split(u':', Qt::SkipEmptyParts);
+        const QString piece = trimHorizontalSpace(pieces.isEmpty() ? QString() : pieces.last());
+        bool ok = false;
+        const int rate = piece.toInt(&ok, 10);
+        if (ok) rates << rate;
+    }
+    return rates;
+}
+
+QList<int> probeRotationalRates(CommandRunner& runner) {
+    const ProcessResult r = runner.runProcess(
+        QStringLiteral("/usr/sbin/system_profiler"),
+        {QStringLiteral("SPSerialATADataType"), QStringLiteral("SPUSBDataType"), QStringLiteral("SPThunderboltDataType")});
+    return rotationalRates(r.output);
 }
 
 } // namespace tavimo::systemprofiler

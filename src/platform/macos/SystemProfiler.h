@@ -18,4 +18,12 @@ QStringList displayModelNames(const QString& output);
 // from it. Blocks while the tool runs.
 QStringList probeDisplayModelNames(CommandRunner& runner);
 
+// The rotational rates (RPM) in the output of `system_profiler SPSerialATADataType
+// SPUSBDataType SPThunderboltDataType`, in output order; a rate given in words is
+// left out.
+QList<int> rotationalRates(const QString& output);
+
+// Runs that command and reads the rates from it. Blocks while the tool runs.
+QList<int> probeRotationalRates(CommandRunner& runner);
+
 } // namespace tavimo::systemprofiler
