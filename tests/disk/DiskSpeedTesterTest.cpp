@@ -1,6 +1,6 @@
 #include "disk/DiskSpeedTester.h"
-#include "platform/BlockDevices.h"
 #include "platform/Defaults.h"
+#include "support/FakeBlockDevices.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeSource.h"
 #include "support/HeldQueues.h"
@@ -15,20 +15,12 @@ using test::FakeVolumeSource;
 
 namespace {
 
-// Drives and counters the test sets.
-struct FakeDevices final : BlockDevices {
-    QList<Disk> disks;
-    QList<Counters> counters;
-    QList<Disk> physicalDisks() const override { return disks; }
-    QList<Counters> ioCounters() const override { return counters; }
-};
-
 struct Tester : ::testing::Test {
     test::TempDir dir;
     Defaults defaults{dir.file("defaults.ini")};
     test::FakeClock clock;
     FakeVolumeSource volumes;
-    FakeDevices devices;
+    test::FakeBlockDevices devices;
     test::HeldQueues held;
     // Work due after a delay, with its delay.
     QList<std::pair<double, std::function<void()>>> later;
