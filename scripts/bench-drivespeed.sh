@@ -17,8 +17,9 @@ scratch="$folder/.tavimo-fio.tmp"
 trap 'rm -f "$scratch"' EXIT
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+direct=1
 fioRun() {  # rw → MB/s
-  fio --name=bench --filename="$scratch" --rw="$1" --bs=8M --size=512M --direct=1 --end_fsync=1 \
+  fio --name=bench --filename="$scratch" --rw="$1" --bs=8M --size=512M --direct=$direct --end_fsync=1 \
       --output-format=json 2>/dev/null |
     python3 -c 'import json,sys; j=json.load(sys.stdin)["jobs"][0]; print("%.1f" % (j[sys.argv[1]]["bw_bytes"] / 1048576))' "$1"
 }
@@ -26,7 +27,9 @@ fioRun() {  # rw → MB/s
 oursW=() oursR=() fioW=() fioR=() note=""
 for _ in 1 2 3; do
   read -r w r mode < <("$tester" "$folder"; echo)
-  oursW+=("$w"); oursR+=("$r"); [ "${mode:-}" = buffered ] && note=" (this file system refuses uncached I/O: both measure through the cache)"
+  oursW+=("$w"); oursR+=("$r"); if [ "${mode:-}" = buffered ]; then
+    direct=0 note=" (this file system refuses uncached I/O: both measure through the cache)"
+  fi
   fioW+=("$(fioRun write)"); fioR+=("$(fioRun read)")
   rm -f "$scratch"
 done
