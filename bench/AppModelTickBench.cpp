@@ -1,6 +1,8 @@
 #include "SampleFixtureMachine.h"
+#include "SleepingProcesses.h"
 #include "platform/linux/LinuxGPURegistry.h"
 #include "platform/linux/LinuxProcessSource.h"
+#include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxSensorSource.h"
 #include "platform/linux/LinuxSystemSource.h"
 #include "support/AppModelFixture.h"
@@ -9,9 +11,40 @@
 
 using namespace tavimo;
 
-// One full tick of the hub over fake sources with 1000 processes, a second apart,
-// every process using a little CPU.
-static void BM_AppModelTick(benchmark::State& state) {
+// One full tick of the hub on this machine's real /proc, with N real sleeping
+// processes added: the real process table, system snapshot, thermal read and GPU
+// list, and the per-process GPU use over a GPU card of the fixture tree (this
+// machine has none) so that its descriptor walk runs over the real processes. The
+// clock moves a second per tick, as with the panel open. The other tick steps run
+// over the fixture's fakes.
+static void BM_AppModelTickRealProc(benchmark::State& state) {
+    bench::SleepingProcesses sleepers(int(state.range(0)));
+    bench::FixtureMachine& m = bench::fixtureMachine();
+    test::AppModelFixture f;
+    LinuxGPURegistry gpus(m.sys(), QStringLiteral("/proc"), f.clock, {}, &LinuxProcessTable::system());
+    AppModel::Setup setup = f.setup();
+    setup.processes = nullptr;  // this machine's processes
+    setup.systemMonitor =
+        std::make_unique<SystemMonitor>(SystemSource::system(), gpus, SensorSource::system(), f.clock, false);
+    AppModel model(std::move(setup));
+    for (int warm = 0; warm < 6; ++warm) {  // one whole round of the GPU descriptor walk
+        f.clock.advance(1);
+        model.tick();
+    }
+    for (auto _ : state) {
+        f.clock.advance(1);
+        model.tick();
+    }
+    state.counters["processes"] = double(model.processes().size());
+    state.counters["per_process"] = benchmark::Counter(double(model.processes().size()),
+                                                       benchmark::Counter::kIsIterationInvariantRate
+                                                           | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AppModelTickRealProc)->Arg(100)->Arg(500)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The tick's own logic over fake sources with 1000 processes, a second apart,
+// every process using a little CPU: no sampling cost at all.
+static void BM_AppModelTickOverFakes(benchmark::State& state) {
     test::AppModelFixture f;
     for (int i = 1; i <= state.range(0); ++i)
         f.processes.add(i, "/usr/bin/proc" + QByteArray::number(i), std::uint64_t(i) * 1000, i > 1 ? 1 : 0);
@@ -26,29 +59,12 @@ static void BM_AppModelTick(benchmark::State& state) {
         model->tick();
     }
 }
-BENCHMARK(BM_AppModelTick)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AppModelTickOverFakes)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same tick with the real Linux samplers for the system snapshot, its thermal
-// read, the per-process GPU use and the GPU list: over this machine's own sources
-// (no hwmon chips, no GPU) with the 1000 fake processes above.
-static void BM_AppModelTickLiveSampling(benchmark::State& state) {
-    test::AppModelFixture f;
-    for (int i = 1; i <= state.range(0); ++i)
-        f.processes.add(i, "/usr/bin/proc" + QByteArray::number(i), std::uint64_t(i) * 1000, i > 1 ? 1 : 0);
-    AppModel::Setup setup = f.setup();
-    setup.systemMonitor = std::make_unique<SystemMonitor>();
-    AppModel model(std::move(setup));
-    for (auto _ : state) {
-        f.clock.advance(1);
-        model.tick();
-    }
-}
-BENCHMARK(BM_AppModelTickLiveSampling)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// The whole tick over the fixture machine's /proc and /sys: 3000 processes with
-// 20 descriptors each, a GPU, hwmon sensors. Between descriptor walks (every 5 s,
-// on the background pool) a tick reads only the known DRM descriptors.
-static void BM_AppModelTickFixtureMachine(benchmark::State& state) {
+// The whole tick over the fixture machine's trees of regular files (3000
+// processes with 20 descriptors each, a GPU, hwmon sensors). Regular files cost
+// less to read than procfs, so this is the code's cost, not a machine's.
+static void BM_AppModelTickFixtureFiles(benchmark::State& state) {
     bench::FixtureMachine& m = bench::fixtureMachine();
     test::AppModelFixture f;
     LinuxProcessSource processes(m.proc());
@@ -66,4 +82,4 @@ static void BM_AppModelTickFixtureMachine(benchmark::State& state) {
     state.counters["processes"] = double(model.processes().size());
     state.counters["gpuClients"] = double(model.gpuClients().size());
 }
-BENCHMARK(BM_AppModelTickFixtureMachine)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AppModelTickFixtureFiles)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -1,32 +1,37 @@
+#include "SleepingProcesses.h"
+#include "platform/linux/LinuxProcessTable.h"
 #include "sampling/ProcessMonitor.h"
-#include "support/FakeClock.h"
-#include "support/FakeProcessSource.h"
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 using namespace tavimo;
 
-// One sample over this machine's real process table.
-static void BM_ProcessSampleLive(benchmark::State& state) {
-    ProcessMonitor monitor;
-    monitor.sample();
-    for (auto _ : state) benchmark::DoNotOptimize(monitor.sample());
-}
-BENCHMARK(BM_ProcessSampleLive)->Unit(benchmark::kMillisecond);
+namespace {
 
-// One sample over a fake table of N processes, names already cached.
-static void BM_ProcessSampleFake(benchmark::State& state) {
-    test::FakeProcessSource src;
-    test::FakeClock clock;
-    for (int i = 1; i <= state.range(0); ++i)
-        src.add(i, "/usr/bin/proc" + QByteArray::number(i), std::uint64_t(i) * 1000);
-    ProcessMonitor monitor(src, clock);
-    monitor.sample();
-    for (auto _ : state) {
-        clock.advance(1);
-        benchmark::DoNotOptimize(monitor.sample());
-    }
+// Samples in steady state (names known) with N real sleeping processes added; the
+// per-process figure divides by the processes the sample returned.
+void sampleRealProc(benchmark::State& state, std::optional<int> keptFileBudget) {
+    bench::SleepingProcesses sleepers(int(state.range(0)));
+    LinuxProcessTable table(QStringLiteral("/proc"), keptFileBudget);
+    ProcessMonitor monitor(table, ProcessSource::system(), Clock::system());
+    std::size_t sampled = monitor.sample().size();
+    for (auto _ : state) sampled = monitor.sample().size();
+    state.counters["processes"] = double(sampled);
+    state.counters["per_process"] =
+        benchmark::Counter(double(sampled), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ProcessSampleFake)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// One process sample on this machine's real /proc, stat files kept open.
+static void BM_ProcessSampleRealProc(benchmark::State& state) { sampleRealProc(state, std::nullopt); }
+BENCHMARK(BM_ProcessSampleRealProc)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+// The same when no stat file may stay open: each is opened, read and closed on
+// every sample, as beyond the open-file limit.
+static void BM_ProcessSampleRealProcNoKeptFiles(benchmark::State& state) { sampleRealProc(state, 0); }
+BENCHMARK(BM_ProcessSampleRealProcNoKeptFiles)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,4 +1,6 @@
+#include "SleepingProcesses.h"
 #include "platform/linux/LinuxGPURegistry.h"
+#include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxSensorSource.h"
 #include "platform/linux/LinuxSystemSource.h"
 #include "sampling/GPUInfo.h"
@@ -64,27 +66,40 @@ static void BM_GPUListFixture(benchmark::State& state) {
 }
 BENCHMARK(BM_GPUListFixture)->Unit(benchmark::kMicrosecond);
 
-// A tick between descriptor walks: only the known DRM descriptors' fdinfo is read.
-static void BM_GPUClientsFixtureCached(benchmark::State& state) {
+// The per-process GPU use between rounds over the fixture's regular files (3000
+// processes, every 50th holding a render node).
+static void BM_GPUClientsFixtureFiles(benchmark::State& state) {
     bench::FixtureMachine& m = bench::fixtureMachine();
-    LinuxGPURegistry registry(m.sys(), m.proc(), m.clock, {}, [](std::function<void()> work) { work(); });
+    LinuxGPURegistry registry(m.sys(), m.proc(), m.clock);
     SystemMonitor monitor(SystemSource::system(), registry, SensorSource::system(), m.clock, false);
     monitor.gpuClients();
-    for (auto _ : state) benchmark::DoNotOptimize(monitor.gpuClients());
+    for (auto _ : state) {
+        m.clock.advance(1);
+        benchmark::DoNotOptimize(monitor.gpuClients());
+    }
     state.counters["clients"] = double(monitor.gpuClients().size());
 }
-BENCHMARK(BM_GPUClientsFixtureCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GPUClientsFixtureFiles)->Unit(benchmark::kMicrosecond);
 
-// The walk over every descriptor of every process that finds the DRM holders; it
-// runs on the background pool, at most every 5 s.
-static void BM_DRMHolderWalkFixture(benchmark::State& state) {
-    const QString proc = bench::fixtureMachine().proc();
-    for (auto _ : state) benchmark::DoNotOptimize(LinuxGPURegistry::findHolders(proc));
+// The per-process GPU use step of one tick on this machine's real /proc with N
+// real sleeping processes added, over a GPU card of the fixture tree (this machine
+// has none): the known holders' fdinfo and this tick's share of the descriptor
+// walk, a second after the previous tick.
+static void BM_GPUClientsRealProc(benchmark::State& state) {
+    bench::SleepingProcesses sleepers(int(state.range(0)));
+    bench::FixtureMachine& m = bench::fixtureMachine();
+    LinuxProcessTable table;
+    std::vector<ProcessTable::Entry> entries;
+    table.read(entries);
+    LinuxGPURegistry registry(m.sys(), QStringLiteral("/proc"), m.clock, {}, &table);
+    for (int warm = 0; warm < 6; ++warm) {
+        m.clock.advance(1);
+        registry.clients();
+    }
+    for (auto _ : state) {
+        m.clock.advance(1);
+        benchmark::DoNotOptimize(registry.clients());
+    }
+    state.counters["processes"] = double(table.userProcesses().size());
 }
-BENCHMARK(BM_DRMHolderWalkFixture)->Unit(benchmark::kMillisecond);
-
-// The same walk over this machine's real process table.
-static void BM_DRMHolderWalkLive(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(LinuxGPURegistry::findHolders(QStringLiteral("/proc")));
-}
-BENCHMARK(BM_DRMHolderWalkLive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GPUClientsRealProc)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);

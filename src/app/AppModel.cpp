@@ -55,7 +55,8 @@ AppModel::AppModel(Setup setup)
       learning_(setup.learning ? *setup.learning : MacLearning::shared()),
       routines_(setup.routines ? *setup.routines : Routines::shared()),
       ownPID_(processSource_.ownPID()),
-      monitor_(std::make_unique<ProcessMonitor>(processSource_, clock_)),
+      monitor_(setup.processes ? std::make_unique<ProcessMonitor>(processSource_, clock_)
+                               : std::make_unique<ProcessMonitor>(ProcessTable::system(), processSource_, clock_)),
       systemMonitor_(setup.systemMonitor ? std::move(setup.systemMonitor) : std::make_unique<SystemMonitor>()),
       optimizer_(std::make_unique<AIOptimizer>(control_, processSource_, commands_, runner_)),
       autoOptimizer_(std::make_unique<AIOptimizer>(control_, processSource_, commands_, runner_)),

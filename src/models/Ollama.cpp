@@ -272,6 +272,12 @@ void Ollama::unload(const QString& model) {
 }
 
 std::optional<double> Ollama::parseParamsB(const QString& text) {
+    // A parameter count is a finite number of zero or more: "-7B", "NaN" and "INF"
+    // read as numbers but count nothing.
+    const auto count = [](std::optional<double> n) -> std::optional<double> {
+        if (!n || !std::isfinite(*n) || *n < 0) return std::nullopt;
+        return n;
+    };
     QString s = text.toUpper();
     qsizetype start = 0, end = s.size();
     const auto blank = [&](qsizetype i) { return s.at(i) == QLatin1Char(' ') || s.at(i) == QLatin1Char('\t'); };
@@ -279,10 +285,10 @@ std::optional<double> Ollama::parseParamsB(const QString& text) {
     while (end > start && blank(end - 1)) --end;
     s = s.mid(start, end - start);
     if (s.endsWith(QLatin1Char('B')))
-        if (auto n = fullNumber(s.chopped(1))) return n;
+        if (auto n = count(fullNumber(s.chopped(1)))) return n;
     if (s.endsWith(QLatin1Char('M')))
-        if (auto n = fullNumber(s.chopped(1))) return *n / 1000.0;
-    return fullNumber(s);
+        if (auto n = count(fullNumber(s.chopped(1)))) return *n / 1000.0;
+    return count(fullNumber(s));
 }
 
 void Ollama::measureSpeed(bool boosted) {

@@ -12,7 +12,8 @@ class HardwareSource {
 public:
     virtual ~HardwareSource() = default;
 
-    virtual bool isArm64() const = 0;
+    // Apple's own processors (an Apple machine, whatever system it runs).
+    virtual bool isAppleSilicon() const = 0;
     virtual int physicalCores() const = 0;
     // Performance cores of a hybrid processor; 0 where cores are all alike.
     virtual int performanceCores() const = 0;

@@ -11,7 +11,10 @@ namespace tavimo {
 
 // One temperature sensor a platform exposes outside an SMC (Linux hwmon).
 struct TemperatureSensor {
-    enum class Kind { cpu, gpu, other };
+    // `zone` is the firmware's (ACPI) thermal zone: the machine's heat where no
+    // processor sensor is there; `other` is anything else (disks, NVMe, batteries,
+    // network chips), which says nothing about the machine's heat.
+    enum class Kind { cpu, gpu, zone, other };
     Kind kind = Kind::other;
     QString chip;   // driver name, "coretemp", "amdgpu" …
     QString label;  // "Package id 0", "edge" …; empty when unlabelled

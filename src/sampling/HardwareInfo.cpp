@@ -11,7 +11,7 @@ QString HardwareInfo::cleanBrand(QString brand) {
 
 HardwareInfo HardwareInfo::probe(const HardwareSource& source) {
     HardwareInfo h;
-    h.isAppleSilicon = source.isArm64();
+    h.isAppleSilicon = source.isAppleSilicon();
     h.physicalCores = source.physicalCores();
     h.performanceCores = source.performanceCores();
     h.ramGB = double(source.physicalMemoryBytes()) / double(1ull << 30);

@@ -1,46 +1,55 @@
 #include "sampling/ProcessMonitor.h"
 
+#include "platform/ListedProcessTable.h"
+
 #include <algorithm>
 
 namespace tavimo {
 
+ProcessMonitor::ProcessMonitor() : ProcessMonitor(ProcessTable::system(), ProcessSource::system(), Clock::system()) {}
+
 ProcessMonitor::ProcessMonitor(const ProcessSource& source, const Clock& clock)
-    : source_(source), clock_(clock), coreCount_(std::max(1, source.activeProcessorCount())) {}
+    : ownTable_(std::make_unique<ListedProcessTable>(source)), table_(*ownTable_), source_(source), clock_(clock),
+      coreCount_(std::max(1, source.activeProcessorCount())) {}
+
+ProcessMonitor::ProcessMonitor(ProcessTable& table, const ProcessSource& source, const Clock& clock)
+    : table_(table), source_(source), clock_(clock), coreCount_(std::max(1, source.activeProcessorCount())) {}
 
 std::vector<ProcessSample> ProcessMonitor::sample() {
     const std::uint64_t now = clock_.uptimeNanos();
     const std::uint64_t interval = lastTime_ != 0 && now > lastTime_ ? now - lastTime_ : 0;
     lastTime_ = now;
 
-    QHash<std::int32_t, std::uint64_t> newCPU;
-    QHash<std::int32_t, QString> newNames;
-    const std::vector<std::int32_t> pids = source_.allPIDs();
-    newCPU.reserve(qsizetype(pids.size()));
-    newNames.reserve(qsizetype(pids.size()));
+    table_.read(entries_);
+    // Only processes of this sample are carried over, so a process that misses
+    // one is forgotten.
+    seen_.clear();
+    seen_.reserve(entries_.size());
 
     std::vector<ProcessSample> list;
-    list.reserve(pids.size());
-    for (const std::int32_t pid : pids) {
-        const auto info = source_.info(pid);
-        if (!info) continue;
-        const std::uint64_t cpu = info->cpuTimeNanos;
-        newCPU.insert(pid, cpu);
-
-        auto cached = nameCache_.constFind(pid);
-        const QString name = cached != nameCache_.constEnd() ? *cached : processName(pid, source_);
-        newNames.insert(pid, name);
-
+    list.reserve(entries_.size());
+    for (const ProcessTable::Entry& e : entries_) {
+        const Key key{e.pid, e.info.startTime};
+        const std::uint64_t cpu = e.info.cpuTimeNanos;
+        const auto earlier = std::lower_bound(known_.begin(), known_.end(), key,
+                                              [](const Known& k, const Key& key) { return k.key < key; });
         double share = 0;
-        if (interval != 0) {
-            auto earlier = lastCPU_.constFind(pid);
-            if (earlier != lastCPU_.constEnd() && cpu >= *earlier)
-                share = double(cpu - *earlier) / double(interval) / double(coreCount_) * 100.0;
+        QString name;
+        if (earlier != known_.end() && earlier->key == key) {
+            name = earlier->name;
+            if (interval != 0 && cpu >= earlier->cpu)
+                share = double(cpu - earlier->cpu) / double(interval) / double(coreCount_) * 100.0;
+        } else {
+            name = processName(e.pid, source_);
         }
-        list.push_back({pid, name, std::min(share, 100.0), info->parentPID});
+        seen_.push_back({key, cpu, name});
+        list.push_back({e.pid, std::move(name), std::min(share, 100.0), e.info.parentPID});
     }
+    // The platform's table lists by rising id already.
+    const auto byKey = [](const Known& a, const Known& b) { return a.key < b.key; };
+    if (!std::is_sorted(seen_.begin(), seen_.end(), byKey)) std::sort(seen_.begin(), seen_.end(), byKey);
+    known_.swap(seen_);
 
-    lastCPU_ = std::move(newCPU);
-    nameCache_ = std::move(newNames);
     std::stable_sort(list.begin(), list.end(), [](const ProcessSample& a, const ProcessSample& b) {
         return a.cpuPercentOfMac > b.cpuPercentOfMac;
     });

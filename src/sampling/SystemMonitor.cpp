@@ -11,7 +11,7 @@ namespace tavimo {
 
 SystemMonitor::SystemMonitor()
     : SystemMonitor(SystemSource::system(), GPURegistry::system(), SensorSource::system(), Clock::system(),
-                    HardwareSource::system().isArm64()) {}
+                    HardwareSource::system().isAppleSilicon()) {}
 
 SystemMonitor::SystemMonitor(const SystemSource& source, GPURegistry& registry, const SensorSource& sensors,
                              const Clock& clock, bool appleSilicon)

@@ -101,11 +101,22 @@ ThermalReading ThermalSensors::fromSensors(const SensorReadings& readings) {
 }
 
 ThermalState ThermalSensors::stateFromMarks(const std::vector<TemperatureSensor>& sensors) {
+    // The machine's heat is its processors' (CPU and GPU); the firmware's thermal
+    // zone stands in only where there is no processor sensor. A disk or a battery
+    // at its own mark is that device's business, not a hot machine.
+    using Kind = TemperatureSensor::Kind;
+    const bool processors = std::any_of(sensors.begin(), sensors.end(), [](const TemperatureSensor& s) {
+        return s.kind == Kind::cpu || s.kind == Kind::gpu;
+    });
+    const auto counts = [processors](Kind kind) {
+        return kind == Kind::cpu || kind == Kind::gpu || (!processors && kind == Kind::zone);
+    };
     // Critical at a sensor's critical mark; serious at its high mark or within 5 °C
     // of critical; fair within 10 °C of high or 15 °C of critical.
     constexpr double kNever = std::numeric_limits<double>::infinity();
     ThermalState worst = ThermalState::nominal;
     for (const TemperatureSensor& s : sensors) {
+        if (!counts(s.kind)) continue;
         const double t = s.celsius;
         // A missing or nonsensical mark never trips.
         const double high = s.high && *s.high > 0 ? *s.high : kNever;

@@ -32,7 +32,8 @@ public:
 
     // Platform sensor chips → reading (mean CPU and GPU temperatures, first fan).
     static ThermalReading fromSensors(const SensorReadings& readings);
-    // The thermal state a set of sensors implies from their own high and critical marks.
+    // The thermal state a set of sensors implies from their own high and critical
+    // marks: CPU and GPU sensors, else the firmware's thermal zone; never others.
     static ThermalState stateFromMarks(const std::vector<TemperatureSensor>& sensors);
 
     static bool isPlausible(double celsius) { return celsius > 10 && celsius < 125; }

@@ -195,7 +195,7 @@ TEST(AppModelGate, ShowingThePanelSamplesAtOnceAndEverySecond) {
 
 TEST(AppModelHardware, HandOffPublishesHardwareAndProfile) {
     AppModelFixture f;
-    f.hardware.arm64 = true;
+    f.hardware.appleSilicon = true;
     f.hardware.battery = true;
     auto model = f.make();
     EXPECT_TRUE(model->hardware().isAppleSilicon);

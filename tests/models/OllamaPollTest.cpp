@@ -215,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseParams, ::testing::Values(
     ParamsCase{"7B", 7.0}, ParamsCase{" 350m\t", 0.35}, ParamsCase{"13", 13.0}, ParamsCase{"8x7B", std::nullopt},
     ParamsCase{"8.0B", 8.0}, ParamsCase{"", std::nullopt}, ParamsCase{"B", std::nullopt},
     ParamsCase{"7B\n", std::nullopt}, ParamsCase{"1.5b", 1.5}, ParamsCase{"1,000M", std::nullopt},
-    ParamsCase{"1,5B", std::nullopt}));
+    ParamsCase{"1,5B", std::nullopt}, ParamsCase{"-7B", std::nullopt}, ParamsCase{"NaN", std::nullopt},
+    ParamsCase{"INF", std::nullopt}, ParamsCase{"infB", std::nullopt}, ParamsCase{"-350M", std::nullopt}));
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "support/FakeClock.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -53,9 +56,6 @@ QByteArray fdinfo(const char* pdev, int clientID, quint64 gfx, quint64 compute) 
         + QByteArray::number(gfx) + " ns\ndrm-engine-compute:\t" + QByteArray::number(compute)
         + " ns\ndrm-engine-capacity-gfx:\t2\n";
 }
-
-// Runs the descriptor walk at once, so a test sees its result when clients() returns.
-void inPlace(std::function<void()> work) { work(); }
 
 } // namespace
 
@@ -123,7 +123,7 @@ TEST(LinuxGPURegistryTest, ClientsFromFdinfo) {
     QFile::link("/dev/pts/0", dir.file("proc/400/fd/0"));
 
     test::FakeClock clock;
-    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")}, inPlace);
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
     const auto clients = reg.clients();
     ASSERT_TRUE(clients.has_value());
     ASSERT_EQ(clients->size(), 3u) << "one client per DRM client id; files without one are no clients";
@@ -136,57 +136,58 @@ TEST(LinuxGPURegistryTest, ClientsFromFdinfo) {
     EXPECT_LE(clients->front().cardID, clients->back().cardID) << "card by card";
 }
 
-TEST(LinuxGPURegistryTest, HolderListIsRefreshedEveryFewSeconds) {
+TEST(LinuxGPURegistryTest, KnownHoldersAreReadEveryTickAndNewOnesFoundWithinTheRound) {
     TempDir dir;
     writeCards(dir);
-    holdDrm(dir, 100, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
+    // Ten processes; the first call looks at all of them, later calls at a share.
+    for (int pid = 1; pid <= 10; ++pid) {
+        dir.write(QStringLiteral("proc/%1/comm").arg(pid), "proc\n");
+        QDir().mkpath(dir.file(QStringLiteral("proc/%1/fd").arg(pid)));
+        QFile::link("/dev/pts/0", dir.file(QStringLiteral("proc/%1/fd/0").arg(pid)));
+    }
+    holdDrm(dir, 3, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
     test::FakeClock clock;
-    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")}, inPlace);
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")});
     ASSERT_EQ(reg.clients()->size(), 1u);
 
-    // Between walks, the known descriptors are read afresh and new holders wait.
-    dir.write("proc/100/fdinfo/5", fdinfo("0000:03:00.0", 7, 2500, 0));
-    holdDrm(dir, 101, "late", 4, fdinfo("0000:03:00.0", 8, 10, 0));
+    // Process 9 opens the GPU after the first round; the holder's use changes.
+    holdDrm(dir, 9, "late", 4, fdinfo("0000:03:00.0", 8, 10, 0));
+    dir.write("proc/3/fdinfo/5", fdinfo("0000:03:00.0", 7, 2500, 0));
+    for (int second = 1; second <= 4; ++second) {
+        clock.advance(1);
+        const auto between = reg.clients();
+        ASSERT_EQ(between->size(), 1u) << "process 9 waits for its turn; second " << second;
+        EXPECT_EQ(between->at(0).engineNanos, 2500u) << "the known holder is read on every tick";
+    }
     clock.advance(1);
-    const auto between = reg.clients();
-    ASSERT_EQ(between->size(), 1u);
-    EXPECT_EQ(between->at(0).engineNanos, 2500u);
+    EXPECT_EQ(reg.clients()->size(), 2u) << "found within one round of " << LinuxGPURegistry::kRescanNanos << " ns";
 
-    clock.advance(double(LinuxGPURegistry::kHolderRescanNanos) / 1e9);
-    EXPECT_EQ(reg.clients()->size(), 2u);
+    // A holder that closed its descriptors is forgotten at its next turn.
+    QFile::remove(dir.file("proc/3/fd/5"));
+    clock.advance(5);
+    const auto after = reg.clients();
+    ASSERT_EQ(after->size(), 1u);
+    EXPECT_EQ(after->at(0).name, "late");
 }
 
-TEST(LinuxGPURegistryTest, NoCardsMeansNoDescriptorWalk) {
+TEST(LinuxGPURegistryTest, NoCardsMeansNoClients) {
     TempDir dir;
     dir.write("sys/class/drm/version", "drm 1.1.0\n");
     holdDrm(dir, 100, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
     test::FakeClock clock;
-    int walks = 0;
-    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {}, [&](std::function<void()> work) {
-        ++walks;
-        work();
-    });
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {});
     const auto clients = reg.clients();
     ASSERT_TRUE(clients.has_value());
     EXPECT_TRUE(clients->empty());
-    EXPECT_EQ(walks, 0);
 }
 
-TEST(LinuxGPURegistryTest, WalkRunsOffTheTickAndItsResultComesLater) {
-    TempDir dir;
-    writeCards(dir);
-    holdDrm(dir, 100, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
-    test::FakeClock clock;
-    std::vector<std::function<void()>> queued;
-    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")},
-                         [&](std::function<void()> work) { queued.push_back(std::move(work)); });
-    EXPECT_TRUE(reg.clients()->empty()) << "no walk has finished yet";
-    ASSERT_EQ(queued.size(), 1u);
-    clock.advance(10);
-    EXPECT_TRUE(reg.clients()->empty());
-    EXPECT_EQ(queued.size(), 1u) << "no second walk while one runs";
-    queued[0]();
-    EXPECT_EQ(reg.clients()->size(), 1u);
+TEST(LinuxGPURegistryTest, DrmDescriptorsOfARealProcess) {
+    // This process holds no DRM device; a descriptor of another kind is not one.
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(procFd, 0);
+    EXPECT_TRUE(LinuxGPURegistry::drmDescriptors(procFd, ::getpid()).empty());
+    EXPECT_TRUE(LinuxGPURegistry::drmDescriptors(procFd, 0x7ffffff0).empty()) << "no such process";
+    ::close(procFd);
 }
 
 TEST(DrmDevicesTest, ParseFdinfo) {

@@ -1,3 +1,4 @@
+#include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxHardwareSource.h"
 #include "platform/linux/LinuxSystemSource.h"
 #include "support/TempDir.h"
@@ -133,4 +134,44 @@ TEST(LinuxHardwareSourceTest, GPUNamesFromDrm) {
     dir.write("sys/class/drm/card0/device/product_name", "Radeon RX 7900 XTX\n");
     dir.write("sys/class/drm/card1/device/uevent", "DRIVER=simpledrm\n");
     EXPECT_EQ(LinuxHardwareSource(dir.file("proc"), dir.file("sys")).gpuNames(), QStringList{"Radeon RX 7900 XTX"});
+}
+
+TEST(LinuxHardwareSourceTest, CPUListsStayWithinThePossibleCPUs) {
+    struct Case {
+        const char* text;
+        QList<int> cpus;
+    };
+    const Case cases[] = {
+        {"0-3,5,6-7\n", {0, 1, 2, 3, 5, 6, 7}},
+        {"6-9", {6, 7}},
+        {"12-159759715", {}},
+        {"0-2147483647", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"3-1,x,1-2-3,-1,", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(linuxfs::parseCPUList(c.text, 8), c.cpus) << c.text;
+
+    TempDir dir;
+    dir.write("sys/devices/system/cpu/possible", "0-15\n");
+    EXPECT_EQ(linuxfs::possibleCPUCount(dir.file("sys")), 16);
+    dir.write("sys/devices/system/cpu/possible", "0-2147483647\n");
+    EXPECT_EQ(linuxfs::possibleCPUCount(dir.file("sys")), 8192) << "never past what a kernel can hold";
+}
+
+TEST(LinuxHardwareSourceTest, AppleSiliconOnlyByTheDeviceTree) {
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> compatible;
+        bool apple;
+    };
+    const Case cases[] = {
+        {"Asahi on an M1 laptop", QByteArray("apple,j293\0apple,t8103\0apple,arm-platform\0", 42), true},
+        {"a Raspberry Pi (arm64, not Apple)", QByteArray("raspberrypi,4-model-b\0brcm,bcm2711\0", 35), false},
+        {"a vendor merely named like Apple", QByteArray("applied,board\0", 14), false},
+        {"no device tree (a PC, or an arm64 server with ACPI)", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.compatible) dir.write("sys/firmware/devicetree/base/compatible", *c.compatible);
+        EXPECT_EQ(LinuxHardwareSource(dir.file("proc"), dir.file("sys")).isAppleSilicon(), c.apple) << c.what;
+    }
 }

@@ -91,3 +91,21 @@ TEST(LinuxSensorSourceTest, LateChipsShowWithinSixtyReadings) {
     for (int i = 0; i < LinuxSensorSource::kReadingsPerDiscovery; ++i) fans = src.readSensors().fansRPM.size();
     EXPECT_EQ(fans, 1u);
 }
+
+TEST(LinuxSensorSourceTest, ChipKinds) {
+    const std::pair<const char*, Kind> chips[] = {
+        {"coretemp", Kind::cpu}, {"k10temp", Kind::cpu}, {"zenpower", Kind::cpu}, {"amdgpu", Kind::gpu},
+        {"nouveau", Kind::gpu}, {"i915", Kind::gpu}, {"acpitz", Kind::zone}, {"nvme", Kind::other},
+        {"drivetemp", Kind::other}, {"BAT0", Kind::other}, {"iwlwifi_1", Kind::other}, {"r8169_0_500:00", Kind::other},
+    };
+    TempDir dir;
+    for (std::size_t i = 0; i < std::size(chips); ++i) {
+        const QString base = QStringLiteral("sys/class/hwmon/hwmon%1/").arg(i);
+        dir.write(base + "name", QByteArray(chips[i].first) + '\n');
+        dir.write(base + "temp1_input", "40000\n");
+    }
+    const SensorReadings r = LinuxSensorSource(dir.file("sys")).readSensors();
+    ASSERT_EQ(r.temperatures.size(), std::size(chips));
+    for (std::size_t i = 0; i < std::size(chips); ++i)
+        EXPECT_EQ(r.temperatures[i].kind, chips[i].second) << chips[i].first;
+}

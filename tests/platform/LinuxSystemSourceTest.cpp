@@ -23,7 +23,7 @@ const QByteArray kMeminfo =
     "HugePages_Total:       0\n";
 
 const QByteArray kStat =
-    "cpu  4705 150 1120 16250 520 0 35 0 0 0\n"
+    "cpu  4705 150 1120 16250 520 0 35 240 0 0\n"
     "cpu0 2000 75 560 8000 260 0 20 0 0 0\n"
     "intr 12345 0 0\n";
 
@@ -37,7 +37,7 @@ TEST(LinuxSystemSourceTest, CPUTicksFromStat) {
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(t->user, 4705u);
     EXPECT_EQ(t->nice, 150u);
-    EXPECT_EQ(t->system, 1120u + 0 + 35) << "interrupt time counts as system time";
+    EXPECT_EQ(t->system, 1120u + 0 + 35 + 240) << "interrupt time and steal count as busy system time";
     EXPECT_EQ(t->idle, 16250u + 520) << "I/O wait counts as idle";
 }
 

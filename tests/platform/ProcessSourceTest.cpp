@@ -1,5 +1,8 @@
+#include "platform/ProcessName.h"
 #include "platform/linux/LinuxProcessSource.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <unistd.h>
 
@@ -11,9 +14,10 @@ TEST(LinuxProcessSource, ParsesStatWithSpacesAndParenthesesInTheName) {
     const QByteArray line =
         "1234 (Web (Content) x) S 77 1234 1234 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 5 0 98765 1000 321 "
         "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
-    const auto st = LinuxProcessSource::parseStat(line.toStdString());
+    const std::string text = line.toStdString();
+    const auto st = LinuxProcessSource::parseStat(text);
     ASSERT_TRUE(st);
-    EXPECT_EQ(st->comm, QByteArray("Web (Content) x"));
+    EXPECT_EQ(st->comm, "Web (Content) x");
     EXPECT_EQ(st->ppid, 77);
     EXPECT_EQ(st->utimeTicks, 250u);
     EXPECT_EQ(st->stimeTicks, 50u);
@@ -62,4 +66,36 @@ TEST(LinuxProcessSource, ReadsThisProcess) {
     const auto path = source.executablePath(source.ownPID());
     ASSERT_TRUE(path);
     EXPECT_TRUE(path->endsWith("test_platform"));
+}
+
+TEST(LinuxProcessSource, NamesOfProcessesWhoseProgramLinkIsUnreadable) {
+    struct Case {
+        QByteArray cmdline;
+        QByteArray comm;
+        const char* name;
+    };
+    const Case cases[] = {
+        {QByteArray("sshd: root@pts/0\0", 17), "sshd", "sshd"},
+        {QByteArray("postgres: 15/main: checkpointer\0", 32), "postgres", "postgres"},
+        {QByteArray("/usr/sbin/sshd\0-D\0", 18), "sshd", "sshd"},
+        {QByteArray("/usr/libexec/gnome-session-binary\0", 34), "gnome-session-b", "gnome-session-binary"},
+        {QByteArray("fakename\0", 9), "sleep", "sleep"},             // exec -a fakename sleep
+        {QByteArray("/opt/other/tool\0", 16), "sleep", "sleep"},      // exec -a /opt/other/tool sleep
+        {QByteArray("-bash\0", 6), "bash", "bash"},                    // a login shell
+        {QByteArray("/usr/bin/python3\0/usr/bin/networkd-dispatcher\0", 46), "networkd-dispat", "networkd-dispat"},
+        {QByteArray(), "kworker-ish", "kworker-ish"},                  // nothing on the command line
+    };
+    test::TempDir proc;
+    for (const Case& c : cases) {
+        proc.write(QStringLiteral("10/cmdline"), c.cmdline);
+        proc.write(QStringLiteral("10/comm"), c.comm + '\n');
+        EXPECT_EQ(processName(10, LinuxProcessSource(proc.path())), QString::fromUtf8(c.name)) << c.cmdline.constData();
+    }
+}
+
+TEST(LinuxProcessSource, ExecWithAnotherNameIsNamedByItsProgram) {
+    test::ChildProcess child({"/bin/bash", "-c", "exec -a fakename /bin/sleep 30"});
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return ProcessSource::system().shortName(child.pid()) == "sleep"; }));
+    EXPECT_EQ(processName(child.pid()), QStringLiteral("sleep"));
 }

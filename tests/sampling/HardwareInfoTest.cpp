@@ -24,7 +24,7 @@ TEST(HardwareInfoTest, QuickProbe) {
     EXPECT_TRUE(HardwareInfo::probeSpinningDisk(intel));
 
     test::FakeHardwareSource apple;
-    apple.arm64 = true;
+    apple.appleSilicon = true;
     apple.physical = 10;
     apple.performance = 8;
     apple.memory = 3ull << 29;

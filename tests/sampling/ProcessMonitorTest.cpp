@@ -62,23 +62,30 @@ TEST(ProcessMonitor, SharesAreOfTheWholeMachineCappedAndSortedStably) {
     EXPECT_DOUBLE_EQ(list[5].cpuPercentOfMac, 0.0);
 }
 
-TEST(ProcessMonitor, ReusedPidWithLowerTimeReadsZeroAndKeepsItsName) {
+TEST(ProcessMonitor, ReusedPidIsANewProcessWithItsOwnNameAndTime) {
     FakeProcessSource src;
     FakeClock clock;
-    src.add(7, "/bin/first", 10 * kSecond);
+    src.add(7, "/bin/first", 10 * kSecond).info->startTime = 100;
+    src.add(8, "/bin/other", 1 * kSecond).info->startTime = 100;
     ProcessMonitor m(src, clock);
     m.sample();
     clock.advance(1);
-    src.add(7, "/bin/second", 1 * kSecond);  // a new process under the same id
+    // New processes under the same ids: one with less CPU time than the old one,
+    // one with more (which must not read as the old process's use).
+    src.add(7, "/bin/second", 1 * kSecond).info->startTime = 900;
+    src.add(8, "/bin/third", 5 * kSecond).info->startTime = 900;
     auto list = m.sample();
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].cpuPercentOfMac, 0.0);
-    EXPECT_EQ(list[0].name, QStringLiteral("first"));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(find(list, 7)->name, QStringLiteral("second"));
+    EXPECT_EQ(find(list, 7)->cpuPercentOfMac, 0.0);
+    EXPECT_EQ(find(list, 8)->name, QStringLiteral("third"));
+    EXPECT_EQ(find(list, 8)->cpuPercentOfMac, 0.0) << "seen for the first time";
     clock.advance(1);
     src.setCPU(7, 1 * kSecond + kSecond / 2);
     list = m.sample();
-    EXPECT_EQ(list[0].name, QStringLiteral("first"));
-    EXPECT_GT(list[0].cpuPercentOfMac, 0.0);
+    EXPECT_EQ(find(list, 7)->name, QStringLiteral("second"));
+    EXPECT_GT(find(list, 7)->cpuPercentOfMac, 0.0);
+    EXPECT_EQ(src.pathLookups, 4) << "names are looked up once per process";
 }
 
 TEST(ProcessMonitor, NamesAreLookedUpOnlyForNewPidsAndAfresheAfterAGap) {

@@ -140,7 +140,8 @@ TEST(ThermalSensorsTest, StateFromMarks) {
         {"within 15 of critical", {Kind::cpu, "", "", 85, {}, 100}, ThermalState::fair},
         {"at high", {Kind::cpu, "", "", 80, 80, 100}, ThermalState::serious},
         {"within 5 of critical", {Kind::gpu, "", "", 95, {}, 100}, ThermalState::serious},
-        {"at critical", {Kind::other, "", "", 100, 80, 100}, ThermalState::critical},
+        {"at critical", {Kind::cpu, "", "", 100, 80, 100}, ThermalState::critical},
+        {"a thermal zone alone", {Kind::zone, "acpitz", "", 96, {}, 100}, ThermalState::serious},
         {"no marks", {Kind::cpu, "", "", 120, {}, {}}, ThermalState::nominal},
         {"marks of 0 mean none", {Kind::cpu, "", "", 30, 0, 0}, ThermalState::nominal},
     };
@@ -148,4 +149,17 @@ TEST(ThermalSensorsTest, StateFromMarks) {
     EXPECT_EQ(ThermalSensors::stateFromMarks({cases[0].sensor, cases[4].sensor, cases[1].sensor}), ThermalState::serious)
         << "the worst sensor sets the state";
     EXPECT_EQ(ThermalSensors::stateFromMarks({}), ThermalState::nominal);
+
+    // Devices at their own marks never make the machine hot.
+    const TemperatureSensor cool{Kind::cpu, "coretemp", "Package id 0", 45, 80, 100};
+    for (const TemperatureSensor& device : {TemperatureSensor{Kind::other, "nvme", "Composite", 60, 60, 70},
+                                            TemperatureSensor{Kind::other, "drivetemp", "", 62, 55, 65},
+                                            TemperatureSensor{Kind::other, "BAT0", "", 58, 50, 60},
+                                            TemperatureSensor{Kind::other, "iwlwifi_1", "", 90, 80, 90}}) {
+        EXPECT_EQ(ThermalSensors::stateFromMarks({device}), ThermalState::nominal) << device.chip.toStdString();
+        EXPECT_EQ(ThermalSensors::stateFromMarks({cool, device}), ThermalState::nominal) << device.chip.toStdString();
+    }
+    const TemperatureSensor hotZone{Kind::zone, "acpitz", "", 99, {}, 100};
+    EXPECT_EQ(ThermalSensors::stateFromMarks({cool, hotZone}), ThermalState::nominal)
+        << "the thermal zone counts only where no processor sensor is there";
 }

@@ -107,7 +107,7 @@ struct AppModelFixture {
         s.clock = &clock;
         s.processes = &processes;
         s.hardwareSource = &hardware;
-        s.systemMonitor = std::make_unique<SystemMonitor>(system, gpus, sensors, clock, hardware.arm64);
+        s.systemMonitor = std::make_unique<SystemMonitor>(system, gpus, sensors, clock, hardware.appleSilicon);
         s.control = &control;
         s.runner = &runner;
         s.screen = &screen;

@@ -7,7 +7,7 @@ namespace tavimo::test {
 // Fixed machine facts set by the test.
 class FakeHardwareSource final : public HardwareSource {
 public:
-    bool arm64 = false;
+    bool appleSilicon = false;
     int physical = 0;
     int performance = 0;
     std::uint64_t memory = 0;
@@ -16,7 +16,7 @@ public:
     bool rotational = false;
     bool battery = false;
 
-    bool isArm64() const override { return arm64; }
+    bool isAppleSilicon() const override { return appleSilicon; }
     int physicalCores() const override { return physical; }
     int performanceCores() const override { return performance; }
     std::uint64_t physicalMemoryBytes() const override { return memory; }

@@ -3,9 +3,11 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +27,34 @@ std::optional<QByteArray> readSmallFile(const QByteArray& path) {
     }
     ::close(fd);
     return out;
+}
+
+bool readNumberedEntries(int dirFd, std::vector<std::int32_t>& out) {
+    struct DirEntry64 {
+        std::uint64_t ino;
+        std::int64_t off;
+        unsigned short reclen;
+        unsigned char type;
+        char name[];
+    };
+    out.clear();
+    if (dirFd < 0 || ::lseek(dirFd, 0, SEEK_SET) != 0) return false;
+    // getdents64 straight into a buffer: no allocation per entry, as readdir's
+    // stream would cost on folders read on every tick.
+    alignas(8) char buf[16384];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dirFd, buf, sizeof buf);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const DirEntry64*>(buf + at);
+            at += e->reclen;
+            const char* end = e->name + std::strlen(e->name);
+            std::int32_t number = 0;
+            const auto [ptr, ec] = std::from_chars(e->name, end, number);
+            if (ec == std::errc() && ptr == end && ptr != e->name && number > 0) out.push_back(number);
+        }
+    }
 }
 
 std::optional<QByteArray> readSmallFile(const QString& path) { return readSmallFile(path.toLocal8Bit()); }
@@ -102,17 +132,31 @@ std::uint64_t installedMemoryBytes(const QString& procRoot, const QString& sysRo
     return readMeminfo(procRoot).value("MemTotal", 0);
 }
 
-QList<int> parseCPUList(const QByteArray& text) {
+QList<int> parseCPUList(const QByteArray& text, int possibleCPUs) {
     QList<int> cpus;
     for (const QByteArray& part : text.trimmed().split(',')) {
         const QList<QByteArray> range = part.split('-');
         bool okA = false, okB = false;
         const int a = range.value(0).trimmed().toInt(&okA);
         const int b = range.size() == 2 ? range[1].trimmed().toInt(&okB) : a;
-        if (!okA || (range.size() == 2 && !okB) || range.size() > 2 || b < a) continue;
-        for (int i = a; i <= b; ++i) cpus << i;
+        if (!okA || (range.size() == 2 && !okB) || range.size() > 2 || a < 0 || b < a) continue;
+        // No CPU lies beyond the possible ones: a range past them is cut there, so
+        // a garbled "0-2147483647" costs no more than the real list.
+        for (int i = a; i <= std::min(b, possibleCPUs - 1); ++i) cpus << i;
     }
     return cpus;
+}
+
+int possibleCPUCount(const QString& sysRoot) {
+    // The kernel's own list of CPUs it can ever bring up; its ids stay below the
+    // largest CPU count a kernel can be built for.
+    constexpr int kKernelLimit = 8192;
+    if (const auto text = readSmallFile(sysRoot + QStringLiteral("/devices/system/cpu/possible"))) {
+        const QList<int> cpus = parseCPUList(*text, kKernelLimit);
+        if (!cpus.isEmpty()) return *std::max_element(cpus.begin(), cpus.end()) + 1;
+    }
+    const long configured = sysconf(_SC_NPROCESSORS_CONF);
+    return configured > 0 ? int(std::min<long>(configured, kKernelLimit)) : 1;
 }
 
 std::optional<QStringList> physicalDisks(const QString& sysRoot) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tavimo::linuxfs {
 
@@ -21,6 +22,10 @@ std::optional<std::uint64_t> readNumber(const QString& path);
 // Entries of a folder (no "." or ".."); empty when it cannot be listed, none
 // when the folder cannot be opened.
 std::optional<QStringList> listFolder(const QString& path);
+// The entries of the open folder DIRFD named by a decimal number above 0 (a /proc
+// listing, a process's descriptors), read from its start in the folder's order;
+// false when the folder cannot be read.
+bool readNumberedEntries(int dirFd, std::vector<std::int32_t>& out);
 // Entries named `prefix` followed by a decimal number, in numeric order.
 QStringList numberedEntries(const QStringList& names, const QString& prefix);
 
@@ -36,8 +41,11 @@ QHash<QByteArray, std::uint64_t> readMeminfo(const QString& procRoot);
 // where the kernel lists no blocks. 0 when neither can be read.
 std::uint64_t installedMemoryBytes(const QString& procRoot, const QString& sysRoot);
 
-// A kernel CPU list ("0-3,8,10-11") as the set of CPU numbers.
-QList<int> parseCPUList(const QByteArray& text);
+// A kernel CPU list ("0-3,8,10-11") as the set of CPU numbers, each below
+// `possibleCPUs`; numbers at or past it are left out.
+QList<int> parseCPUList(const QByteArray& text, int possibleCPUs);
+// How many CPUs the kernel can ever have (SYS/devices/system/cpu/possible).
+int possibleCPUCount(const QString& sysRoot);
 
 // Whole physical disks under SYS/block: entries backed by a device (so no
 // partitions, loop, RAM, zram or device-mapper disks). None when the folder

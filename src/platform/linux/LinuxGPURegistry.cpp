@@ -1,25 +1,31 @@
 #include "platform/linux/LinuxGPURegistry.h"
 
-#include "platform/Dispatch.h"
 #include "platform/linux/DrmDevices.h"
 #include "platform/linux/LinuxFiles.h"
+#include "platform/linux/LinuxProcessTable.h"
 
 #include <QSet>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tavimo {
 
 LinuxGPURegistry::LinuxGPURegistry(QString sysRoot, QString procRoot, const Clock& clock, QStringList pciIdsFiles,
-                                   WalkRunner walkRunner)
+                                   const LinuxProcessTable* processes)
     : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), clock_(clock),
       pciIdsFiles_(pciIdsFiles.isEmpty() ? drm::defaultPciIdsFiles() : std::move(pciIdsFiles)),
-      walkRunner_(walkRunner ? std::move(walkRunner) : WalkRunner([](std::function<void()> work) {
-          dispatch::background(std::move(work));
-      })) {}
+      processes_(processes) {
+    procFd_ = ::open(proc_.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+LinuxGPURegistry::~LinuxGPURegistry() {
+    if (procFd_ >= 0) ::close(procFd_);
+}
 
 std::optional<std::vector<GPUCard>> LinuxGPURegistry::cards() const {
     const auto cards = drm::listCards(sys_, pciIdsFiles_);
@@ -40,36 +46,74 @@ std::optional<std::vector<GPUCard>> LinuxGPURegistry::cards() const {
     return out;
 }
 
-QHash<std::int32_t, LinuxGPURegistry::Holder> LinuxGPURegistry::findHolders(const QString& procRoot) {
-    QHash<std::int32_t, Holder> holders;
-    const QByteArray proc = procRoot.toLocal8Bit();
-    DIR* dir = ::opendir(proc.constData());
-    if (!dir) return holders;
-    char target[64];
-    while (dirent* e = ::readdir(dir)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end != '\0' || pid <= 0) continue;
-        const QByteArray base = proc + '/' + e->d_name;
-        const QByteArray fdFolder = base + "/fd/";
-        DIR* fds = ::opendir(fdFolder.constData());
-        if (!fds) continue;
-        Holder holder;
-        while (dirent* f = ::readdir(fds)) {
-            if (f->d_name[0] == '.') continue;
-            const ssize_t n = ::readlink((fdFolder + f->d_name).constData(), target, sizeof target - 1);
-            if (n <= 0) continue;
-            target[n] = '\0';
-            if (std::strncmp(target, "/dev/dri/", 9) == 0)
-                holder.fdinfoPaths << QString::fromLocal8Bit(base + "/fdinfo/" + f->d_name);
-        }
-        ::closedir(fds);
-        if (holder.fdinfoPaths.isEmpty()) continue;
-        holder.comm = linuxfs::readTrimmed(QString::fromLocal8Bit(base + "/comm")).value_or(QByteArray());
-        holders.insert(std::int32_t(pid), std::move(holder));
+std::vector<int> LinuxGPURegistry::drmDescriptors(int procFd, std::int32_t pid) {
+    std::vector<int> drm;
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/fd", pid);
+    const int dir = ::openat(procFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return drm;  // ended, or another user's process
+    std::vector<std::int32_t> fds;
+    linuxfs::readNumberedEntries(dir, fds);
+    char name[16];
+    char target[32];
+    for (const std::int32_t fd : fds) {
+        // The link names the device node: /dev/dri/card0, /dev/dri/renderD128.
+        std::snprintf(name, sizeof name, "%d", fd);
+        const ssize_t n = ::readlinkat(dir, name, target, sizeof target);
+        if (n >= 9 && std::memcmp(target, "/dev/dri/", 9) == 0) drm.push_back(fd);
     }
-    ::closedir(dir);
-    return holders;
+    ::close(dir);
+    return drm;
+}
+
+void LinuxGPURegistry::listProcesses(std::vector<Process>& out) const {
+    out.clear();
+    if (processes_) {
+        for (const LinuxProcessTable::Known& p : processes_->userProcesses()) out.push_back({p.pid, p.startTime});
+        return;
+    }
+    std::vector<std::int32_t> pids;
+    linuxfs::readNumberedEntries(procFd_, pids);
+    for (const std::int32_t pid : pids) out.push_back({pid, 0});
+    std::sort(out.begin(), out.end(), [](const Process& a, const Process& b) { return a.pid < b.pid; });
+}
+
+void LinuxGPURegistry::rescan(const std::vector<Process>& live, std::uint64_t now) {
+    // Holders that ended, or whose id now names another process, are forgotten.
+    for (auto it = holders_.begin(); it != holders_.end();) {
+        const auto at = std::lower_bound(live.begin(), live.end(), it.key(),
+                                         [](const Process& p, std::int32_t pid) { return p.pid < pid; });
+        const bool alive = at != live.end() && at->pid == it.key() && at->startTime == it->startTime;
+        it = alive ? std::next(it) : holders_.erase(it);
+    }
+    if (live.empty()) return;
+
+    // This tick's share of the round: every process once per kRescanNanos.
+    std::size_t share = live.size();
+    if (lastRescan_ != 0) {
+        const std::uint64_t elapsed = std::min(now > lastRescan_ ? now - lastRescan_ : 0, kRescanNanos);
+        share = std::size_t((elapsed * live.size() + kRescanNanos - 1) / kRescanNanos);
+    }
+    lastRescan_ = now;
+    auto next = std::upper_bound(live.begin(), live.end(), cursor_,
+                                 [](std::int32_t pid, const Process& p) { return pid < p.pid; });
+    for (std::size_t i = 0; i < share; ++i) {
+        if (next == live.end()) next = live.begin();
+        const Process& p = *next++;
+        cursor_ = p.pid;
+        std::vector<int> fds = drmDescriptors(procFd_, p.pid);
+        if (fds.empty()) {
+            holders_.remove(p.pid);
+            continue;
+        }
+        Holder& holder = holders_[p.pid];
+        if (holder.fds.empty() || holder.startTime != p.startTime) {
+            holder.startTime = p.startTime;
+            holder.name = QString::fromUtf8(
+                linuxfs::readTrimmed(proc_ + QStringLiteral("/%1/comm").arg(p.pid)).value_or(QByteArray()));
+        }
+        holder.fds = std::move(fds);
+    }
 }
 
 std::optional<std::vector<GPUClient>> LinuxGPURegistry::clients() {
@@ -77,44 +121,28 @@ std::optional<std::vector<GPUClient>> LinuxGPURegistry::clients() {
     const std::optional<std::vector<drm::Card>> cards = drm::listCards(sys_, {});
     if (!cards) return std::nullopt;
     std::vector<GPUClient> out;
-    if (cards->empty()) return out;  // nothing to hold: skip the descriptor walk
+    if (cards->empty() || procFd_ < 0) return out;  // nothing to hold: no descriptor walk
     QHash<QString, std::uint64_t> cardBySlot;
     for (const drm::Card& card : *cards) cardBySlot.insert(card.pciSlot, std::uint64_t(card.index));
 
-    const std::uint64_t now = clock_.uptimeNanos();
-    if (!lastWalk_ || now - *lastWalk_ >= kHolderRescanNanos) {
-        bool start = false;
-        {
-            QMutexLocker lock(&walk_->mutex);
-            start = !std::exchange(walk_->running, true);
-        }
-        if (start) {
-            lastWalk_ = now;
-            walkRunner_([walk = walk_, proc = proc_] {
-                QHash<std::int32_t, Holder> found = findHolders(proc);
-                QMutexLocker lock(&walk->mutex);
-                walk->holders = std::move(found);
-                walk->running = false;
-            });
-        }
-    }
-    QHash<std::int32_t, Holder> holders;
-    {
-        QMutexLocker lock(&walk_->mutex);
-        holders = walk_->holders;
-    }
+    listProcesses(live_);
+    rescan(live_, clock_.uptimeNanos());
 
     QSet<QPair<QString, std::uint64_t>> seen;  // one client may sit behind several descriptors
-    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
-        const std::int32_t pid = it.key();
-        for (const QString& path : it->fdinfoPaths) {
-            const auto text = linuxfs::readSmallFile(path);
-            if (!text) continue;
-            const std::optional<drm::ClientUsage> usage = drm::parseFdinfo(*text);
+    char path[48];
+    char text[4096];
+    for (auto it = holders_.cbegin(); it != holders_.cend(); ++it) {
+        for (const int fd : it->fds) {
+            std::snprintf(path, sizeof path, "%d/fdinfo/%d", it.key(), fd);
+            const int file = ::openat(procFd_, path, O_RDONLY | O_CLOEXEC);
+            if (file < 0) continue;
+            const ssize_t n = ::read(file, text, sizeof text);
+            ::close(file);
+            if (n <= 0) continue;
+            const std::optional<drm::ClientUsage> usage = drm::parseFdinfo(QByteArray::fromRawData(text, n));
             if (!usage || seen.contains({usage->pciSlot, usage->clientID})) continue;
             seen.insert({usage->pciSlot, usage->clientID});
-
-            out.push_back({cardBySlot.value(usage->pciSlot, 0), pid, QString::fromUtf8(it->comm), usage->engineNanos});
+            out.push_back({cardBySlot.value(usage->pciSlot, 0), it.key(), it->name, usage->engineNanos});
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const GPUClient& a, const GPUClient& b) { return a.cardID < b.cardID; });
@@ -122,7 +150,8 @@ std::optional<std::vector<GPUClient>> LinuxGPURegistry::clients() {
 }
 
 GPURegistry& GPURegistry::system() {
-    static LinuxGPURegistry registry;
+    static LinuxGPURegistry registry(QStringLiteral("/sys"), QStringLiteral("/proc"), Clock::system(), {},
+                                     &LinuxProcessTable::system());
     return registry;
 }
 

@@ -4,58 +4,68 @@
 #include "platform/GPURegistry.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QStringList>
-#include <functional>
-#include <memory>
+#include <vector>
 
 namespace tavimo {
+
+class LinuxProcessTable;
 
 // The DRM cards of /sys/class/drm, and their per-process clients from
 // /proc/PID/fdinfo.
 //
-// Finding which processes hold a DRM device means reading every file descriptor
-// of every process: that walk runs at most every few seconds, off the tick, and
-// only while there is a card. The ticks read only the fdinfo of the descriptors
-// the last walk found.
+// Which processes hold a DRM device shows only in their descriptors, and reading
+// every descriptor of every process costs tens of microseconds a process. So each
+// process (pid and start time) that holds DRM descriptors is remembered with them,
+// and a tick re-reads only their fdinfo; the search for new holders walks the
+// processes in turn, a share on each tick, so that every process is looked at
+// once per kRescanNanos (a process that opens the GPU later is found within it).
 class LinuxGPURegistry final : public GPURegistry {
 public:
-    // Runs the descriptor walk; the platform's background pool by default.
-    using WalkRunner = std::function<void(std::function<void()>)>;
-
+    // PROCESSES, when given, is the process table the tick has just read: its user
+    // processes are the ones walked (kernel threads hold no descriptors). Without
+    // it the registry lists PROC itself.
     explicit LinuxGPURegistry(QString sysRoot = QStringLiteral("/sys"),
                               QString procRoot = QStringLiteral("/proc"),
                               const Clock& clock = Clock::system(),
                               QStringList pciIdsFiles = {},
-                              WalkRunner walkRunner = {});
+                              const LinuxProcessTable* processes = nullptr);
+    ~LinuxGPURegistry() override;
+    LinuxGPURegistry(const LinuxGPURegistry&) = delete;
+    LinuxGPURegistry& operator=(const LinuxGPURegistry&) = delete;
 
     std::optional<std::vector<GPUCard>> cards() const override;
     std::optional<std::vector<GPUClient>> clients() override;
 
-    static constexpr std::uint64_t kHolderRescanNanos = 5'000'000'000ull;
+    static constexpr std::uint64_t kRescanNanos = 5'000'000'000ull;
 
-    // A process holding DRM descriptors: its name and the fdinfo files to read.
-    struct Holder {
-        QByteArray comm;
-        QStringList fdinfoPaths;
-    };
-    // Every process of PROC that holds a descriptor of a /dev/dri device.
-    static QHash<std::int32_t, Holder> findHolders(const QString& procRoot);
+    // The descriptors of PID that are DRM card or render nodes; empty when none
+    // or when its descriptors cannot be read.
+    static std::vector<int> drmDescriptors(int procFd, std::int32_t pid);
 
 private:
-    struct Walk {
-        QMutex mutex;
-        QHash<std::int32_t, Holder> holders;
-        bool running = false;
+    struct Process {
+        std::int32_t pid = 0;
+        std::uint64_t startTime = 0;
     };
+    struct Holder {
+        std::uint64_t startTime = 0;
+        QString name;
+        std::vector<int> fds;
+    };
+    void listProcesses(std::vector<Process>& out) const;
+    void rescan(const std::vector<Process>& live, std::uint64_t now);
 
     QString sys_;
     QString proc_;
     const Clock& clock_;
     QStringList pciIdsFiles_;
-    WalkRunner walkRunner_;
-    std::shared_ptr<Walk> walk_ = std::make_shared<Walk>();
-    std::optional<std::uint64_t> lastWalk_;
+    const LinuxProcessTable* processes_;
+    int procFd_ = -1;
+    QHash<std::int32_t, Holder> holders_;
+    std::vector<Process> live_;
+    std::int32_t cursor_ = 0;       // the last pid looked at
+    std::uint64_t lastRescan_ = 0;  // 0: never, so the first call looks at every process
 };
 
 } // namespace tavimo

@@ -58,12 +58,14 @@ int coreCount(const std::vector<CPUEntry>& entries, const QSet<int>* only = null
 LinuxHardwareSource::LinuxHardwareSource(QString procRoot, QString sysRoot)
     : proc_(std::move(procRoot)), sys_(std::move(sysRoot)) {}
 
-bool LinuxHardwareSource::isArm64() const {
-#if defined(__aarch64__)
-    return true;
-#else
+bool LinuxHardwareSource::isAppleSilicon() const {
+    // Being arm64 says nothing about the maker; an Apple machine's device tree
+    // names Apple in its compatible list ("apple,j293", "apple,t8103" …).
+    const auto compatible = linuxfs::readSmallFile(sys_ + QStringLiteral("/firmware/devicetree/base/compatible"));
+    if (!compatible) return false;
+    for (const QByteArray& entry : compatible->split('\0'))
+        if (entry.startsWith("apple,")) return true;
     return false;
-#endif
 }
 
 int LinuxHardwareSource::physicalCores() const {
@@ -76,7 +78,7 @@ int LinuxHardwareSource::performanceCores() const {
     const auto list = linuxfs::readSmallFile(sys_ + QStringLiteral("/devices/cpu_core/cpus"));
     const auto text = linuxfs::readSmallFile(proc_ + QStringLiteral("/cpuinfo"));
     if (!list || !text) return 0;
-    const QList<int> cpus = linuxfs::parseCPUList(*list);
+    const QList<int> cpus = linuxfs::parseCPUList(*list, linuxfs::possibleCPUCount(sys_));
     const QSet<int> performance(cpus.begin(), cpus.end());
     return coreCount(parseCPUInfo(*text), &performance);
 }

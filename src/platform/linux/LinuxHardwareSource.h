@@ -10,7 +10,7 @@ public:
     explicit LinuxHardwareSource(QString procRoot = QStringLiteral("/proc"),
                                  QString sysRoot = QStringLiteral("/sys"));
 
-    bool isArm64() const override;
+    bool isAppleSilicon() const override;
     int physicalCores() const override;
     int performanceCores() const override;
     std::uint64_t physicalMemoryBytes() const override;

@@ -24,10 +24,7 @@ constexpr std::uint64_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
 } // namespace
 
 LinuxProcessSource::LinuxProcessSource(QString procRoot)
-    : root_(std::move(procRoot)),
-      rootBytes_(root_.toLocal8Bit()),
-      ticksPerSecond_(sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100),
-      pageSize_(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096) {}
+    : root_(std::move(procRoot)), rootBytes_(root_.toLocal8Bit()) {}
 
 QByteArray LinuxProcessSource::path(std::int32_t pid, const char* leaf) const {
     return root_.toLocal8Bit() + '/' + QByteArray::number(pid) + '/' + leaf;
@@ -39,7 +36,7 @@ std::optional<LinuxProcessSource::Stat> LinuxProcessSource::parseStat(std::strin
     const std::size_t close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     Stat st;
-    st.comm = QByteArray(text.data() + open + 1, qsizetype(close - open - 1));
+    st.comm = text.substr(open + 1, close - open - 1);
 
     // Runs on every process at every tick: walk the fields in place, no allocation.
     // Field N of the line (1-based) is number N - 3 after the state (field 3).
@@ -69,17 +66,15 @@ std::optional<LinuxProcessSource::Stat> LinuxProcessSource::parseStat(std::strin
     return st;
 }
 
-std::optional<LinuxProcessSource::Stat> LinuxProcessSource::readStat(std::int32_t pid) const {
+ssize_t LinuxProcessSource::readStat(std::int32_t pid, char* buf, std::size_t size) const {
     char path[PATH_MAX];
     const int n = std::snprintf(path, sizeof path, "%s/%d/stat", rootBytes_.constData(), pid);
-    if (n <= 0 || std::size_t(n) >= sizeof path) return std::nullopt;
+    if (n <= 0 || std::size_t(n) >= sizeof path) return -1;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    char buf[2048];
-    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (fd < 0) return -1;
+    const ssize_t got = ::read(fd, buf, size);
     ::close(fd);
-    if (got <= 0) return std::nullopt;
-    return parseStat(std::string_view(buf, std::size_t(got)));
+    return got;
 }
 
 std::vector<std::int32_t> LinuxProcessSource::allPIDs() const {
@@ -96,15 +91,25 @@ std::vector<std::int32_t> LinuxProcessSource::allPIDs() const {
     return pids;
 }
 
-std::optional<ProcessInfo> LinuxProcessSource::info(std::int32_t pid) const {
-    const auto st = readStat(pid);
-    if (!st || (st->flags & kKernelThreadFlag)) return std::nullopt;
+bool LinuxProcessSource::isKernelThread(const Stat& st) { return (st.flags & kKernelThreadFlag) != 0; }
+
+ProcessInfo LinuxProcessSource::toInfo(const Stat& st) {
+    static const std::uint64_t nanosPerTick = 1'000'000'000ull / std::uint64_t(sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100);
+    static const std::uint64_t pageSize = std::uint64_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
     ProcessInfo info;
-    info.cpuTimeNanos = (st->utimeTicks + st->stimeTicks) * (1'000'000'000ull / std::uint64_t(ticksPerSecond_));
-    info.parentPID = st->ppid;
-    info.startTime = st->startTicks;
-    info.residentBytes = st->rssPages > 0 ? std::uint64_t(st->rssPages) * std::uint64_t(pageSize_) : 0;
+    info.cpuTimeNanos = (st.utimeTicks + st.stimeTicks) * nanosPerTick;
+    info.parentPID = st.ppid;
+    info.startTime = st.startTicks;
+    info.residentBytes = st.rssPages > 0 ? std::uint64_t(st.rssPages) * pageSize : 0;
     return info;
+}
+
+std::optional<ProcessInfo> LinuxProcessSource::info(std::int32_t pid) const {
+    char buf[2048];
+    std::optional<Stat> st;
+    if (const ssize_t got = readStat(pid, buf, sizeof buf); got > 0) st = parseStat(std::string_view(buf, std::size_t(got)));
+    if (!st || isKernelThread(*st)) return std::nullopt;
+    return toInfo(*st);
 }
 
 std::optional<QByteArray> LinuxProcessSource::executablePath(std::int32_t pid) const {
@@ -116,13 +121,26 @@ std::optional<QByteArray> LinuxProcessSource::executablePath(std::int32_t pid) c
         if (p.endsWith(" (deleted)")) p.chop(10);
         return p;
     }
-    // Without access to the link, the command line's first word is the program as started.
+    // Without access to the link (another user's process), the command line's
+    // first word may name the program, but only when it is the program's own path.
     const auto cmdline = readSmallFile(path(pid, "cmdline"));
-    if (cmdline && !cmdline->isEmpty()) {
-        const QByteArray first = cmdline->left(cmdline->indexOf('\0') < 0 ? cmdline->size() : cmdline->indexOf('\0'));
-        if (!first.isEmpty()) return first;
-    }
-    return std::nullopt;
+    const auto comm = shortName(pid);
+    if (!cmdline || !comm) return std::nullopt;
+    return programInCommandLine(*cmdline, *comm);
+}
+
+std::optional<QByteArray> LinuxProcessSource::programInCommandLine(const QByteArray& cmdline, const QByteArray& comm) {
+    // Processes rewrite their command lines ("sshd: root@pts/0", "postgres: 15/main:
+    // checkpointer") and `exec -a` sets any first word, while the kernel's short name
+    // is the executable's file name cut to 15 bytes. A path whose file name begins
+    // with that short name is the program; anything else is not believed.
+    const qsizetype end = cmdline.indexOf('\0');
+    const QByteArray first = end < 0 ? cmdline : cmdline.left(end);
+    const qsizetype slash = first.lastIndexOf('/');
+    if (slash < 0 || comm.isEmpty()) return std::nullopt;
+    const QByteArray base = first.mid(slash + 1);
+    if (!base.startsWith(comm)) return std::nullopt;
+    return first;
 }
 
 std::optional<QByteArray> LinuxProcessSource::shortName(std::int32_t pid) const {

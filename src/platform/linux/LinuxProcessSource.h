@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace tavimo {
 
 // Processes from a /proc tree (the real one, or a fixture folder in tests).
@@ -21,7 +23,7 @@ public:
 
     // The fields of /proc/PID/stat that the app uses.
     struct Stat {
-        QByteArray comm;
+        std::string_view comm;  // inside the parsed text
         std::int32_t ppid = 0;
         std::uint64_t flags = 0;
         std::uint64_t utimeTicks = 0;
@@ -30,15 +32,19 @@ public:
         std::int64_t rssPages = 0;
     };
     static std::optional<Stat> parseStat(std::string_view text);
+    // Kernel threads have no program and no app's work: they are never sampled.
+    static bool isKernelThread(const Stat& st);
+    static ProcessInfo toInfo(const Stat& st);
+    // The program's path from a raw command line (words split by zero bytes) when
+    // its first word is a path whose file name begins with the short name COMM.
+    static std::optional<QByteArray> programInCommandLine(const QByteArray& cmdline, const QByteArray& comm);
 
 private:
-    std::optional<Stat> readStat(std::int32_t pid) const;
+    ssize_t readStat(std::int32_t pid, char* buf, std::size_t size) const;
     QByteArray path(std::int32_t pid, const char* leaf) const;
 
     QString root_;
     QByteArray rootBytes_;
-    long ticksPerSecond_;
-    long pageSize_;
 };
 
 } // namespace tavimo

@@ -14,6 +14,7 @@ TemperatureSensor::Kind kindOfChip(const QByteArray& chip) {
     static const QList<QByteArray> gpu{"amdgpu", "radeon", "nouveau", "i915", "xe"};
     if (cpu.contains(chip)) return TemperatureSensor::Kind::cpu;
     if (gpu.contains(chip)) return TemperatureSensor::Kind::gpu;
+    if (chip == "acpitz") return TemperatureSensor::Kind::zone;
     return TemperatureSensor::Kind::other;
 }
 

@@ -39,18 +39,20 @@ std::optional<SystemSource::CPUTicks> LinuxSystemSource::cpuTicks() const {
     // cpu user nice system idle iowait irq softirq steal …
     const QList<QByteArray> f = text->left(text->indexOf('\n')).simplified().split(' ');
     if (f.size() < 5) return std::nullopt;
-    std::uint64_t v[7] = {};
-    for (int i = 0; i < 7 && i + 1 < f.size(); ++i) {
+    std::uint64_t v[8] = {};
+    for (int i = 0; i < 8 && i + 1 < f.size(); ++i) {
         bool ok = false;
         v[i] = f[i + 1].toULongLong(&ok);
         if (!ok) return std::nullopt;
     }
-    // Waiting for I/O is idle time; interrupt work is system time. The counters
-    // are handed on as their low 32 bits, as the sampler expects.
+    // Waiting for I/O is idle time; interrupt work is system time; time the
+    // hypervisor gave another guest (steal) was not ours to use, so it is busy,
+    // as top counts it. The counters are handed on as their low 32 bits, as the
+    // sampler expects.
     CPUTicks t;
     t.user = std::uint32_t(v[0]);
     t.nice = std::uint32_t(v[1]);
-    t.system = std::uint32_t(v[2] + v[5] + v[6]);
+    t.system = std::uint32_t(v[2] + v[5] + v[6] + v[7]);
     t.idle = std::uint32_t(v[3] + v[4]);
     return t;
 }

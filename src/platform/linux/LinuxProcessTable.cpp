@@ -1,0 +1,229 @@
+#include "platform/linux/LinuxProcessTable.h"
+
+#include "platform/linux/LinuxFiles.h"
+#include "platform/linux/LinuxProcessSource.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tavimo {
+
+namespace {
+
+// Raises the soft open-file limit to the hard one; returns the limit in force.
+int raiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return int(std::min<rlim_t>(limit.rlim_cur, 1 << 30));
+}
+
+int pidfdOpen(std::int32_t pid) {
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+} // namespace
+
+LinuxProcessTable::LinuxProcessTable(QString procRoot, std::optional<int> budget)
+    : root_(std::move(procRoot)), realProc_(root_ == QLatin1String("/proc")) {
+    const QByteArray root = root_.toLocal8Bit();
+    procFd_ = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd_ >= 0) loadavgFd_ = ::openat(procFd_, "loadavg", O_RDONLY | O_CLOEXEC);
+    // The other half of the descriptors stays for the rest of the app.
+    budget_ = budget ? std::max(0, *budget) : raiseOpenFileLimit() / 2;
+}
+
+LinuxProcessTable::~LinuxProcessTable() {
+    for (Slot& slot : slots_) release(slot);
+    if (loadavgFd_ >= 0) ::close(loadavgFd_);
+    if (procFd_ >= 0) ::close(procFd_);
+}
+
+void LinuxProcessTable::release(Slot& slot) {
+    if (slot.fd < 0) return;
+    ::close(slot.fd);
+    slot.fd = -1;
+    --kept_;
+}
+
+LinuxProcessTable::Plan LinuxProcessTable::plan(std::int32_t& lastPid) {
+    // "0.00 0.01 0.05 1/123 4567": the last field is the last process id handed
+    // out. It is read before the listing or the probe, so a process created after
+    // it shows as a change at the next pass.
+    char buf[128];
+    const ssize_t n = loadavgFd_ >= 0 ? ::pread(loadavgFd_, buf, sizeof buf, 0) : -1;
+    std::string_view text(buf, n > 0 ? std::size_t(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    const std::string_view last = text.substr(text.rfind(' ') + 1);
+    lastPid = 0;
+    std::from_chars(last.data(), last.data() + last.size(), lastPid);
+    if (!listedOnce_ || lastPid <= 0 || ++passesSinceListing_ >= kRelistEvery) return Plan::list;
+    if (lastPid == lastPid_) return Plan::known;
+    // Ids are handed out upwards until they wrap: the new processes are among the
+    // ids since the last pass, unless they wrapped or are too many to ask one by one.
+    if (realProc_ && lastPid > lastPid_ && lastPid - lastPid_ <= kProbeLimit) return Plan::probe;
+    return Plan::list;
+}
+
+bool LinuxProcessTable::list(std::vector<std::int32_t>& pids) {
+    if (!linuxfs::readNumberedEntries(procFd_, pids)) return false;
+    // /proc lists processes by rising id; the merge below relies on that.
+    if (!std::is_sorted(pids.begin(), pids.end())) std::sort(pids.begin(), pids.end());
+    return true;
+}
+
+void LinuxProcessTable::dropEndedKernelThreads() {
+    polls_.clear();
+    for (const Slot& slot : slots_)
+        if (slot.kernelThread && slot.fd >= 0) polls_.push_back({slot.fd, POLLIN, 0});
+    if (polls_.empty() || ::poll(polls_.data(), nfds_t(polls_.size()), 0) <= 0) return;
+    std::size_t i = 0;
+    for (Slot& slot : slots_) {
+        if (!slot.kernelThread || slot.fd < 0) continue;
+        if (polls_[i++].revents != 0) {
+            release(slot);
+            slot.kernelThread = false;  // ended: read afresh if its id is listed again
+            slot.pid = -slot.pid;
+        }
+    }
+}
+
+bool LinuxProcessTable::readNew(std::int32_t pid, Slot& slot, std::vector<Entry>& out) {
+    slot = Slot{pid, 0, -1, false};
+    char path[24];
+    std::snprintf(path, sizeof path, "%d/stat", pid);
+    // A pidfd taken before the read refers to the process the read describes, or
+    // to one that has already ended, which the next poll then reports.
+    const int pidfd = realProc_ && kept_ + 1 < budget_ ? pidfdOpen(pid) : -1;
+    const int fd = procFd_ >= 0 ? ::openat(procFd_, path, O_RDONLY | O_CLOEXEC) : -1;
+    char buf[1024];
+    const ssize_t got = fd >= 0 ? ::pread(fd, buf, sizeof buf, 0) : -1;
+    const std::optional<LinuxProcessSource::Stat> st =
+        got > 0 ? LinuxProcessSource::parseStat(std::string_view(buf, std::size_t(got))) : std::nullopt;
+    if (!st) {
+        if (fd >= 0) ::close(fd);
+        if (pidfd >= 0) ::close(pidfd);
+        return false;
+    }
+    slot.startTime = st->startTicks;
+    if (LinuxProcessSource::isKernelThread(*st)) {
+        ::close(fd);
+        slot.kernelThread = true;
+        if (pidfd >= 0) {
+            slot.fd = pidfd;
+            ++kept_;
+        }
+        return true;
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    if (kept_ < budget_) {
+        slot.fd = fd;
+        ++kept_;
+    } else {
+        ::close(fd);
+    }
+    out.push_back({pid, LinuxProcessSource::toInfo(*st)});
+    return true;
+}
+
+bool LinuxProcessTable::reread(Slot& slot, std::vector<Entry>& out) {
+    if (slot.kernelThread && slot.fd >= 0) return true;  // still running: nothing to read
+    // Not kept (past the budget): read by path; the start time read with it tells
+    // the sampler whether the id now names another process.
+    if (slot.fd < 0) return readNew(slot.pid, slot, out);
+    char buf[1024];
+    const ssize_t got = ::pread(slot.fd, buf, sizeof buf, 0);
+    const std::optional<LinuxProcessSource::Stat> st =
+        got > 0 ? LinuxProcessSource::parseStat(std::string_view(buf, std::size_t(got))) : std::nullopt;
+    if (!st) {
+        // The process ended; its id may already name another one.
+        release(slot);
+        return readNew(slot.pid, slot, out);
+    }
+    out.push_back({slot.pid, LinuxProcessSource::toInfo(*st)});
+    return true;
+}
+
+void LinuxProcessTable::read(std::vector<Entry>& out) {
+    out.clear();
+    users_.clear();
+    dropEndedKernelThreads();
+    next_.clear();
+    std::int32_t lastPid = 0;
+    const Plan planned = plan(lastPid);
+    if (planned == Plan::list) {
+        if (!list(listed_)) {
+            for (Slot& slot : slots_) release(slot);
+            slots_.clear();
+            listedOnce_ = false;
+            return;
+        }
+        listedOnce_ = true;
+        passesSinceListing_ = 0;
+    } else {
+        // The known processes, and those among the new ids: a pidfd opens for a
+        // process, not for a thread or an id no longer in use.
+        listed_.clear();
+        for (const Slot& slot : slots_)
+            if (slot.pid > 0) listed_.push_back(slot.pid);
+        if (planned == Plan::probe) {
+            const std::size_t known = listed_.size();
+            for (std::int32_t pid = lastPid_ + 1; pid <= lastPid; ++pid) {
+                const int pidfd = pidfdOpen(pid);
+                if (pidfd < 0) continue;
+                ::close(pidfd);
+                if (!std::binary_search(listed_.begin(), listed_.begin() + std::ptrdiff_t(known), pid))
+                    listed_.push_back(pid);
+            }
+            std::inplace_merge(listed_.begin(), listed_.begin() + std::ptrdiff_t(known), listed_.end());
+        }
+    }
+    lastPid_ = lastPid;
+
+    // Merge the rising ids with the rising slots.
+    auto known = slots_.begin();
+    for (const std::int32_t pid : listed_) {
+        while (known != slots_.end() && std::abs(known->pid) < pid) release(*known++);
+        Slot slot;
+        bool ok = false;
+        if (known != slots_.end() && known->pid == pid) {
+            slot = *known++;
+            ok = reread(slot, out);
+        } else {
+            if (known != slots_.end() && -known->pid == pid) ++known;  // an ended kernel thread
+            ok = readNew(pid, slot, out);
+        }
+        if (ok) next_.push_back(slot);
+    }
+    while (known != slots_.end()) release(*known++);
+    slots_.swap(next_);
+    users_.reserve(out.size());
+    for (const Entry& e : out) users_.push_back({e.pid, e.info.startTime});
+}
+
+LinuxProcessTable& LinuxProcessTable::system() {
+    static LinuxProcessTable table;
+    return table;
+}
+
+ProcessTable& ProcessTable::system() { return LinuxProcessTable::system(); }
+
+} // namespace tavimo

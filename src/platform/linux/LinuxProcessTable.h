@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/ProcessTable.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+struct pollfd;
+
+namespace tavimo {
+
+// The processes of a /proc tree, read so that a pass pays only for what changed.
+//
+// - The listing of /proc costs about a microsecond per entry, kernel threads
+//   included. The last id the kernel handed out (in loadavg) tells whether any
+//   process or thread was created since the last pass; when a few ids were, each
+//   is asked whether it is a process (a pidfd opens only for one), and only
+//   beyond kProbeLimit ids, after the ids wrapped, and every kRelistEvery passes
+//   for safety is /proc listed again.
+// - A kernel thread is recognised once and not read again; a pidfd kept for it
+//   tells in one poll for all of them when it has ended, so its id, if reused,
+//   is read as a new process.
+// - The stat file of every other process stays open and is re-read with pread.
+//   A kept file fails once its process ends, so a reused id is never mistaken
+//   for the old process. Beyond the open-file budget, stat files are opened,
+//   read and closed on each pass, and the start time tells a reused id.
+class LinuxProcessTable final : public ProcessTable {
+public:
+    // BUDGET caps the files kept open; by default half of the open-file limit,
+    // which is first raised to the hard limit.
+    explicit LinuxProcessTable(QString procRoot = QStringLiteral("/proc"), std::optional<int> budget = std::nullopt);
+    ~LinuxProcessTable() override;
+    LinuxProcessTable(const LinuxProcessTable&) = delete;
+    LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
+
+    void read(std::vector<Entry>& out) override;
+
+    // A user process (not a kernel thread) of the last pass, ascending by pid.
+    struct Known {
+        std::int32_t pid = 0;
+        std::uint64_t startTime = 0;
+    };
+    const std::vector<Known>& userProcesses() const { return users_; }
+
+    int keptFiles() const { return kept_; }
+    int budget() const { return budget_; }
+
+    static constexpr int kRelistEvery = 30;
+    static constexpr int kProbeLimit = 256;
+
+    static LinuxProcessTable& system();
+
+private:
+    struct Slot {
+        std::int32_t pid = 0;
+        std::uint64_t startTime = 0;
+        int fd = -1;                // the kept stat file, or a kernel thread's pidfd
+        bool kernelThread = false;
+    };
+    enum class Plan { list, probe, known };
+    Plan plan(std::int32_t& lastPid);
+    bool list(std::vector<std::int32_t>& pids);
+    void dropEndedKernelThreads();
+    // Reads PID afresh into SLOT; false when it cannot be read.
+    bool readNew(std::int32_t pid, Slot& slot, std::vector<Entry>& out);
+    bool reread(Slot& slot, std::vector<Entry>& out);
+    void release(Slot& slot);
+
+    QString root_;
+    // Process ids name this machine's processes only in its own /proc: a fixture
+    // tree's kernel threads get no pidfd and are read on every pass.
+    bool realProc_ = false;
+    int procFd_ = -1;
+    int loadavgFd_ = -1;
+    int budget_ = 0;
+    int kept_ = 0;
+    std::vector<Slot> slots_;
+    std::vector<Slot> next_;
+    std::vector<std::int32_t> listed_;
+    std::vector<pollfd> polls_;
+    std::vector<Known> users_;
+    std::int32_t lastPid_ = 0;
+    int passesSinceListing_ = 0;
+    bool listedOnce_ = false;
+};
+
+} // namespace tavimo

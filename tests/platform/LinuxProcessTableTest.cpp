@@ -1,0 +1,110 @@
+#include "platform/linux/LinuxFiles.h"
+#include "platform/linux/LinuxProcessSource.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+
+namespace {
+
+const ProcessTable::Entry* find(const std::vector<ProcessTable::Entry>& entries, std::int32_t pid) {
+    for (const auto& e : entries)
+        if (e.pid == pid) return &e;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LinuxProcessTable, FixtureTreeGivesProgramsInRisingOrderWithoutKernelThreads) {
+    test::TempDir proc;
+    const QByteArray tail = " 0 0 20 0 1 0 500 1000 10 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
+    proc.write(QStringLiteral("10/stat"), "10 (worker) S 1 10 10 0 -1 4194304 0 0 0 0 300 100" + tail);
+    proc.write(QStringLiteral("9/stat"), "9 (shell) S 1 9 9 0 -1 4194304 0 0 0 0 1 1" + tail);
+    proc.write(QStringLiteral("2/stat"), "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 5 5" + tail);
+    proc.write(QStringLiteral("11/stat"), "garbage");
+    proc.write(QStringLiteral("self/stat"), "x");
+
+    LinuxProcessTable table(proc.path());
+    std::vector<ProcessTable::Entry> entries;
+    table.read(entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].pid, 9);
+    EXPECT_EQ(entries[1].pid, 10);
+    EXPECT_EQ(entries[1].info.cpuTimeNanos, 400ull * (1'000'000'000ull / std::uint64_t(sysconf(_SC_CLK_TCK))));
+    EXPECT_EQ(entries[1].info.startTime, 500u);
+    EXPECT_EQ(table.userProcesses().size(), 2u);
+
+    // A kept file is read again on the next pass.
+    proc.write(QStringLiteral("10/stat"), "10 (worker) S 1 10 10 0 -1 4194304 0 0 0 0 900 100" + tail);
+    table.read(entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].info.cpuTimeNanos, 1000ull * (1'000'000'000ull / std::uint64_t(sysconf(_SC_CLK_TCK))));
+
+    test::TempDir gone;
+    LinuxProcessTable missing(gone.file(QStringLiteral("proc")));
+    missing.read(entries);
+    EXPECT_TRUE(entries.empty()) << "no listing, no processes";
+}
+
+TEST(LinuxProcessTable, RealProcessesComeAndGoWithAndWithoutKeptFiles) {
+    for (const std::optional<int> budget : {std::optional<int>(), std::optional<int>(0)}) {
+        LinuxProcessTable table(QStringLiteral("/proc"), budget);
+        test::ChildProcess first({"/bin/sleep", "30"});
+        std::vector<ProcessTable::Entry> entries;
+        table.read(entries);
+        const LinuxProcessSource source;
+        const ProcessTable::Entry* own = find(entries, ::getpid());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->info.startTime, source.info(::getpid())->startTime);
+        EXPECT_EQ(own->info.parentPID, ::getppid());
+        ASSERT_NE(find(entries, first.pid()), nullptr);
+        EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                                   [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+        for (const auto& e : entries) EXPECT_TRUE(source.info(e.pid) || ::kill(e.pid, 0) != 0) << e.pid;
+        if (budget) {
+            EXPECT_EQ(table.keptFiles(), 0);
+        } else {
+            EXPECT_GE(table.keptFiles(), int(entries.size()));
+        }
+
+        // Ended: gone at the next pass, and its kept file with it. Started: listed.
+        const int kept = table.keptFiles();
+        const pid_t firstPid = first.pid();
+        first.end();
+        test::ChildProcess second({"/bin/sleep", "30"});
+        table.read(entries);
+        EXPECT_EQ(find(entries, firstPid), nullptr);
+        EXPECT_NE(find(entries, second.pid()), nullptr);
+        if (!budget) {
+            EXPECT_LE(table.keptFiles(), kept + 64) << "files of ended processes are closed";
+        }
+
+        // Nothing new: the same processes again, from the kept files.
+        second.end();
+        table.read(entries);
+        EXPECT_NE(find(entries, ::getpid()), nullptr);
+        EXPECT_EQ(find(entries, second.pid()), nullptr);
+    }
+}
+
+TEST(LinuxProcessTable, KernelThreadsAreLeftOut) {
+    LinuxProcessTable table;
+    std::vector<ProcessTable::Entry> entries;
+    table.read(entries);
+    table.read(entries);
+    int kernelThreads = 0;
+    for (const std::int32_t pid : LinuxProcessSource().allPIDs()) {
+        const auto text = linuxfs::readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const auto st = text ? LinuxProcessSource::parseStat(std::string_view(text->constData(), text->size()))
+                             : std::nullopt;
+        if (!st || !LinuxProcessSource::isKernelThread(*st)) continue;
+        ++kernelThreads;
+        EXPECT_EQ(find(entries, pid), nullptr) << pid;
+    }
+    EXPECT_GT(kernelThreads, 0) << "this machine runs kernel threads (kthreadd at least)";
+}
