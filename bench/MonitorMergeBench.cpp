@@ -1,12 +1,9 @@
 // The main-thread share of network sampling: one merge of a large sample, and the copy a
 // background save of the traffic history takes before it leaves the main thread.
+#include "network/MonitorFakes.h"
 #include "network/NetworkMonitor.h"
 #include "network/RuleBookTestAccess.h"
 #include "network/TrafficHistory.h"
-#include "support/FakeAppLookup.h"
-#include "support/FakeLocalNotifications.h"
-#include "support/FakeProcessSource.h"
-#include "support/FakeSystemSound.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,13 +15,9 @@ QString address(int i) { return QStringLiteral("198.51.%1.%2").arg(i / 250).arg(
 
 // 500 processes of 100 apps, 5000 connections to 2500 servers, 1000 rules in force
 // (half addresses, half domains with two resolved addresses each).
-struct MergeLoad : test::RuleBookFixture {
+struct MergeLoad : test::RuleBookFixture, test::MonitorFakes {
     void TestBody() override {}
 
-    test::FakeProcessSource processes;
-    test::FakeAppLookup desktop;
-    test::FakeSystemSound sound;
-    test::FakeLocalNotifications notices;
     std::unique_ptr<RuleBook> book = makeBook();
     TrafficHistory history{clock, dir.file(QStringLiteral("traffic.json")), {[](auto) {}, {}, {}}};
     std::unique_ptr<NetworkMonitor> monitor;
@@ -49,14 +42,7 @@ struct MergeLoad : test::RuleBookFixture {
 
         NetworkMonitor::Lookups lookups;
         lookups.nameQueue = [](std::function<void()>) {};
-        NetworkMonitor::Services services;
-        services.processes = &processes;
-        services.desktop = &desktop;
-        services.trafficHistory = &history;
-        services.rules = book.get();
-        services.sound = &sound;
-        services.notifications = &notices;
-        monitor = std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups), services);
+        monitor = std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups), services(history, *book));
 
         for (int pid = 1000; pid < 1500; ++pid) {
             const int app = pid % 100;

@@ -32,6 +32,8 @@ class QUrl;
 namespace tavimo {
 
 class Clock;
+class CommandRunner;
+class CommandTable;
 class Defaults;
 class LocalNotifications;
 class RuleBook;
@@ -124,6 +126,12 @@ public:
         RuleBook* rules = nullptr;
         SystemSound* sound = nullptr;
         LocalNotifications* notifications = nullptr;
+        CommandRunner* runner = nullptr;
+        const CommandTable* commands = nullptr;
+        // The hosts file the block apply reads, and where it writes its private files
+        // (empty: $XDG_RUNTIME_DIR, else the temporary folder).
+        QString hostsFile = QStringLiteral("/etc/hosts");
+        QString privateFolder;
         // Whether the program has an identity of its own to post notices under (a Mac
         // program started outside its bundle has none); the app here always has one.
         bool hasBundleIdentifier = true;
@@ -219,6 +227,20 @@ public:
     void requestProcessDetails(const NetApp& app);
     // Blocking: the details of one process, "Unknown" as its path when none is readable.
     static ProcessDetails readProcessDetails(PID pid, const ProcessIdentity& processes);
+
+    // --- putting blocks into force: main thread ---
+
+    // The blocked addresses into the packet filter, the domains and list domains into
+    // the section of the hosts file, and the name caches flushed, behind one
+    // administrator prompt run in the background. `done` gets none on success (the
+    // state in force is recorded first), else the sentence to show.
+    void applyBlocks(const QStringList& addresses, const QStringList& domains, const QStringList& listDomains,
+                     std::function<void(std::optional<QString>)> done);
+    // The host names met so far, lower-cased, each once.
+    QStringList seenHostNames() const;
+    // The hosts text without its old section, and with a new one at its end when there
+    // is anything to block.
+    static QString hostsText(const QString& old, const QStringList& domains, const QStringList& listDomains);
 
     // --- state, in declaration order ---
 

@@ -46,12 +46,17 @@ bool isDomain(const QString& text) {
 
 RuleBook::RuleBook(Defaults& defaults, const Clock& clock, QNetworkAccessManager& http, QString listsFolder,
                    std::int64_t listByteLimit, QObject* parent)
+    : RuleBook(defaults, clock, http, std::move(listsFolder), ApplyServices(), listByteLimit, parent) {}
+
+RuleBook::RuleBook(Defaults& defaults, const Clock& clock, QNetworkAccessManager& http, QString listsFolder,
+                   ApplyServices apply, std::int64_t listByteLimit, QObject* parent)
     : QObject(parent),
       defaults_(defaults),
       clock_(clock),
       http_(http),
       listsFolder_(std::move(listsFolder)),
-      listByteLimit_(listByteLimit) {
+      listByteLimit_(listByteLimit),
+      applyServices_(std::move(apply)) {
     lastUsageSave_ = clock_.now();
     load();
 }

@@ -2,6 +2,7 @@
 
 #include "network/Blocklist.h"
 #include "network/NetRule.h"
+#include "platform/Dispatch.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QUuid>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -23,6 +25,7 @@ namespace tavimo {
 
 class Clock;
 class Defaults;
+class NetworkMonitor;
 
 // Everything the user decides about blocking: rules for addresses and domains, the
 // blocklists turned on or added, and how often each rule met a connection. Keeps the
@@ -50,10 +53,29 @@ public:
     // A list download longer than this is refused: it is data held whole in memory.
     static constexpr std::int64_t maxListBytes = 64ll * 1024 * 1024;
 
+    // A host name's numeric addresses, in the resolver's order; empty when it fails. Blocks.
+    using Resolver = std::function<QStringList(const QString&)>;
+    // What the apply reaches beyond the store; left as they are, the platform's own and
+    // the shared monitor.
+    struct ApplyServices {
+        NetworkMonitor* monitor = nullptr;
+        Resolver resolve = resolveAddresses;
+        dispatch::Queues queues;
+    };
+    // What the apply blocks, worked out from a snapshot of the rules.
+    struct Collected {
+        QStringList addresses;    // ascending, distinct
+        QStringList domains;      // ascending, distinct
+        QStringList listDomains;  // in list order, repeats kept
+        std::vector<NetRule> snapshot;  // with the domain rules' new resolved addresses
+    };
+
     // Loads the stored rules, lists and hit records. `listsFolder` holds one file of
     // domains per list.
     RuleBook(Defaults& defaults, const Clock& clock, QNetworkAccessManager& http, QString listsFolder,
              std::int64_t listByteLimit = maxListBytes, QObject* parent = nullptr);
+    RuleBook(Defaults& defaults, const Clock& clock, QNetworkAccessManager& http, QString listsFolder,
+             ApplyServices apply, std::int64_t listByteLimit = maxListBytes, QObject* parent = nullptr);
 
     static RuleBook& shared();
 
@@ -110,6 +132,21 @@ public:
     // rule that matched a server new to its app.
     std::optional<NetRule> recordHit(const QString& ip, const std::optional<QString>& host, bool isNew);
 
+    // --- putting the rules into force ---
+
+    // Puts the edited rules and the wanted lists into force behind one password prompt;
+    // `message` is the sentence for success. Dropped while an apply is under way; edits
+    // made meanwhile stay pending.
+    void apply(const QString& message);
+    static QStringList resolveAddresses(const QString& host);
+    // An address a resolved domain may block: not this machine itself, not "any".
+    static bool isUsableAddress(const QString& address);
+    // `domain` is the target of one of `rules` or lies under it.
+    static bool anyRuleCovers(const QString& domain, const std::vector<NetRule>& rules);
+    // Resolves the enabled domain rules and works out what to block. Any thread.
+    static Collected resolveAndCollect(std::vector<NetRule> snapshot, const QStringList& seenNames,
+                                       const QStringList& listDomains, const Resolver& resolve);
+
     // --- blocklists ---
 
     // Created when missing.
@@ -141,12 +178,15 @@ private:
     void write(const QString& storeKey, const QByteArray& value);
     Blocklist* findList(const QString& id);
     void finishDownload(const QString& id, const QString& name, std::int64_t count);
+    void finishApply(const Collected& collected, const std::set<QString>& wanted, const QString& message);
+    NetworkMonitor& monitor() const;
 
     Defaults& defaults_;
     const Clock& clock_;
     QNetworkAccessManager& http_;
     QString listsFolder_;
     std::int64_t listByteLimit_;
+    ApplyServices applyServices_;
 
     std::vector<NetRule> rules_;
     std::vector<NetRule> applied_;

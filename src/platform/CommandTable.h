@@ -15,6 +15,27 @@ struct ToolLine {
     bool operator==(const ToolLine&) const = default;
 };
 
+// One administrator step of the rule apply, and whether the apply fails with it.
+struct BlockStep {
+    QString line;
+    bool required = true;  // false: a failure is let pass (flushing the name caches)
+    bool operator==(const BlockStep&) const = default;
+};
+
+// What the rule apply hands to its administrator steps. The app writes the files into
+// a folder only the user can read; each digest is the SHA-256, in lower-case hex, of
+// what it wrote, so root can check its own copy before using it.
+struct BlockApply {
+    // Kept addresses, IPv4 and IPv6 mixed: the packet filter drops packets sent to them.
+    QStringList addresses;
+    // The packet-filter script written by the app; none where the platform needs none.
+    std::optional<QString> filterPath;
+    QByteArray filterDigest;
+    // The whole new hosts file written by the app; none: the hosts file stays as it is.
+    std::optional<QString> hostsPath;
+    QByteArray hostsDigest;
+};
+
 // The platform's command lines for system changes, and the few facts they depend on.
 // A step with no equivalent on the platform answers none and is left out by the caller.
 class CommandTable {
@@ -36,6 +57,13 @@ public:
     // The route tracer for `address` (numeric output, one probe per hop, 1 s wait,
     // at most 24 hops); the address can never be read as an option.
     virtual ToolLine traceroute(const QString& address) const = 0;
+
+    // The packet-filter script that blocks exactly `addresses` (none: nothing); none
+    // where the platform's steps carry the rule in the line.
+    virtual std::optional<QByteArray> blockFilterScript(const QStringList& addresses) const = 0;
+    // The steps that put a rule apply into force, in order: packet filter, hosts file,
+    // name caches. A step with nothing to do is left out.
+    virtual std::vector<BlockStep> blockSteps(const BlockApply& apply) const = 0;
 
     // Whether Low Power Mode is on now.
     virtual bool lowPowerModeEnabled() const = 0;

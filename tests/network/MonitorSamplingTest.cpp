@@ -1,10 +1,7 @@
 #include "RuleBookTestAccess.h"
 #include "network/NetworkMonitor.h"
 #include "network/TrafficHistory.h"
-#include "support/FakeAppLookup.h"
-#include "support/FakeLocalNotifications.h"
-#include "support/FakeProcessSource.h"
-#include "support/FakeSystemSound.h"
+#include "MonitorFakes.h"
 #include "support/FakeTrafficSource.h"
 #include "support/HeldQueues.h"
 
@@ -29,12 +26,8 @@ NetRule blockRule(const char* address) {
 }
 
 // A monitor over fakes; background reads and name lookups are held until the test runs them.
-struct SamplingTest : test::RuleBookFixture {
+struct SamplingTest : test::RuleBookFixture, test::MonitorFakes {
     test::FakeTrafficSource traffic;
-    test::FakeProcessSource processes;
-    test::FakeAppLookup desktop;
-    test::FakeSystemSound sound;
-    test::FakeLocalNotifications notices;
     test::HeldQueues held;
     test::HeldQueues historySaves;
     std::unique_ptr<RuleBook> book = makeBook();
@@ -46,14 +39,8 @@ struct SamplingTest : test::RuleBookFixture {
         NetworkMonitor::Lookups lookups;
         lookups.queues = held.queues();
         lookups.nameQueue = [](std::function<void()>) {};
-        NetworkMonitor::Services services;
+        NetworkMonitor::Services services = MonitorFakes::services(history, *book);
         services.traffic = &traffic;
-        services.processes = &processes;
-        services.desktop = &desktop;
-        services.trafficHistory = &history;
-        services.rules = book.get();
-        services.sound = &sound;
-        services.notifications = &notices;
         services.hasBundleIdentifier = hasBundleIdentifier;
         return std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups), services);
     }

@@ -1,6 +1,11 @@
 #include "platform/linux/LinuxCommandTable.h"
 
+#include "platform/CommandRunner.h"
+
 #include <QDBusConnection>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <arpa/inet.h>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -10,7 +15,101 @@ namespace {
 const QString kPowerProfiles = QStringLiteral("/usr/bin/powerprofilesctl");
 }
 
-LinuxCommandTable::LinuxCommandTable(ProfileReader activeProfile) : activeProfile_(std::move(activeProfile)) {}
+LinuxBlockTools LinuxBlockTools::system() {
+    auto exists = [](const char* path) { return QFileInfo::exists(QLatin1String(path)); };
+    LinuxBlockTools tools;
+    tools.hostsFile = QStringLiteral("/etc/hosts");
+    tools.nft = exists("/usr/sbin/nft") ? QStringLiteral("/usr/sbin/nft") : QString();
+    tools.resolvedRuns = exists("/run/systemd/resolve/io.systemd.Resolve");
+    tools.nscdRuns = exists("/run/nscd/socket") || exists("/var/run/nscd/socket");
+    tools.stagingParent = QStringLiteral("/run");
+    return tools;
+}
+
+LinuxCommandTable::LinuxCommandTable(ProfileReader activeProfile, LinuxBlockTools blockTools)
+    : activeProfile_(std::move(activeProfile)), blockTools_(std::move(blockTools)) {}
+
+std::optional<QByteArray> LinuxCommandTable::blockFilterScript(const QStringList& addresses) const {
+    QStringList four;
+    QStringList six;
+    for (const QString& address : addresses) {
+        const QByteArray latin = address.toLatin1();
+        unsigned char buffer[16];
+        if (inet_pton(AF_INET, latin.constData(), buffer) == 1)
+            four << address;
+        else if (inet_pton(AF_INET6, latin.constData(), buffer) == 1)
+            six << address;
+    }
+    // Adding the table first makes the delete valid when none is loaded yet; the whole
+    // file is one transaction, so a failure leaves the table in force as it was.
+    QByteArray script = "table inet tavimo\ndelete table inet tavimo\n";
+    if (four.isEmpty() && six.isEmpty()) return script;
+    auto set = [](const char* name, const char* type, const QStringList& elements) {
+        QByteArray text = QByteArray("\tset ") + name + " {\n\t\ttype " + type + "\n";
+        if (!elements.isEmpty()) text += "\t\telements = { " + elements.join(QStringLiteral(", ")).toLatin1() + " }\n";
+        return text + "\t}\n";
+    };
+    script += "table inet tavimo {\n";
+    script += set("blocked4", "ipv4_addr", four);
+    script += set("blocked6", "ipv6_addr", six);
+    script += "\tchain output {\n\t\ttype filter hook output priority filter; policy accept;\n"
+              "\t\tip daddr @blocked4 drop\n\t\tip6 daddr @blocked6 drop\n\t}\n}\n";
+    return script;
+}
+
+std::vector<BlockStep> LinuxCommandTable::blockSteps(const BlockApply& apply) const {
+    static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
+    const LinuxBlockTools& tools = blockTools_;
+    // Without nftables there is nothing to empty; a filter with addresses still fails loudly.
+    const bool filter = apply.filterPath && (!tools.nft.isEmpty() || !apply.addresses.isEmpty());
+    const bool hosts = apply.hostsPath.has_value();
+    if (!filter && !hosts) return {};
+
+    // Root's own copies, checked against the digests of what the app wrote, are all the
+    // later steps use; they run only when every copy matched.
+    QStringList copies;
+    QStringList checks;
+    auto stage = [&](const QString& source, const QByteArray& digest, const char* name) {
+        copies << QStringLiteral("/bin/cp -- %1 \"$tavimo_stage/%2\"").arg(shellQuote(source), QLatin1String(name));
+        const QString hex = QString::fromLatin1(digest);
+        checks << (sha256.match(hex).hasMatch() ? hex : QStringLiteral("-")) << QLatin1String(name);
+    };
+    if (filter) stage(*apply.filterPath, apply.filterDigest, "filter.nft");
+    if (hosts) stage(*apply.hostsPath, apply.hostsDigest, "hosts");
+    std::vector<BlockStep> steps;
+    steps.push_back(
+        {QStringLiteral("tavimo_stage=$(/bin/mktemp -d %1) && %2 && (cd \"$tavimo_stage\" && printf '%s  %s\\n' %3 | "
+                        "/usr/bin/sha256sum --check --status) || { [ -z \"$tavimo_stage\" ] || /bin/rm -rf -- "
+                        "\"$tavimo_stage\"; tavimo_stage=; false; }")
+             .arg(shellQuote(tools.stagingParent + QStringLiteral("/tavimo-apply.XXXXXXXX")),
+                  copies.join(QStringLiteral(" && ")), checks.join(QLatin1Char(' '))),
+         true});
+    if (filter) {
+        const QString nft = tools.nft.isEmpty() ? QStringLiteral("/usr/sbin/nft") : tools.nft;
+        steps.push_back({QStringLiteral("[ -n \"$tavimo_stage\" ] && %1 -f \"$tavimo_stage/filter.nft\"").arg(shellQuote(nft)),
+                         true});
+    }
+    if (hosts) {
+        const QString file = shellQuote(tools.hostsFile);
+        const QString backup = shellQuote(tools.hostsFile + QStringLiteral(".tavimo-backup"));
+        const QString fresh = shellQuote(tools.hostsFile + QStringLiteral(".tavimo-new"));
+        const QString mountPoint = shellQuote(QLatin1Char(' ') + tools.hostsFile + QLatin1Char(' '));
+        // A rename cannot replace a bind-mounted file (containers mount it): there the
+        // checked copy is written in place.
+        steps.push_back({QStringLiteral("[ -n \"$tavimo_stage\" ] && { [ -e %2 ] || [ ! -e %1 ] || /bin/cp -p -- %1 %2; } && "
+                                        "/bin/cp -- \"$tavimo_stage/hosts\" %3 && /bin/chmod 644 %3 && "
+                                        "{ /bin/mv -f -- %3 %1 2>/dev/null || { /bin/rm -f -- %3; "
+                                        "/bin/grep -qF -- %4 /proc/self/mountinfo && /bin/cat -- \"$tavimo_stage/hosts\" > %1; }; }")
+                             .arg(file, backup, fresh, mountPoint),
+                         true});
+        if (tools.resolvedRuns)
+            steps.push_back({QStringLiteral("/usr/bin/resolvectl flush-caches"), false});
+        else if (tools.nscdRuns)
+            steps.push_back({QStringLiteral("/usr/sbin/nscd -i hosts"), false});
+    }
+    steps.push_back({QStringLiteral("[ -z \"$tavimo_stage\" ] || /bin/rm -rf -- \"$tavimo_stage\""), false});
+    return steps;
+}
 
 std::optional<QString> LinuxCommandTable::readActiveProfile() {
     // A property read, not the daemon's command-line tool: the settings view asks on

@@ -6,6 +6,21 @@
 
 namespace tavimo {
 
+// What the rule apply's steps use: where the tools and the hosts file are, and which
+// name cache runs. Tests point them at a scratch folder.
+struct LinuxBlockTools {
+    QString hostsFile;
+    // Empty: nftables is not installed.
+    QString nft;
+    bool resolvedRuns = false;
+    bool nscdRuns = false;
+    // Where root makes the folder it checks its copies in.
+    QString stagingParent;
+
+    // This machine's.
+    static LinuxBlockTools system();
+};
+
 // Linux stand-ins: renice over every thread, sync plus drop_caches for cached memory,
 // power-profiles-daemon for Low Power Mode, systemd-inhibit for keep-awake.
 // Graphics switching, the GPU memory limit and backup exclusion have no equivalent.
@@ -13,7 +28,8 @@ class LinuxCommandTable : public CommandTable {
 public:
     // Answers power-profiles-daemon's active profile, none where it does not run.
     using ProfileReader = std::function<std::optional<QString>()>;
-    explicit LinuxCommandTable(ProfileReader activeProfile = readActiveProfile);
+    explicit LinuxCommandTable(ProfileReader activeProfile = readActiveProfile,
+                               LinuxBlockTools blockTools = LinuxBlockTools::system());
 
     // The daemon's "ActiveProfile" property, read over the system bus.
     static std::optional<QString> readActiveProfile();
@@ -25,6 +41,16 @@ public:
     std::optional<QString> setGPUWiredLimit(std::int64_t megabytes) const override;
     std::optional<ToolLine> keepAwake(std::int32_t pid) const override;
     ToolLine traceroute(const QString& address) const override;
+    // An nftables table of the app's own, "inet tavimo", with an IPv4 and an IPv6 set
+    // that an output chain drops, replaced whole in one transaction; with no address
+    // the same transaction leaves no table.
+    std::optional<QByteArray> blockFilterScript(const QStringList& addresses) const override;
+    // Root first copies the app's files into a fresh folder of its own and checks their
+    // digests; only then are the filter loaded and the hosts file installed (kept once in
+    // "<hosts>.tavimo-backup", installed through "<hosts>.tavimo-new" and a rename, or
+    // written in place where the hosts file is a mount point), then the name cache of
+    // systemd-resolved or nscd flushed.
+    std::vector<BlockStep> blockSteps(const BlockApply& apply) const override;
     bool lowPowerModeEnabled() const override;
     bool powerSettingsListGPUSwitch() const override;
     bool hasBackups() const override;
@@ -32,6 +58,7 @@ public:
 
 private:
     ProfileReader activeProfile_;
+    LinuxBlockTools blockTools_;
 };
 
 } // namespace tavimo

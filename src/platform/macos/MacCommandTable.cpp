@@ -13,6 +13,27 @@ QString MacCommandTable::renice(int value, const std::vector<std::int32_t>& pids
     return QStringLiteral("/usr/bin/renice -n %1 -p %2").arg(value).arg(ids.join(QLatin1Char(' ')));
 }
 
+std::optional<QByteArray> MacCommandTable::blockFilterScript(const QStringList&) const { return std::nullopt; }
+
+std::vector<BlockStep> MacCommandTable::blockSteps(const BlockApply& apply) const {
+    std::vector<BlockStep> steps;
+    const QString anchor = QStringLiteral("com.apple/250.Tavimo");
+    if (apply.addresses.isEmpty()) {
+        steps.push_back({QStringLiteral("/sbin/pfctl -a %1 -F rules 2>/dev/null; true").arg(anchor), true});
+    } else {
+        const QString rule = QStringLiteral("block drop out quick to { %1 }").arg(apply.addresses.join(QStringLiteral(", ")));
+        steps.push_back({QStringLiteral("echo '%1' | /sbin/pfctl -a %2 -f - 2>/dev/null; /sbin/pfctl -E 2>/dev/null; true")
+                             .arg(rule, anchor),
+                         true});
+    }
+    if (apply.hostsPath) {
+        steps.push_back({QStringLiteral("/bin/cp '%1' /etc/hosts && /bin/chmod 644 /etc/hosts").arg(*apply.hostsPath), true});
+        steps.push_back(
+            {QStringLiteral("/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder 2>/dev/null; true"), false});
+    }
+    return steps;
+}
+
 std::optional<QString> MacCommandTable::freeMemory() const { return QStringLiteral("/usr/sbin/purge"); }
 
 std::optional<QString> MacCommandTable::setLowPowerMode(bool on) const {

@@ -1,0 +1,182 @@
+// Putting the blocks into force: the packet filter, the hosts-file section and the name caches.
+#include "network/NetworkMonitor.h"
+
+#include "network/RuleBook.h"
+#include "platform/AdminBatch.h"
+#include "platform/CommandRunner.h"
+#include "platform/CommandTable.h"
+#include "platform/Defaults.h"
+#include "platform/Sha256.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+
+namespace tavimo {
+
+namespace {
+
+const QString beginMarker = QStringLiteral("# Tavimo rules \u2013 begin");
+const QString endMarker = QStringLiteral("# Tavimo rules \u2013 end");
+const QString prepareFailed = QStringLiteral("Couldn't prepare the hosts file.");
+
+// An address the packet filter can take: the characters of one, and one indeed (a
+// text such as "1.2.3" would make the whole filter load fail).
+bool isKeptAddress(const QString& text) {
+    if (text.isEmpty() || text.size() > 45) return false;
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'.' || c == u':'))
+            return false;
+    const QByteArray latin = text.toLatin1();
+    unsigned char buffer[16];
+    return inet_pton(AF_INET, latin.constData(), buffer) == 1 || inet_pton(AF_INET6, latin.constData(), buffer) == 1;
+}
+
+bool isKeptDomain(const QString& text) {
+    if (!RuleBook::normalize(text) && !text.startsWith(QLatin1String("www."))) return false;
+    for (const QChar c : text)
+        if (!c.isLetterOrNumber() && c != u'.' && c != u'-') return false;
+    return true;
+}
+
+QByteArray sha256Hex(const QByteArray& data) {
+    Sha256 digest;
+    digest.add(data);
+    return digest.finishHex().toLatin1();
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) return false;
+    return file.commit();
+}
+
+QString privateParent(const QString& chosen) {
+    if (!chosen.isEmpty()) return chosen;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+struct BlockRun {
+    QStringList addresses;
+    QStringList domains;
+    QStringList listDomains;
+    CommandRunner* runner;
+    const CommandTable* commands;
+    QString hostsFile;
+    QString folder;
+};
+
+// The background half of the apply: the files, the one prompt and its outcome.
+std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
+    QStringList domains;
+    for (const QString& domain : run.domains)
+        if (isKeptDomain(domain)) domains << domain;
+
+    std::optional<QString> oldHosts;
+    if (QFile file(run.hostsFile); file.open(QIODevice::ReadOnly)) oldHosts = QString::fromUtf8(file.readAll());
+    const bool hostsStep = (oldHosts && oldHosts->contains(beginMarker)) || !domains.isEmpty() || !run.listDomains.isEmpty();
+    if (hostsStep && !oldHosts) return prepareFailed;
+
+    // A folder only this user can enter, under the user's runtime folder: root copies
+    // from here and checks what it copied.
+    QTemporaryDir folder(privateParent(run.folder) + QStringLiteral("/tavimo-XXXXXX"));
+    if (!folder.isValid() || folder.path().contains(u'\'')) return prepareFailed;
+    BlockApply apply;
+    apply.addresses = kept;
+    if (const std::optional<QByteArray> script = run.commands->blockFilterScript(kept)) {
+        apply.filterPath = folder.filePath(QStringLiteral("tavimo-filter"));
+        apply.filterDigest = sha256Hex(*script);
+        if (!writeFile(*apply.filterPath, *script)) return prepareFailed;
+    }
+    if (hostsStep) {
+        const QByteArray text = NetworkMonitor::hostsText(*oldHosts, domains, run.listDomains).toUtf8();
+        apply.hostsPath = folder.filePath(QStringLiteral("tavimo-hosts"));
+        apply.hostsDigest = sha256Hex(text);
+        if (!writeFile(*apply.hostsPath, text)) return prepareFailed;
+    }
+
+    const std::vector<BlockStep> steps = run.commands->blockSteps(apply);
+    QStringList lines;
+    for (const BlockStep& step : steps) lines << step.line;
+    const AdminBatchResult result = runAdminBatch(*run.runner, lines);
+    if (result.notRun && result.message == QLatin1String("Cancelled."))
+        return QStringLiteral("Not changed \u2013 the password prompt was cancelled.");
+    const QString failure = QStringLiteral("Couldn't change the rules: ") + result.message.value_or(QString());
+    if (result.notRun) return failure;
+    // Only the name caches may fail: the rules are in force without their flush.
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].required && !result.succeeded[i]) return failure;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString NetworkMonitor::hostsText(const QString& old, const QStringList& domains, const QStringList& listDomains) {
+    QStringList kept;
+    bool inside = false;
+    for (const QString& line : old.split(u'\n')) {
+        if (line == beginMarker) {
+            inside = true;
+        } else if (line == endMarker) {
+            inside = false;
+        } else if (!inside) {
+            kept << line;
+        }
+    }
+    while (!kept.isEmpty() && kept.constLast().isEmpty()) kept.removeLast();
+    QString text = kept.join(u'\n') + u'\n';
+    if (domains.isEmpty() && listDomains.isEmpty()) return text;
+    text.reserve(text.size() + 64 + 2 * 10 * (domains.size() + listDomains.size()) * 3);
+    text += u'\n' + beginMarker + u'\n';
+    for (const QStringList* list : {&domains, &listDomains}) {
+        for (const QString& domain : *list) {
+            text += QLatin1String("0.0.0.0 ") + domain + u'\n';
+            text += QLatin1String("::0 ") + domain + u'\n';
+        }
+    }
+    return text + endMarker + u'\n';
+}
+
+QStringList NetworkMonitor::seenHostNames() const {
+    QSet<QString> names;
+    for (const auto& entry : history())
+        for (const auto& server : entry.second)
+            if (const std::optional<QString> name = displayName(server.first)) names.insert(name->toLower());
+    return QStringList(names.begin(), names.end());
+}
+
+void NetworkMonitor::applyBlocks(const QStringList& addresses, const QStringList& domains,
+                                 const QStringList& listDomains, std::function<void(std::optional<QString>)> done) {
+    BlockRun run{addresses,
+                 domains,
+                 listDomains,
+                 services_.runner ? services_.runner : &CommandRunner::system(),
+                 services_.commands ? services_.commands : &CommandTable::system(),
+                 services_.hostsFile,
+                 services_.privateFolder};
+    QStringList kept;
+    for (const QString& address : addresses)
+        if (isKeptAddress(address)) kept << address;
+    // The prompt waits for the user: the main thread keeps drawing meanwhile.
+    lookups_.queues.background([self = QPointer(this), main = lookups_.queues.main, run = std::move(run), kept,
+                                done = std::move(done)]() mutable {
+        std::optional<QString> failure = runBlocks(run, kept);
+        main(self.data(), [self, kept, failure = std::move(failure), done = std::move(done)] {
+            if (self && !failure) {
+                self->setBlocked(kept);
+                // After every successful apply of this run, whatever it kept.
+                self->setBlocksLoaded(true);
+                self->defaults_.setStringList(QStringLiteral("netBlockedServers"), kept);
+                self->setMessage(std::nullopt);
+            }
+            done(failure);
+        });
+    });
+}
+
+} // namespace tavimo

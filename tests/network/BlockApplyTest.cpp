@@ -1,0 +1,283 @@
+#include "RuleBookTestAccess.h"
+#include "network/NetworkMonitor.h"
+#include "platform/linux/LinuxCommandTable.h"
+#include "network/TrafficHistory.h"
+#include "MonitorFakes.h"
+#include "support/FakeCommandRunner.h"
+#include "support/HeldQueues.h"
+#include "support/ImmediateQueues.h"
+
+#include "support/QtPrinters.h"
+
+#include <QFile>
+
+using namespace tavimo;
+
+namespace {
+
+const QString begin = QStringLiteral("# Tavimo rules \u2013 begin");
+const QString end = QStringLiteral("# Tavimo rules \u2013 end");
+
+// The Linux steps, with what the app wrote for them kept for the test.
+class RecordingTable final : public LinuxCommandTable {
+public:
+    RecordingTable() : LinuxCommandTable([] { return std::nullopt; }, tools()) {}
+    static LinuxBlockTools tools() {
+        LinuxBlockTools t;
+        t.hostsFile = QStringLiteral("/etc/hosts");
+        t.nft = QStringLiteral("/usr/sbin/nft");
+        t.resolvedRuns = true;
+        t.stagingParent = QStringLiteral("/run");
+        return t;
+    }
+    std::vector<BlockStep> blockSteps(const BlockApply& apply) const override {
+        applies.push_back(apply);
+        hostsWritten.reset();
+        if (apply.hostsPath) {
+            QFile file(*apply.hostsPath);
+            if (file.open(QIODevice::ReadOnly)) hostsWritten = QString::fromUtf8(file.readAll());
+        }
+        return LinuxCommandTable::blockSteps(apply);
+    }
+    mutable std::vector<BlockApply> applies;
+    mutable std::optional<QString> hostsWritten;
+};
+
+struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
+    test::FakeCommandRunner runner;
+    RecordingTable table;
+    QString hostsFile = dir.file(QStringLiteral("hosts"));
+    std::map<QString, QString> reverseNames;
+    TrafficHistory history{clock, dir.file(QStringLiteral("traffic.json")), test::immediateQueues()};
+    std::unique_ptr<RuleBook> hits = makeBook();
+    std::unique_ptr<NetworkMonitor> monitor = make(test::immediateQueues());
+
+    std::unique_ptr<NetworkMonitor> make(dispatch::Queues queues) {
+        NetworkMonitor::Lookups lookups;
+        lookups.queues = std::move(queues);
+        lookups.nameQueue = [](std::function<void()> work) { work(); };
+        lookups.reverseLookup = [this](const QString& ip) -> std::optional<QString> {
+            const auto found = reverseNames.find(ip);
+            return found == reverseNames.end() ? std::nullopt : std::optional<QString>(found->second);
+        };
+        NetworkMonitor::Services services = MonitorFakes::services(history, *hits);
+        services.runner = &runner;
+        services.commands = &table;
+        services.hostsFile = hostsFile;
+        services.privateFolder = dir.path();
+        return std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups), services);
+    }
+    void writeHosts(const QByteArray& text) {
+        QFile file(hostsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    std::optional<QString> applyBlocks(const QStringList& addresses, const QStringList& domains,
+                                       const QStringList& lists) {
+        std::optional<std::optional<QString>> outcome;
+        monitor->applyBlocks(addresses, domains, lists, [&](std::optional<QString> r) { outcome = r; });
+        EXPECT_TRUE(outcome.has_value());
+        return outcome.value_or(QStringLiteral("<not finished>"));
+    }
+};
+
+} // namespace
+
+// --- the hosts section ---
+
+TEST(HostsText, TheSectionGoesAtTheEndAfterOneEmptyLine) {
+    const QString section = "\n" + begin + "\n0.0.0.0 ads.example\n::0 ads.example\n" + end + "\n";
+    struct Case {
+        const char* what;
+        QString old;
+        QStringList domains;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"empty file, one domain", "", {"ads.example"}, "\n" + section},
+        {"trailing empty lines collapse", "127.0.0.1 localhost\n\n\n\n", {"ads.example"}, "127.0.0.1 localhost\n" + section},
+        {"lines after an old section move before the new one",
+         "a\n" + begin + "\n0.0.0.0 old.example\n" + end + "\nb\n", {"ads.example"}, "a\nb\n" + section},
+        {"nothing to block: the section goes, one final line end",
+         "a\n\n" + begin + "\n0.0.0.0 old.example\n" + end + "\n\n", {}, "a\n"},
+        {"a marker ended by CR is an ordinary line", "a\n" + begin + "\r\nb\n", {}, "a\n" + begin + "\r\nb\n"},
+    };
+    for (const Case& c : cases) {
+        const QString once = NetworkMonitor::hostsText(c.old, c.domains, {});
+        EXPECT_EQ(once, c.expected) << c.what;
+        EXPECT_EQ(NetworkMonitor::hostsText(once, c.domains, {}), once) << c.what << ": a second apply";
+    }
+    EXPECT_EQ(NetworkMonitor::hostsText("", {"a.example"}, {"b.example"}),
+              "\n\n" + begin + "\n0.0.0.0 a.example\n::0 a.example\n0.0.0.0 b.example\n::0 b.example\n" + end + "\n");
+}
+
+// --- the system step ---
+
+TEST_F(BlockTest, UnusableAddressesAndDomainsAreDroppedListDomainsTakenAsTheyCome) {
+    writeHosts("127.0.0.1 localhost\n");
+    const QString long46 = QStringLiteral("2001:0db8:0000:0000:0000:0000:0000:0001:abcd:1");
+    ASSERT_EQ(long46.size(), 46);
+    EXPECT_EQ(applyBlocks({"192.0.2.1", "", long46, "10.0.0.0/8", "g::1", "::1", "2001:db8::7"},
+                          {"ads.example", "bad_name.example", "has space.example", "www.x"}, {"list_ad.example"}),
+              std::nullopt);
+    EXPECT_EQ(monitor->blocked(), (QStringList{"192.0.2.1", "::1", "2001:db8::7"}));
+    EXPECT_EQ(defaults.stringList(QStringLiteral("netBlockedServers")), monitor->blocked());
+    ASSERT_TRUE(table.hostsWritten);
+    EXPECT_EQ(*table.hostsWritten, "127.0.0.1 localhost\n\n" + begin +
+                                       "\n0.0.0.0 ads.example\n::0 ads.example\n0.0.0.0 www.x\n::0 www.x\n"
+                                       "0.0.0.0 list_ad.example\n::0 list_ad.example\n" + end + "\n");
+    ASSERT_EQ(runner.adminCalls.size(), 1u);  // one prompt
+}
+
+TEST_F(BlockTest, WithNothingForTheHostsFileOnlyTheFilterRuns) {
+    writeHosts("127.0.0.1 localhost\n");
+    EXPECT_EQ(applyBlocks({"192.0.2.1"}, {}, {}), std::nullopt);
+    ASSERT_EQ(table.applies.size(), 1u);
+    EXPECT_FALSE(table.applies[0].hostsPath);
+    EXPECT_TRUE(table.applies[0].filterPath);
+    const QString line = runner.adminCalls.at(0).join(QStringLiteral("; "));
+    EXPECT_TRUE(line.contains("nft")) << line.toStdString();
+    EXPECT_FALSE(line.contains("resolvectl"));
+}
+
+TEST_F(BlockTest, OutcomesOfThePrompt) {
+    writeHosts("127.0.0.1 localhost\n");
+    runner.adminResults = {AdminOutcome::cancelled()};
+    EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}),
+              QStringLiteral("Not changed \u2013 the password prompt was cancelled."));
+    runner.adminResults = {AdminOutcome::noPrompt()};
+    EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}),
+              QStringLiteral("Couldn't change the rules: No administrator prompt is available on this system."));
+    EXPECT_TRUE(monitor->blocked().isEmpty());
+    EXPECT_FALSE(monitor->blocksLoaded());
+
+    // Steps: stage 0, filter 1, hosts 2, flush 3, clean-up 4.
+    for (const char* failed : {"1", "2"}) {
+        runner.adminResults = {AdminOutcome::failed(QStringLiteral("Error: syntax\ntavimo-failed-steps: %1").arg(failed))};
+        EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), QStringLiteral("Couldn't change the rules: Error: syntax"));
+        EXPECT_FALSE(monitor->blocksLoaded());
+    }
+    runner.adminResults = {AdminOutcome::failed(QStringLiteral("no resolver\ntavimo-failed-steps: 3"))};
+    EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), std::nullopt);
+    EXPECT_TRUE(monitor->blocksLoaded());
+}
+
+TEST_F(BlockTest, AnUnreadableHostsFileRunsNothingWhenTheSectionIsDue) {
+    EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), QStringLiteral("Couldn't prepare the hosts file."));
+    EXPECT_TRUE(runner.adminCalls.empty());
+    // Nothing for the hosts file: the filter alone goes ahead.
+    EXPECT_EQ(applyBlocks({"192.0.2.1"}, {}, {}), std::nullopt);
+}
+
+TEST_F(BlockTest, BlocksLoadedAfterEverySuccessfulApplyOfTheRunEvenWithoutAddresses) {
+    writeHosts("127.0.0.1 localhost\n");
+    EXPECT_FALSE(monitor->blocksLoaded());
+    EXPECT_EQ(applyBlocks({}, {"ads.example"}, {}), std::nullopt);
+    EXPECT_TRUE(monitor->blocksLoaded());
+    EXPECT_TRUE(monitor->blocked().isEmpty());
+    EXPECT_FALSE(make(test::immediateQueues())->blocksLoaded());  // a new launch
+}
+
+// --- the pipeline ---
+
+namespace {
+
+struct PipelineTest : BlockTest {
+    std::map<QString, QStringList> answers;
+    QStringList asked;
+    test::HeldQueues held;
+    std::unique_ptr<RuleBook> pipeline;
+
+    PipelineTest() {
+        writeHosts("127.0.0.1 localhost\n");
+        RuleBook::ApplyServices services;
+        services.monitor = monitor.get();
+        services.resolve = [this](const QString& name) {
+            asked << name;
+            return answers.count(name) ? answers.at(name) : QStringList();
+        };
+        services.queues = held.queues();
+        pipeline = std::make_unique<RuleBook>(defaults, clock, http, listsFolder(), services);
+    }
+    // Servers the monitor has met, with their reverse names.
+    void meet(const std::map<QString, QString>& servers) {
+        NetworkMonitor::Connections open;
+        for (const auto& [ip, name] : servers) {
+            reverseNames[ip] = name;
+            open[7].push_back({ip, 443, QStringLiteral("TCP"), QStringLiteral("ESTABLISHED"), std::nullopt});
+        }
+        monitor->merge({}, open);
+    }
+    const NetRule& rule(const QString& target, bool allow = false) const {
+        for (const NetRule& r : pipeline->rules())
+            if (r.target == target && r.allow == allow) return r;
+        throw std::runtime_error("no such rule");
+    }
+};
+
+} // namespace
+
+TEST_F(PipelineTest, BlockedDomainsTakeTheirSeenNamesWithoutThoseAllowed) {
+    meet({{"192.0.2.10", "img.example.com"}, {"192.0.2.11", "cdn.example.com"}, {"192.0.2.12", "badexample.com"}});
+    pipeline->addRule(QStringLiteral("example.com"), {}, false);
+    pipeline->addRule(QStringLiteral("cdn.example.com"), {}, true);
+    const RuleBook::Collected collected =
+        RuleBook::resolveAndCollect(pipeline->rules(), monitor->seenHostNames(), {}, [](const QString&) { return QStringList(); });
+    EXPECT_EQ(collected.domains, (QStringList{"example.com", "img.example.com", "www.example.com"}));
+}
+
+TEST_F(PipelineTest, ResolvedAddressesBlockUnlessAllowedOrLoopback) {
+    answers[QStringLiteral("example.com")] = {"203.0.113.5", "127.0.0.1", "::1"};
+    answers[QStringLiteral("www.example.com")] = {"203.0.113.6", "203.0.113.5"};
+    pipeline->addRule(QStringLiteral("example.com"), {}, false);
+    pipeline->addRule(QStringLiteral("203.0.113.6"), {}, true);
+    pipeline->addRule(QStringLiteral("127.0.0.1"), {}, false);  // an address rule is taken as it is
+    const RuleBook::Collected collected =
+        RuleBook::resolveAndCollect(pipeline->rules(), {}, {}, [this](const QString& n) { return answers[n]; });
+    EXPECT_EQ(collected.addresses, (QStringList{"127.0.0.1", "203.0.113.5"}));
+    for (const NetRule& r : collected.snapshot)
+        if (r.target == "example.com" && r.kind == NetRule::Kind::domain)
+            EXPECT_EQ(r.resolved, (QStringList{"203.0.113.5", "203.0.113.6"}));
+}
+
+TEST_F(PipelineTest, ListDomainsLeaveOutTheRulesDomainsAndWhatAnAllowCovers) {
+    pipeline->addRule(QStringLiteral("ads.example"), {}, false);
+    pipeline->addRule(QStringLiteral("good.example"), {}, true);
+    const RuleBook::Collected collected = RuleBook::resolveAndCollect(
+        pipeline->rules(), {}, {"ads.example", "x.good.example", "good.example", "t.example", "t.example"},
+        [](const QString&) { return QStringList(); });
+    EXPECT_EQ(collected.listDomains, (QStringList{"t.example", "t.example"}));
+    EXPECT_TRUE(RuleBook::anyRuleCovers(QStringLiteral("a.good.example"), pipeline->rules()));
+    EXPECT_FALSE(RuleBook::anyRuleCovers(QStringLiteral("notgood.example"), pipeline->rules()));
+}
+
+TEST_F(PipelineTest, ASuccessfulApplyPutsTheSnapshotInForceAndEditsMeanwhileStayPending) {
+    answers[QStringLiteral("example.com")] = {"203.0.113.5"};
+    pipeline->addRule(QStringLiteral("example.com"), {}, false);
+    pipeline->apply(QStringLiteral("Rules are on."));
+    EXPECT_TRUE(pipeline->applying());
+    pipeline->apply(QStringLiteral("Second"));  // dropped
+    pipeline->addRule(QStringLiteral("late.example"), {}, false);
+    held.drain();
+    EXPECT_FALSE(pipeline->applying());
+    EXPECT_EQ(pipeline->messageText(), "Rules are on.");
+    EXPECT_EQ(asked, (QStringList{"example.com", "www.example.com"}));
+    EXPECT_EQ(rule("example.com").resolved, (QStringList{"203.0.113.5"}));
+    EXPECT_EQ(pipeline->applied().size(), 1u);
+    EXPECT_TRUE(pipeline->hasPendingChanges());
+    EXPECT_EQ(monitor->blocked(), (QStringList{"203.0.113.5"}));
+    EXPECT_EQ(runner.adminCalls.size(), 1u);
+}
+
+TEST_F(PipelineTest, ACancelledPromptKeepsTheOldResolvedAddressesAndThePendingChange) {
+    answers[QStringLiteral("example.com")] = {"203.0.113.5"};
+    pipeline->addRule(QStringLiteral("example.com"), {}, false);
+    runner.adminResults = {AdminOutcome::cancelled()};
+    pipeline->apply(QStringLiteral("Rules are on."));
+    held.drain();
+    EXPECT_FALSE(pipeline->applying());
+    EXPECT_EQ(pipeline->messageText(), QStringLiteral("Not changed \u2013 the password prompt was cancelled."));
+    EXPECT_TRUE(rule("example.com").resolved.isEmpty());
+    EXPECT_TRUE(pipeline->hasPendingChanges());
+    EXPECT_TRUE(pipeline->applied().empty());
+}

@@ -1,0 +1,172 @@
+#include "platform/AdminBatch.h"
+#include "platform/Sha256.h"
+#include "platform/linux/LinuxCommandRunner.h"
+#include "platform/linux/LinuxCommandTable.h"
+#include "platform/macos/MacCommandTable.h"
+#include "support/FakeCommandRunner.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+
+namespace {
+
+QByteArray digestOf(const QByteArray& data) {
+    Sha256 digest;
+    digest.add(data);
+    return digest.finishHex().toLatin1();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+// The Linux steps run for real, without privileges, against a scratch "root": its own
+// hosts file, staging folder and an nft stand-in that keeps the script it was given.
+struct ScratchRoot : ::testing::Test {
+    test::TempDir dir;
+    QString hosts = dir.file(QStringLiteral("etc-hosts"));
+    QString staging = dir.file(QStringLiteral("run"));
+    QString loaded = dir.file(QStringLiteral("loaded.nft"));
+    QString user = dir.file(QStringLiteral("user"));
+
+    ScratchRoot() {
+        QDir().mkpath(staging);
+        QDir().mkpath(user);
+        const QString nft = dir.file(QStringLiteral("nft"));
+        write(nft, QStringLiteral("#!/bin/sh\n[ \"$1\" = -f ] && cat \"$2\" > '%1'\n").arg(loaded).toUtf8());
+        QFile::setPermissions(nft, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        tools.hostsFile = hosts;
+        tools.nft = nft;
+        tools.stagingParent = staging;
+        write(hosts, "127.0.0.1 localhost\n");
+    }
+    LinuxBlockTools tools;
+
+    // Writes the app's two files and returns the apply that names them.
+    BlockApply apply(const QByteArray& filter, const QByteArray& newHosts) {
+        BlockApply a;
+        a.addresses = {QStringLiteral("192.0.2.1")};
+        a.filterPath = user + QStringLiteral("/tavimo filter");
+        a.hostsPath = user + QStringLiteral("/it's hosts");
+        write(*a.filterPath, filter);
+        write(*a.hostsPath, newHosts);
+        a.filterDigest = digestOf(filter);
+        a.hostsDigest = digestOf(newHosts);
+        return a;
+    }
+    AdminBatchResult run(const std::vector<BlockStep>& steps) {
+        test::FakeCommandRunner runner;
+        runner.adminHandler = [](const QStringList& pieces) {
+            LinuxCommandRunner shell;
+            return LinuxCommandRunner::adminResult(
+                shell.runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), pieces.join(QStringLiteral("; "))}),
+                false);
+        };
+        QStringList lines;
+        for (const BlockStep& step : steps) lines << step.line;
+        return runAdminBatch(runner, lines);
+    }
+};
+
+} // namespace
+
+TEST(BlockFilter, TheNftScriptReplacesTheTableWholeOrLeavesNone) {
+    const LinuxCommandTable table([] { return std::nullopt; }, LinuxBlockTools());
+    EXPECT_EQ(table.blockFilterScript({}), QByteArray("table inet tavimo\ndelete table inet tavimo\n"));
+    EXPECT_EQ(table.blockFilterScript({"192.0.2.1", "2001:db8::1", "198.51.100.7"}),
+              QByteArray("table inet tavimo\n"
+                         "delete table inet tavimo\n"
+                         "table inet tavimo {\n"
+                         "\tset blocked4 {\n\t\ttype ipv4_addr\n\t\telements = { 192.0.2.1, 198.51.100.7 }\n\t}\n"
+                         "\tset blocked6 {\n\t\ttype ipv6_addr\n\t\telements = { 2001:db8::1 }\n\t}\n"
+                         "\tchain output {\n\t\ttype filter hook output priority filter; policy accept;\n"
+                         "\t\tip daddr @blocked4 drop\n\t\tip6 daddr @blocked6 drop\n\t}\n}\n"));
+}
+
+TEST(BlockFilter, MacStepsKeepTheAnchorLinesAndTheHostsCopy) {
+    test::FakeCommandRunner runner;
+    const macos::MacCommandTable mac(runner);
+    EXPECT_FALSE(mac.blockFilterScript({"192.0.2.1"}));
+    BlockApply apply;
+    apply.addresses = {"192.0.2.1", "2001:db8::1"};
+    EXPECT_EQ(mac.blockSteps(apply),
+              (std::vector<BlockStep>{{"echo 'block drop out quick to { 192.0.2.1, 2001:db8::1 }' | /sbin/pfctl -a "
+                                       "com.apple/250.Tavimo -f - 2>/dev/null; /sbin/pfctl -E 2>/dev/null; true",
+                                       true}}));
+    apply.addresses.clear();
+    apply.hostsPath = QStringLiteral("/private/tmp/tavimo-hosts");
+    EXPECT_EQ(mac.blockSteps(apply),
+              (std::vector<BlockStep>{
+                  {"/sbin/pfctl -a com.apple/250.Tavimo -F rules 2>/dev/null; true", true},
+                  {"/bin/cp '/private/tmp/tavimo-hosts' /etc/hosts && /bin/chmod 644 /etc/hosts", true},
+                  {"/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder 2>/dev/null; true", false},
+              }));
+}
+
+TEST(BlockFilter, LinuxStepsFollowWhatThereIsToDo) {
+    LinuxBlockTools tools;
+    tools.hostsFile = QStringLiteral("/etc/hosts");
+    tools.stagingParent = QStringLiteral("/run");
+    BlockApply apply;
+    apply.filterPath = QStringLiteral("/run/user/1000/tavimo-x/tavimo-filter");
+    // Without nftables and with nothing to block there is nothing to run.
+    EXPECT_TRUE(LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply).empty());
+    tools.nft = QStringLiteral("/usr/sbin/nft");
+    tools.resolvedRuns = true;
+    auto steps = LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply);
+    ASSERT_EQ(steps.size(), 3u);  // stage, filter, clean up
+    EXPECT_TRUE(steps[1].line.contains("'/usr/sbin/nft' -f"));
+    apply.hostsPath = QStringLiteral("/run/user/1000/tavimo-x/tavimo-hosts");
+    steps = LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply);
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[3], (BlockStep{"/usr/bin/resolvectl flush-caches", false}));
+    EXPECT_TRUE(steps[0].required && steps[1].required && steps[2].required && !steps[4].required);
+    tools.resolvedRuns = false;
+    tools.nscdRuns = true;
+    EXPECT_EQ(LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply)[3].line, "/usr/sbin/nscd -i hosts");
+}
+
+TEST_F(ScratchRoot, RootInstallsItsCheckedCopiesAndKeepsTheFirstHostsOnce) {
+    const LinuxCommandTable table([] { return std::nullopt; }, tools);
+    const QByteArray filter = *table.blockFilterScript({"192.0.2.1"});
+    const AdminBatchResult result = run(table.blockSteps(apply(filter, "127.0.0.1 localhost\n\nnew\n")));
+    EXPECT_TRUE(result.allSucceeded()) << result.message.value_or(QString()).toStdString();
+    EXPECT_EQ(readAll(loaded), filter);
+    EXPECT_EQ(readAll(hosts), "127.0.0.1 localhost\n\nnew\n");
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(hosts).permissions() & modeBits,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(readAll(hosts + ".tavimo-backup"), "127.0.0.1 localhost\n");
+    EXPECT_TRUE(QDir(staging).isEmpty());
+
+    // The backup keeps the hosts file from before the first change.
+    run(table.blockSteps(apply(filter, "second\n")));
+    EXPECT_EQ(readAll(hosts), "second\n");
+    EXPECT_EQ(readAll(hosts + ".tavimo-backup"), "127.0.0.1 localhost\n");
+}
+
+TEST_F(ScratchRoot, ACopyWhoseDigestDiffersStopsBeforeAnythingChanges) {
+    const LinuxCommandTable table([] { return std::nullopt; }, tools);
+    BlockApply changed = apply("table inet tavimo\n", "evil\n");
+    write(*changed.hostsPath, "swapped after the digest\n");
+    const AdminBatchResult result = run(table.blockSteps(changed));
+    ASSERT_EQ(result.succeeded.size(), 4u);
+    EXPECT_FALSE(result.succeeded[0] || result.succeeded[1] || result.succeeded[2]);
+    EXPECT_EQ(readAll(hosts), "127.0.0.1 localhost\n");
+    EXPECT_FALSE(QFile::exists(hosts + ".tavimo-backup"));
+    EXPECT_FALSE(QFile::exists(loaded));
+    EXPECT_TRUE(QDir(staging).isEmpty());
+}
