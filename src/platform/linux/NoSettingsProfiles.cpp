@@ -1,0 +1,10 @@
+#include "platform/linux/NoSettingsProfiles.h"
+
+namespace tavimo {
+
+SettingsProfiles& SettingsProfiles::system() {
+    static NoSettingsProfiles profiles;
+    return profiles;
+}
+
+} // namespace tavimo
