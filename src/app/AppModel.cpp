@@ -51,7 +51,7 @@ AppModel::AppModel(Setup setup)
       power_(setup.power ? *setup.power : PowerSource::system()),
       gpuSettings_(setup.gpuSettings ? *setup.gpuSettings : GPUSettings::system()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
-      queues_(std::move(setup.queues)),
+      queues_(pending_.guard(std::move(setup.queues))),
       learning_(setup.learning ? *setup.learning : MacLearning::shared()),
       routines_(setup.routines ? *setup.routines : Routines::shared()),
       ownPID_(processSource_.ownPID()),
@@ -87,7 +87,9 @@ AppModel::AppModel(Setup setup)
 
 AppModel::AppModel() : AppModel(Setup{}) {}
 
-AppModel::~AppModel() = default;
+// Background reads hand their answers to the hub and its concerns: wait for any still
+// running before those go.
+AppModel::~AppModel() { pending_.close(); }
 
 AppModel& AppModel::shared() {
     static AppModel* instance = new AppModel;

@@ -373,7 +373,8 @@ private:
     PowerSource& power_;
     const GPUSettings& gpuSettings_;
     Defaults& defaults_;
-    dispatch::Queues queues_;
+    dispatch::PendingWork pending_;
+    dispatch::Queues queues_;  // its background work (and its concerns') is counted in pending_
     MacLearning& learning_;
     Routines& routines_;
     const PID ownPID_;

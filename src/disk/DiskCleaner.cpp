@@ -27,7 +27,10 @@ DiskCleaner::DiskCleaner(Services services, QObject* parent)
       apps_(services.apps ? *services.apps : InstalledApps::system()),
       home_(QDir::cleanPath(services.home.isEmpty() ? QDir::homePath() : services.home)),
       appSupport_(services.appSupport.isEmpty() ? appSupportFolder() : services.appSupport),
-      queues_(std::move(services.queues)) {}
+      queues_(pending_.guard(std::move(services.queues))) {}
+
+// The scans and walks read the members: let none of them outlive the cleaner.
+DiskCleaner::~DiskCleaner() { pending_.close(); }
 
 DiskCleaner& DiskCleaner::shared() {
     static DiskCleaner cleaner{Services{}};

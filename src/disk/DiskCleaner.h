@@ -73,6 +73,7 @@ public:
     };
 
     explicit DiskCleaner(Services services, QObject* parent = nullptr);
+    ~DiskCleaner() override;
 
     static DiskCleaner& shared();
 
@@ -216,7 +217,8 @@ private:
     const InstalledApps& apps_;
     const QString home_;
     const QString appSupport_;
-    const dispatch::Queues queues_;
+    dispatch::PendingWork pending_;
+    const dispatch::Queues queues_;  // its background work is counted in pending_
 
     QList<Category> categories_;
     bool isScanning_ = false;

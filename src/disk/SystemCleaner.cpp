@@ -53,7 +53,10 @@ SystemCleaner::SystemCleaner(Services services, QObject* parent)
       disk_(services.disk),
       home_(QDir::cleanPath(services.home.isEmpty() ? QDir::homePath() : services.home)),
       uid_(services.uid.value_or(std::uint32_t(::getuid()))),
-      queues_(std::move(services.queues)) {}
+      queues_(pending_.guard(std::move(services.queues))) {}
+
+// The scan and the run read the members: let neither outlive the cleaner.
+SystemCleaner::~SystemCleaner() { pending_.close(); }
 
 SystemCleaner& SystemCleaner::shared() {
     static SystemCleaner cleaner{Services{}};

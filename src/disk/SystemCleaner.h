@@ -58,6 +58,7 @@ public:
     };
 
     explicit SystemCleaner(Services services, QObject* parent = nullptr);
+    ~SystemCleaner() override;
 
     static SystemCleaner& shared();
 
@@ -144,7 +145,8 @@ private:
     DiskCleaner* disk_;
     const QString home_;
     const std::uint32_t uid_;
-    const dispatch::Queues queues_;
+    dispatch::PendingWork pending_;
+    const dispatch::Queues queues_;  // its background work is counted in pending_
 
     QList<Item> items_;
     bool isScanning_ = false;

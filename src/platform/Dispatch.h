@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 namespace tavimo::dispatch {
 
@@ -22,6 +23,29 @@ struct Queues {
     std::function<void(std::function<void()>)> background = dispatch::background;
     std::function<void(QObject* context, std::function<void()>)> main = dispatch::onMain;
     std::function<void(double seconds, QObject* context, std::function<void()>)> after = dispatch::after;
+};
+
+// The background work an object hands out while that work reads the object's members.
+// The object's destructor closes it: work not yet started is then skipped, and the
+// destructor waits for work already running, so no job outlives what it reads (the
+// shared objects end at quit, often while a walk of the disk is still running).
+class PendingWork {
+public:
+    PendingWork();
+    ~PendingWork();
+    PendingWork(const PendingWork&) = delete;
+    PendingWork& operator=(const PendingWork&) = delete;
+
+    // `work`, counted while it runs, and skipped once closed.
+    std::function<void()> track(std::function<void()> work) const;
+    // `queues` whose background work is tracked.
+    Queues guard(Queues queues) const;
+    // Skips what has not started and waits for what runs. Called again, it does nothing.
+    void close();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace tavimo::dispatch
