@@ -1,10 +1,9 @@
-// The target helpers, the Autopilot switch and the heat guard's stop: what the
+// The target helpers, the boost switches, Autopilot's and the heat guard's operations: what the
 // Boost tab reads on every draw and calls.
 #include "app/AppModel.h"
 
-#include "app/ActivityText.h"
-#include "boost/AIOptimizer.h"
-#include "boost/CPULimiter.h"
+#include "app/Autopilot.h"
+#include "app/HeatGuard.h"
 #include "boost/MacLearning.h"
 #include "platform/Clock.h"
 #include "platform/ProcessSource.h"
@@ -34,6 +33,18 @@ bool AppModel::targetIsBusy() const {
     if (cores >= 0.3) return true;
     const std::optional<double> gpu = targetGPUPercent().second;
     return gpu && *gpu >= 5;
+}
+
+QString AppModel::targetName() const {
+    const std::optional<ProcessSample> target = targetProcess();
+    return target ? displayName(*target) : QStringLiteral("the app");
+}
+
+bool AppModel::targetIsWorkingHard() const {
+    const double cores = monitor_->coreCount() * targetCPUPercent() / 100;
+    if (cores >= effectiveProfile().busyCores) return true;
+    const std::optional<double> gpu = targetGPUPercent().second;
+    return gpu && *gpu >= 30;
 }
 
 std::vector<ProcessSample> AppModel::targetChoices() const {
@@ -72,7 +83,7 @@ MacProfile AppModel::effectiveProfile() const {
 double AppModel::effectiveHeatLimitC() const { return heatLimitC_ > 0 ? heatLimitC_ : effectiveProfile().heatLimitC; }
 
 std::optional<QString> AppModel::autoBoostedAppName() const {
-    if (autoBoostPID_ && !aiActive_ && !awayMode_) return autoBoostName_;
+    if (autoBoostPID_ && !aiActive_ && !awayMode_) return autopilot_->appName();
     return std::nullopt;
 }
 
@@ -103,47 +114,28 @@ std::optional<std::uint64_t> AppModel::footprintBytes(PID pid) const {
     return info->residentBytes;
 }
 
-void AppModel::setAutopilot(bool on) {
-    if (on) {
-        setAutoBoostEnabled(true);
-        log(QStringLiteral("wand.and.stars"), QStringLiteral("Autopilot on – watching for busy apps"), Kind::info);
-        return;
-    }
-    setAutoBoostEnabled(false);
-    if (autoBoostPID_) stopAutoBoost(QStringLiteral("Autopilot turned off – back to normal"));
-    log(QStringLiteral("pause.circle"), QStringLiteral("Autopilot off"), Kind::info);
+void AppModel::setAiOptions(AIOptions options) {
+    const AIOptions before = aiOptions_;
+    publishAiOptions(options);
+    autopilot_->settingsChanged(before, heatLimitC_);
 }
 
-void AppModel::stopAutoBoost(const std::optional<QString>& message) {
-    if (autoBoostPID_) {
-        if (message)
-            log(QStringLiteral("checkmark.circle"), *message + boostedForText(autoBoostStarted_, clock_), Kind::done);
-        const double seconds = autoBoostStarted_ ? autoBoostStarted_->msecsTo(clock_.now()) / 1000.0 : 0;
-        learning_.noteBoostEnded(autoBoostName_, autoBoostStoppedByYou_, seconds);
-        autoBoostStoppedByYou_ = false;
-        restoreUsualSettings();
-    }
-    autoOptimizer_->restore(false);
-    setAutoBoostPID(std::nullopt);
-    setAutoBoostStarted(std::nullopt);
+void AppModel::setHeatLimitC(double limit) {
+    const double before = heatLimitC_;
+    publishHeatLimitC(limit);
+    autopilot_->settingsChanged(aiOptions_, before);
 }
 
-void AppModel::restoreUsualSettings() {
-    if (!usualSettings_) return;
-    AIOptions options = aiOptions_;
-    options.pauseHelpers = usualSettings_->first.pauseHelpers;
-    options.keepAwake = usualSettings_->first.keepAwake;
-    options.lowerOthers = usualSettings_->first.lowerOthers;
-    setAiOptions(options);
-    setHeatLimitC(usualSettings_->second);
-    usualSettings_.reset();
-}
+void AppModel::setAutopilot(bool on) { autopilot_->setEnabled(on); }
 
-void AppModel::stopHeatGuard(const std::optional<QString>& message) {
-    if (message && heatGuardActive_) log(QStringLiteral("thermometer.snowflake"), *message, Kind::done);
-    if (heatLimiter_) heatLimiter_->stop();
-    heatLimiter_.reset();
-    setHeatGuardActive(false);
-}
+void AppModel::stopAutoBoost(const std::optional<QString>& message) { autopilot_->stop(message); }
+
+void AppModel::restoreUsualSettings() { autopilot_->restoreUsualSettings(); }
+
+void AppModel::forgetSettings(const QString& appKey, const QString& name) { autopilot_->forgetSettings(appKey, name); }
+
+double AppModel::boostDelay() const { return autopilot_->boostDelay(); }
+
+void AppModel::stopHeatGuard(const std::optional<QString>& message) { heatGuard_->stop(message); }
 
 } // namespace tavimo

@@ -1,7 +1,9 @@
 #include "app/AppModel.h"
 
 #include "app/ActivityLog.h"
+#include "app/Autopilot.h"
 #include "app/AwayMode.h"
+#include "app/HeatGuard.h"
 #include "app/ManualBoost.h"
 #include "app/PowerWatch.h"
 #include "app/RoutineActions.h"
@@ -9,9 +11,9 @@
 #include "app/TickGate.h"
 #include "app/WorkloadDetector.h"
 #include "boost/AIOptimizer.h"
-#include "boost/CPULimiter.h"
 #include "boost/MacLearning.h"
 #include "boost/Routines.h"
+#include "boost/SmartGuard.h"
 #include "disk/DiskAdvisor.h"
 #include "disk/DiskCleaner.h"
 #include "platform/Clock.h"
@@ -54,6 +56,7 @@ AppModel::AppModel(Setup setup)
       queues_(pending_.guard(std::move(setup.queues))),
       learning_(setup.learning ? *setup.learning : MacLearning::shared()),
       routines_(setup.routines ? *setup.routines : Routines::shared()),
+      guard_(setup.guard ? *setup.guard : SmartGuard::shared()),
       ownPID_(processSource_.ownPID()),
       monitor_(setup.processes ? std::make_unique<ProcessMonitor>(processSource_, clock_)
                                : std::make_unique<ProcessMonitor>(ProcessTable::system(), processSource_, clock_)),
@@ -73,7 +76,10 @@ AppModel::AppModel(Setup setup)
           AwayMode::Services{&control_, setup.sound ? setup.sound : &SystemSound::system(),
                              setup.notifications ? setup.notifications : &LocalNotifications::system(),
                              setup.sleep ? setup.sleep : &MachineSleep::system()},
-          clock_, queues_)) {
+          clock_, queues_)),
+      autopilot_(std::make_unique<Autopilot>(
+          *this, Autopilot::Services{autoOptimizer_.get(), &learning_, &routines_, &guard_, &screen_}, clock_)),
+      heatGuard_(std::make_unique<HeatGuard>(*this, control_, processSource_, guard_, clock_)) {
     hardware_ = HardwareInfo::probe(hardwareSource_);
     stats_.day = clock_.startOfDay(clock_.now());
 
@@ -119,11 +125,11 @@ void AppModel::tick() {
     watchAway();
     updateTarget();
     detectWorkload();
-    // - Autopilot
+    runAutopilot();
     noteAutoWorkload();
     // - start-up learning
     runRoutines();
-    // - the heat guard
+    runHeatGuard();
     // - memory warnings
     maintainBoost();
     updateStats();
@@ -133,7 +139,7 @@ void AppModel::tick() {
     // - AI-model automation
     // - bottleneck detection
     checkPowerSource();
-    // - the smart guard, with the processes and system published above
+    runSmartGuard();
 }
 
 void AppModel::sampleProcesses() {
@@ -161,13 +167,17 @@ void AppModel::updateTarget() { target_->update(); }
 
 void AppModel::detectWorkload() { workload_->detect(); }
 
+void AppModel::runAutopilot() { autopilot_->run(); }
+
+void AppModel::runHeatGuard() { heatGuard_->run(); }
+
 void AppModel::maintainBoost() { manualBoost_->maintain(); }
 
 void AppModel::checkAutoOff() { manualBoost_->checkAutoOff(); }
 
 // While Autopilot boosts an app, what it works on this tick.
 void AppModel::noteAutoWorkload() {
-    if (autoBoostPID_) learning_.noteWorkload(autoBoostName_, detectedWorkload_);
+    if (autoBoostPID_) learning_.noteWorkload(autopilot_->appName(), detectedWorkload_);
 }
 
 void AppModel::runRoutines() { routineActions_->tick(); }
@@ -175,6 +185,14 @@ void AppModel::runRoutines() { routineActions_->tick(); }
 void AppModel::updateStats() { activityLog_->updateStats(); }
 
 void AppModel::checkPowerSource() { powerWatch_->check(); }
+
+// Last: the guard reads the processes and the system published above.
+void AppModel::runSmartGuard() {
+    guard_.tick(processes_, system_, coreCount(), smartGuardProtectedPIDs(),
+                [model = QPointer<AppModel>(this)](const QString& icon, const QString& text) {
+                    if (model) model->log(icon, text, Kind::info);
+                });
+}
 
 // ---- the target ----
 
@@ -314,7 +332,7 @@ void AppModel::startupNote() {}
 void AppModel::restoreAll() {
     // The workload samples of the last boost are kept only in memory until now.
     learning_.save();
-    if (heatLimiter_) heatLimiter_->stop();
+    heatGuard_->stop(std::nullopt);
     away_->restoreAtQuit();
     optimizer_->restore(false);
     autoOptimizer_->restore(false);

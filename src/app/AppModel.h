@@ -52,15 +52,16 @@ namespace tavimo {
 
 class ActivityLog;
 class AIOptimizer;
+class Autopilot;
 class AwayMode;
 class Clock;
 class CommandRunner;
 class CommandTable;
-class CPULimiter;
 class Defaults;
 class DiskCleaner;
 class GPUSettings;
 class HardwareSource;
+class HeatGuard;
 class LocalNotifications;
 class MacLearning;
 class MachineSleep;
@@ -74,6 +75,7 @@ class RoutineActions;
 class Routines;
 class RunningApps;
 class ScreenState;
+class SmartGuard;
 class SystemMonitor;
 class SystemSound;
 class TargetChoice;
@@ -112,6 +114,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool heatGuardEnabled READ heatGuardEnabled NOTIFY changed)
     Q_PROPERTY(bool heatGuardActive READ heatGuardActive NOTIFY changed)
     Q_PROPERTY(double heatLimitC READ heatLimitC NOTIFY changed)
+    Q_PROPERTY(double heatCapPercent READ heatCapPercent NOTIFY changed)
     Q_PROPERTY(bool awayMode READ awayMode NOTIFY changed)
     Q_PROPERTY(bool awayNotifyWhenDone READ awayNotifyWhenDone WRITE setAwayNotifyWhenDone NOTIFY changed)
     Q_PROPERTY(bool awaySleepWhenDone READ awaySleepWhenDone WRITE setAwaySleepWhenDone NOTIFY changed)
@@ -149,6 +152,7 @@ public:
         SystemSound* sound = nullptr;
         LocalNotifications* notifications = nullptr;
         MachineSleep* sleep = nullptr;
+        SmartGuard* guard = nullptr;
     };
 
     AppModel();
@@ -171,15 +175,19 @@ public:
     TAVIMO_PUBLISHED(std::optional<PID>, lastUserAppPID, setLastUserAppPID);
     TAVIMO_PUBLISHED(bool, autoBoostPaused, setAutoBoostPaused) = false;
     TAVIMO_PUBLISHED(bool, heatGuardEnabled, setHeatGuardEnabled) = true;
-    TAVIMO_PUBLISHED(double, heatLimitC, setHeatLimitC) = 0;  // 0 = automatic
+    // Set through setHeatLimitC, which lets Autopilot remember a change for the app it boosts.
+    TAVIMO_PUBLISHED(double, heatLimitC, publishHeatLimitC) = 0;  // 0 = automatic
     TAVIMO_PUBLISHED(MacProfile, macProfile, setMacProfile);
     TAVIMO_PUBLISHED(bool, onBattery, setOnBatteryField) = false;
     TAVIMO_PUBLISHED(bool, heatGuardActive, setHeatGuardActive) = false;
+    // The heat guard's cap, in percent of the whole machine.
+    TAVIMO_PUBLISHED(double, heatCapPercent, setHeatCapPercent) = 60;
     TAVIMO_PUBLISHED(bool, awayMode, setAwayMode) = false;
     TAVIMO_PUBLISHED(std::optional<QDateTime>, awayStarted, setAwayStarted);
     TAVIMO_PUBLISHED(bool, awayNotifyWhenDone, setAwayNotifyWhenDone) = true;
     TAVIMO_PUBLISHED(bool, awaySleepWhenDone, setAwaySleepWhenDone) = false;
-    TAVIMO_PUBLISHED(AIOptions, aiOptions, setAiOptions);
+    // Set through setAiOptions, which lets Autopilot remember a change for the app it boosts.
+    TAVIMO_PUBLISHED(AIOptions, aiOptions, publishAiOptions);
     TAVIMO_PUBLISHED(bool, aiActive, setAiActive) = false;
     // The Boost tab's step list.
     TAVIMO_PUBLISHED(QStringList, aiLog, setAiLog);
@@ -240,10 +248,14 @@ public:
     std::pair<bool, std::optional<double>> targetGPUPercent() const;
     // A target is set and uses at least 0.3 cores, or a known GPU share of at least 5 %.
     bool targetIsBusy() const;
+    // The target uses the profile's busy cores, or a known GPU share of at least 30 %.
+    bool targetIsWorkingHard() const;
     // The Boost tab's list: the candidates, with a target that is not among them first.
     std::vector<ProcessSample> targetChoices() const;
     // The name an app goes by in messages and in per-app learning.
     QString displayName(const ProcessSample& sample) const { return sample.name; }
+    // The target's name in messages, or "the app" without a target sample.
+    QString targetName() const;
     // The user's pick; none hands the choice back to the automatic one at once.
     void chooseTarget(std::optional<PID> pid);
     // This tick's candidates for the target, in the order of `processes`.
@@ -301,14 +313,24 @@ public:
     // `finished` when the app is done; false when the user stops it.
     void endAwayMode(bool finished);
 
+    // --- Autopilot and the heat guard ---
+    // The boost switches and the heat limit; a change while Autopilot boosts an app
+    // is remembered for that app.
+    void setAiOptions(AIOptions options);
+    void setHeatLimitC(double limit);
     // The Autopilot switch.
     void setAutopilot(bool on);
     // Ends an Autopilot boost (safe when none runs); `message` is logged when one ran.
     void stopAutoBoost(const std::optional<QString>& message);
     // Puts back the three switches and the heat limit an app's saved settings replaced.
     void restoreUsualSettings();
+    // The Autopilot card's Forget for the app stored under `appKey`.
+    void forgetSettings(const QString& appKey, const QString& name);
+    // Seconds the target must stay busy before Autopilot boosts it.
+    double boostDelay() const;
     // Lifts the heat guard's cap; `message` is logged when the guard was active.
     void stopHeatGuard(const std::optional<QString>& message);
+    SmartGuard& smartGuard() const { return guard_; }
 
     // How many gigabytes the GPU may use: the wired limit where one is set, else the
     // share of the memory the system gives it by default.
@@ -338,12 +360,15 @@ protected:
     virtual void watchAway();
     virtual void updateTarget();
     virtual void detectWorkload();
+    virtual void runAutopilot();
     virtual void noteAutoWorkload();
     virtual void runRoutines();
+    virtual void runHeatGuard();
     virtual void maintainBoost();
     virtual void updateStats();
     virtual void checkAutoOff();
     virtual void checkPowerSource();
+    virtual void runSmartGuard();
 
 private:
     friend struct test::AppModelAccess;
@@ -377,6 +402,7 @@ private:
     dispatch::Queues queues_;  // its background work (and its concerns') is counted in pending_
     MacLearning& learning_;
     Routines& routines_;
+    SmartGuard& guard_;
     const PID ownPID_;
 
     // The samplers and the two optimizers: the manual boost's and away mode's, and
@@ -395,6 +421,8 @@ private:
     std::unique_ptr<WorkloadDetector> workload_;
     std::unique_ptr<ManualBoost> manualBoost_;
     std::unique_ptr<AwayMode> away_;
+    std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<HeatGuard> heatGuard_;
 
     std::int64_t diskSampleCount_ = 0;
     // This tick's candidate processes; the target choice fills them.
@@ -403,12 +431,7 @@ private:
     // recorded as the user's choice.
     bool applyingPrefs_ = false;
     std::optional<PID> autoSuppressedPID_;
-    // What the Autopilot's stop and the restore at quit put back, kept here until
-    // Autopilot and the heat guard have classes of their own.
-    QString autoBoostName_ = QStringLiteral("The app");
     bool autoBoostStoppedByYou_ = false;
-    std::optional<std::pair<AIOptions, double>> usualSettings_;  // options and heat limit
-    std::unique_ptr<CPULimiter> heatLimiter_;
 };
 
 #undef TAVIMO_PUBLISHED

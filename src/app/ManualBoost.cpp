@@ -33,11 +33,6 @@ ManualBoost::ManualBoost(AppModel& hub, AIOptimizer& manual, AIOptimizer& autopi
                          const Clock& clock)
     : hub_(hub), manual_(manual), autopilot_(autopilot), routines_(routines), clock_(clock) {}
 
-QString ManualBoost::appName() const {
-    const std::optional<ProcessSample> target = hub_.targetProcess();
-    return target ? hub_.displayName(*target) : QStringLiteral("the app");
-}
-
 void ManualBoost::forgetBoosted() {
     std::set<std::int32_t> pids = hub_.boostedPIDs();
     for (const std::int32_t pid : manual_.boostedPIDs) pids.erase(pid);
@@ -77,7 +72,7 @@ void ManualBoost::startFullBoost(const AIOptions& options, AIWorkload workload) 
     hub_.setPendingPasswordUndo(false);
     hub_.setFullBoostIdleSince(std::nullopt);
 
-    const QString name = appName();
+    const QString name = hub_.targetName();
     hub_.log(QStringLiteral("bolt.fill"), QStringLiteral("Full boost on for ") + name, AppModel::Kind::boost);
     routines_.noteBoost(name);
     // Empty when the password steps were skipped or failed.
@@ -154,13 +149,8 @@ void ManualBoost::maintain() {
 }
 
 void ManualBoost::checkAutoOff() {
-    if (!hub_.aiActive() || hub_.awayMode() || !hub_.autoOffEnabled() || !hub_.aiTargetPID()) {
-        hub_.setFullBoostIdleSince(std::nullopt);
-        return;
-    }
-    const double cores = hub_.coreCount() * hub_.targetCPUPercent() / 100;
-    const std::optional<double> gpu = hub_.targetGPUPercent().second;
-    if (cores >= hub_.effectiveProfile().busyCores || (gpu && *gpu >= 30)) {
+    if (!hub_.aiActive() || hub_.awayMode() || !hub_.autoOffEnabled() || !hub_.aiTargetPID() ||
+        hub_.targetIsWorkingHard()) {
         hub_.setFullBoostIdleSince(std::nullopt);
         return;
     }
@@ -170,7 +160,7 @@ void ManualBoost::checkAutoOff() {
 }
 
 void ManualBoost::autoOff() {
-    const QString name = appName();
+    const QString name = hub_.targetName();
     hub_.setFullBoostIdleSince(std::nullopt);
     forgetBoosted();
     hub_.setAiLog(QStringList{QStringLiteral("Turned off: nothing heavy ran for 2 minutes.")} + manual_.restore(false));
@@ -190,7 +180,7 @@ std::optional<int> ManualBoost::autoOffSecondsLeft() const {
 }
 
 void ManualBoost::logBoostEffects(const AIOptimizer& optimizer) {
-    const QString name = appName();
+    const QString name = hub_.targetName();
     const QStringList held = sortedNames(optimizer.heldBackNames);
     if (!held.isEmpty()) {
         countHeldBack(held.size());

@@ -49,8 +49,6 @@ public:
 
 private:
     void autoOff();
-    // The target's name in messages, or "the app".
-    QString appName() const;
     // Takes the manual optimizer's top-priority processes out of the hub's set.
     void forgetBoosted();
     void countHeldBack(qsizetype count);

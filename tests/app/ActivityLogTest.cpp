@@ -59,8 +59,13 @@ TEST(ActivityLogStats, BoostOnAndOffBetweenTwoTicks) {
 }
 
 TEST(ActivityLogStats, OverlappingBusyKindsAreOnePeriod) {
+    // Autopilot would let go at once of a boost without a target; here it stands still.
+    struct StillAutopilot : AppModel {
+        using AppModel::AppModel;
+        void runAutopilot() override {}
+    };
     AppModelFixture f;
-    auto model = f.make();
+    auto model = f.make<StillAutopilot>();
     model->setAutoBoostPID(10);
     model->tick();
     f.clock.advance(5);

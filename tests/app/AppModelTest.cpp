@@ -26,19 +26,23 @@ public:
     RECORD(watchAway)
     RECORD(updateTarget)
     RECORD(detectWorkload)
+    RECORD(runAutopilot)
     RECORD(noteAutoWorkload)
     RECORD(runRoutines)
+    RECORD(runHeatGuard)
     RECORD(maintainBoost)
     RECORD(updateStats)
     RECORD(checkAutoOff)
     RECORD(checkPowerSource)
+    RECORD(runSmartGuard)
 #undef RECORD
 };
 
 const QStringList everyStep = {
-    "sampleProcesses", "sampleSystem",   "sampleGPUClients", "sampleGPUs",    "recordFreeSpace",
-    "findCandidates",  "watchAway",      "updateTarget",     "detectWorkload", "noteAutoWorkload",
-    "runRoutines",     "maintainBoost",  "updateStats",      "checkAutoOff",   "checkPowerSource",
+    "sampleProcesses", "sampleSystem",     "sampleGPUClients", "sampleGPUs",   "recordFreeSpace",
+    "findCandidates",  "watchAway",        "updateTarget",     "detectWorkload", "runAutopilot",
+    "noteAutoWorkload", "runRoutines",     "runHeatGuard",     "maintainBoost", "updateStats",
+    "checkAutoOff",    "checkPowerSource", "runSmartGuard",
 };
 
 QStringList without(QStringList steps, const QStringList& left) {

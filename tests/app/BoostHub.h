@@ -15,12 +15,14 @@ public:
     std::vector<ProcessSample> nextProcesses;
     std::vector<GPUClientSample> nextGPUClients;
     std::optional<double> wholeGPU;
+    ThermalReading thermal;
 
 protected:
     void sampleProcesses() override { setProcesses(nextProcesses); }
     void sampleSystem() override {
         SystemSnapshot s = SystemSnapshot::empty();
         s.gpuPercent = wholeGPU;
+        s.thermal = thermal;
         setSystem(s);
     }
     void sampleGPUClients() override { setGpuClients(nextGPUClients); }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "app/Autopilot.h"
 #include "app/AwayMode.h"
+#include "app/HeatGuard.h"
 #include "boost/MacLearning.h"
 #include "boost/Routines.h"
+#include "boost/SmartGuard.h"
 #include "disk/DiskCleaner.h"
 #include "models/Ollama.h"
 #include "platform/Defaults.h"
@@ -78,6 +81,8 @@ struct AppModelFixture {
     // Away mode's end: the sound, the notice (in `notices`) and the sleep.
     FakeSystemSound sound;
     FakeMachineSleep sleep;
+    // The smart guard the tick ends with; its notices go to `notices`.
+    SmartGuard guard{SmartGuard::Services{&defaults, &clock, &processes, &notices}};
 
     DiskCleaner::Services cleanerServices() {
         DiskCleaner::Services s;
@@ -122,6 +127,7 @@ struct AppModelFixture {
         s.sound = &sound;
         s.notifications = &notices;
         s.sleep = &sleep;
+        s.guard = &guard;
         return s;
     }
 
@@ -134,11 +140,12 @@ struct AppModelFixture {
     }
 };
 
-// The hub's state that only code still to come sets (Autopilot), that away mode keeps
-// to itself or that the tick counts; tests set it here.
+// The hub's state that its concerns keep to themselves (Autopilot's app name, the heat
+// guard's limiter, away mode's list) or that the tick counts; tests reach it here.
 struct AppModelAccess {
     static std::vector<ProcessSample>& aiCandidates(AppModel& m) { return m.aiCandidates_; }
-    static QString& autoBoostName(AppModel& m) { return m.autoBoostName_; }
+    static QString& autoBoostName(AppModel& m) { return m.autopilot_->name_; }
+    static HeatGuard& heatGuard(AppModel& m) { return *m.heatGuard_; }
     static std::set<AppModel::PID>& awayBackgrounded(AppModel& m) { return m.away_->backgrounded_; }
     static std::int64_t& diskSampleCount(AppModel& m) { return m.diskSampleCount_; }
 };

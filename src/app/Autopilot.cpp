@@ -1,0 +1,238 @@
+#include "app/Autopilot.h"
+
+#include "app/ActivityText.h"
+#include "app/AppModel.h"
+#include "boost/AIOptimizer.h"
+#include "boost/MacLearning.h"
+#include "boost/Routines.h"
+#include "boost/SmartGuard.h"
+#include "platform/Clock.h"
+#include "sampling/ScreenState.h"
+
+#include <cmath>
+
+namespace tavimo {
+
+namespace {
+const QString kSettingsIcon = QStringLiteral("slider.horizontal.3");
+}
+
+Autopilot::Autopilot(AppModel& hub, Services services, const Clock& clock)
+    : hub_(hub),
+      optimizer_(*services.optimizer),
+      learning_(*services.learning),
+      routines_(*services.routines),
+      guard_(*services.guard),
+      screen_(*services.screen),
+      clock_(clock) {}
+
+AIOptions Autopilot::options() const {
+    const AIOptions user = hub_.aiOptions();
+    AIOptions options;
+    options.topPriority = options.discreteGPU = options.gpuMemoryBoost = false;
+    options.freeMemory = options.excludeFromBackup = options.lowPowerOff = false;
+    options.lowerOthers = user.lowerOthers;
+    options.keepAwake = user.keepAwake;
+    options.pauseHelpers = user.pauseHelpers;
+    return options;
+}
+
+double Autopilot::boostDelay() const {
+    const QString name = hub_.targetName();
+    if (routines_.isBoostWindow(name)) return 0.5;
+    return learning_.boostDelay(name, hub_.effectiveProfile().busySeconds);
+}
+
+void Autopilot::run() {
+    const std::optional<PID> boosted = hub_.autoBoostPID();
+    if (hub_.aiActive()) {
+        if (boosted) stop(std::nullopt);
+        return;
+    }
+
+    // A playing music app stays boosted, busy or quiet, while performance mode protects it.
+    const std::optional<ProcessSample>& music = guard_.musicApp();
+    if (guard_.performanceEnabled() && music && hub_.autoBoostEnabled() && !hub_.autoBoostPaused() &&
+        hub_.autoSuppressedPID() != music->pid) {
+        if (hub_.aiTargetPID() != music->pid) {
+            hub_.setAiTargetPID(music->pid);
+            hub_.setAiTargetIsManual(true);
+        }
+        if (boosted != music->pid) {
+            if (boosted) stop(std::nullopt);
+            start(music->pid);
+        }
+        idleSince_.reset();
+        busySince_.reset();
+        return;
+    }
+
+    const std::optional<PID> target = hub_.aiTargetPID();
+    if (!hub_.autoBoostEnabled() || hub_.autoBoostPaused() || hub_.heatGuardActive() || !target ||
+        target == hub_.autoSuppressedPID())
+        return letGo();
+    // An idle screen starts nothing new; a running boost goes on.
+    if (!boosted && screen_.isIdle()) return letGo();
+
+    const QDateTime now = clock_.now();
+    const bool busy = hub_.targetIsWorkingHard();
+    if (!boosted) {
+        if (!busy) {
+            busySince_.reset();
+            return;
+        }
+        if (!busySince_) busySince_ = now;
+        if (busySince_->msecsTo(now) >= boostDelay() * 1000) start(*target);
+        return;
+    }
+    if (*boosted != *target) {
+        stop(hub_.targetName() + QStringLiteral(" is busier now – ") + name_ + QStringLiteral(" back to normal"));
+        return;
+    }
+    if (busy) {
+        idleSince_.reset();
+        return;
+    }
+    if (!idleSince_) idleSince_ = now;
+    const double quiet = hub_.effectiveProfile().quietSeconds;
+    if (idleSince_->msecsTo(now) >= quiet * 1000)
+        stop(name_ + QStringLiteral(" went quiet for ") + QString::number(static_cast<long long>(std::trunc(quiet))) +
+             QStringLiteral(" seconds – back to normal"));
+}
+
+void Autopilot::letGo() {
+    if (hub_.autoBoostPID()) {
+        // Without a target the boosted app has quit.
+        if (!hub_.aiTargetPID()) stop(name_ + QStringLiteral(" quit – back to normal"));
+        else stop(std::nullopt);
+    }
+    busySince_.reset();
+}
+
+void Autopilot::start(PID pid) {
+    const QString name = hub_.targetName();
+    const bool learned = applyLearnedSettings(name);
+    // None of these switches needs the password, so there is never a prompt.
+    optimizer_.boost(hub_.targetPIDs(), hub_.processes(), options(), AIWorkload::both, hub_.hardware());
+    hub_.setAutoBoostPID(pid);
+    name_ = name;
+    hub_.setAutoBoostStarted(clock_.now());
+    hub_.setAutoBoostStoppedByYou(false);
+    idleSince_.reset();
+
+    learning_.noteBoost(name_);
+    routines_.noteBoost(name_);
+    hub_.log(QStringLiteral("bolt.fill"), name_ + QStringLiteral(" is working hard – Autopilot boosted it"),
+             AppModel::Kind::boost);
+    if (learned)
+        if (const std::optional<AppPrefs> prefs = learning_.learnedPrefs(name_))
+            hub_.log(kSettingsIcon, QStringLiteral("Using your settings for ") + name_ + QStringLiteral(": ") + prefs->summary());
+    hub_.logBoostEffects(optimizer_);
+}
+
+void Autopilot::stop(const std::optional<QString>& message) {
+    if (hub_.autoBoostPID()) {
+        const std::optional<QDateTime> started = hub_.autoBoostStarted();
+        if (message)
+            hub_.log(QStringLiteral("checkmark.circle"), *message + boostedForText(started, clock_), AppModel::Kind::done);
+        const double seconds = started ? clock_.secondsSince(*started) : 0;
+        learning_.noteBoostEnded(name_, hub_.autoBoostStoppedByYou(), seconds);
+        hub_.setAutoBoostStoppedByYou(false);
+        restoreUsualSettings();
+    }
+    optimizer_.restore(false);
+    hub_.setAutoBoostPID(std::nullopt);
+    hub_.setAutoBoostStarted(std::nullopt);
+    idleSince_.reset();
+    busySince_.reset();
+}
+
+void Autopilot::setEnabled(bool on) {
+    if (on) {
+        hub_.setAutoBoostEnabled(true);
+        hub_.log(QStringLiteral("wand.and.stars"), QStringLiteral("Autopilot on – watching for busy apps"));
+        return;
+    }
+    hub_.setAutoBoostEnabled(false);
+    if (hub_.autoBoostPID()) stop(QStringLiteral("Autopilot turned off – back to normal"));
+    hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Autopilot off"));
+}
+
+bool Autopilot::applyLearnedSettings(const QString& app) {
+    const std::optional<AppPrefs> prefs = learning_.learnedPrefs(app);
+    if (!prefs) return false;
+    usualSettings_ = std::pair{hub_.aiOptions(), hub_.heatLimitC()};
+    AIOptions options = hub_.aiOptions();
+    if (prefs->pauseHelpers) options.pauseHelpers = *prefs->pauseHelpers;
+    if (prefs->keepAwake) options.keepAwake = *prefs->keepAwake;
+    if (prefs->lowerOthers) options.lowerOthers = *prefs->lowerOthers;
+    hub_.setApplyingPrefs(true);
+    hub_.setAiOptions(options);
+    if (prefs->heatLimitC) hub_.setHeatLimitC(*prefs->heatLimitC);
+    hub_.setApplyingPrefs(false);
+    return true;
+}
+
+void Autopilot::restoreUsualSettings() {
+    if (!usualSettings_) return;
+    const auto [usual, heat] = *usualSettings_;
+    AIOptions options = hub_.aiOptions();
+    options.pauseHelpers = usual.pauseHelpers;
+    options.keepAwake = usual.keepAwake;
+    options.lowerOthers = usual.lowerOthers;
+    hub_.setApplyingPrefs(true);
+    hub_.setAiOptions(options);
+    hub_.setHeatLimitC(heat);
+    hub_.setApplyingPrefs(false);
+    usualSettings_.reset();
+}
+
+void Autopilot::settingsChanged(const AIOptions& before, double heatBefore) {
+    if (hub_.applyingPrefs()) return;
+    const std::optional<QString> name = hub_.autoBoostedAppName();
+    if (!name) return;
+    const AIOptions now = hub_.aiOptions();
+    const double heat = hub_.heatLimitC();
+    const bool pauseChanged = now.pauseHelpers != before.pauseHelpers;
+    const bool awakeChanged = now.keepAwake != before.keepAwake;
+    const bool othersChanged = now.lowerOthers != before.lowerOthers;
+    const bool heatChanged = heat != heatBefore;
+    const bool switchChanged = pauseChanged || awakeChanged || othersChanged;
+    if (!switchChanged && !heatChanged) return;
+
+    if (!usualSettings_) {
+        AIOptions usual = now;
+        usual.pauseHelpers = before.pauseHelpers;
+        usual.keepAwake = before.keepAwake;
+        usual.lowerOthers = before.lowerOthers;
+        usualSettings_ = std::pair{usual, heatBefore};
+    }
+
+    AppPrefs prefs = learning_.learnedPrefs(*name).value_or(AppPrefs{});
+    if (pauseChanged) prefs.pauseHelpers = now.pauseHelpers;
+    if (awakeChanged) prefs.keepAwake = now.keepAwake;
+    if (othersChanged) prefs.lowerOthers = now.lowerOthers;
+    if (heatChanged) prefs.heatLimitC = heat;
+    learning_.rememberPrefs(*name, prefs.isEmpty() ? std::nullopt : std::optional<AppPrefs>(prefs));
+
+    if (switchChanged) redoBoost();
+    if (const std::optional<AppPrefs> saved = learning_.learnedPrefs(*name))
+        hub_.log(kSettingsIcon, QStringLiteral("Saved for ") + *name + QStringLiteral(": ") + saved->summary());
+}
+
+void Autopilot::forgetSettings(const QString& key, const QString& name) {
+    learning_.forgetPrefs(key);
+    const std::optional<QString> boosted = hub_.autoBoostedAppName();
+    if (boosted && boosted->toLower() == key) {
+        restoreUsualSettings();
+        redoBoost();
+    }
+    hub_.log(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Back to your usual settings for ") + name);
+}
+
+void Autopilot::redoBoost() {
+    optimizer_.restore(false);
+    optimizer_.boost(hub_.targetPIDs(), hub_.processes(), options(), AIWorkload::both, hub_.hardware());
+}
+
+} // namespace tavimo

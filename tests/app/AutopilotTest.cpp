@@ -1,0 +1,308 @@
+#include "app/BoostHub.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using namespace tavimo::test;
+
+namespace {
+
+const QString kEditor = QStringLiteral("Editor");
+const QString kGame = QStringLiteral("Game");
+// Shares of the 8-core machine: 2 cores, and just under the profile's 1.6 busy cores.
+constexpr double kBusy = 25;
+constexpr double kDip = 19.9;
+constexpr double kQuiet = 1;
+
+// An 8-core laptop of a modern generation: busy at 1.6 cores for 5 s, quiet after 30 s.
+struct AutopilotHub : BoostHub {
+    explicit AutopilotHub(bool battery = false) {
+        MacProfile profile;
+        profile.isLaptop = true;
+        profile.busyCores = 1.6;
+        profile.busySeconds = 5;
+        profile.quietSeconds = 30;
+        hub().setMacProfile(profile);
+        power.battery = battery;
+        hub().setOnBatteryField(battery);
+        hub().setActivity({});
+    }
+    // Ticks once a second for `seconds` seconds.
+    void ticksFor(int seconds) {
+        for (int i = 0; i < seconds; ++i) tickAfter(1);
+    }
+    // Editor busy on 2 cores, boosted 5 s after its first busy tick.
+    void boostEditor() {
+        run(300, kEditor, kBusy, true);
+        ticksFor(6);
+    }
+    bool keepAwakeRuns() const {
+        for (PID pid = control.nextPID - 1; pid >= 9000; --pid)
+            if (control.alive.count(pid)) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+// On battery the laptop waits 5 s longer; a quiet app is let go after the profile's 30 s.
+TEST(Autopilot, BoostsAfterTheDelayAndLetsGoWhenQuiet) {
+    AutopilotHub h(true);
+    h.run(300, kEditor, kBusy, true);
+    h.tickAfter(1);
+    ASSERT_EQ(h.hub().aiTargetPID(), 300);
+    EXPECT_EQ(h.hub().boostDelay(), 10);
+    h.ticksFor(9);
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    h.tickAfter(1);
+    EXPECT_EQ(h.hub().autoBoostPID(), 300);
+    EXPECT_EQ(h.hub().autoBoostedAppName(), kEditor);
+    EXPECT_EQ(h.logTexts().last(), "Editor is working hard – Autopilot boosted it");
+    EXPECT_EQ(h.hub().activity().back().kind, ActivityEvent::Kind::boost);
+    EXPECT_EQ(h.logCount("Keeping the Mac awake while Editor runs"), 1);
+    EXPECT_TRUE(h.runner.adminCalls.empty()) << "never a password prompt";
+    EXPECT_EQ(h.learning.store().apps.value("editor").boosts, 1);
+    EXPECT_TRUE(h.routines.store().boostDays.contains("editor"));
+
+    // Quiet from the next tick on.
+    h.setCPU(300, kQuiet);
+    h.ticksFor(30);
+    EXPECT_EQ(h.hub().autoBoostPID(), 300);
+    h.tickAfter(1);
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_FALSE(h.hub().autoBoostStarted());
+    EXPECT_EQ(h.logTexts().first(), "Editor went quiet for 30 seconds – back to normal (boosted 31 s)");
+    EXPECT_EQ(h.hub().activity().front().kind, ActivityEvent::Kind::done);
+    EXPECT_FALSE(h.keepAwakeRuns());
+    EXPECT_DOUBLE_EQ(h.learning.store().apps.value("editor").seconds, 31);
+}
+
+TEST(Autopilot, ADipStartsTheCountOver) {
+    AutopilotHub h;
+    h.run(300, kEditor, kBusy, true);
+    h.ticksFor(4);
+    h.setCPU(300, kDip);
+    h.tickAfter(1);
+    h.setCPU(300, kBusy);
+    h.ticksFor(5);
+    EXPECT_FALSE(h.hub().autoBoostPID()) << "9 s after the first busy tick, 4 s into the new count";
+    h.tickAfter(1);
+    EXPECT_EQ(h.hub().autoBoostPID(), 300);
+}
+
+TEST(Autopilot, ABusyGPUCounts) {
+    AutopilotHub h;
+    h.run(300, kEditor, kBusy, true);
+    h.tickAfter(1);
+    h.setCPU(300, kQuiet);
+    h.hub().nextGPUClients = {{300, kEditor, 30}};
+    h.ticksFor(5);
+    EXPECT_EQ(h.hub().autoBoostPID(), 300);
+}
+
+TEST(Autopilot, InsideTheLearnedBoostWindowTheDelayIsHalfASecond) {
+    AutopilotHub h;
+    for (int day = 0; day < 4; ++day) {
+        h.routines.noteBoost(kEditor);
+        h.clock.advance(86400);
+    }
+    h.routines.accept(QStringLiteral("boost:editor"));
+    h.run(300, kEditor, kBusy, true);
+    h.tickAfter(1);
+    EXPECT_DOUBLE_EQ(h.hub().boostDelay(), 0.5);
+    EXPECT_FALSE(h.hub().autoBoostPID()) << "the first busy tick starts the count";
+    h.tickAfter(0.5);
+    EXPECT_EQ(h.hub().autoBoostPID(), 300);
+}
+
+// A busier app takes over the target: the boosted one is let go, and the new one waits its own delay.
+TEST(Autopilot, ABusierTargetTakesOver) {
+    AutopilotHub h;
+    h.boostEditor();
+    ASSERT_EQ(h.hub().autoBoostPID(), 300);
+    h.run(301, kGame, 80, true);
+    h.tickAfter(1);
+    ASSERT_EQ(h.hub().aiTargetPID(), 301);
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_EQ(h.logTexts().first(), "Game is busier now – Editor back to normal (boosted 1 s)");
+    h.ticksFor(5);
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    h.tickAfter(1);
+    EXPECT_EQ(h.hub().autoBoostPID(), 301);
+}
+
+TEST(Autopilot, TheBoostedAppQuitting) {
+    {
+        AutopilotHub h;
+        h.boostEditor();
+        h.quit(300);
+        h.tickAfter(1);
+        EXPECT_FALSE(h.hub().autoBoostPID());
+        EXPECT_EQ(h.logTexts().first(), "Editor quit – back to normal (boosted 1 s)");
+    }
+    {
+        // Another candidate becomes the target in the same tick.
+        AutopilotHub h;
+        h.run(300, kEditor, kBusy + 5, true);
+        h.run(301, kGame, kBusy, true);
+        h.ticksFor(6);
+        ASSERT_EQ(h.hub().autoBoostPID(), 300);
+        h.quit(300);
+        h.tickAfter(1);
+        EXPECT_EQ(h.logTexts().first(), "Game is busier now – Editor back to normal (boosted 1 s)");
+    }
+}
+
+TEST(Autopilot, AnIdleScreenBlocksOnlyNewBoosts) {
+    AutopilotHub h;
+    h.run(300, kEditor, kBusy, true);
+    h.screen.screenSaverDidStart();
+    h.ticksFor(10);
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    h.screen.screenSaverDidStop();
+    h.ticksFor(6);
+    ASSERT_EQ(h.hub().autoBoostPID(), 300);
+    h.screen.screensDidSleep();
+    h.ticksFor(10);
+    EXPECT_EQ(h.hub().autoBoostPID(), 300);
+}
+
+// Off, paused, a capping heat guard or the app the user just released: nothing starts,
+// and a running boost ends without a line.
+TEST(Autopilot, GatesStopAndBlockBoosts) {
+    const std::vector<std::pair<const char*, std::function<void(AutopilotHub&)>>> gates{
+        {"paused", [](AutopilotHub& h) { h.hub().setAutoBoostPaused(true); }},
+        {"heat guard",
+         [](AutopilotHub& h) {
+             h.hub().thermal.state = ThermalState::critical;
+             h.hub().setHeatGuardActive(true);
+         }},
+        {"suppressed", [](AutopilotHub& h) { h.hub().setAutoSuppressedPID(300); }},
+    };
+    for (const auto& [what, close] : gates) {
+        AutopilotHub h;
+        h.boostEditor();
+        ASSERT_EQ(h.hub().autoBoostPID(), 300) << what;
+        const qsizetype lines = h.hub().activity().size();
+        close(h);
+        h.tickAfter(1);
+        EXPECT_FALSE(h.hub().autoBoostPID()) << what;
+        EXPECT_EQ(h.hub().activity().size(), lines) << what;
+        h.ticksFor(10);
+        EXPECT_FALSE(h.hub().autoBoostPID()) << what;
+    }
+}
+
+TEST(Autopilot, SwitchingOffAndOn) {
+    AutopilotHub h;
+    h.boostEditor();
+    h.tickAfter(2);
+    h.hub().setAutopilot(false);
+    EXPECT_FALSE(h.hub().autoBoostEnabled());
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_EQ(h.logTexts().mid(0, 2),
+              (QStringList{"Autopilot off", "Autopilot turned off – back to normal (boosted 2 s)"}));
+    h.ticksFor(10);
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    h.hub().setAutopilot(true);
+    EXPECT_EQ(h.logTexts().first(), "Autopilot on – watching for busy apps");
+    h.ticksFor(6);
+    EXPECT_EQ(h.hub().autoBoostPID(), 300);
+}
+
+TEST(Autopilot, AManualBoostEndsItSilentlyAndItStandsAside) {
+    AutopilotHub h;
+    h.boostEditor();
+    ASSERT_EQ(h.hub().autoBoostPID(), 300);
+    h.hub().boostNow();
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_EQ(h.logCount("Full boost on for Editor"), 1);
+    h.ticksFor(10);
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    for (const QString& line : h.logTexts()) EXPECT_FALSE(line.contains("back to normal")) << line.toStdString();
+}
+
+// Performance mode: a playing music app becomes the manual target and stays boosted, busy or not.
+TEST(Autopilot, KeepsAProtectedMusicAppBoosted) {
+    AutopilotHub h;
+    h.run(300, kGame, 80, true);
+    h.run(310, QStringLiteral("Ableton Live 12"), kQuiet);
+    // The smart guard, last in the tick, finds the music app; Autopilot acts on the next tick.
+    h.tickAfter(1);
+    EXPECT_EQ(h.logTexts().first(), "Ableton Live 12 open – Performance mode on");
+    h.tickAfter(1);
+    EXPECT_EQ(h.hub().aiTargetPID(), 310);
+    EXPECT_TRUE(h.hub().aiTargetIsManual());
+    EXPECT_EQ(h.hub().autoBoostPID(), 310) << "boosted at once, though quiet";
+    h.ticksFor(60);
+    EXPECT_EQ(h.hub().autoBoostPID(), 310);
+    EXPECT_EQ(h.hub().aiTargetPID(), 310);
+
+    // Switched off, the music app is an ordinary target again and is let go when quiet.
+    h.guard.setPerformanceEnabled(false);
+    h.ticksFor(31);
+    EXPECT_FALSE(h.hub().autoBoostPID());
+}
+
+// A change of the three switches or the heat limit while Autopilot boosts is remembered
+// for the app, and the user's values come back when the boost ends.
+TEST(Autopilot, PerAppSettings) {
+    AutopilotHub h;
+    h.boostEditor();
+    ASSERT_EQ(h.hub().autoBoostPID(), 300);
+    ASSERT_TRUE(h.keepAwakeRuns());
+
+    AIOptions options = h.hub().aiOptions();
+    options.keepAwake = false;
+    h.hub().setAiOptions(options);
+    EXPECT_EQ(h.logTexts().first(), "Saved for Editor: Stay awake off");
+    EXPECT_FALSE(h.keepAwakeRuns()) << "the boost is redone without keep-awake";
+    EXPECT_EQ(h.learning.learnedPrefs(kEditor)->keepAwake, false);
+
+    // The heat limit is saved, the boost not redone.
+    const std::size_t changes = h.control.changes.size();
+    h.hub().setHeatLimitC(80);
+    EXPECT_EQ(h.logTexts().first(), "Saved for Editor: Stay awake off · heat limit 80°");
+    EXPECT_EQ(h.control.changes.size(), changes);
+
+    // A switch Autopilot does not use saves nothing.
+    const qsizetype lines = h.hub().activity().size();
+    options = h.hub().aiOptions();
+    options.topPriority = false;
+    h.hub().setAiOptions(options);
+    EXPECT_EQ(h.hub().activity().size(), lines);
+
+    h.setCPU(300, kQuiet);
+    h.ticksFor(31);
+    ASSERT_FALSE(h.hub().autoBoostPID());
+    EXPECT_TRUE(h.hub().aiOptions().keepAwake) << "the user's own value is back";
+    EXPECT_FALSE(h.hub().aiOptions().topPriority) << "the other switches stay as they are";
+    EXPECT_EQ(h.hub().heatLimitC(), 0);
+
+    h.setCPU(300, kBusy);
+    h.ticksFor(6);
+    ASSERT_EQ(h.hub().autoBoostPID(), 300);
+    EXPECT_TRUE(h.logTexts().contains("Using your settings for Editor: Stay awake off · heat limit 80°"));
+    EXPECT_FALSE(h.hub().aiOptions().keepAwake);
+    EXPECT_EQ(h.hub().heatLimitC(), 80);
+    EXPECT_FALSE(h.keepAwakeRuns());
+
+    // Forgetting puts the user's values back and redoes the boost at once.
+    h.hub().forgetSettings(QStringLiteral("editor"), kEditor);
+    EXPECT_EQ(h.logTexts().first(), "Back to your usual settings for Editor");
+    EXPECT_FALSE(h.learning.learnedPrefs(kEditor));
+    EXPECT_TRUE(h.hub().aiOptions().keepAwake);
+    EXPECT_EQ(h.hub().heatLimitC(), 0);
+    EXPECT_TRUE(h.keepAwakeRuns());
+    EXPECT_EQ(h.hub().autoBoostPID(), 300);
+}
+
+TEST(Autopilot, SettingsChangedWithoutAnAutopilotBoostAreNotSaved) {
+    AutopilotHub h;
+    AIOptions options = h.hub().aiOptions();
+    options.keepAwake = false;
+    h.hub().setAiOptions(options);
+    h.hub().setHeatLimitC(85);
+    EXPECT_TRUE(h.hub().activity().empty());
+    EXPECT_TRUE(h.learning.store().apps.isEmpty());
+}
