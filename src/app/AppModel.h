@@ -2,6 +2,7 @@
 
 #include "app/ActivityEvent.h"
 #include "app/AutopilotStats.h"
+#include "app/NowItem.h"
 #include "app/PanelTab.h"
 #include "boost/AIOptions.h"
 #include "boost/AIWorkload.h"
@@ -273,6 +274,9 @@ public:
     double effectiveHeatLimitC() const;
     // The app Autopilot boosts, while neither a manual boost nor away mode runs.
     std::optional<QString> autoBoostedAppName() const;
+    // What Boost, away mode, the heat guard, automatic Boost-off and the Ollama watch
+    // are doing now, for the Autopilot card; empty when none of them does anything.
+    std::vector<NowItem> nowItems() const;
     // Apps using the GPU besides the target's family, this app and the system's display processes.
     std::vector<GPUClientSample> otherGPUClients() const;
     // The physical memory one process uses; none when it cannot be read.

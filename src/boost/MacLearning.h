@@ -2,6 +2,7 @@
 
 #include "boost/AIWorkload.h"
 #include "boost/MacLearningStore.h"
+#include "boost/RestartSummary.h"
 #include "boost/WorkloadChoice.h"
 
 #include <QByteArray>
@@ -75,6 +76,10 @@ public:
     // The setting "learnRestarts"; on when missing.
     bool learnRestarts() const;
     void setLearnRestarts(bool on);
+    // The start-up learning as the Autopilot card shows it.
+    RestartSummary restartSummary() const;
+    // Whole seconds (halves away from zero): "42 s", "1 min", "1 min 35 s".
+    static QString durationText(double seconds);
 
 private:
     Defaults& defaults() const;

@@ -35,12 +35,23 @@ Rectangle {
                 width: parent.width
                 spacing: 10
                 TargetAppCard { model: appModel }
+                AutopilotCard { model: appModel }
                 BoostSettingsGroup {
+                    visible: AppStorage.geekMode
+                    model: appModel
+                }
+                BoostStepList {
+                    visible: AppStorage.geekMode && appModel.aiLog.length > 0
+                    model: appModel
+                }
+                BoostTipsGroup {
                     visible: AppStorage.geekMode
                     model: appModel
                 }
             }
         }
+
+        BoostControl { model: appModel }
 
         Text {
             visible: appModel.message.length > 0

@@ -37,6 +37,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("brain.head.profile"), 0xea4a},  // psychology
     {QStringLiteral("camera.viewfinder"), 0xe3b4},  // center_focus_strong
     {QStringLiteral("chart.line.downtrend.xyaxis"), 0xe8e3},  // trending_down
+    {QStringLiteral("checkmark"), 0xe5ca},  // check
     {QStringLiteral("checkmark.circle"), 0xe92d},  // check_circle_outline
     {QStringLiteral("checkmark.circle.fill"), 0xe86c},  // check_circle
     {QStringLiteral("checkmark.seal"), 0xef76},  // verified

@@ -55,4 +55,16 @@ QtObject {
     readonly property color accentOrange: dark ? Qt.rgba(1.0, 0.62, 0.16, 1) : Qt.rgba(0.76, 0.37, 0.0, 1)
     readonly property color panelRed: red
     readonly property color cardFill: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.05)
+
+    // A colour the presenters name: "orange", "accentOrange", "green", "secondary" or
+    // "faintSecondary" (the secondary colour at half its opacity).
+    function named(name) {
+        switch (name) {
+        case "orange": return orange
+        case "accentOrange": return accentOrange
+        case "green": return green
+        case "faintSecondary": return Qt.rgba(secondaryText.r, secondaryText.g, secondaryText.b, secondaryText.a * 0.5)
+        default: return secondaryText
+        }
+    }
 }

@@ -1,0 +1,33 @@
+// The start-up learning as the Autopilot card reads it.
+#include "boost/MacLearning.h"
+
+#include <cmath>
+
+namespace tavimo {
+
+QString MacLearning::durationText(double seconds) {
+    const long long n = std::llround(seconds);
+    if (n <= 59) return QString::number(n) + QStringLiteral(" s");
+    const long long m = n / 60, s = n % 60;
+    QString text = QString::number(m) + QStringLiteral(" min");
+    if (s != 0) text += QStringLiteral(" ") + QString::number(s) + QStringLiteral(" s");
+    return text;
+}
+
+// The start-up watch (calm candidates, the login apps calmed now, the time since
+// the boot) is not kept yet: those fields stay empty.
+RestartSummary MacLearning::restartSummary() const {
+    RestartSummary summary;
+    summary.enabled = learnRestarts();
+    summary.count = store_.restartCount;
+    const QList<RestartRecord>& records = store_.restarts;
+    for (const RestartRecord& r : records) summary.history << r.readySeconds;
+    if (!records.isEmpty()) summary.lastReady = durationText(records.last().readySeconds);
+    if (records.size() >= 2) {
+        summary.first = durationText(records.first().readySeconds);
+        summary.fasterSeconds = records.first().readySeconds - records.last().readySeconds;
+    }
+    return summary;
+}
+
+} // namespace tavimo

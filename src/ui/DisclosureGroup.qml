@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Layouts
+import Tavimo
+
+// A collapsible group: a tap anywhere on its label opens or closes it with a short
+// ease-out. Starts collapsed; its children are the content.
+ColumnLayout {
+    id: group
+    property bool expanded: false
+    property string title
+    property string icon
+    property color titleColour: Theme.primaryText
+    property string trailing
+    default property alias content: body.data
+    property alias contentSpacing: body.spacing
+
+    spacing: 0
+    Layout.fillWidth: true
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        SymbolIcon {
+            symbol: "chevron.right"
+            size: 12
+            color: Theme.secondaryText
+            rotation: group.expanded ? 90 : 0
+            Behavior on rotation { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+        }
+        SymbolIcon {
+            visible: group.icon.length > 0
+            symbol: group.icon
+            size: 13
+            color: group.titleColour
+        }
+        Text { text: group.title; font: Theme.callout; color: group.titleColour }
+        Item { Layout.fillWidth: true }
+        Text { visible: group.trailing.length > 0; text: group.trailing; font: Theme.callout; color: Theme.secondaryText }
+        TapHandler { onTapped: group.expanded = !group.expanded }
+    }
+
+    Item {
+        id: reveal
+        Layout.fillWidth: true
+        clip: true
+        implicitHeight: group.expanded ? body.implicitHeight + 6 : 0
+        Behavior on implicitHeight { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+        visible: implicitHeight > 0
+
+        ColumnLayout {
+            id: body
+            y: 6
+            width: reveal.width
+        }
+    }
+}
