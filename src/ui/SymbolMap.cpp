@@ -54,6 +54,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("clock.badge.xmark"), 0xe426},  // timer_off
     {QStringLiteral("cpu"), 0xe322},  // memory
     {QStringLiteral("desktopcomputer"), 0xe30b},  // desktop_mac
+    {QStringLiteral("doc"), 0xe24d},  // insert_drive_file
     {QStringLiteral("doc.text"), 0xe873},  // description
     {QStringLiteral("doc.text.magnifyingglass"), 0xe880},  // find_in_page
     {QStringLiteral("ellipsis.circle"), 0xe5d3},  // more_horiz

@@ -1,4 +1,5 @@
 #include "ViewHarness.h"
+#include "ViewLooks.h"
 #include "disk/ScannerRig.h"
 #include "disk/StorageSlice.h"
 #include "support/WaitUntil.h"
@@ -79,24 +80,9 @@ struct DiskMapViews : ::testing::Test, test::ScannerRig {
     }
 };
 
-struct Look {
-    bool geek;
-    bool dark;
-    QString suffix() const {
-        return QString(geek ? QStringLiteral("-geek") : QStringLiteral("-simple")) +
-               (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
-    }
-};
-// Layouts work out their heights when the window polishes its items before a frame.
-// The window is loaded taller than the card ever gets, so it never resizes (an X11
-// resize lands later than the next picture).
-void settle(test::ViewHarness& h) {
-    h.settle();
-    h.root()->window()->grabWindow();
-    h.settle();
-}
-
-const Look kLooks[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+using test::kLooks;
+using test::Look;
+void settle(test::ViewHarness& h) { test::settleFrame(h); }
 
 } // namespace
 

@@ -13,22 +13,10 @@ DiskMapPresenter::DiskMapPresenter(QObject* parent) : QObject(parent) {}
 QObject* DiskMapPresenter::scannerObject() const { return scanner(); }
 
 void DiskMapPresenter::setScanner(QObject* scanner) {
-    auto* s = qobject_cast<DiskMapScanner*>(scanner);
-    if (s == scanner_) return;
-    follow(s);
-    emit changed();
+    if (scanner_.set(scanner)) emit changed();
 }
 
-void DiskMapPresenter::follow(DiskMapScanner* scanner) const {
-    QObject::disconnect(connection_);
-    scanner_ = scanner;
-    if (scanner) connection_ = connect(scanner, &DiskMapScanner::changed, this, &DiskMapPresenter::changed);
-}
-
-DiskMapScanner* DiskMapPresenter::scanner() const {
-    if (!scanner_) follow(&DiskMapScanner::shared());
-    return scanner_;
-}
+DiskMapScanner* DiskMapPresenter::scanner() const { return scanner_.get(); }
 
 void DiskMapPresenter::setGeek(bool geek) {
     if (geek == geek_) return;

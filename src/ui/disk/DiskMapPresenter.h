@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/disk/DiskMapText.h"
+#include "ui/disk/FollowedModel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -115,13 +115,10 @@ signals:
     void changed();
 
 private:
-    // The scanner given, else the shared one, followed from the first look on.
     DiskMapScanner* scanner() const;
-    void follow(DiskMapScanner* scanner) const;
     DiskMapSections sections() const;
 
-    mutable QPointer<DiskMapScanner> scanner_;
-    mutable QMetaObject::Connection connection_;
+    FollowedModel<DiskMapScanner, DiskMapPresenter> scanner_{this};
     bool geek_ = false;
 };
 

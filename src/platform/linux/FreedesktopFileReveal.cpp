@@ -1,0 +1,46 @@
+#include "platform/linux/FreedesktopFileReveal.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tavimo {
+
+namespace {
+
+void openFolderOf(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).path())); }
+
+} // namespace
+
+void FreedesktopFileReveal::reveal(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolderOf(paths.front());
+        return;
+    }
+    QStringList uris;
+    uris.reserve(paths.size());
+    for (const QString& p : paths) uris << QUrl::fromLocalFile(p).toString(QUrl::FullyEncoded);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    // Asked without waiting, so a slow or missing file manager never holds the view.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    const QString first = paths.front();
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [first](QDBusPendingCallWatcher* w) {
+        if (w->isError()) openFolderOf(first);
+        w->deleteLater();
+    });
+}
+
+FileReveal& FileReveal::system() {
+    static FreedesktopFileReveal reveal;
+    return reveal;
+}
+
+} // namespace tavimo
