@@ -2,15 +2,12 @@
 // views and the tick read from the hub.
 #include "app/AppModel.h"
 
+#include "app/GPUMemory.h"
 #include "models/ModelFit.h"
 
 namespace tavimo {
 
-double AppModel::gpuMemoryLimitGB() const {
-    if (gpuWiredLimitMB_ && *gpuWiredLimitMB_ > 0) return *gpuWiredLimitMB_ / 1024.0;
-    const double ram = hardware_.ramGB;
-    return ram > 36 ? ram * 0.75 : ram * 0.67;
-}
+double AppModel::gpuMemoryLimitGB() const { return GPUMemory::limitGB(gpuWiredLimitMB_, hardware_.ramGB); }
 
 double AppModel::modelBudgetGB() const { return tavimo::modelBudgetGB(hardware_, gpuMemoryLimitGB()); }
 

@@ -1,10 +1,14 @@
 #include "app/AppModel.h"
 
+#include "app/AIModelAutomation.h"
 #include "app/ActivityLog.h"
 #include "app/Autopilot.h"
 #include "app/AwayMode.h"
 #include "app/HeatGuard.h"
+#include "app/GPUMemory.h"
 #include "app/ManualBoost.h"
+#include "app/MemoryWatch.h"
+#include "app/OllamaWatch.h"
 #include "app/PowerWatch.h"
 #include "app/RoutineActions.h"
 #include "app/TargetChoice.h"
@@ -16,6 +20,7 @@
 #include "boost/SmartGuard.h"
 #include "disk/DiskAdvisor.h"
 #include "disk/DiskCleaner.h"
+#include "models/Ollama.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 #include "platform/CommandTable.h"
@@ -80,6 +85,12 @@ AppModel::AppModel(Setup setup)
       autopilot_(std::make_unique<Autopilot>(
           *this, Autopilot::Services{autoOptimizer_.get(), &learning_, &routines_, &guard_, &screen_}, clock_)),
       heatGuard_(std::make_unique<HeatGuard>(*this, control_, processSource_, guard_, clock_)) {
+    Ollama& ollama = setup.ollama ? *setup.ollama : Ollama::shared();
+    gpuMemory_ = std::make_unique<GPUMemory>(
+        *this, GPUMemory::Services{&commands_, &runner_, &apps_, &hardwareSource_, &ollama});
+    memoryWatch_ = std::make_unique<MemoryWatch>(*this, MemoryWatch::Services{&ollama, &apps_, &processSource_}, clock_);
+    ollamaWatch_ = std::make_unique<OllamaWatch>(*this, ollama, defaults_, clock_);
+    aiModels_ = std::make_unique<AIModelAutomation>(*this, ollama, defaults_, clock_);
     hardware_ = HardwareInfo::probe(hardwareSource_);
     stats_.day = clock_.startOfDay(clock_.now());
 
@@ -130,13 +141,13 @@ void AppModel::tick() {
     // - start-up learning
     runRoutines();
     runHeatGuard();
-    // - memory warnings
+    checkMemory();
     maintainBoost();
     updateStats();
-    // - the Ollama watch
-    // - Ollama tuning, preloading and the idle-memory check
+    watchOllama();
+    tuneOllama();
     checkAutoOff();
-    // - AI-model automation
+    manageAIModels();
     // - bottleneck detection
     checkPowerSource();
     runSmartGuard();
@@ -174,6 +185,14 @@ void AppModel::runHeatGuard() { heatGuard_->run(); }
 void AppModel::maintainBoost() { manualBoost_->maintain(); }
 
 void AppModel::checkAutoOff() { manualBoost_->checkAutoOff(); }
+
+void AppModel::checkMemory() { memoryWatch_->check(); }
+
+void AppModel::watchOllama() { ollamaWatch_->watch(); }
+
+void AppModel::tuneOllama() { ollamaWatch_->tune(); }
+
+void AppModel::manageAIModels() { aiModels_->manage(); }
 
 // While Autopilot boosts an app, what it works on this tick.
 void AppModel::noteAutoWorkload() {
@@ -262,6 +281,30 @@ std::set<AppModel::PID> AppModel::smartGuardProtectedPIDs() const {
     pids.insert(ownPID_);
     return pids;
 }
+
+// ---- GPU memory and the graphics switch ----
+
+double AppModel::usableModelMemoryGB() const { return GPUMemory::usableModelMemoryGB(gpuMemoryLimitGB(), hardware_); }
+
+std::uint64_t AppModel::freeMemoryBytes() const { return GPUMemory::freeBytes(system_); }
+
+bool AppModel::hasDedicatedVRAM() const { return GPUMemory::hasDedicatedVRAM(gpus_); }
+
+bool AppModel::usesSharedGPUMemory() const { return GPUMemory::usesSharedMemory(gpus_, hardware_.isAppleSilicon); }
+
+std::vector<GPUApp> AppModel::gpuApps() const { return gpuMemory_->gpuApps(); }
+
+void AppModel::raiseGPUMemoryLimit() { gpuMemory_->raiseLimit(); }
+
+void AppModel::setGPUMemoryLimit(std::int64_t mb) { gpuMemory_->setLimit(mb); }
+
+void AppModel::setGPUSwitch(int mode) { gpuMemory_->setSwitch(mode); }
+
+void AppModel::quitApp(PID pid) { gpuMemory_->quitApp(pid); }
+
+std::vector<MemoryHog> AppModel::findIdleMemoryHogs() const { return memoryWatch_->findIdleHogs(); }
+
+void AppModel::withdrawMemoryWarning() { memoryWatch_->withdraw(); }
 
 // ---- activity log and statistics ----
 

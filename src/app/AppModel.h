@@ -3,6 +3,7 @@
 #include "app/ActivityEvent.h"
 #include "app/AutopilotStats.h"
 #include "app/NowItem.h"
+#include "app/MemoryRecords.h"
 #include "app/PanelTab.h"
 #include "boost/AIOptions.h"
 #include "boost/AIWorkload.h"
@@ -52,6 +53,7 @@
 namespace tavimo {
 
 class ActivityLog;
+class AIModelAutomation;
 class AIOptimizer;
 class Autopilot;
 class AwayMode;
@@ -60,6 +62,7 @@ class CommandRunner;
 class CommandTable;
 class Defaults;
 class DiskCleaner;
+class GPUMemory;
 class GPUSettings;
 class HardwareSource;
 class HeatGuard;
@@ -67,6 +70,9 @@ class LocalNotifications;
 class MacLearning;
 class MachineSleep;
 class ManualBoost;
+class MemoryWatch;
+class Ollama;
+class OllamaWatch;
 class PowerSource;
 class PowerWatch;
 class ProcessControl;
@@ -154,6 +160,8 @@ public:
         LocalNotifications* notifications = nullptr;
         MachineSleep* sleep = nullptr;
         SmartGuard* guard = nullptr;
+        // The local Ollama server's client, which the model steps watch and drive.
+        Ollama* ollama = nullptr;
     };
 
     AppModel();
@@ -209,6 +217,11 @@ public:
     TAVIMO_PUBLISHED(std::optional<QDateTime>, fullBoostIdleSince, setFullBoostIdleSince);
     // A change that needs the password to undo is left from a boost that ended without a prompt.
     TAVIMO_PUBLISHED(bool, pendingPasswordUndo, setPendingPasswordUndo) = false;
+    // The memory warning shown now, and the idle apps that hold much memory.
+    TAVIMO_PUBLISHED(std::optional<MemoryWarning>, memoryWarning, setMemoryWarning);
+    TAVIMO_PUBLISHED(std::vector<MemoryHog>, idleMemoryHogs, setIdleMemoryHogs);
+    // The latest thing the AI-model automation did.
+    TAVIMO_PUBLISHED(std::optional<QString>, aiModelAutoLastAction, setAiModelAutoLastAction);
 
 public:
     // --- the hub's operations ---
@@ -279,6 +292,26 @@ public:
     std::vector<NowItem> nowItems() const;
     // Apps using the GPU besides the target's family, this app and the system's display processes.
     std::vector<GPUClientSample> otherGPUClients() const;
+    // --- GPU memory and the graphics switch ---
+    // How many GB a local model may use (the GPU's own figure is with the model fit below).
+    double usableModelMemoryGB() const;
+    // Memory not in use, in bytes.
+    std::uint64_t freeMemoryBytes() const;
+    bool hasDedicatedVRAM() const;
+    bool usesSharedGPUMemory() const;
+    // The regular apps using the GPU.
+    std::vector<GPUApp> gpuApps() const;
+    // Sets the GPU's limit to the largest safe value, logs, reloads the loaded model.
+    void raiseGPUMemoryLimit();
+    // `mb` 0 puts the system's default back.
+    void setGPUMemoryLimit(std::int64_t mb);
+    void setGPUSwitch(int mode);
+    // Asks the app to quit the ordinary way; says so when it did not.
+    void quitApp(PID pid);
+    // Idle regular apps holding much memory, at most four, largest first.
+    std::vector<MemoryHog> findIdleMemoryHogs() const;
+    // Lets a shown memory warning go at the next check unless its cause remains.
+    void withdrawMemoryWarning();
     // The physical memory one process uses; none when it cannot be read.
     std::optional<std::uint64_t> footprintBytes(PID pid) const;
     // The desktop reports a running app behind `pid`.
@@ -368,9 +401,13 @@ protected:
     virtual void noteAutoWorkload();
     virtual void runRoutines();
     virtual void runHeatGuard();
+    virtual void checkMemory();
     virtual void maintainBoost();
     virtual void updateStats();
+    virtual void watchOllama();
+    virtual void tuneOllama();
     virtual void checkAutoOff();
+    virtual void manageAIModels();
     virtual void checkPowerSource();
     virtual void runSmartGuard();
 
@@ -427,6 +464,10 @@ private:
     std::unique_ptr<AwayMode> away_;
     std::unique_ptr<Autopilot> autopilot_;
     std::unique_ptr<HeatGuard> heatGuard_;
+    std::unique_ptr<GPUMemory> gpuMemory_;
+    std::unique_ptr<MemoryWatch> memoryWatch_;
+    std::unique_ptr<OllamaWatch> ollamaWatch_;
+    std::unique_ptr<AIModelAutomation> aiModels_;
 
     std::int64_t diskSampleCount_ = 0;
     // This tick's candidate processes; the target choice fills them.

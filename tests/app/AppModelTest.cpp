@@ -30,19 +30,24 @@ public:
     RECORD(noteAutoWorkload)
     RECORD(runRoutines)
     RECORD(runHeatGuard)
+    RECORD(checkMemory)
     RECORD(maintainBoost)
     RECORD(updateStats)
+    RECORD(watchOllama)
+    RECORD(tuneOllama)
     RECORD(checkAutoOff)
+    RECORD(manageAIModels)
     RECORD(checkPowerSource)
     RECORD(runSmartGuard)
 #undef RECORD
 };
 
 const QStringList everyStep = {
-    "sampleProcesses", "sampleSystem",     "sampleGPUClients", "sampleGPUs",   "recordFreeSpace",
-    "findCandidates",  "watchAway",        "updateTarget",     "detectWorkload", "runAutopilot",
-    "noteAutoWorkload", "runRoutines",     "runHeatGuard",     "maintainBoost", "updateStats",
-    "checkAutoOff",    "checkPowerSource", "runSmartGuard",
+    "sampleProcesses", "sampleSystem", "sampleGPUClients", "sampleGPUs", "recordFreeSpace",
+    "findCandidates", "watchAway", "updateTarget", "detectWorkload", "runAutopilot",
+    "noteAutoWorkload", "runRoutines", "runHeatGuard", "checkMemory", "maintainBoost",
+    "updateStats", "watchOllama", "tuneOllama", "checkAutoOff", "manageAIModels",
+    "checkPowerSource", "runSmartGuard",
 };
 
 QStringList without(QStringList steps, const QStringList& left) {
@@ -215,7 +220,7 @@ TEST(AppModelHardware, HandOffPublishesHardwareAndProfile) {
 
 TEST(AppModelFrontmost, OnlyRegularUserAppsCount) {
     AppModelFixture f;
-    f.apps.front = RunningApp{300, true, QStringLiteral("org.mozilla.firefox")};
+    f.apps.front = RunningApp{300, true, QStringLiteral("org.mozilla.firefox"), std::nullopt};
     auto model = f.make();
     EXPECT_EQ(model->lastUserAppPID(), 300);
 
@@ -225,11 +230,11 @@ TEST(AppModelFrontmost, OnlyRegularUserAppsCount) {
     };
     const std::vector<Case> cases = {
         {std::nullopt, 300},
-        {RunningApp{301, true, QStringLiteral("com.apple.finder")}, 300},
-        {RunningApp{302, false, QStringLiteral("org.kde.klipper")}, 300},
-        {RunningApp{f.processes.own, true, QStringLiteral("com.larkmoor.tavimo")}, 300},
-        {RunningApp{303, true, std::nullopt}, 303},
-        {RunningApp{304, true, QStringLiteral("org.blender.Blender")}, 304},
+        {RunningApp{301, true, QStringLiteral("com.apple.finder"), std::nullopt}, 300},
+        {RunningApp{302, false, QStringLiteral("org.kde.klipper"), std::nullopt}, 300},
+        {RunningApp{f.processes.own, true, QStringLiteral("com.larkmoor.tavimo"), std::nullopt}, 300},
+        {RunningApp{303, true, std::nullopt, std::nullopt}, 303},
+        {RunningApp{304, true, QStringLiteral("org.blender.Blender"), std::nullopt}, 304},
     };
     for (const Case& c : cases) {
         f.apps.activate(c.app);
@@ -239,7 +244,7 @@ TEST(AppModelFrontmost, OnlyRegularUserAppsCount) {
 
 TEST(AppModelFrontmost, FinderInFrontAtStartIsNoUserApp) {
     AppModelFixture f;
-    f.apps.front = RunningApp{301, true, QStringLiteral("com.apple.finder")};
+    f.apps.front = RunningApp{301, true, QStringLiteral("com.apple.finder"), std::nullopt};
     EXPECT_FALSE(f.make()->lastUserAppPID());
 }
 

@@ -14,7 +14,7 @@ const QString kRender = QStringLiteral("Render");
 struct AwayHub : BoostHub {
     AwayHub() {
         run(300, kRender, 50, true);
-        apps.activate(RunningApp{300, true, std::nullopt});
+        apps.activate(RunningApp{300, true, std::nullopt, std::nullopt});
         model->startAwayMode();
     }
     void busy() { setCPU(300, 50); }
@@ -169,7 +169,7 @@ TEST(AwayMode, BackgroundsTheOthers) {
     h.run(313, QStringLiteral("Blender"), 40);
     h.run(314, QStringLiteral("Stubborn"), 5);
     h.control.refuseBackground = {314};
-    h.apps.activate(RunningApp{300, true, std::nullopt});
+    h.apps.activate(RunningApp{300, true, std::nullopt, std::nullopt});
     h.hub().startAwayMode();
     const std::set<int> expected{310, 313};
     EXPECT_EQ(h.control.background, expected);

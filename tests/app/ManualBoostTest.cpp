@@ -12,7 +12,7 @@ const QString kEditor = QStringLiteral("Editor");
 // The last app the user brought to the front, running with a window.
 void frontApp(BoostHub& h, AppModel::PID pid, const QString& name, double cpu) {
     h.run(pid, name, cpu, true);
-    h.apps.activate(RunningApp{pid, true, std::nullopt});
+    h.apps.activate(RunningApp{pid, true, std::nullopt, std::nullopt});
 }
 
 } // namespace
@@ -33,9 +33,10 @@ TEST(ManualBoost, BoostAdoptsTheRunningLastUserApp) {
     EXPECT_EQ(h.runner.adminCalls.size(), 1u) << "one password prompt";
     EXPECT_EQ(h.logTexts(), (QStringList{"Keeping the Mac awake while Editor runs", "Held back Chat, Mail so Editor gets more",
                                          "Freed cached memory", "Editor gets the CPU first (top priority)",
-                                         "Full boost on for Editor"}));
+                                         "Full boost on for Editor", "Watching Editor (Busy app)"}))
+        << "the tick that took the target announced it";
     EXPECT_EQ(h.hub().stats().appsHeldBack, 2);
-    EXPECT_EQ(h.hub().activity().back().kind, ActivityEvent::Kind::boost);
+    EXPECT_EQ(h.hub().activity().end()[-2].kind, ActivityEvent::Kind::boost);
     EXPECT_TRUE(h.hub().aiLog().contains("✓ App set to top CPU priority"));
 }
 

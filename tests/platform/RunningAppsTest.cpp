@@ -21,11 +21,11 @@ TEST(LinuxRunningApps, AppFromWindowProperties) {
     };
     const QByteArray firefox("Navigator\0firefox\0", 18);
     const std::vector<Case> cases = {
-        {"normal window", 4321, {"_NET_WM_WINDOW_TYPE_NORMAL"}, firefox, RunningApp{4321, true, QStringLiteral("firefox")}},
-        {"no declared type", 12, {}, firefox, RunningApp{12, true, QStringLiteral("firefox")}},
-        {"a dock or panel", 13, {"other"}, firefox, RunningApp{13, false, QStringLiteral("firefox")}},
-        {"a dialog alone", 14, {"_NET_WM_WINDOW_TYPE_DIALOG"}, {}, RunningApp{14, false, std::nullopt}},
-        {"class without its class part", 15, {}, QByteArray("term\0", 5), RunningApp{15, true, std::nullopt}},
+        {"normal window", 4321, {"_NET_WM_WINDOW_TYPE_NORMAL"}, firefox, RunningApp{4321, true, QStringLiteral("firefox"), std::nullopt}},
+        {"no declared type", 12, {}, firefox, RunningApp{12, true, QStringLiteral("firefox"), std::nullopt}},
+        {"a dock or panel", 13, {"other"}, firefox, RunningApp{13, false, QStringLiteral("firefox"), std::nullopt}},
+        {"a dialog alone", 14, {"_NET_WM_WINDOW_TYPE_DIALOG"}, {}, RunningApp{14, false, std::nullopt, std::nullopt}},
+        {"class without its class part", 15, {}, QByteArray("term\0", 5), RunningApp{15, true, std::nullopt, std::nullopt}},
         {"no process id", std::nullopt, {}, firefox, std::nullopt},
         {"process id 0", 0, {}, firefox, std::nullopt},
         {"process id out of range", 0x80000000u, {}, firefox, std::nullopt},
@@ -37,6 +37,7 @@ TEST(LinuxRunningApps, AppFromWindowProperties) {
         EXPECT_EQ(app->pid, c.expected->pid) << c.what;
         EXPECT_EQ(app->regular, c.expected->regular) << c.what;
         EXPECT_EQ(app->bundleIdentifier, c.expected->bundleIdentifier) << c.what;
+        EXPECT_EQ(app->name, c.expected->bundleIdentifier) << c.what << ": the class part is also its name";
     }
 }
 
@@ -59,6 +60,14 @@ TEST(LinuxRunningApps, AppAmongTheSessionsWindows) {
     EXPECT_FALSE(app42->regular);
     EXPECT_FALSE(LinuxRunningApps::appAmongWindows(43, windows)) << "no window, no app";
     EXPECT_FALSE(LinuxRunningApps::appAmongWindows(40, {})) << "no client list, no app";
+
+    const std::vector<RunningApp> all = LinuxRunningApps::appsAmongWindows(windows);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].pid, 40) << "in the order of each process's first window";
+    EXPECT_TRUE(all[0].regular);
+    EXPECT_EQ(all[0].name, "Gimp");
+    EXPECT_EQ(all[1].pid, 41);
+    EXPECT_EQ(all[2].pid, 42);
 }
 
 namespace {
@@ -116,6 +125,31 @@ TEST(LinuxRunningApps, FindsAppsInTheWindowManagersClientList) {
         EXPECT_FALSE(panel->regular);
         EXPECT_FALSE(apps.app(779));
         EXPECT_FALSE(apps.app(780));
+        const std::vector<RunningApp> all = apps.all();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0].pid, 777);
+        EXPECT_EQ(all[1].pid, 778);
+
+        EXPECT_FALSE(apps.requestQuit(777)) << "the window manager lists no close request";
+        const xcb_atom_t close = atom(c, "_NET_CLOSE_WINDOW");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 1, &close);
+        const std::uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &redirect);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        EXPECT_FALSE(apps.requestQuit(780)) << "no window, nothing to ask";
+        EXPECT_TRUE(apps.requestQuit(777));
+        std::optional<xcb_window_t> asked;
+        ASSERT_TRUE(test::waitUntil([&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+                    if (m->type == close) asked = m->window;
+                }
+                free(e);
+            }
+            return asked.has_value();
+        }));
+        EXPECT_EQ(*asked, editor) << "the window manager is asked to close the app's own window";
     }
     if (oldDisplay.isEmpty()) qunsetenv("DISPLAY");
     else qputenv("DISPLAY", oldDisplay);

@@ -128,6 +128,7 @@ struct AppModelFixture {
         s.notifications = &notices;
         s.sleep = &sleep;
         s.guard = &guard;
+        s.ollama = ollama.get();
         return s;
     }
 

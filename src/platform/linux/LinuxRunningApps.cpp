@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -45,7 +46,7 @@ std::optional<std::uint32_t> cardinal(const std::optional<QByteArray>& bytes) {
 } // namespace
 
 struct LinuxRunningApps::Atoms {
-    xcb_atom_t activeWindow, clientList, wmPID, windowType, typeNormal, typeDialog;
+    xcb_atom_t activeWindow, clientList, wmPID, windowType, typeNormal, typeDialog, supported, closeWindow;
 };
 
 RunningApps& RunningApps::system() {
@@ -72,7 +73,8 @@ LinuxRunningApps::LinuxRunningApps() {
     atoms_ = std::make_unique<Atoms>(Atoms{intern(c, "_NET_ACTIVE_WINDOW"), intern(c, "_NET_CLIENT_LIST"),
                                            intern(c, "_NET_WM_PID"),
                                            intern(c, "_NET_WM_WINDOW_TYPE"), intern(c, "_NET_WM_WINDOW_TYPE_NORMAL"),
-                                           intern(c, "_NET_WM_WINDOW_TYPE_DIALOG")});
+                                           intern(c, "_NET_WM_WINDOW_TYPE_DIALOG"), intern(c, "_NET_SUPPORTED"),
+                                           intern(c, "_NET_CLOSE_WINDOW")});
 }
 
 LinuxRunningApps::~LinuxRunningApps() {
@@ -88,7 +90,9 @@ std::optional<RunningApp> LinuxRunningApps::appFromWindow(std::optional<std::uin
     app.pid = std::int32_t(*pid);
     app.regular = windowTypes.isEmpty() || windowTypes.contains(QByteArrayLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
     const QList<QByteArray> parts = wmClass.split('\0');
-    if (parts.size() >= 2 && !parts.at(1).isEmpty()) app.bundleIdentifier = QString::fromUtf8(parts.at(1));
+    // The class part names the app ("Gimp", "firefox"); it stands for both its
+    // identifier and the name the desktop shows.
+    if (parts.size() >= 2 && !parts.at(1).isEmpty()) app.bundleIdentifier = app.name = QString::fromUtf8(parts.at(1));
     return app;
 }
 
@@ -103,8 +107,20 @@ std::optional<RunningApp> LinuxRunningApps::appAmongWindows(std::int32_t pid, co
         }
         found->regular = found->regular || app->regular;
         if (!found->bundleIdentifier) found->bundleIdentifier = app->bundleIdentifier;
+        if (!found->name) found->name = app->name;
     }
     return found;
+}
+
+std::vector<RunningApp> LinuxRunningApps::appsAmongWindows(const std::vector<WindowFacts>& windows) {
+    std::vector<RunningApp> apps;
+    for (const WindowFacts& w : windows) {
+        const std::optional<RunningApp> app = appFromWindow(w.pid, w.types, w.wmClass);
+        if (!app) continue;
+        const bool seen = std::any_of(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.pid == app->pid; });
+        if (!seen) apps.push_back(*appAmongWindows(app->pid, windows));
+    }
+    return apps;
 }
 
 LinuxRunningApps::WindowFacts LinuxRunningApps::facts(std::uint32_t window) const {
@@ -131,19 +147,64 @@ std::optional<RunningApp> LinuxRunningApps::frontmost() const {
     return appFromWindow(f.pid, f.types, f.wmClass);
 }
 
-std::optional<RunningApp> LinuxRunningApps::app(std::int32_t pid) const {
-    if (!connection_) return std::nullopt;
+std::vector<std::uint32_t> LinuxRunningApps::clientWindows() const {
+    std::vector<std::uint32_t> windows;
+    if (!connection_) return windows;
     const std::optional<QByteArray> list = property(connection_, root_, atoms_->clientList);
-    if (!list) return std::nullopt;
-    std::vector<WindowFacts> windows;
+    if (!list) return windows;
     for (qsizetype i = 0; i + 4 <= list->size(); i += 4) {
         std::uint32_t window = 0;
         memcpy(&window, list->constData() + i, 4);
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+std::optional<RunningApp> LinuxRunningApps::app(std::int32_t pid) const {
+    std::vector<WindowFacts> windows;
+    for (const std::uint32_t window : clientWindows()) {
         // Only the windows of this process need their type and class read.
         const auto windowPID = cardinal(property(connection_, window, atoms_->wmPID));
         if (windowPID && *windowPID == std::uint32_t(pid)) windows.push_back(facts(window));
     }
     return appAmongWindows(pid, windows);
+}
+
+std::vector<RunningApp> LinuxRunningApps::all() const {
+    std::vector<WindowFacts> windows;
+    for (const std::uint32_t window : clientWindows()) windows.push_back(facts(window));
+    return appsAmongWindows(windows);
+}
+
+bool LinuxRunningApps::requestQuit(std::int32_t pid) {
+    if (!connection_) return false;
+    const std::optional<QByteArray> supported = property(connection_, root_, atoms_->supported);
+    bool canClose = false;
+    for (qsizetype i = 0; supported && i + 4 <= supported->size(); i += 4) {
+        std::uint32_t atom = 0;
+        memcpy(&atom, supported->constData() + i, 4);
+        canClose = canClose || (atom != XCB_ATOM_NONE && atom == atoms_->closeWindow);
+    }
+    if (!canClose) return false;
+    bool sent = false;
+    for (const std::uint32_t window : clientWindows()) {
+        const auto windowPID = cardinal(property(connection_, window, atoms_->wmPID));
+        if (!windowPID || *windowPID != std::uint32_t(pid)) continue;
+        // Source 2: a pager or taskbar, that is the user asking; no timestamp known.
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atoms_->closeWindow;
+        event.data.data32[0] = XCB_CURRENT_TIME;
+        event.data.data32[1] = 2;
+        xcb_send_event(connection_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        sent = true;
+    }
+    xcb_flush(connection_);
+    return sent;
 }
 
 void LinuxRunningApps::watchActivations(QObject* context, std::function<void(std::optional<RunningApp>)> handler) {

@@ -33,6 +33,11 @@ public:
 
     std::optional<RunningApp> frontmost() const override;
     std::optional<RunningApp> app(std::int32_t pid) const override;
+    std::vector<RunningApp> all() const override;
+    // Sends the window manager _NET_CLOSE_WINDOW for each of the app's top-level
+    // windows, the request its close button makes; false when the window manager
+    // does not list that request as supported, or the app has no window.
+    bool requestQuit(std::int32_t pid) override;
     void watchActivations(QObject* context, std::function<void(std::optional<RunningApp>)> handler) override;
 
     // The app behind a window from its properties: none without a process id.
@@ -43,10 +48,14 @@ public:
     // The app of `pid` among the session's windows: regular when any of its windows is,
     // with the first identifier one of them gives; none when no window is its.
     static std::optional<RunningApp> appAmongWindows(std::int32_t pid, const std::vector<WindowFacts>& windows);
+    // Every app among the windows, one per process, in the order of its first window.
+    static std::vector<RunningApp> appsAmongWindows(const std::vector<WindowFacts>& windows);
 
 private:
     void readEvents();
     WindowFacts facts(std::uint32_t window) const;
+    // The window manager's client list; empty without one.
+    std::vector<std::uint32_t> clientWindows() const;
 
     struct Atoms;
     xcb_connection_t* connection_ = nullptr;
