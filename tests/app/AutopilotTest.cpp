@@ -15,6 +15,22 @@ constexpr double kDip = 19.9;
 constexpr double kQuiet = 1;
 
 // An 8-core laptop of a modern generation: busy at 1.6 cores for 5 s, quiet after 30 s.
+// The Ollama watch notes each new target ("Watching …") and the first sign of heat; these tests
+// follow Autopilot's own lines.
+std::vector<ActivityEvent> ownEvents(BoostHub& h) {
+    std::vector<ActivityEvent> events;
+    for (const ActivityEvent& e : h.hub().activity())
+        if (!e.text.startsWith(QStringLiteral("Watching ")) &&
+            e.text != QStringLiteral("macOS is slowing the Mac down to cool it"))
+            events.push_back(e);
+    return events;
+}
+QStringList ownLines(BoostHub& h) {
+    QStringList lines;
+    for (const ActivityEvent& e : ownEvents(h)) lines << e.text;
+    return lines;
+}
+
 struct AutopilotHub : BoostHub {
     explicit AutopilotHub(bool battery = false) {
         MacProfile profile;
@@ -57,8 +73,8 @@ TEST(Autopilot, BoostsAfterTheDelayAndLetsGoWhenQuiet) {
     h.tickAfter(1);
     EXPECT_EQ(h.hub().autoBoostPID(), 300);
     EXPECT_EQ(h.hub().autoBoostedAppName(), kEditor);
-    EXPECT_EQ(h.logTexts().last(), "Editor is working hard – Autopilot boosted it");
-    EXPECT_EQ(h.hub().activity().back().kind, ActivityEvent::Kind::boost);
+    EXPECT_EQ(ownLines(h).last(), "Editor is working hard – Autopilot boosted it");
+    EXPECT_EQ(ownEvents(h).back().kind, ActivityEvent::Kind::boost);
     EXPECT_EQ(h.logCount("Keeping the Mac awake while Editor runs"), 1);
     EXPECT_TRUE(h.runner.adminCalls.empty()) << "never a password prompt";
     EXPECT_EQ(h.learning.store().apps.value("editor").boosts, 1);
@@ -124,7 +140,7 @@ TEST(Autopilot, ABusierTargetTakesOver) {
     h.tickAfter(1);
     ASSERT_EQ(h.hub().aiTargetPID(), 301);
     EXPECT_FALSE(h.hub().autoBoostPID());
-    EXPECT_EQ(h.logTexts().first(), "Game is busier now – Editor back to normal (boosted 1 s)");
+    EXPECT_EQ(ownLines(h).first(), "Game is busier now – Editor back to normal (boosted 1 s)");
     h.ticksFor(5);
     EXPECT_FALSE(h.hub().autoBoostPID());
     h.tickAfter(1);
@@ -149,7 +165,7 @@ TEST(Autopilot, TheBoostedAppQuitting) {
         ASSERT_EQ(h.hub().autoBoostPID(), 300);
         h.quit(300);
         h.tickAfter(1);
-        EXPECT_EQ(h.logTexts().first(), "Game is busier now – Editor back to normal (boosted 1 s)");
+        EXPECT_EQ(ownLines(h).first(), "Game is busier now – Editor back to normal (boosted 1 s)");
     }
 }
 
@@ -183,11 +199,11 @@ TEST(Autopilot, GatesStopAndBlockBoosts) {
         AutopilotHub h;
         h.boostEditor();
         ASSERT_EQ(h.hub().autoBoostPID(), 300) << what;
-        const qsizetype lines = h.hub().activity().size();
+        const std::size_t lines = ownEvents(h).size();
         close(h);
         h.tickAfter(1);
         EXPECT_FALSE(h.hub().autoBoostPID()) << what;
-        EXPECT_EQ(h.hub().activity().size(), lines) << what;
+        EXPECT_EQ(ownEvents(h).size(), lines) << what << ": " << ownLines(h).join(" | ").toStdString();
         h.ticksFor(10);
         EXPECT_FALSE(h.hub().autoBoostPID()) << what;
     }
@@ -266,11 +282,11 @@ TEST(Autopilot, PerAppSettings) {
     EXPECT_EQ(h.control.changes.size(), changes);
 
     // A switch Autopilot does not use saves nothing.
-    const qsizetype lines = h.hub().activity().size();
+    const std::size_t lines = ownEvents(h).size();
     options = h.hub().aiOptions();
     options.topPriority = false;
     h.hub().setAiOptions(options);
-    EXPECT_EQ(h.hub().activity().size(), lines);
+    EXPECT_EQ(ownEvents(h).size(), lines);
 
     h.setCPU(300, kQuiet);
     h.ticksFor(31);
