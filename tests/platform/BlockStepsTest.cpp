@@ -112,6 +112,9 @@ TEST(BlockFilter, MacStepsKeepTheAnchorLinesAndTheHostsCopy) {
                   {"/bin/cp '/private/tmp/tavimo-hosts' /etc/hosts && /bin/chmod 644 /etc/hosts", true},
                   {"/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder 2>/dev/null; true", false},
               }));
+    // A quote in the path (a user folder may hold one) stays part of the name.
+    apply.hostsPath = QStringLiteral("/Users/o'neil/tavimo-hosts");
+    EXPECT_EQ(mac.blockSteps(apply)[1].line, "/bin/cp '/Users/o'\\''neil/tavimo-hosts' /etc/hosts && /bin/chmod 644 /etc/hosts");
 }
 
 TEST(BlockFilter, LinuxStepsFollowWhatThereIsToDo) {

@@ -22,12 +22,12 @@ std::vector<BlockStep> MacCommandTable::blockSteps(const BlockApply& apply) cons
         steps.push_back({QStringLiteral("/sbin/pfctl -a %1 -F rules 2>/dev/null; true").arg(anchor), true});
     } else {
         const QString rule = QStringLiteral("block drop out quick to { %1 }").arg(apply.addresses.join(QStringLiteral(", ")));
-        steps.push_back({QStringLiteral("echo '%1' | /sbin/pfctl -a %2 -f - 2>/dev/null; /sbin/pfctl -E 2>/dev/null; true")
-                             .arg(rule, anchor),
+        steps.push_back({QStringLiteral("echo %1 | /sbin/pfctl -a %2 -f - 2>/dev/null; /sbin/pfctl -E 2>/dev/null; true")
+                             .arg(shellQuote(rule), anchor),
                          true});
     }
     if (apply.hostsPath) {
-        steps.push_back({QStringLiteral("/bin/cp '%1' /etc/hosts && /bin/chmod 644 /etc/hosts").arg(*apply.hostsPath), true});
+        steps.push_back({QStringLiteral("/bin/cp %1 /etc/hosts && /bin/chmod 644 /etc/hosts").arg(shellQuote(*apply.hostsPath)), true});
         steps.push_back(
             {QStringLiteral("/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder 2>/dev/null; true"), false});
     }
