@@ -43,9 +43,12 @@ ColumnLayout {
         id: reveal
         Layout.fillWidth: true
         clip: true
-        implicitHeight: group.expanded ? body.implicitHeight + 6 : 0
-        Behavior on implicitHeight { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
-        visible: implicitHeight > 0
+        // Only opening and closing animate; content that grows or wraps while open
+        // shows whole at once.
+        property real openness: group.expanded ? 1 : 0
+        Behavior on openness { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+        implicitHeight: (body.implicitHeight + 6) * openness
+        visible: openness > 0
 
         ColumnLayout {
             id: body

@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tavimo
 
-// A push button at the small control size.
+// A push button at the small control size; `tint` colours its title.
 Button {
     id: control
+    property color tint: Theme.primaryText
     font: Theme.caption
     padding: 3
     leftPadding: 9
@@ -12,7 +13,7 @@ Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: Theme.primaryText
+        color: control.tint
         opacity: control.enabled ? 1 : 0.45
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
