@@ -189,3 +189,17 @@ TEST(ModelCardsViews, SharedMemoryCard) {
         (void)v;
     });
 }
+
+TEST(ModelCardsViews, CardsLoadByNameBeforeTheHubIsSet) {
+    SceneHub v(Scene::idle);
+    for (const char* file : {"models/OllamaCard.qml", "models/SharedMemoryCard.qml"}) {
+        test::ViewHarness h;
+        QQuickItem* card = h.load(file, {{"ollama", QVariant::fromValue<QObject*>(v.ollama.get())}}, QSize(372, 640));
+        ASSERT_NE(card, nullptr) << joined(h.warnings());
+        test::settleFrame(h);
+        card->setProperty("model", QVariant::fromValue<QObject*>(v.model.get()));
+        test::settleFrame(h);
+        EXPECT_TRUE(shown(h, file == std::string("models/OllamaCard.qml") ? "Running" : "Preload")) << file;
+        EXPECT_TRUE(h.warnings().isEmpty()) << file << joined(h.warnings());
+    }
+}

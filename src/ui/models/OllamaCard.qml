@@ -7,7 +7,8 @@ import Tavimo
 // the speed test with and without Boost, and its speed settings.
 Rectangle {
     id: card
-    required property QtObject model
+    // The hub; a panel that loads the card by name sets it after creation.
+    property QtObject model: null
     // Left unset, the app's client.
     property QtObject ollama: null
     property alias showSettings: settingsGroup.expanded

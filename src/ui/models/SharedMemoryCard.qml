@@ -7,7 +7,8 @@ import Tavimo
 // is free, Ollama's tuning, the model to preload and the idle apps holding memory.
 Rectangle {
     id: card
-    required property QtObject model
+    // The hub; a panel that loads the card by name sets it after creation.
+    property QtObject model: null
     // Left unset, the app's client.
     property QtObject ollama: null
     readonly property alias presenter: p
