@@ -4,6 +4,7 @@
 #include "app/ActivityLog.h"
 #include "app/Autopilot.h"
 #include "app/AwayMode.h"
+#include "app/BottleneckWatch.h"
 #include "app/HeatGuard.h"
 #include "app/GPUMemory.h"
 #include "app/ManualBoost.h"
@@ -20,6 +21,7 @@
 #include "boost/SmartGuard.h"
 #include "disk/DiskAdvisor.h"
 #include "disk/DiskCleaner.h"
+#include "disk/DiskSpeedTester.h"
 #include "models/Ollama.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
@@ -62,6 +64,7 @@ AppModel::AppModel(Setup setup)
       learning_(setup.learning ? *setup.learning : MacLearning::shared()),
       routines_(setup.routines ? *setup.routines : Routines::shared()),
       guard_(setup.guard ? *setup.guard : SmartGuard::shared()),
+      ollama_(setup.ollama ? *setup.ollama : Ollama::shared()),
       ownPID_(processSource_.ownPID()),
       monitor_(setup.processes ? std::make_unique<ProcessMonitor>(processSource_, clock_)
                                : std::make_unique<ProcessMonitor>(ProcessTable::system(), processSource_, clock_)),
@@ -85,12 +88,19 @@ AppModel::AppModel(Setup setup)
       autopilot_(std::make_unique<Autopilot>(
           *this, Autopilot::Services{autoOptimizer_.get(), &learning_, &routines_, &guard_, &screen_}, clock_)),
       heatGuard_(std::make_unique<HeatGuard>(*this, control_, processSource_, guard_, clock_)) {
-    Ollama& ollama = setup.ollama ? *setup.ollama : Ollama::shared();
+    Ollama& ollama = ollama_;
     gpuMemory_ = std::make_unique<GPUMemory>(
         *this, GPUMemory::Services{&commands_, &runner_, &apps_, &hardwareSource_, &ollama});
     memoryWatch_ = std::make_unique<MemoryWatch>(*this, MemoryWatch::Services{&ollama, &apps_, &processSource_}, clock_);
     ollamaWatch_ = std::make_unique<OllamaWatch>(*this, ollama, defaults_, clock_);
     aiModels_ = std::make_unique<AIModelAutomation>(*this, ollama, defaults_, clock_);
+    BottleneckWatch::DriveSpeed driveSpeed = setup.driveReadMBps ? std::move(setup.driveReadMBps) : [] {
+        // The first ask creates the tester, which lists no startup disk before its card shows.
+        const std::optional<DriveSpeedResult> tested = DiskSpeedTester::shared().startupResult();
+        return tested ? std::optional<double>(tested->readMBps) : std::nullopt;
+    };
+    bottleneckWatch_ =
+        std::make_unique<BottleneckWatch>(*this, *optimizer_, *autoOptimizer_, std::move(driveSpeed), clock_);
     hardware_ = HardwareInfo::probe(hardwareSource_);
     stats_.day = clock_.startOfDay(clock_.now());
 
@@ -138,7 +148,7 @@ void AppModel::tick() {
     detectWorkload();
     runAutopilot();
     noteAutoWorkload();
-    // - start-up learning
+    learnStartup();
     runRoutines();
     runHeatGuard();
     checkMemory();
@@ -148,7 +158,7 @@ void AppModel::tick() {
     tuneOllama();
     checkAutoOff();
     manageAIModels();
-    // - bottleneck detection
+    detectBottleneck();
     checkPowerSource();
     runSmartGuard();
 }
@@ -199,9 +209,33 @@ void AppModel::noteAutoWorkload() {
     if (autoBoostPID_) learning_.noteWorkload(autopilot_->appName(), detectedWorkload_);
 }
 
+// Feeds the start-up watch; login apps are calmed only while nothing is boosted.
+void AppModel::learnStartup() {
+    const std::optional<RunningApp> front = apps_.frontmost();
+    const std::vector<PID> target = targetPIDs();
+    std::set<PID> protectedPIDs(target.begin(), target.end());
+    if (lastUserAppPID_) protectedPIDs.insert(*lastUserAppPID_);
+    const bool allowCalming = !autoBoostPID_ && !aiActive_ && !awayMode_;
+    const std::optional<QString> learned =
+        learning_.startupTick(processes_, front ? std::optional<PID>(front->pid) : std::nullopt, protectedPIDs,
+                              allowCalming, system_.cpuPercent);
+    if (learned) log(QStringLiteral("brain.head.profile"), *learned, Kind::info);
+}
+
 void AppModel::runRoutines() { routineActions_->tick(); }
 
 void AppModel::updateStats() { activityLog_->updateStats(); }
+
+void AppModel::detectBottleneck() { bottleneckWatch_->detect(); }
+
+std::optional<Bottleneck> AppModel::currentBottleneck() const { return bottleneckWatch_->current(); }
+
+void AppModel::countHeldBack(qsizetype count) {
+    rollStatsDay();
+    AutopilotStats today = stats_;
+    today.appsHeldBack += count;
+    setStats(today);
+}
 
 void AppModel::checkPowerSource() { powerWatch_->check(); }
 
@@ -367,13 +401,17 @@ void AppModel::applyHardware(const HardwareInfo& info, const MacProfile& profile
     }
 }
 
-// The restart learning fills this in when it lands.
-void AppModel::startupNote() {}
+void AppModel::startupNote() {
+    if (const std::optional<QString> note = learning_.beginStartupWatch())
+        log(QStringLiteral("brain.head.profile"), *note, Kind::info);
+}
 
 // ---- quit ----
 
 void AppModel::restoreAll() {
-    // The workload samples of the last boost are kept only in memory until now.
+    // Calmed login apps run normally again; the workload samples of the last boost
+    // are kept only in memory until now.
+    learning_.stopCalming();
     learning_.save();
     heatGuard_->stop(std::nullopt);
     away_->restoreAtQuit();

@@ -2,6 +2,7 @@
 
 #include "app/ActivityEvent.h"
 #include "app/AutopilotStats.h"
+#include "app/Bottleneck.h"
 #include "app/NowItem.h"
 #include "app/MemoryRecords.h"
 #include "app/PanelTab.h"
@@ -57,6 +58,7 @@ class AIModelAutomation;
 class AIOptimizer;
 class Autopilot;
 class AwayMode;
+class BottleneckWatch;
 class Clock;
 class CommandRunner;
 class CommandTable;
@@ -162,6 +164,9 @@ public:
         SmartGuard* guard = nullptr;
         // The local Ollama server's client, which the model steps watch and drive.
         Ollama* ollama = nullptr;
+        // The startup disk's tested read speed in MB/s, none when never tested; left
+        // empty, the drive-speed tester's.
+        std::function<std::optional<double>()> driveReadMBps;
     };
 
     AppModel();
@@ -222,6 +227,8 @@ public:
     TAVIMO_PUBLISHED(std::vector<MemoryHog>, idleMemoryHogs, setIdleMemoryHogs);
     // The latest thing the AI-model automation did.
     TAVIMO_PUBLISHED(std::optional<QString>, aiModelAutoLastAction, setAiModelAutoLastAction);
+    // The resource that holds the busy target back, once seen for 10 s.
+    TAVIMO_PUBLISHED(std::optional<Bottleneck>, bottleneck, setBottleneck);
 
 public:
     // --- the hub's operations ---
@@ -238,7 +245,8 @@ public:
     // The same check for the updaters; answers false once the model is gone.
     std::function<bool()> busyCheck();
     void refreshGPUSettings();
-    // The note the app gives a few seconds after its start.
+    // The note the app gives a few seconds after its start: the start-up watch begins
+    // when the system itself has just started.
     void startupNote();
     // Puts back what the app changed that needs no password.
     void restoreAll();
@@ -287,6 +295,10 @@ public:
     double effectiveHeatLimitC() const;
     // The app Autopilot boosts, while neither a manual boost nor away mode runs.
     std::optional<QString> autoBoostedAppName() const;
+    // The bottleneck of this moment, without the 10 s hold.
+    std::optional<Bottleneck> currentBottleneck() const;
+    // Adds apps held back by a running boost to today's statistics.
+    void countHeldBack(qsizetype count);
     // What Boost, away mode, the heat guard, automatic Boost-off and the Ollama watch
     // are doing now, for the Autopilot card; empty when none of them does anything.
     std::vector<NowItem> nowItems() const;
@@ -399,6 +411,7 @@ protected:
     virtual void detectWorkload();
     virtual void runAutopilot();
     virtual void noteAutoWorkload();
+    virtual void learnStartup();
     virtual void runRoutines();
     virtual void runHeatGuard();
     virtual void checkMemory();
@@ -408,6 +421,7 @@ protected:
     virtual void tuneOllama();
     virtual void checkAutoOff();
     virtual void manageAIModels();
+    virtual void detectBottleneck();
     virtual void checkPowerSource();
     virtual void runSmartGuard();
 
@@ -444,6 +458,7 @@ private:
     MacLearning& learning_;
     Routines& routines_;
     SmartGuard& guard_;
+    Ollama& ollama_;
     const PID ownPID_;
 
     // The samplers and the two optimizers: the manual boost's and away mode's, and
@@ -468,6 +483,7 @@ private:
     std::unique_ptr<MemoryWatch> memoryWatch_;
     std::unique_ptr<OllamaWatch> ollamaWatch_;
     std::unique_ptr<AIModelAutomation> aiModels_;
+    std::unique_ptr<BottleneckWatch> bottleneckWatch_;
 
     std::int64_t diskSampleCount_ = 0;
     // This tick's candidate processes; the target choice fills them.

@@ -49,6 +49,8 @@ public:
     void notifyDone();
     // At quit: the processes it sent to the background get their normal priority back.
     void restoreAtQuit();
+    // The processes it sent to the background and has not given back yet.
+    const std::set<PID>& backgrounded() const { return backgrounded_; }
 
 private:
     friend struct test::AppModelAccess;

@@ -1,12 +1,12 @@
 #include "app/ManualBoost.h"
 
+#include "app/ActivityText.h"
 #include "app/AppModel.h"
 #include "boost/AIOptimizer.h"
 #include "boost/Routines.h"
 #include "platform/Clock.h"
 #include "sampling/JoinedNames.h"
 
-#include <QCollator>
 #include <cmath>
 
 namespace tavimo {
@@ -15,17 +15,6 @@ namespace {
 
 const QString kCheck = QStringLiteral("checkmark.circle");
 constexpr double kAutoOffSeconds = 120;
-
-// Each name once, in the user's alphabetical order, ignoring case.
-QStringList sortedNames(const std::map<std::int32_t, QString>& byPID) {
-    QStringList names;
-    for (const auto& [pid, name] : byPID)
-        if (!names.contains(name)) names << name;
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-    return names;
-}
 
 } // namespace
 
@@ -37,13 +26,6 @@ void ManualBoost::forgetBoosted() {
     std::set<std::int32_t> pids = hub_.boostedPIDs();
     for (const std::int32_t pid : manual_.boostedPIDs) pids.erase(pid);
     hub_.setBoostedPIDs(std::move(pids));
-}
-
-void ManualBoost::countHeldBack(qsizetype count) {
-    hub_.rollStatsDay();
-    AutopilotStats stats = hub_.stats();
-    stats.appsHeldBack += count;
-    hub_.setStats(stats);
 }
 
 void ManualBoost::boostNow() {
@@ -141,7 +123,7 @@ void ManualBoost::maintain() {
 
     const auto [held, paused] = optimizer->maintain(hub_.targetPIDs(), hub_.processes());
     if (!held.isEmpty()) {
-        countHeldBack(held.size());
+        hub_.countHeldBack(held.size());
         hub_.log(QStringLiteral("tortoise"), joinedNames(held) + QStringLiteral(" got busy – held back"));
     }
     if (!paused.isEmpty())
@@ -183,7 +165,7 @@ void ManualBoost::logBoostEffects(const AIOptimizer& optimizer) {
     const QString name = hub_.targetName();
     const QStringList held = sortedNames(optimizer.heldBackNames);
     if (!held.isEmpty()) {
-        countHeldBack(held.size());
+        hub_.countHeldBack(held.size());
         hub_.log(QStringLiteral("tortoise"),
                  QStringLiteral("Held back ") + joinedNames(held) + QStringLiteral(" so ") + name + QStringLiteral(" gets more"));
     }

@@ -51,7 +51,6 @@ private:
     void autoOff();
     // Takes the manual optimizer's top-priority processes out of the hub's set.
     void forgetBoosted();
-    void countHeldBack(qsizetype count);
 
     AppModel& hub_;
     AIOptimizer& manual_;

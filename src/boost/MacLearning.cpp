@@ -2,14 +2,25 @@
 
 #include "boost/HourText.h"
 #include "platform/Clock.h"
+#include "platform/BootTime.h"
 #include "platform/Defaults.h"
+#include "platform/ProcessControl.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
 
 namespace tavimo {
 
-MacLearning::MacLearning(Defaults* defaults, const Clock& clock) : defaults_(defaults), clock_(clock) {
+MacLearning::MacLearning(Defaults* defaults, const Clock& clock) : MacLearning(defaults, clock, StartupServices{}) {}
+
+MacLearning::MacLearning(Defaults* defaults, const Clock& clock, StartupServices startup)
+    : defaults_(defaults),
+      clock_(clock),
+      boot_(startup.boot ? *startup.boot : BootTime::system()),
+      control_(startup.control ? *startup.control : ProcessControl::system()),
+      ownPID_(startup.ownPID ? startup.ownPID : PID(QCoreApplication::applicationPid())) {
     const std::optional<QByteArray> data = this->defaults().data(QString::fromLatin1(storeKey));
     if (!data) return;
     if (std::optional<Store> stored = Store::decoded(*data)) store_ = std::move(*stored);

@@ -4,25 +4,59 @@
 #include "boost/MacLearningStore.h"
 #include "boost/RestartSummary.h"
 #include "boost/WorkloadChoice.h"
+#include "sampling/ProcessSample.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tavimo {
 
+class BootTime;
 class Clock;
 class Defaults;
+class ProcessControl;
 
 // The app's memory of how each app behaves under a boost and of how this Mac
 // starts. Per app: boosts, the user's picks and early stops, workload samples and
 // the hours boosts begin, with the Boost settings remembered for it; from these
 // the target ranking score, Autopilot's start delay and the "Learned on this Mac"
-// rows. Not observable: callers ask for fresh values. Main thread only.
+// rows. Of each start-up of the machine: how long it took to be ready, and which
+// login apps were heavy, so that those are held back at the next start-ups. Not
+// observable: callers ask for fresh values. Main thread only.
 class MacLearning {
 public:
     using Store = MacLearningStore;
+    using PID = std::int32_t;
+
+    // What the start-up watch reads and changes; each left empty is the platform's own.
+    struct StartupServices {
+        const BootTime* boot = nullptr;
+        ProcessControl* control = nullptr;
+        PID ownPID = 0;  // 0: this process
+    };
+
+    // One start-up as it is being watched; kept in memory only.
+    struct Watch {
+        QDateTime boot;
+        std::map<QString, double> cpu;       // by process name lower-cased: CPU percent × seconds
+        std::map<QString, QString> names;    // by the same key: the name as sampled
+        std::map<PID, QString> calmed;       // moved to background priority by this watch
+        std::optional<QDateTime> calmSince;  // since when the whole machine has been calm
+        std::optional<QDateTime> lastTick;
+        bool calmOff = false;                // no more calming in this watch
+    };
+
+    static constexpr double window = 720;      // seconds after the boot: ready at the latest
+    static constexpr double calmCPU = 25;      // whole-machine CPU percent that counts as calm
+    static constexpr double calmFor = 30;      // seconds of calm that make the machine ready
+    static constexpr qint64 minSeen = 2;       // heavy start-ups before a login app is calmed
+    static constexpr double minCPUSeconds = 60;
 
     // One "Learned on this Mac" row; `id` is the app's key in the store.
     struct LearnedRow {
@@ -37,6 +71,7 @@ public:
     // Reads the stored record; an empty store when there is none or it cannot be read.
     // `defaults` none: the shared store at each use.
     MacLearning(Defaults* defaults, const Clock& clock);
+    MacLearning(Defaults* defaults, const Clock& clock, StartupServices startup);
 
     static MacLearning& shared();
 
@@ -81,18 +116,47 @@ public:
     // Whole seconds (halves away from zero): "42 s", "1 min", "1 min 35 s".
     static QString durationText(double seconds);
 
+    // --- the start-up watch ---
+    // When the operating system started, in seconds since 1970.
+    std::optional<double> bootTime() const;
+    // Starts watching when this launch follows a fresh boot not watched before;
+    // returns the note for the activity log.
+    std::optional<QString> beginStartupWatch();
+    // Login apps heavy in at least two start-ups that the user never boosted or picked:
+    // key (process name lower-cased) → name.
+    std::map<QString, QString> calmCandidates() const;
+    // One tick of the watch. `protectedPIDs` are never calmed; `allowCalming` false
+    // releases the calmed apps and stops calming for this start-up. Returns the log
+    // line once the start-up has been learned.
+    std::optional<QString> startupTick(const std::vector<ProcessSample>& processes, std::optional<PID> frontmost,
+                                       const std::set<PID>& protectedPIDs, bool allowCalming, double macCPUPercent);
+    // Records the finished start-up and returns its log line.
+    QString finishRestart(double readySeconds);
+    // At quit: the calmed apps get their priority back and calming stops.
+    void stopCalming();
+    const std::optional<Watch>& watch() const { return watch_; }
+    bool watchDone() const { return watchDone_; }
+
 private:
     Defaults& defaults() const;
     // The record of `app`, created when missing, with its name and last use brought up to date.
     LearnedApp& touch(const QString& app);
     const LearnedApp* find(const QString& app) const;
     QString rowText(const LearnedApp& app, const QString& key, double defaultDelay) const;
+    // Clears background priority of every process the watch calmed.
+    void restoreCalmed(Watch& watch);
 
     Defaults* defaults_;
     const Clock& clock_;
     Store store_;
     // The stored bytes that could not be read, until the first save keeps them aside.
     std::optional<QByteArray> unreadable_;
+
+    const BootTime& boot_;
+    ProcessControl& control_;
+    const PID ownPID_;
+    std::optional<Watch> watch_;
+    bool watchDone_ = false;
 };
 
 } // namespace tavimo

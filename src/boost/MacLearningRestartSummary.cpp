@@ -1,6 +1,9 @@
 // The start-up learning as the Autopilot card reads it.
 #include "boost/MacLearning.h"
 
+#include "platform/Clock.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace tavimo {
@@ -14,8 +17,6 @@ QString MacLearning::durationText(double seconds) {
     return text;
 }
 
-// The start-up watch (calm candidates, the login apps calmed now, the time since
-// the boot) is not kept yet: those fields stay empty.
 RestartSummary MacLearning::restartSummary() const {
     RestartSummary summary;
     summary.enabled = learnRestarts();
@@ -26,6 +27,15 @@ RestartSummary MacLearning::restartSummary() const {
     if (records.size() >= 2) {
         summary.first = durationText(records.first().readySeconds);
         summary.fasterSeconds = records.first().readySeconds - records.last().readySeconds;
+    }
+    for (const auto& [key, name] : calmCandidates()) summary.calms << name;
+    std::sort(summary.calms.begin(), summary.calms.end());
+    if (watch_ && !watchDone_) {
+        summary.watching = true;
+        for (const auto& [pid, name] : watch_->calmed)
+            if (!summary.calmingNow.contains(name)) summary.calmingNow << name;
+        std::sort(summary.calmingNow.begin(), summary.calmingNow.end());
+        summary.since = durationText(watch_->boot.msecsTo(clock_.now()) / 1000.0);
     }
     return summary;
 }

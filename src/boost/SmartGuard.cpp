@@ -3,7 +3,10 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/LocalNotifications.h"
+#include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
+#include "platform/ResourceUsage.h"
+#include "platform/RunningApps.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -33,7 +36,14 @@ SmartGuard::SmartGuard(Services services, QObject* parent)
       clock_(services.clock ? *services.clock : Clock::system()),
       processes_(services.processes ? *services.processes : ProcessSource::system()),
       notices_(services.notices ? *services.notices : LocalNotifications::system()),
-      performanceEnabled_(defaults().boolValue(performanceKey, true)) {}
+      usage_(services.usage ? *services.usage : ResourceUsageSource::system()),
+      control_(services.control ? *services.control : ProcessControl::system()),
+      apps_(services.apps ? *services.apps : RunningApps::system()),
+      performanceEnabled_(defaults().boolValue(performanceKey, true)),
+      lastBaselineSave_(clock_.now()) {
+    if (const std::optional<QByteArray> data = defaults().data(QString::fromLatin1(baselineKey)))
+        baselines_ = decodeBaselines(*data).value_or(std::map<QString, Baseline>{});
+}
 
 Defaults& SmartGuard::defaults() const { return defaults_ ? *defaults_ : Defaults::shared(); }
 
@@ -199,9 +209,5 @@ void SmartGuard::notify(const QString& title, const QString& body) {
     notices_.post(QUuid::createUuid().toString(QUuid::WithoutBraces), title, body,
                   isProtectingMusic() ? NoticeSound::none : NoticeSound::standard);
 }
-
-// Runaway detection arrives with its baselines; until then no process is judged one.
-void SmartGuard::checkRunaways(const std::vector<ProcessSample>&, int, const std::set<PID>&, const QDateTime&,
-                               const LogFn&) {}
 
 } // namespace tavimo

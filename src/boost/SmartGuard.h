@@ -3,12 +3,17 @@
 #include "sampling/ProcessSample.h"
 #include "sampling/SystemSnapshot.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -18,7 +23,29 @@ namespace tavimo {
 class Clock;
 class Defaults;
 class LocalNotifications;
+class ProcessControl;
 class ProcessSource;
+class ResourceUsageSource;
+class RunningApps;
+
+// A process that, against what is normal for its app, runs away with the CPU, memory
+// or the disk; its identity is `pid`.
+struct Runaway {
+    Q_GADGET
+    Q_PROPERTY(int pid MEMBER pid CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString reason MEMBER reason CONSTANT)
+    Q_PROPERTY(QDateTime since MEMBER since CONSTANT)
+    Q_PROPERTY(bool calmed MEMBER calmed CONSTANT)
+public:
+    std::int32_t pid = 0;
+    QString name;    // the app name
+    QString reason;  // why it was listed
+    QDateTime since;  // when it was listed; kept when the reason changes
+    bool calmed = false;  // the user moved it to background priority
+
+    bool operator==(const Runaway&) const = default;
+};
 
 // Watches the whole machine in the background, apart from any boost: protects a
 // music app while it plays (performance mode), forecasts memory running out and
@@ -27,6 +54,7 @@ class SmartGuard : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool performanceEnabled READ performanceEnabled WRITE setPerformanceEnabled NOTIFY changed)
     Q_PROPERTY(QString memoryTrendText READ memoryTrendText NOTIFY changed)
+    Q_PROPERTY(QVariantList runaways READ runawayList NOTIFY changed)
 public:
     using PID = std::int32_t;
     // An icon name and a text for the activity log.
@@ -44,6 +72,26 @@ public:
         double used = 0;  // bytes
         double swap = 0;  // bytes
     };
+    using Runaway = tavimo::Runaway;
+    // What is normal for one app, learned while it behaves.
+    struct Baseline {
+        double cores = 0;   // cores its processes usually use
+        double memory = 0;  // bytes its processes usually hold
+        qint64 samples = 0;
+        bool operator==(const Baseline&) const = default;
+    };
+    // One value of a process at one check.
+    struct TimedBytes {
+        QDateTime time;
+        double bytes = 0;
+    };
+    // What the checks keep of one process between them.
+    struct Watch {
+        std::optional<QDateTime> highCPUSince;  // the current stretch of high CPU
+        std::vector<TimedBytes> memory;         // footprints of the last 600 s, oldest first
+        std::vector<TimedBytes> writes;         // bytes written so far, over the last 120 s
+    };
+    static constexpr const char* baselineKey = "runawayBaselines";
 
     // What the guard reads and posts through; each left empty is the platform's own.
     struct Services {
@@ -51,6 +99,10 @@ public:
         const Clock* clock = nullptr;
         const ProcessSource* processes = nullptr;
         LocalNotifications* notices = nullptr;
+        // The runaway checks' reads, and the card's calm and quit.
+        const ResourceUsageSource* usage = nullptr;
+        ProcessControl* control = nullptr;
+        RunningApps* apps = nullptr;
     };
 
     // `defaults`: the store to use; none means the shared store at each call.
@@ -80,9 +132,28 @@ public:
     QStringList topMemoryApps(const std::vector<ProcessSample>& processes) const;
     // Posts a notice, silent while a music app is protected.
     void notify(const QString& title, const QString& body);
-    // The runaway step of the five-second check; finds nothing yet.
+    // The runaway step of the five-second check: judges each process against its
+    // app's baseline, keeps `runaways`, logs and notifies a newly listed process once,
+    // and learns the baselines of the apps that behave.
     void checkRunaways(const std::vector<ProcessSample>& processes, int cores, const std::set<PID>& excluded,
                        const QDateTime& now, const LogFn& log);
+
+    // The processes judged runaways, in the order they were listed.
+    const std::vector<Runaway>& runaways() const { return runaways_; }
+    const std::map<QString, Baseline>& baselines() const { return baselines_; }
+    // The card's actions on one listed runaway. Calm: background priority, after which
+    // the entry stays listed until the process ends; false when the system refused.
+    Q_INVOKABLE bool calm(const tavimo::Runaway& runaway);
+    // Asks the app to quit the ordinary way, else sends SIGTERM; the entry goes.
+    Q_INVOKABLE void quit(const tavimo::Runaway& runaway);
+    // Leaves every process of the entry's app alone for 24 hours; the entry goes.
+    Q_INVOKABLE void ignoreToday(const tavimo::Runaway& runaway);
+
+    // Names of processes never judged: the system's own and this app's.
+    static const QSet<QString>& skipNames();
+    // The stored form of the baselines, and back; none when any entry is incomplete.
+    static std::optional<QByteArray> encodeBaselines(const std::map<QString, Baseline>& baselines);
+    static std::optional<std::map<QString, Baseline>> decodeBaselines(const QByteArray& data);
 
     // A DJ or music-production app by its process name, helpers and updaters left out.
     static bool isMusicApp(const QString& name);
@@ -95,11 +166,21 @@ signals:
 private:
     Defaults& defaults() const;
     void watchMusic(const std::vector<ProcessSample>& processes, const LogFn& log);
+    // The reason the process runs away now, or none; updates its watch.
+    std::optional<QString> judge(const ProcessSample& process, double coresUsed, Watch& watch, const QDateTime& now);
+    void keepListed(const ProcessSample& process, const std::optional<QString>& reason, const QDateTime& now,
+                    const LogFn& log);
+    void storeBaselines(const QDateTime& now);
+    void forget(std::int32_t pid);
+    QVariantList runawayList() const;
 
     Defaults* defaults_;
     const Clock& clock_;
     const ProcessSource& processes_;
     LocalNotifications& notices_;
+    const ResourceUsageSource& usage_;
+    ProcessControl& control_;
+    RunningApps& apps_;
 
     bool performanceEnabled_;
     std::optional<ProcessSample> musicApp_;
@@ -108,6 +189,15 @@ private:
     std::vector<MemorySample> memoryHistory_;  // the last 180 s, oldest first
     QDateTime lastMemoryNotice_;               // invalid: the distant past
     QDateTime lastCheck_;                      // invalid: the distant past
+
+    std::vector<Runaway> runaways_;
+    std::map<QString, Baseline> baselines_;  // by app name
+    std::map<PID, Watch> watches_;
+    std::set<PID> notified_;                 // listed once while they live: no second notice
+    std::map<QString, QDateTime> ignoredUntil_;  // by app name
+    QDateTime lastBaselineSave_;             // the guard's creation until the first store
 };
 
 } // namespace tavimo
+
+Q_DECLARE_METATYPE(tavimo::Runaway)

@@ -28,6 +28,7 @@ public:
     RECORD(detectWorkload)
     RECORD(runAutopilot)
     RECORD(noteAutoWorkload)
+    RECORD(learnStartup)
     RECORD(runRoutines)
     RECORD(runHeatGuard)
     RECORD(checkMemory)
@@ -37,6 +38,7 @@ public:
     RECORD(tuneOllama)
     RECORD(checkAutoOff)
     RECORD(manageAIModels)
+    RECORD(detectBottleneck)
     RECORD(checkPowerSource)
     RECORD(runSmartGuard)
 #undef RECORD
@@ -45,9 +47,9 @@ public:
 const QStringList everyStep = {
     "sampleProcesses", "sampleSystem", "sampleGPUClients", "sampleGPUs", "recordFreeSpace",
     "findCandidates", "watchAway", "updateTarget", "detectWorkload", "runAutopilot",
-    "noteAutoWorkload", "runRoutines", "runHeatGuard", "checkMemory", "maintainBoost",
+    "noteAutoWorkload", "learnStartup", "runRoutines", "runHeatGuard", "checkMemory", "maintainBoost",
     "updateStats", "watchOllama", "tuneOllama", "checkAutoOff", "manageAIModels",
-    "checkPowerSource", "runSmartGuard",
+    "detectBottleneck", "checkPowerSource", "runSmartGuard",
 };
 
 QStringList without(QStringList steps, const QStringList& left) {

@@ -16,10 +16,13 @@ public:
     std::vector<GPUClientSample> nextGPUClients;
     std::optional<double> wholeGPU;
     ThermalReading thermal;
+    // The whole snapshot, where a test sets more than the GPU and the heat.
+    std::optional<SystemSnapshot> nextSystem;
 
 protected:
     void sampleProcesses() override { setProcesses(nextProcesses); }
     void sampleSystem() override {
+        if (nextSystem) return setSystem(*nextSystem);
         SystemSnapshot s = SystemSnapshot::empty();
         s.gpuPercent = wholeGPU;
         s.thermal = thermal;

@@ -1,12 +1,6 @@
-#include "boost/SmartGuard.h"
-#include "platform/Defaults.h"
-#include "support/FakeClock.h"
-#include "support/FakeLocalNotifications.h"
-#include "support/FakeProcessSource.h"
-#include "support/TempDir.h"
+#include "boost/GuardFixture.h"
 
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace tavimo;
 using namespace tavimo::test;
@@ -15,27 +9,13 @@ namespace {
 
 constexpr std::uint64_t kGiB = 1ull << 30;
 
-struct Fixture {
-    TempDir dir;
-    Defaults defaults{dir.file(QStringLiteral("defaults.ini"))};
-    FakeClock clock;
-    FakeProcessSource source;
-    FakeLocalNotifications notices;
-    std::unique_ptr<SmartGuard> guard = make();
-    std::vector<ProcessSample> processes;
-    QStringList log;
-
-    std::unique_ptr<SmartGuard> make() {
-        return std::make_unique<SmartGuard>(SmartGuard::Services{&defaults, &clock, &source, &notices});
-    }
+struct Fixture : GuardFixture {
     void run(std::int32_t pid, const QString& name, double cpu, std::uint64_t memory = 0) {
         source.add(pid, "/x/" + name.toUtf8()).info->residentBytes = memory;
         processes.push_back({pid, name, cpu, 1});
     }
     void tick(const SystemSnapshot& system = SystemSnapshot::empty()) {
-        guard->tick(processes, system, 8, {}, [this](const QString& icon, const QString& text) {
-            log << icon + QStringLiteral(": ") + text;
-        });
+        guard->tick(processes, system, 8, {}, logger());
     }
     // One memory check 5 s after the last.
     void check(double used, double total = 4e9, std::uint64_t swap = 0, int pressure = 1) {

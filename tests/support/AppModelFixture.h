@@ -12,6 +12,7 @@
 #include "platform/Defaults.h"
 #include "sampling/ScreenState.h"
 #include "sampling/SystemMonitor.h"
+#include "support/FakeBootTime.h"
 #include "support/FakeClock.h"
 #include "support/FakeCommandRunner.h"
 #include "support/FakeFileFacts.h"
@@ -25,6 +26,7 @@
 #include "support/FakePowerSource.h"
 #include "support/FakeProcessControl.h"
 #include "support/FakeProcessSource.h"
+#include "support/FakeResourceUsage.h"
 #include "support/FakeRunningApps.h"
 #include "support/FakeSensorSource.h"
 #include "support/FakeSystemSound.h"
@@ -72,7 +74,9 @@ struct AppModelFixture {
     std::unique_ptr<Ollama> ollama = quietOllama();
     FakeUploadHistory uploads;
     FakeLocalNotifications notices;
-    MacLearning learning{&defaults, clock};
+    // The start-up watch's boot time: none, so no watch begins unless a test sets one.
+    FakeBootTime boot;
+    MacLearning learning{&defaults, clock, MacLearning::StartupServices{&boot, &control, processes.own}};
     Routines routines{&defaults, clock, RoutineServices{ollama.get(), &uploads, &notices}};
     // The weekly cleanup's cleaner, over a home folder in `dir` whose sizes `cleanerFiles` gives.
     FakeFileFacts cleanerFiles;
@@ -82,7 +86,10 @@ struct AppModelFixture {
     FakeSystemSound sound;
     FakeMachineSleep sleep;
     // The smart guard the tick ends with; its notices go to `notices`.
-    SmartGuard guard{SmartGuard::Services{&defaults, &clock, &processes, &notices}};
+    FakeResourceUsage usage;
+    SmartGuard guard{SmartGuard::Services{&defaults, &clock, &processes, &notices, &usage, &control, &apps}};
+    // The startup disk's tested read speed.
+    std::optional<double> driveReadMBps;
 
     DiskCleaner::Services cleanerServices() {
         DiskCleaner::Services s;
@@ -129,6 +136,7 @@ struct AppModelFixture {
         s.sleep = &sleep;
         s.guard = &guard;
         s.ollama = ollama.get();
+        s.driveReadMBps = [this] { return driveReadMBps; };
         return s;
     }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace tavimo {
+
+// The one resource that holds the busy app back.
+enum class Bottleneck { cpu, gpu, memory, disk, heat };
+
+namespace bottleneck {
+
+// The system symbol shown with it.
+QString icon(Bottleneck b);
+// The resource in words: "the CPU", "memory" …
+QString resource(Bottleneck b);
+// What the boost does about it.
+QString remedy(Bottleneck b);
+
+} // namespace bottleneck
+
+} // namespace tavimo
