@@ -189,7 +189,9 @@ TEST(HeatGuard, AnEmptyStepListHoldsSixtyPercent) {
     EXPECT_EQ(h.firstLine(), "CPU 101 °C – cooling down: holding Editor to 60%");
     h.ticksFor(180);
     EXPECT_EQ(h.hub().heatCapPercent(), 60);
-    EXPECT_EQ(h.firstLine(), "CPU 101 °C – cooling down: holding Editor to 60%");
+    // Newer lines name heat as the bottleneck; the guard's own stays at 60 %.
+    EXPECT_EQ(h.logTexts().filter(QStringLiteral("cooling down")).value(0),
+              "CPU 101 °C – cooling down: holding Editor to 60%");
 }
 
 // The cap follows a new target at the current percentage; a target that is gone ends the guard.

@@ -166,7 +166,9 @@ TEST(BoostViews, AutopilotCard) {
         EXPECT_EQ(shown(h, "Activity"), geek);
         EXPECT_EQ(shown(h, "Use my usual settings"), geek);
         EXPECT_EQ(shown(h, "Forget what it learned"), geek);
-        EXPECT_EQ(shown(h, "Full boost on for ollama"), geek && scene != Scene::idle);
+        // The Now line in every mode while the boost runs alone, the log's line in Geek mode.
+        EXPECT_EQ(shown(h, "Full boost on for ollama"), scene == Scene::boosted || (geek && scene != Scene::idle));
+        EXPECT_EQ(shown(h, "Away mode: ollama gets about 90% of the Mac"), scene == Scene::away);
         EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("AutopilotCard") + name)).isNull());
     });
 }
