@@ -417,7 +417,26 @@ void AppModel::restoreAll() {
     away_->restoreAtQuit();
     optimizer_->restore(false);
     autoOptimizer_->restore(false);
-    for (const PID pid : boostedPIDs_) control_.setNice(pid, 0);
+    for (const PID pid : boostedPIDs_)
+        if (const auto it = boostedStartTimes_.find(pid); it != boostedStartTimes_.end() && stillRuns(pid, it->second))
+            control_.setNice(pid, 0);
+}
+
+bool AppModel::stillRuns(PID pid, std::uint64_t startTime) const {
+    const std::optional<ProcessInfo> info = processSource_.info(pid);
+    return info && info->startTime == startTime;
+}
+
+void AppModel::setBoostedPIDs(std::set<PID> value) {
+    std::map<PID, std::uint64_t> starts;
+    for (const PID pid : value) {
+        if (const auto it = boostedStartTimes_.find(pid); it != boostedStartTimes_.end())
+            starts.insert(*it);
+        else if (const std::optional<ProcessInfo> info = processSource_.info(pid))
+            starts.emplace(pid, info->startTime);
+    }
+    boostedStartTimes_ = std::move(starts);
+    publish(boostedPIDs_, std::move(value));
 }
 
 } // namespace tavimo

@@ -24,6 +24,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -177,7 +178,16 @@ public:
 
     // --- published fields, in declaration order ---
     TAVIMO_PUBLISHED(std::vector<ProcessSample>, processes, setProcesses);
-    TAVIMO_PUBLISHED(std::set<PID>, boostedPIDs, setBoostedPIDs);
+public:
+    const std::set<PID>& boostedPIDs() const { return boostedPIDs_; }
+    // Notes each new id's start time, so that the undo at quit reaches only these processes.
+    void setBoostedPIDs(std::set<PID> value);
+
+private:
+    std::set<PID> boostedPIDs_;
+    std::map<PID, std::uint64_t> boostedStartTimes_;
+
+public:
     TAVIMO_PUBLISHED(std::optional<QString>, message, setMessage);
     TAVIMO_PUBLISHED(PanelTab, tab, setTab) = PanelTab::ai;
     TAVIMO_PUBLISHED(SystemSnapshot, system, setSystem);
@@ -440,6 +450,8 @@ private:
     void appActivated(const std::optional<RunningApp>& app);
     void detectHardware();
     void applyHardware(const HardwareInfo& info, const MacProfile& profile);
+    // The process `pid` still is the one that started at `startTime`.
+    bool stillRuns(PID pid, std::uint64_t startTime) const;
 
     // What the hub works through; set before anything below.
     const Clock& clock_;

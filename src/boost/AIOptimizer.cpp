@@ -157,8 +157,9 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
     if (options.keepAwake)
         if (const std::optional<ToolLine> tool = commands_.keepAwake(pids.front()))
             if (const std::optional<std::int32_t> pid = control_.startDetached(tool->program, tool->arguments))
-                // A process that is gone at once (or cannot be told apart later) did not start.
-                if (const std::optional<ProcessInfo> info = source_.info(*pid)) {
+                // A process that is gone at once (or cannot be told apart later), or that
+                // does not hold the machine awake, did not start.
+                if (const std::optional<ProcessInfo> info = source_.info(*pid); info && keepAwakeHolds(*pid, *info)) {
                     // An earlier keep-awake process would otherwise outlive this boost's restore.
                     endKeepAwake();
                     caffeinate = RunningProcess{*pid, info->startTime};
@@ -223,10 +224,15 @@ QStringList AIOptimizer::restore(bool allowPassword) {
 
     // Every id is checked against the process it named when it was changed, so that a
     // reused id is never touched.
-    std::vector<std::int32_t> refused;
+    // A top priority the process refuses to give up without the password (another
+    // user's process) is kept until a restore with the password puts it back.
     for (std::int32_t pid : boostedPIDs)
-        if (sameProcess(pid) && !control_.setNice(pid, 0)) refused.push_back(pid);
+        if (sameProcess(pid) && !control_.setNice(pid, 0)) appendOnce(refusedPIDs_, pid);
     boostedPIDs.clear();
+    std::vector<std::int32_t> refused;
+    for (std::int32_t pid : refusedPIDs_)
+        if (sameProcess(pid)) refused.push_back(pid);
+    if (refused.empty()) refusedPIDs_.clear();
 
     for (std::int32_t pid : backgroundedPIDs)
         if (sameProcess(pid)) control_.setBackground(pid, false);
@@ -270,7 +276,7 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     for (std::size_t i = 0; i < undo.size(); ++i) {
         if (!batch.succeeded[i]) continue;
         switch (undo[i].first) {
-        case Undo::boosted: break;
+        case Undo::boosted: refusedPIDs_.clear(); break;
         case Undo::lowered: loweredPIDs.clear(); break;
         case Undo::gpuSwitch: changedGPUSwitch = false; break;
         case Undo::gpuMemory: changedGPUMemory = false; break;
@@ -284,13 +290,14 @@ QStringList AIOptimizer::restore(bool allowPassword) {
 
 bool AIOptimizer::isActive() const {
     return caffeinate.has_value() || !boostedPIDs.empty() || !backgroundedPIDs.empty() || !loweredPIDs.empty() ||
-           changedGPUSwitch || changedGPUMemory || changedLowPower;
+           !refusedPIDs_.empty() || changedGPUSwitch || changedGPUMemory || changedLowPower;
 }
 
 bool AIOptimizer::needsPasswordToUndo() const {
     if (changedGPUSwitch || changedGPUMemory || changedLowPower) return true;
-    for (std::int32_t pid : loweredPIDs)
-        if (sameProcess(pid)) return true;
+    for (const auto& list : {loweredPIDs, refusedPIDs_})
+        for (std::int32_t pid : list)
+            if (sameProcess(pid)) return true;
     return false;
 }
 
@@ -312,6 +319,14 @@ void AIOptimizer::remember(std::int32_t pid) {
     if (const std::optional<ProcessInfo> info = source_.info(pid)) startTimes_[pid] = info->startTime;
 }
 
+bool AIOptimizer::keepAwakeHolds(std::int32_t pid, const ProcessInfo& started) {
+    if (commands_.keepAwakeHolds(pid)) return true;
+    // One that lingers without holding anything is not left behind.
+    const std::optional<ProcessInfo> now = source_.info(pid);
+    if (now && now->startTime == started.startTime) control_.terminate(pid);
+    return false;
+}
+
 void AIOptimizer::endKeepAwake() {
     if (!caffeinate) return;
     // Only while the id still names the process the boost started.
@@ -322,7 +337,7 @@ void AIOptimizer::endKeepAwake() {
 
 void AIOptimizer::forgetUnused() {
     std::map<std::int32_t, std::uint64_t> kept;
-    for (const auto& list : {boostedPIDs, backgroundedPIDs, loweredPIDs})
+    for (const auto& list : {boostedPIDs, backgroundedPIDs, loweredPIDs, refusedPIDs_})
         for (std::int32_t pid : list)
             if (auto it = startTimes_.find(pid); it != startTimes_.end()) kept.insert(*it);
     startTimes_ = std::move(kept);

@@ -20,6 +20,7 @@ namespace tavimo {
 class CommandRunner;
 class CommandTable;
 struct HardwareInfo;
+struct ProcessInfo;
 class ProcessControl;
 class ProcessSource;
 
@@ -87,6 +88,8 @@ private:
     void remember(std::int32_t pid);
     void recordBoosted(const std::vector<std::int32_t>& pids);
     void endKeepAwake();
+    // Whether the keep-awake process just started holds; ends it when it does not.
+    bool keepAwakeHolds(std::int32_t pid, const ProcessInfo& started);
     // Drops the start times of ids no list holds any more.
     void forgetUnused();
 
@@ -95,6 +98,9 @@ private:
     const CommandTable& commands_;
     CommandRunner& runner_;
     std::function<bool()> gpuSwitch_;
+    // Boosted processes that refused their normal priority back without the password;
+    // the next restore with the password puts them back.
+    std::vector<std::int32_t> refusedPIDs_;
     // Start time of every process this optimizer changed, to tell a reused id apart.
     std::map<std::int32_t, std::uint64_t> startTimes_;
 };

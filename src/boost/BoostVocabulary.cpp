@@ -2,6 +2,7 @@
 
 #include "platform/CommandTable.h"
 #include "platform/GPURegistry.h"
+#include "platform/PlatformProcessNames.h"
 #include "sampling/GPUInfo.h"
 
 #include <QDir>
@@ -113,7 +114,12 @@ const QSet<QString>& BoostVocabulary::protectedProcesses() {
         "universalaccessd", "TextInputMenuAgent", "CoreServicesUIAgent", "UserNotificationCenter", "Spotlight",
         "kernel_task", "launchd", "talagent", "WindowManager", "AirPlayXPCHelper", "coreaudio", "corebrightnessd",
         "displaypolicyd"};
-    return names;
+    static const QSet<QString> withPlatform = [] {
+        QSet<QString> all = names;
+        for (const QString& name : platformProtectedProcesses()) all.insert(name);
+        return all;
+    }();
+    return withPlatform;
 }
 
 const std::vector<std::pair<QString, QString>>& BoostVocabulary::knownHelpers() {
@@ -135,7 +141,12 @@ const std::vector<std::pair<QString, QString>>& BoostVocabulary::knownHelpers() 
         {"Adobe Desktop Service", "Adobe Creative Cloud"},
         {"Creative Cloud", "Adobe Creative Cloud"},
     };
-    return helpers;
+    static const std::vector<std::pair<QString, QString>> withPlatform = [] {
+        std::vector<std::pair<QString, QString>> all = helpers;
+        all.insert(all.end(), platformHelpers().begin(), platformHelpers().end());
+        return all;
+    }();
+    return withPlatform;
 }
 
 std::optional<QString> BoostVocabulary::helperName(const QString& processName) {

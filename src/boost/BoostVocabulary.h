@@ -26,8 +26,9 @@ public:
     static std::optional<AppKind> classify(const QString& processName);
     // The same answer through a cache shared by every thread.
     static std::optional<AppKind> appKind(const QString& processName);
+    // The names never touched, this platform's own desktop processes included.
     static const QSet<QString>& protectedProcesses();
-    // Process name to friendly name, in table order.
+    // Process name to friendly name, in table order, this platform's own helpers last.
     static const std::vector<std::pair<QString, QString>>& knownHelpers();
     // The friendly name of a known helper; none for any other name.
     static std::optional<QString> helperName(const QString& processName);

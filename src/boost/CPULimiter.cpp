@@ -122,9 +122,7 @@ void CPULimiter::start() {
     std::thread([weak] {
         const std::shared_ptr<State> state = weak.lock();
         if (!state) return;
-        // The system allows 15 characters for a thread's name.
-        const std::string name = ("CPULimiter " + std::to_string(state->pid)).substr(0, 15);
-        pthread_setname_np(pthread_self(), name.c_str());
+        pthread_setname_np(pthread_self(), CPULimiter::threadName(state->pid).c_str());
         state->run();
     }).detach();
 }
@@ -148,6 +146,13 @@ double CPULimiter::limitPercent() const {
 bool CPULimiter::isRunning() const {
     std::lock_guard guard(state_->lock);
     return state_->running;
+}
+
+std::string CPULimiter::threadName(std::int32_t pid) {
+    // The system allows 15 characters for a thread's name: a cut pid would name
+    // another process, so a pid that does not fit is left out.
+    const std::string name = "CPULimiter " + std::to_string(pid);
+    return name.size() <= 15 ? name : std::string("CPULimiter");
 }
 
 double CPULimiter::nextRunFraction(double oldFraction, double usedCores, double limit, double coreCount) {

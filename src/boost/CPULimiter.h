@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace tavimo {
 
@@ -40,6 +41,9 @@ public:
     // the cores used in the last slice, the limit (share of the machine, 0..1) and
     // the core count.
     static double nextRunFraction(double oldFraction, double usedCores, double limit, double coreCount);
+
+    // The name of the limiter's thread.
+    static std::string threadName(std::int32_t pid);
 
     struct State;
 

@@ -54,6 +54,10 @@ public:
     virtual std::optional<QString> setGPUWiredLimit(std::int64_t megabytes) const = 0;
     // The keep-awake process that ends by itself when `pid` ends.
     virtual std::optional<ToolLine> keepAwake(std::int32_t pid) const = 0;
+    // Whether the keep-awake process `inhibitorPID`, just started from that line, really
+    // keeps the machine awake: false when it is gone a moment after its start or the
+    // system does not list it. May wait a moment.
+    virtual bool keepAwakeHolds(std::int32_t inhibitorPID) const = 0;
     // The route tracer for `address` (numeric output, one probe per hop, 1 s wait,
     // at most 24 hops); the address can never be read as an option.
     virtual ToolLine traceroute(const QString& address) const = 0;

@@ -37,6 +37,8 @@ TEST(Quit, EachQuitSignalRunsTheQuitWork) {
     for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
         AppModelFixture f;
         auto model = f.make();
+        f.processes.add(55, "/x/away");
+        f.processes.add(77, "/x/boosted");
         model->setBoostedPIDs({77});
         AppModelAccess::awayBackgrounded(*model) = {55};
         bool ran = false;

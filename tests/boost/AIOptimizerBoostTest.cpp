@@ -155,6 +155,18 @@ TEST_F(BoostBatch, KeepAwakeWaitsOnTheFirstIdAndReplacesAnEarlierOne) {
     EXPECT_EQ(optimizer.caffeinate->pid, 9001);
 }
 
+// An inhibitor that started but holds nothing (no bus to reach) is no keep-awake:
+// nothing is recorded, no line is added, and it is not left running.
+TEST_F(BoostBatch, KeepAwakeThatDoesNotHoldCountsAsNotStarted) {
+    table.inhibitorHolds = false;
+    const QStringList lines = optimizer.boost({7}, {}, autopilot(), AIWorkload::both, machine(false, 1));
+    EXPECT_EQ(lines, QStringList{"✓ No other busy apps to hold back"});
+    EXPECT_FALSE(optimizer.caffeinate);
+    EXPECT_EQ(table.asked, std::vector<std::int32_t>{9000});
+    EXPECT_EQ(control.alive.count(9000), 0u);
+    EXPECT_FALSE(optimizer.isActive());
+}
+
 TEST_F(BoostBatch, KeepAwakeThatCannotStartAddsNothing) {
     control.failStart = true;
     const QStringList lines = optimizer.boost({7}, {}, autopilot(), AIWorkload::both, machine(false, 1));

@@ -31,6 +31,15 @@ protected:
         control.changes.clear();
         runner.adminCalls.clear();
     }
+    // App 7 boosted to top priority alone; from now on it refuses nice 0 without the password.
+    void topPriorityRefusedBack() {
+        addApp({7});
+        AIOptions o;
+        o.freeMemory = o.lowPowerOff = o.lowerOthers = o.keepAwake = o.pauseHelpers = o.excludeFromBackup = false;
+        optimizer.boost({7}, {}, o, AIWorkload::cpu, machine(false, 16));
+        runner.adminCalls.clear();
+        control.refuseNice = {7};
+    }
 };
 
 TEST_F(Restore, EmptyOptimizerGivesOneLineAndNoPrompt) {
@@ -95,6 +104,35 @@ TEST_F(Restore, AppThatRefusesNiceZeroIsRenicedByTheBatch) {
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].mid(0, 2),
               (QStringList{"/usr/bin/renice -n 0 -p 8", "/usr/bin/renice -n 0 -p 53"}));
+}
+
+// A boosted process of another user refuses nice 0 without the password: a restore
+// without it keeps the process, and Restore normal later puts it back with the password.
+TEST_F(Restore, RefusedTopPriorityIsKeptUntilRestoreWithThePassword) {
+    topPriorityRefusedBack();
+
+    EXPECT_EQ(optimizer.restore(false), (QStringList{kBack, kStayChanged}));
+    EXPECT_TRUE(runner.adminCalls.empty());
+    EXPECT_TRUE(optimizer.needsPasswordToUndo());
+    EXPECT_TRUE(optimizer.isActive());
+    // A second restore without the password still knows the process.
+    EXPECT_EQ(optimizer.restore(false), (QStringList{kBack, kStayChanged}));
+
+    EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
+    EXPECT_EQ(prompts(), (std::vector<QStringList>{{"/usr/bin/renice -n 0 -p 7"}}));
+    EXPECT_FALSE(optimizer.needsPasswordToUndo());
+    EXPECT_FALSE(optimizer.isActive());
+}
+
+TEST_F(Restore, RefusedTopPriorityOfAProcessThatQuitNeedsNothing) {
+    topPriorityRefusedBack();
+    optimizer.restore(false);
+    control.alive.erase(7);
+    source.remove(7);
+    EXPECT_FALSE(optimizer.needsPasswordToUndo());
+    EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
+    EXPECT_TRUE(runner.adminCalls.empty());
+    EXPECT_FALSE(optimizer.isActive());
 }
 
 TEST_F(Restore, FailedBatchKeepsItsFlagsAndSaysSo) {

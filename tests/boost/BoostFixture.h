@@ -22,6 +22,18 @@ inline HardwareInfo machine(bool appleSilicon, double ramGB) {
     return h;
 }
 
+// The macOS command lines, with an inhibitor check the test decides.
+class TestCommandTable final : public macos::MacCommandTable {
+public:
+    using MacCommandTable::MacCommandTable;
+    bool keepAwakeHolds(std::int32_t pid) const override {
+        asked.push_back(pid);
+        return inhibitorHolds;
+    }
+    bool inhibitorHolds = true;
+    mutable std::vector<std::int32_t> asked;
+};
+
 // An optimizer over fakes, with the macOS command table (whose texts are the ones
 // to check) and a home folder without model folders.
 class BoostFixture : public ::testing::Test {
@@ -64,7 +76,7 @@ protected:
     bool lowPowerOn = false;
     bool gpuSwitch = false;
     FakeCommandRunner runner;
-    macos::MacCommandTable table;
+    TestCommandTable table;
     FakeProcessControl control;
     FakeProcessSource source;
     TempDir home;

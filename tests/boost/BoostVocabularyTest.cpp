@@ -106,13 +106,36 @@ TEST(IsHoldable, Table) {
 }
 
 TEST(BoostTables, SizesAndLookups) {
-    EXPECT_EQ(BoostVocabulary::protectedProcesses().size(), 30);
-    EXPECT_EQ(BoostVocabulary::knownHelpers().size(), 16u);
+    // The 30 macOS names and this platform's 22 desktop processes; 16 + 7 helpers.
+    EXPECT_EQ(BoostVocabulary::protectedProcesses().size(), 52);
+    EXPECT_EQ(BoostVocabulary::knownHelpers().size(), 23u);
     EXPECT_EQ(BoostVocabulary::helperName(QStringLiteral("mdworker_shared")), QStringLiteral("Spotlight indexing"));
     EXPECT_EQ(BoostVocabulary::helperName(QStringLiteral("Creative Cloud")), QStringLiteral("Adobe Creative Cloud"));
     EXPECT_EQ(BoostVocabulary::helperName(QStringLiteral("creative cloud")), std::nullopt);
     EXPECT_EQ(BoostVocabulary::appName(QStringLiteral("Google Chrome Helper (GPU)")), QStringLiteral("Google Chrome"));
     EXPECT_EQ(BoostVocabulary::appName(QStringLiteral("Slack helper")), QStringLiteral("Slack helper"));
+}
+
+// The desktop itself is never held back, and the indexers and updaters of a Linux
+// desktop are paused under the names the user knows them by.
+TEST(BoostTables, LinuxDesktopNames) {
+    for (const char* name : {"Xorg", "Xwayland", "gnome-shell", "mutter", "kwin_x11", "kwin_wayland", "plasmashell",
+                             "xfwm4", "pipewire", "pipewire-pulse", "wireplumber", "pulseaudio", "systemd",
+                             "systemd-logind", "dbus-daemon", "dbus-broker", "gdm", "gdm3", "sddm", "lightdm",
+                             "polkitd", "NetworkManager"}) {
+        EXPECT_TRUE(BoostVocabulary::protectedProcesses().contains(QString::fromUtf8(name))) << name;
+        EXPECT_FALSE(BoostVocabulary::isHoldable(QString::fromUtf8(name))) << name;
+    }
+    EXPECT_TRUE(BoostVocabulary::isHoldable(QStringLiteral("gnome-shell-calendar-server-x")));
+    const std::vector<std::pair<const char*, const char*>> helpers{
+        {"tracker-miner-fs-3", "File indexing"},     {"tracker-extract-3", "File indexing"},
+        {"baloo_file", "File indexing"},             {"baloo_file_extractor", "File indexing"},
+        {"packagekitd", "Software updates"},         {"gnome-software", "Software updates"},
+        {"fwupd", "Firmware updates"},
+    };
+    for (const auto& [name, friendly] : helpers)
+        EXPECT_EQ(BoostVocabulary::helperName(QString::fromUtf8(name)), QString::fromUtf8(friendly)) << name;
+    EXPECT_EQ(BoostVocabulary::helperName(QStringLiteral("tracker-miner-fs")), std::nullopt);
 }
 
 TEST(WorkloadChoice, ParseIsExactAndRoundTrips) {

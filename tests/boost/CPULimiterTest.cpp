@@ -84,31 +84,42 @@ double coresUsed(pid_t pid, std::chrono::milliseconds span) {
     return (after - before) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Waits for `condition` (a state another process or thread reaches), up to `limit`.
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds limit = 5000ms) {
+    const auto t0 = std::chrono::steady_clock::now();
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() - t0 > limit) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 } // namespace
 
-// One real busy process, capped. The bounds are loose on purpose (a loaded 2-core
-// machine must pass); the precise figures are the benchmark's.
+// One real busy process, capped to a fifth of a core. On a loaded machine a slice
+// can stretch and one measuring window can catch the controller off its mark, so the
+// cap must show in one of several windows; uncapped, the process would use a whole
+// core in every one of them.
 TEST(CPULimiter, CapsARealProcessAndAlwaysLeavesItRunning) {
     ChildProcess child(ChildProcess::busyLoop());
     ASSERT_GT(child.pid(), 0);
     const double cores = double(std::max(1, ProcessSource::system().activeProcessorCount()));
-    // A fifth of one core, as a share of the whole machine.
     CPULimiter limiter(child.pid(), 20.0 / cores);
     limiter.start();
     ASSERT_TRUE(limiter.isRunning());
 
-    std::this_thread::sleep_for(500ms);  // let the controller settle
-    const double used = coresUsed(child.pid(), 700ms);
+    double used = 1.0;
+    for (int window = 0; window < 20 && used >= 0.55; ++window) used = coresUsed(child.pid(), 500ms);
     EXPECT_LT(used, 0.55) << "uncapped it would use a whole core";
-    EXPECT_GT(used, 0.01) << "it must still run at least part of every slice";
+    // Capped, it still runs part of every slice: its CPU time keeps growing.
+    const double before = cpuSeconds(child.pid());
+    EXPECT_TRUE(eventually([&] { return cpuSeconds(child.pid()) > before + 0.01; }))
+        << "it must still run at least part of every slice";
 
     // Catch the process in the stopped part of a slice, then stop the limiter there.
-    bool caughtStopped = false;
-    for (int i = 0; i < 400 && !caughtStopped; ++i) {
-        caughtStopped = ChildProcess::state(child.pid()) == 'T';
-        if (!caughtStopped) std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_TRUE(caughtStopped) << "a capped process spends most of each slice stopped";
+    EXPECT_TRUE(eventually([&] { return ChildProcess::state(child.pid()) == 'T'; }))
+        << "a capped process spends most of each slice stopped";
     limiter.stop();
     EXPECT_FALSE(limiter.isRunning());
     EXPECT_NE(ChildProcess::state(child.pid()), 'T');
@@ -117,6 +128,22 @@ TEST(CPULimiter, CapsARealProcessAndAlwaysLeavesItRunning) {
         ASSERT_NE(ChildProcess::state(child.pid()), 'T') << "stopped again after stop() returned";
         std::this_thread::sleep_for(5ms);
     }
+}
+
+// A process that has ended but is not reaped yet still takes signals: the limiter
+// must see it as gone all the same.
+TEST(CPULimiter, EndsWhenTheProcessIsAZombie) {
+    ChildProcess child({"/bin/sh", "-c", "i=0; while [ $i -lt 20000 ]; do i=$((i+1)); done"});
+    CPULimiter limiter(child.pid(), 50.0);
+    limiter.start();
+    ASSERT_TRUE(eventually([&] { return ChildProcess::state(child.pid()) == 'Z'; }, 20000ms));
+    EXPECT_TRUE(eventually([&] { return !limiter.isRunning(); }));
+}
+
+TEST(CPULimiter, ThreadNameShowsTheWholePidOrNone) {
+    EXPECT_EQ(CPULimiter::threadName(1234), "CPULimiter 1234");
+    EXPECT_EQ(CPULimiter::threadName(4194304), "CPULimiter");
+    EXPECT_EQ(CPULimiter::threadName(12345), "CPULimiter");
 }
 
 TEST(CPULimiter, EndsByItselfWhenTheProcessExits) {

@@ -84,6 +84,37 @@ TEST(LinuxCommandTable, StandInsAndStepsWithoutEquivalent) {
               (ToolLine{QStringLiteral("/usr/bin/traceroute6"), {"-n", "-q", "1", "-w", "1", "-m", "24", "--", "2001:db8::1"}}));
 }
 
+// An inhibitor counts only while it runs and the system lists it as this app's.
+TEST(LinuxCommandTable, KeepAwakeHoldsOnlyWhenListed) {
+    const QString listed = QStringLiteral(
+        "ModemManager   0 root  781 ModemManager    sleep      ModemManager needs to reset devices delay\n"
+        "Tavimo+     1000 ann  4321 systemd-inhibit idle:sleep Boost                               block\n");
+    struct Case {
+        const char* what;
+        std::optional<QString> list;
+        bool running;
+        bool holds;
+    };
+    const std::vector<Case> cases{
+        {"listed and running", listed, true, true},
+        {"gone at once (no bus)", std::nullopt, false, false},
+        {"running, but the list cannot be read", std::nullopt, true, false},
+        {"running, never listed", QStringLiteral("ModemManager 0 root 781 ModemManager sleep x delay\n"), true, false},
+        {"listed, but ended", listed, false, false},
+        {"empty list", QString(), true, false},
+    };
+    for (const Case& c : cases) {
+        int lists = 0;
+        const LinuxCommandTable table([] { return std::optional<QString>(); }, LinuxBlockTools::system(),
+                                      [&] { ++lists; return c.list; },
+                                      [&](std::int32_t pid) { return pid == 4321 && c.running; });
+        EXPECT_EQ(table.keepAwakeHolds(4321), c.holds) << c.what;
+        EXPECT_LE(lists, 10) << c.what;
+    }
+    EXPECT_FALSE(LinuxCommandTable::listShows(listed, 781)) << "another program's inhibitor";
+    EXPECT_FALSE(LinuxCommandTable::listShows(listed, 432));
+}
+
 TEST(LinuxCommandTable, OnlyThePowerSaverProfileCountsAsLowPower) {
     struct Case {
         std::optional<QString> profile;

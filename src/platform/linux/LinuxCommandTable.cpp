@@ -8,11 +8,67 @@
 #include <arpa/inet.h>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+
+#include <chrono>
+#include <thread>
 
 namespace tavimo {
 
 namespace {
 const QString kPowerProfiles = QStringLiteral("/usr/bin/powerprofilesctl");
+const QString kInhibit = QStringLiteral("/usr/bin/systemd-inhibit");
+const QString kWho = QStringLiteral("Tavimo+");
+}
+
+LinuxCommandTable::LinuxCommandTable(ProfileReader activeProfile, LinuxBlockTools blockTools, InhibitorLister inhibitors,
+                                     RunningCheck running)
+    : activeProfile_(std::move(activeProfile)),
+      blockTools_(std::move(blockTools)),
+      inhibitors_(std::move(inhibitors)),
+      running_(std::move(running)) {}
+
+std::optional<QString> LinuxCommandTable::listInhibitors() {
+    QProcess tool;
+    tool.start(kInhibit, {QStringLiteral("--list"), QStringLiteral("--no-pager"), QStringLiteral("--no-legend")});
+    if (!tool.waitForFinished(2000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        tool.kill();
+        tool.waitForFinished(500);
+        return std::nullopt;
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+bool LinuxCommandTable::isRunning(std::int32_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+}
+
+bool LinuxCommandTable::listShows(const QString& list, std::int32_t pid) {
+    // One line per inhibitor: who, uid, user, pid, command, what, why, mode.
+    const QString id = QString::number(pid);
+    for (const QString& line : list.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() >= 4 && fields[0] == kWho && fields[3] == id) return true;
+    }
+    return false;
+}
+
+bool LinuxCommandTable::keepAwakeHolds(std::int32_t inhibitorPID) const {
+    // systemd-inhibit takes its lock a moment after it starts, and gives up at once
+    // when it cannot reach the system bus: watch it for half a second at most.
+    for (int look = 0; look < 10; ++look) {
+        if (!running_(inhibitorPID)) return false;
+        const std::optional<QString> list = inhibitors_();
+        if (!list) return false;
+        if (listShows(*list, inhibitorPID)) return running_(inhibitorPID);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 LinuxBlockTools LinuxBlockTools::system() {
@@ -25,9 +81,6 @@ LinuxBlockTools LinuxBlockTools::system() {
     tools.stagingParent = QStringLiteral("/run");
     return tools;
 }
-
-LinuxCommandTable::LinuxCommandTable(ProfileReader activeProfile, LinuxBlockTools blockTools)
-    : activeProfile_(std::move(activeProfile)), blockTools_(std::move(blockTools)) {}
 
 std::optional<QByteArray> LinuxCommandTable::blockFilterScript(const QStringList& addresses) const {
     QStringList four;
@@ -163,8 +216,8 @@ std::optional<QString> LinuxCommandTable::setGPUWiredLimit(std::int64_t) const {
 
 std::optional<ToolLine> LinuxCommandTable::keepAwake(std::int32_t pid) const {
     // The inhibitor lasts as long as its command, a wait on the app's process.
-    return ToolLine{QStringLiteral("/usr/bin/systemd-inhibit"),
-                    {QStringLiteral("--what=idle:sleep"), QStringLiteral("--who=Tavimo+"),
+    return ToolLine{kInhibit,
+                    {QStringLiteral("--what=idle:sleep"), QStringLiteral("--who=") + kWho,
                      QStringLiteral("--why=Boost"), QStringLiteral("--mode=block"), QStringLiteral("/usr/bin/tail"),
                      QStringLiteral("--pid=%1").arg(pid), QStringLiteral("-f"), QStringLiteral("/dev/null")}};
 }

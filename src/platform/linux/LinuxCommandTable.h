@@ -28,11 +28,20 @@ class LinuxCommandTable : public CommandTable {
 public:
     // Answers power-profiles-daemon's active profile, none where it does not run.
     using ProfileReader = std::function<std::optional<QString>()>;
+    // Answers the text of `systemd-inhibit --list`, none when it cannot list.
+    using InhibitorLister = std::function<std::optional<QString>()>;
+    // Whether a process runs (exists and has not ended).
+    using RunningCheck = std::function<bool(std::int32_t)>;
     explicit LinuxCommandTable(ProfileReader activeProfile = readActiveProfile,
-                               LinuxBlockTools blockTools = LinuxBlockTools::system());
+                               LinuxBlockTools blockTools = LinuxBlockTools::system(),
+                               InhibitorLister inhibitors = listInhibitors, RunningCheck running = isRunning);
 
     // The daemon's "ActiveProfile" property, read over the system bus.
     static std::optional<QString> readActiveProfile();
+    static std::optional<QString> listInhibitors();
+    static bool isRunning(std::int32_t pid);
+    // Whether the `--list` text shows an inhibitor of this app held by `pid`.
+    static bool listShows(const QString& list, std::int32_t pid);
 
     QString renice(int value, const std::vector<std::int32_t>& pids) const override;
     std::optional<QString> freeMemory() const override;
@@ -40,6 +49,7 @@ public:
     std::optional<QString> setGPUSwitch(int mode) const override;
     std::optional<QString> setGPUWiredLimit(std::int64_t megabytes) const override;
     std::optional<ToolLine> keepAwake(std::int32_t pid) const override;
+    bool keepAwakeHolds(std::int32_t inhibitorPID) const override;
     ToolLine traceroute(const QString& address) const override;
     // An nftables table of the app's own, "inet tavimo", with an IPv4 and an IPv6 set
     // that an output chain drops, replaced whole in one transaction; with no address
@@ -59,6 +69,8 @@ public:
 private:
     ProfileReader activeProfile_;
     LinuxBlockTools blockTools_;
+    InhibitorLister inhibitors_;
+    RunningCheck running_;
 };
 
 } // namespace tavimo

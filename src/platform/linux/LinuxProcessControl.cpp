@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -75,9 +76,12 @@ public:
         ::close(pidfd_);
     }
 
-    bool signal(int signo) override { return pidfdSignal(pidfd_, signo) == 0; }
+    // A process that has ended but is not yet reaped (a zombie) still takes signals
+    // and has a CPU clock; it counts as gone all the same.
+    bool signal(int signo) override { return !ended() && pidfdSignal(pidfd_, signo) == 0; }
 
     std::optional<std::uint64_t> cpuTimeNanos() const override {
+        if (ended()) return std::nullopt;
         timespec ts{};
         if (::clock_gettime(clock_, &ts) != 0) return std::nullopt;
         return std::uint64_t(ts.tv_sec) * 1'000'000'000ull + std::uint64_t(ts.tv_nsec);
@@ -101,6 +105,12 @@ public:
     }
 
 private:
+    // A process descriptor reads as ready once its process has ended.
+    bool ended() const {
+        pollfd p{pidfd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
     // The guard process: it holds only the read end of a pipe whose write end lives in
     // this program, so the read returns when the program closes it or ends in any way.
     // Only async-signal-safe calls here: the program is multi-threaded.

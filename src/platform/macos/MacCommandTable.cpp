@@ -54,6 +54,9 @@ std::optional<ToolLine> MacCommandTable::keepAwake(std::int32_t pid) const {
                      QString::number(pid)}};
 }
 
+// caffeinate holds its assertion from its start; the caller has seen it running.
+bool MacCommandTable::keepAwakeHolds(std::int32_t) const { return true; }
+
 ToolLine MacCommandTable::traceroute(const QString& address) const {
     const bool six = address.contains(u':');
     return ToolLine{six ? QStringLiteral("/usr/sbin/traceroute6") : QStringLiteral("/usr/sbin/traceroute"),

@@ -23,6 +23,7 @@ public:
     std::optional<QString> setGPUSwitch(int mode) const override;
     std::optional<QString> setGPUWiredLimit(std::int64_t megabytes) const override;
     std::optional<ToolLine> keepAwake(std::int32_t pid) const override;
+    bool keepAwakeHolds(std::int32_t inhibitorPID) const override;
     ToolLine traceroute(const QString& address) const override;
     // The rule sits in the line: no script file.
     std::optional<QByteArray> blockFilterScript(const QStringList& addresses) const override;
