@@ -16,6 +16,8 @@
 #include "app/TickGate.h"
 #include "app/WorkloadDetector.h"
 #include "boost/AIOptimizer.h"
+#include "boost/ChangeJournal.h"
+#include "boost/LeftChanges.h"
 #include "boost/MacLearning.h"
 #include "boost/Routines.h"
 #include "boost/SmartGuard.h"
@@ -69,8 +71,10 @@ AppModel::AppModel(Setup setup)
       monitor_(setup.processes ? std::make_unique<ProcessMonitor>(processSource_, clock_)
                                : std::make_unique<ProcessMonitor>(ProcessTable::system(), processSource_, clock_)),
       systemMonitor_(setup.systemMonitor ? std::move(setup.systemMonitor) : std::make_unique<SystemMonitor>()),
-      optimizer_(std::make_unique<AIOptimizer>(control_, processSource_, commands_, runner_)),
-      autoOptimizer_(std::make_unique<AIOptimizer>(control_, processSource_, commands_, runner_)),
+      optimizer_(std::make_unique<AIOptimizer>(control_, processSource_, commands_, runner_, &AIOptimizer::hasGPUSwitch,
+                                               setup.journal)),
+      autoOptimizer_(std::make_unique<AIOptimizer>(control_, processSource_, commands_, runner_,
+                                                   &AIOptimizer::hasGPUSwitch, setup.journal)),
       gate_(std::make_unique<TickGate>()),
       activityLog_(std::make_unique<ActivityLog>(*this, clock_)),
       powerWatch_(std::make_unique<PowerWatch>(*this, power_, clock_, queues_)),
@@ -83,11 +87,11 @@ AppModel::AppModel(Setup setup)
           *this,
           AwayMode::Services{&control_, setup.sound ? setup.sound : &SystemSound::system(),
                              setup.notifications ? setup.notifications : &LocalNotifications::system(),
-                             setup.sleep ? setup.sleep : &MachineSleep::system()},
+                             setup.sleep ? setup.sleep : &MachineSleep::system(), &processSource_, setup.journal},
           clock_, queues_)),
       autopilot_(std::make_unique<Autopilot>(
           *this, Autopilot::Services{autoOptimizer_.get(), &learning_, &routines_, &guard_, &screen_}, clock_)),
-      heatGuard_(std::make_unique<HeatGuard>(*this, control_, processSource_, guard_, clock_)) {
+      heatGuard_(std::make_unique<HeatGuard>(*this, control_, processSource_, guard_, clock_, setup.journal)) {
     Ollama& ollama = ollama_;
     gpuMemory_ = std::make_unique<GPUMemory>(
         *this, GPUMemory::Services{&commands_, &runner_, &apps_, &hardwareSource_, &ollama});
@@ -112,7 +116,11 @@ AppModel::AppModel(Setup setup)
     refreshGPUSettings();
 }
 
-AppModel::AppModel() : AppModel(Setup{}) {}
+AppModel::AppModel() : AppModel([] {
+    Setup setup;
+    setup.journal = &ChangeJournal::shared();
+    return setup;
+}()) {}
 
 // Background reads hand their answers to the hub and its concerns: wait for any still
 // running before those go.
@@ -420,6 +428,20 @@ void AppModel::restoreAll() {
     for (const PID pid : boostedPIDs_)
         if (const auto it = boostedStartTimes_.find(pid); it != boostedStartTimes_.end() && stillRuns(pid, it->second))
             control_.setNice(pid, 0);
+}
+
+void AppModel::takeLeftChanges(const LeftChanges& left) {
+    if (left.undone > 0)
+        log(QStringLiteral("arrow.uturn.backward"),
+            QStringLiteral("Put back what was left changed when the app last quit unexpectedly"), Kind::done);
+    if (left.needPassword.empty()) return;
+    // The manual boost's undo is the restore the user confirms with the password.
+    for (const ProcessChange& change : left.needPassword) optimizer_->keepForPasswordUndo(change.pid, change.startTime);
+    setPendingPasswordUndo(optimizer_->needsPasswordToUndo());
+    log(QStringLiteral("exclamationmark.triangle"),
+        QStringLiteral("Some changes from before the app last quit unexpectedly still need your password – click "
+                       "Restore normal"),
+        Kind::warn);
 }
 
 bool AppModel::stillRuns(PID pid, std::uint64_t startTime) const {

@@ -58,11 +58,13 @@ class ActivityLog;
 class AIModelAutomation;
 class AIOptimizer;
 class Autopilot;
+class ChangeJournal;
 class AwayMode;
 class BottleneckWatch;
 class Clock;
 class CommandRunner;
 class CommandTable;
+struct LeftChanges;
 class Defaults;
 class DiskCleaner;
 class GPUMemory;
@@ -168,6 +170,8 @@ public:
         // The startup disk's tested read speed in MB/s, none when never tested; left
         // empty, the drive-speed tester's.
         std::function<std::optional<double>()> driveReadMBps;
+        // Where every change to another process is written before it is made; none keeps no journal.
+        ChangeJournal* journal = nullptr;
     };
 
     AppModel();
@@ -260,6 +264,9 @@ public:
     void startupNote();
     // Puts back what the app changed that needs no password.
     void restoreAll();
+    // What the launch found left changed by a run that ended without its quit work:
+    // says what it put back, and leaves what needs the password to Restore normal.
+    void takeLeftChanges(const LeftChanges& left);
 
     // Statistics of the day.
     void rollStatsDay();

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "boost/BoostVocabulary.h"
+#include "boost/ProcessChanges.h"
 #include "platform/Clock.h"
 #include "platform/LocalNotifications.h"
 #include "platform/MachineSleep.h"
@@ -15,12 +16,14 @@ namespace tavimo {
 
 AwayMode::AwayMode(AppModel& hub, Services services, const Clock& clock, dispatch::Queues queues)
     : hub_(hub),
-      control_(*services.control),
+      changes_(std::make_unique<ProcessChanges>(*services.control, *services.source, services.journal)),
       sound_(*services.sound),
       notices_(*services.notices),
       sleep_(*services.sleep),
       clock_(clock),
       queues_(std::move(queues)) {}
+
+AwayMode::~AwayMode() = default;
 
 void AwayMode::start() {
     const std::optional<PID> last = hub_.lastUserAppPID();
@@ -58,7 +61,7 @@ void AwayMode::backgroundOthers() {
         // Creative apps with a kind get no exception here: only the target runs freely.
         if (!BoostVocabulary::isHoldable(s.name)) continue;
         // One that refuses is tried again on the next tick.
-        if (control_.setBackground(s.pid, true)) backgrounded_.insert(s.pid);
+        if (changes_->setBackground(s.pid, true)) backgrounded_.insert(s.pid);
     }
 }
 
@@ -97,7 +100,8 @@ void AwayMode::watch() {
 
 void AwayMode::end(bool finished) {
     if (!hub_.awayMode()) return;
-    for (const PID pid : backgrounded_) control_.setBackground(pid, false);
+    // Only the processes that were moved: an id that names another process now is left alone.
+    for (const PID pid : backgrounded_) changes_->setBackground(pid, false);
     backgrounded_.clear();
     hub_.setAwayMode(false);
     hub_.setAwayStarted(std::nullopt);
@@ -123,7 +127,8 @@ void AwayMode::notifyDone() {
 }
 
 void AwayMode::restoreAtQuit() {
-    for (const PID pid : backgrounded_) control_.setBackground(pid, false);
+    // Only the processes that were moved: an id that names another process now is left alone.
+    for (const PID pid : backgrounded_) changes_->setBackground(pid, false);
 }
 
 } // namespace tavimo

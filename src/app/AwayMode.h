@@ -5,16 +5,20 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 
 namespace tavimo {
 
 class AppModel;
+class ChangeJournal;
 class Clock;
 class LocalNotifications;
 class MachineSleep;
+class ProcessChanges;
 class ProcessControl;
+class ProcessSource;
 class SystemSound;
 namespace test {
 struct AppModelAccess;
@@ -33,9 +37,12 @@ public:
         SystemSound* sound = nullptr;
         LocalNotifications* notices = nullptr;
         MachineSleep* sleep = nullptr;
+        const ProcessSource* source = nullptr;
+        ChangeJournal* journal = nullptr;  // none keeps no journal
     };
 
     AwayMode(AppModel& hub, Services services, const Clock& clock, dispatch::Queues queues);
+    ~AwayMode();
 
     // The start button.
     void start();
@@ -56,7 +63,7 @@ private:
     friend struct test::AppModelAccess;
 
     AppModel& hub_;
-    ProcessControl& control_;
+    std::unique_ptr<ProcessChanges> changes_;
     SystemSound& sound_;
     LocalNotifications& notices_;
     MachineSleep& sleep_;

@@ -23,8 +23,8 @@ QString wholePercent(double percent) { return QString::number(static_cast<long l
 } // namespace
 
 HeatGuard::HeatGuard(AppModel& hub, ProcessControl& control, const ProcessSource& source, const SmartGuard& guard,
-                     const Clock& clock)
-    : hub_(hub), control_(control), source_(source), guard_(guard), clock_(clock) {}
+                     const Clock& clock, ChangeJournal* journal)
+    : hub_(hub), control_(control), source_(source), guard_(guard), clock_(clock), journal_(journal) {}
 
 HeatGuard::~HeatGuard() { stopLimiter(); }
 
@@ -96,7 +96,7 @@ void HeatGuard::capTarget(PID pid) {
     limiter_.reset();
     limitedPID_.reset();
     if (!control_.isAlive(pid)) return;
-    limiter_ = std::make_unique<CPULimiter>(pid, hub_.heatCapPercent(), control_, source_);
+    limiter_ = std::make_unique<CPULimiter>(pid, hub_.heatCapPercent(), control_, source_, journal_);
     limiter_->start();
     limitedPID_ = pid;
 }

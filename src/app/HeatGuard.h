@@ -9,6 +9,7 @@
 namespace tavimo {
 
 class AppModel;
+class ChangeJournal;
 class Clock;
 class CPULimiter;
 class ProcessControl;
@@ -23,8 +24,10 @@ class HeatGuard {
 public:
     using PID = std::int32_t;
 
+    // `journal`: where the capped process is noted while it is held, so that a launch
+    // after a crash lets it run again; none keeps no journal.
     HeatGuard(AppModel& hub, ProcessControl& control, const ProcessSource& source, const SmartGuard& guard,
-              const Clock& clock);
+              const Clock& clock, ChangeJournal* journal = nullptr);
     ~HeatGuard();
 
     // The tick's step, after the routines.
@@ -48,6 +51,7 @@ private:
     const ProcessSource& source_;
     const SmartGuard& guard_;
     const Clock& clock_;
+    ChangeJournal* journal_;
 
     std::unique_ptr<CPULimiter> limiter_;
     std::optional<PID> limitedPID_;

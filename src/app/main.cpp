@@ -3,6 +3,10 @@
 #include "app/DemoLoad.h"
 #include "app/SettingsMigration.h"
 #include "app/SingleInstance.h"
+#include "boost/ChangeJournal.h"
+#include "boost/LeftChanges.h"
+#include "platform/ProcessControl.h"
+#include "platform/ProcessSource.h"
 #include "platform/QuitSignals.h"
 #include "ui/AppShell.h"
 
@@ -46,7 +50,11 @@ int main(int argc, char** argv) {
     if (instance.handOverToRunningCopy()) return 0;
     instance.listen();
 
+    // Before anything else changes a process: what a run that crashed or was killed left changed.
+    const tavimo::LeftChanges left = tavimo::LeftChanges::undo(
+        tavimo::ChangeJournal::shared(), tavimo::ProcessControl::system(), tavimo::ProcessSource::system());
     tavimo::AppModel& model = tavimo::AppModel::shared();
+    model.takeLeftChanges(left);
     tavimo::AppDelegate::startHub(model);
     tavimo::AppShell shell(model);
     QObject::connect(&instance, &tavimo::SingleInstance::reopenRequested, &shell,

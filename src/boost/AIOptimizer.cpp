@@ -1,5 +1,6 @@
 #include "boost/AIOptimizer.h"
 
+#include "boost/ProcessChanges.h"
 #include "platform/AdminBatch.h"
 #include "platform/CommandRunner.h"
 #include "platform/CommandTable.h"
@@ -13,8 +14,15 @@
 namespace tavimo {
 
 AIOptimizer::AIOptimizer(ProcessControl& control, const ProcessSource& source, const CommandTable& commands,
-                         CommandRunner& runner, std::function<bool()> gpuSwitch)
-    : control_(control), source_(source), commands_(commands), runner_(runner), gpuSwitch_(std::move(gpuSwitch)) {}
+                         CommandRunner& runner, std::function<bool()> gpuSwitch, ChangeJournal* journal)
+    : control_(control),
+      changes_(std::make_unique<ProcessChanges>(control, source, journal)),
+      source_(source),
+      commands_(commands),
+      runner_(runner),
+      gpuSwitch_(std::move(gpuSwitch)) {}
+
+AIOptimizer::~AIOptimizer() = default;
 
 ProcessControl& AIOptimizer::defaultControl() { return ProcessControl::system(); }
 const ProcessSource& AIOptimizer::defaultSource() { return ProcessSource::system(); }
@@ -94,10 +102,13 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
 
     QStringList commands;
     for (const PasswordStep& s : steps) commands << s.command;
+    const bool renices = !steps.empty() && steps.front().step == Step::topPriority;
+    if (renices) changes_->willRenice(pids);
     const AdminBatchResult batch = runAdminBatch(runner_, commands);
 
     QStringList lines;
     if (batch.notRun) {
+        if (renices) changes_->niceRestored(pids);
         lines << QStringLiteral("⚠︎ Password steps skipped: ") + *batch.message;
     } else {
         // Only the steps that really succeeded are marked done and recorded for undo.
@@ -130,9 +141,9 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
         for (const ProcessSample& sample : samples) {
             if (leaveAlone.contains(sample.pid) || sample.cpuPercentOfMac < 2.0) continue;
             if (appKind(sample.name) || !isHoldable(sample.name)) continue;
-            if (control_.setBackground(sample.pid, true)) {
+            if (changes_->setBackground(sample.pid, true)) {
                 appendOnce(backgroundedPIDs, sample.pid);
-            } else if (control_.setNice(sample.pid, 10)) {
+            } else if (changes_->setNice(sample.pid, 10)) {
                 appendOnce(loweredPIDs, sample.pid);
             } else {
                 continue;
@@ -182,7 +193,7 @@ QStringList AIOptimizer::pauseHelpers(const std::vector<ProcessSample>& samples,
     for (const ProcessSample& sample : samples) {
         if (leaveAlone.contains(sample.pid) || contains(backgroundedPIDs, sample.pid)) continue;
         const std::optional<QString> helper = helperName(sample.name);
-        if (!helper || !control_.setBackground(sample.pid, true)) continue;
+        if (!helper || !changes_->setBackground(sample.pid, true)) continue;
         backgroundedPIDs.push_back(sample.pid);
         remember(sample.pid);
         pausedHelperNames[sample.pid] = *helper;
@@ -205,7 +216,7 @@ std::pair<QStringList, QStringList> AIOptimizer::maintain(const std::vector<std:
                 continue;
             if (appKind(sample.name) || !isHoldable(sample.name) || helperName(sample.name)) continue;
             // Upkeep never falls back to a nice value: that would need a password to undo.
-            if (!control_.setBackground(sample.pid, true)) continue;
+            if (!changes_->setBackground(sample.pid, true)) continue;
             backgroundedPIDs.push_back(sample.pid);
             remember(sample.pid);
             const QString name = appName(sample.name);
@@ -227,15 +238,17 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     // A top priority the process refuses to give up without the password (another
     // user's process) is kept until a restore with the password puts it back.
     for (std::int32_t pid : boostedPIDs)
-        if (sameProcess(pid) && !control_.setNice(pid, 0)) appendOnce(refusedPIDs_, pid);
+        if (sameProcess(pid) && !changes_->setNice(pid, 0)) appendOnce(refusedPIDs_, pid);
     boostedPIDs.clear();
     std::vector<std::int32_t> refused;
     for (std::int32_t pid : refusedPIDs_)
         if (sameProcess(pid)) refused.push_back(pid);
-    if (refused.empty()) refusedPIDs_.clear();
+    if (refused.empty()) {
+        changes_->niceRestored(refusedPIDs_);
+        refusedPIDs_.clear();
+    }
 
-    for (std::int32_t pid : backgroundedPIDs)
-        if (sameProcess(pid)) control_.setBackground(pid, false);
+    for (std::int32_t pid : backgroundedPIDs) changes_->setBackground(pid, false);
     backgroundedPIDs.clear();
     heldBackNames.clear();
     pausedHelperNames.clear();
@@ -245,7 +258,10 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     std::vector<std::int32_t> lowered;
     for (std::int32_t pid : loweredPIDs)
         if (sameProcess(pid)) lowered.push_back(pid);
-    if (lowered.empty()) loweredPIDs.clear();
+    if (lowered.empty()) {
+        changes_->niceRestored(loweredPIDs);
+        loweredPIDs.clear();
+    }
 
     enum class Undo { boosted, lowered, gpuSwitch, gpuMemory, lowPower };
     std::vector<std::pair<Undo, QString>> undo;
@@ -276,8 +292,14 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     for (std::size_t i = 0; i < undo.size(); ++i) {
         if (!batch.succeeded[i]) continue;
         switch (undo[i].first) {
-        case Undo::boosted: refusedPIDs_.clear(); break;
-        case Undo::lowered: loweredPIDs.clear(); break;
+        case Undo::boosted:
+            changes_->niceRestored(refusedPIDs_);
+            refusedPIDs_.clear();
+            break;
+        case Undo::lowered:
+            changes_->niceRestored(loweredPIDs);
+            loweredPIDs.clear();
+            break;
         case Undo::gpuSwitch: changedGPUSwitch = false; break;
         case Undo::gpuMemory: changedGPUMemory = false; break;
         case Undo::lowPower: changedLowPower = false; break;
@@ -308,6 +330,12 @@ bool AIOptimizer::sameProcess(std::int32_t pid) const {
     if (recorded == startTimes_.end()) return false;
     const std::optional<ProcessInfo> info = source_.info(pid);
     return info && control_.isAlive(pid) && recorded->second == info->startTime;
+}
+
+void AIOptimizer::keepForPasswordUndo(std::int32_t pid, std::uint64_t startTime) {
+    appendOnce(refusedPIDs_, pid);
+    startTimes_[pid] = startTime;
+    changes_->adoptNice(pid, startTime);
 }
 
 void AIOptimizer::recordBoosted(const std::vector<std::int32_t>& pids) {

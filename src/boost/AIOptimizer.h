@@ -11,14 +11,17 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace tavimo {
 
+class ChangeJournal;
 class CommandRunner;
 class CommandTable;
+class ProcessChanges;
 struct HardwareInfo;
 struct ProcessInfo;
 class ProcessControl;
@@ -43,7 +46,9 @@ public:
                          const ProcessSource& source = defaultSource(),
                          const CommandTable& commands = defaultCommands(),
                          CommandRunner& runner = defaultRunner(),
-                         std::function<bool()> gpuSwitch = &AIOptimizer::hasGPUSwitch);
+                         std::function<bool()> gpuSwitch = &AIOptimizer::hasGPUSwitch,
+                         ChangeJournal* journal = nullptr);
+    ~AIOptimizer();
     AIOptimizer(const AIOptimizer&) = delete;
     AIOptimizer& operator=(const AIOptimizer&) = delete;
 
@@ -73,6 +78,9 @@ public:
     QStringList restore(bool allowPassword);
     bool isActive() const;
     bool needsPasswordToUndo() const;
+    // A top priority an earlier run left on a process that refuses to give it back
+    // without the password: the next restore with the password puts it back.
+    void keepForPasswordUndo(std::int32_t pid, std::uint64_t startTime);
 
     // --- class-level tables (BoostVocabulary) and figures ---
     // The GPU wired-memory limit in MB that a boost sets for this much memory (ramGB, 2^30 bytes each).
@@ -94,6 +102,7 @@ private:
     void forgetUnused();
 
     ProcessControl& control_;
+    std::unique_ptr<ProcessChanges> changes_;
     const ProcessSource& source_;
     const CommandTable& commands_;
     CommandRunner& runner_;

@@ -1,5 +1,6 @@
 #include "boost/CPULimiter.h"
 
+#include "boost/ChangeJournal.h"
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
 
@@ -25,9 +26,13 @@ struct CPULimiter::State {
     bool started = false;
     // The process itself, so that no signal ever reaches a later process with its id.
     std::unique_ptr<PinnedProcess> process;
+    ChangeJournal* journal = nullptr;
+    std::uint64_t startTime = 0;
 
+    // Every way out ends here: the process runs, and nothing of the limiter stands.
     void resume() {
         if (process) process->signal(SIGCONT);
+        if (journal) journal->remove(pid, startTime, ProcessChange::Kind::stopped);
     }
     void run();
 };
@@ -99,11 +104,16 @@ void CPULimiter::State::run() {
 CPULimiter::CPULimiter(std::int32_t pid, double limitPercent)
     : CPULimiter(pid, limitPercent, ProcessControl::system(), ProcessSource::system()) {}
 
-CPULimiter::CPULimiter(std::int32_t pid, double limitPercent, ProcessControl& control, const ProcessSource& source)
+CPULimiter::CPULimiter(std::int32_t pid, double limitPercent, ProcessControl& control, const ProcessSource& source,
+                       ChangeJournal* journal)
     : pid_(pid),
       coreCount_(std::max(1, source.activeProcessorCount())),
       state_(std::make_shared<State>(pid, coreCount_, limitPercent)) {
     state_->process = control.pin(pid);
+    const std::optional<ProcessInfo> info = source.info(pid);
+    if (!info) state_->process.reset();  // cannot be told apart later: left alone
+    else state_->startTime = info->startTime;
+    state_->journal = journal;
 }
 
 CPULimiter::~CPULimiter() { stop(); }
@@ -115,6 +125,13 @@ void CPULimiter::start() {
         state_->started = true;
         if (!state_->process) return;  // gone already: nothing to cap
         state_->running = true;
+        if (state_->journal) {
+            ProcessChange stopped;
+            stopped.pid = pid_;
+            stopped.startTime = state_->startTime;
+            stopped.kind = ProcessChange::Kind::stopped;
+            state_->journal->add(stopped);
+        }
     }
     // Should this program end while the process is stopped, the guard resumes it.
     state_->process->resumeIfOwnerEnds();

@@ -6,6 +6,7 @@
 
 namespace tavimo {
 
+class ChangeJournal;
 class PinnedProcess;
 class ProcessControl;
 class ProcessSource;
@@ -21,7 +22,10 @@ public:
 
     // `limitPercent` is a share of the whole machine: 100 = every core busy.
     CPULimiter(std::int32_t pid, double limitPercent);
-    CPULimiter(std::int32_t pid, double limitPercent, ProcessControl& control, const ProcessSource& source);
+    // `journal`: where the stopped process is noted while the limiter runs, so that a
+    // launch after a crash resumes it; none keeps no journal.
+    CPULimiter(std::int32_t pid, double limitPercent, ProcessControl& control, const ProcessSource& source,
+               ChangeJournal* journal = nullptr);
     // Stops the limiter (the process is left running) and lets its thread end by itself.
     ~CPULimiter();
     CPULimiter(const CPULimiter&) = delete;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <climits>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,22 @@ public:
     virtual bool resumeIfOwnerEnds() = 0;
 };
 
+// How a process was moved to background priority, with what was there before: enough
+// to put it back, in this run or, from the journal, in the next.
+struct BackgroundChange {
+    enum class Way {
+        unitWeight,  // the CPU weight of the process's own unit
+        ownScope,    // a scope of its own with a low weight, made beside its unit
+        ownGroup,    // a control group of the app's own with a low weight
+    };
+    Way way = Way::unitWeight;
+    QString unit;  // the unit whose weight changed, or the scope or group (path) made
+    QString from;  // ownScope: the unit it came from; ownGroup: the group (path) it came from
+    // The weight before (the unit's own weight for a scope); UINT64_MAX = none set.
+    std::uint64_t earlierWeight = UINT64_MAX;
+    bool operator==(const BackgroundChange&) const = default;
+};
+
 // Changes to other processes' scheduling, and the few signals the boost sends.
 // Every call is one attempt; false means the system refused it.
 class ProcessControl {
@@ -32,9 +49,15 @@ public:
 
     // The nice value of the whole process.
     virtual bool setNice(std::int32_t pid, int value) = 0;
-    // Background priority: the whole process runs only when the machine has time to
-    // spare, and can be given its normal priority back without a password.
-    virtual bool setBackground(std::int32_t pid, bool on) = 0;
+    // The nice value of the process; none when it cannot be read.
+    virtual std::optional<int> niceValue(std::int32_t pid) const = 0;
+    // Background priority: the whole process gives its CPU share to the others, and can
+    // be given its normal priority back without a password. Planned first, without
+    // changing anything (none where the platform has no way for this process), so that
+    // the plan can be written down before it is carried out.
+    virtual std::optional<BackgroundChange> planBackground(std::int32_t pid) = 0;
+    virtual bool applyBackground(std::int32_t pid, const BackgroundChange& change) = 0;
+    virtual bool undoBackground(std::int32_t pid, const BackgroundChange& change) = 0;
     // The process exists (signal 0 reaches it, or is refused only for want of permission).
     virtual bool isAlive(std::int32_t pid) const = 0;
     // SIGTERM.

@@ -253,14 +253,13 @@ TEST(AppModelFrontmost, FinderInFrontAtStartIsNoUserApp) {
 TEST(AppModelRestore, PutsBackWhatNeedsNoPassword) {
     AppModelFixture f;
     auto model = f.make();
-    for (const AppModel::PID pid : {55, 56, 77, 78, 79}) f.processes.add(pid, "/x/app");
-    AppModelAccess::awayBackgrounded(*model) = {55};
+    for (const AppModel::PID pid : {77, 78, 79}) f.processes.add(pid, "/x/app");
     model->setBoostedPIDs({77, 78, 79});
     // 79 ended and its id now names another process: that one is left alone.
     f.processes.entries[79].info->startTime = 2;
     model->restoreAll();
     using C = FakeProcessControl::Change;
-    const std::vector<C> expected = {{55, C::background, 0}, {77, C::nice, 0}, {78, C::nice, 0}};
+    const std::vector<C> expected = {{77, C::nice, 0}, {78, C::nice, 0}};
     EXPECT_EQ(f.control.changes, expected);
     EXPECT_TRUE(f.runner.adminCalls.empty());
 }

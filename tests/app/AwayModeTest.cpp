@@ -192,3 +192,15 @@ TEST(AwayMode, QuitPutsTheBackgroundedBack) {
     h.hub().restoreAll();
     EXPECT_FALSE(h.control.background.count(310));
 }
+
+// A backgrounded process that ended, its id now another process's: the quit leaves
+// that one alone.
+TEST(AwayMode, QuitLeavesAReusedIdAlone) {
+    AwayHub h;
+    h.run(310, QStringLiteral("Mail"), 5);
+    h.hub().tick();
+    ASSERT_TRUE(h.control.background.count(310));
+    h.processes.entries[310].info->startTime = 2;
+    h.hub().restoreAll();
+    EXPECT_TRUE(h.control.undone.empty());
+}

@@ -1,4 +1,5 @@
 #include "app/BoostHub.h"
+#include "boost/LeftChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,43 @@ TEST(ManualBoost, UpkeepHoldsBackNewlyBusyApps) {
     EXPECT_EQ(h.control.background.count(310) + h.control.background.count(311), 2u);
     EXPECT_EQ(h.logCount("Mail, Chat got busy – held back"), 1);
     EXPECT_EQ(h.hub().stats().appsHeldBack, heldBefore + 2);
+}
+
+// A launch after a crash: it says what it put back, and the top priority another user's
+// process keeps until the password is given waits for Turn off Boost.
+TEST(ManualBoost, ChangesLeftByACrashedRun) {
+    BoostHub h;
+    h.run(22, QStringLiteral("ollama"), 0);
+    h.control.refuseNice = {22};
+    LeftChanges left;
+    left.undone = 2;
+    ProcessChange boosted;
+    boosted.pid = 22;
+    boosted.startTime = 1;
+    left.needPassword = {boosted};
+    h.hub().takeLeftChanges(left);
+
+    const std::vector<ActivityEvent>& log = h.hub().activity();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0].text, "Some changes from before the app last quit unexpectedly still need your password – click "
+                           "Restore normal");
+    EXPECT_EQ(log[0].icon, "exclamationmark.triangle");
+    EXPECT_EQ(log[0].kind, ActivityEvent::Kind::warn);
+    EXPECT_EQ(log[1].text, "Put back what was left changed when the app last quit unexpectedly");
+    EXPECT_EQ(log[1].icon, "arrow.uturn.backward");
+    EXPECT_EQ(log[1].kind, ActivityEvent::Kind::done);
+    EXPECT_TRUE(h.hub().pendingPasswordUndo());
+
+    h.hub().turnBoostOff();
+    ASSERT_EQ(h.runner.adminCalls.size(), 1u);
+    EXPECT_TRUE(h.runner.adminCalls[0].contains(QStringLiteral("/usr/bin/renice -n 0 -p 22")));
+    EXPECT_FALSE(h.hub().pendingPasswordUndo());
+}
+
+TEST(ManualBoost, NothingLeftByTheLastRunLogsNothing) {
+    BoostHub h;
+    const auto before = h.hub().activity().size();
+    h.hub().takeLeftChanges(LeftChanges{});
+    EXPECT_EQ(h.hub().activity().size(), before);
+    EXPECT_FALSE(h.hub().pendingPasswordUndo());
 }

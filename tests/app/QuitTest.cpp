@@ -37,10 +37,8 @@ TEST(Quit, EachQuitSignalRunsTheQuitWork) {
     for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
         AppModelFixture f;
         auto model = f.make();
-        f.processes.add(55, "/x/away");
         f.processes.add(77, "/x/boosted");
         model->setBoostedPIDs({77});
-        AppModelAccess::awayBackgrounded(*model) = {55};
         bool ran = false;
         QuitSignals::install([&] {
             AppDelegate::applicationWillTerminate(*model);
@@ -49,7 +47,7 @@ TEST(Quit, EachQuitSignalRunsTheQuitWork) {
         ASSERT_EQ(raise(signo), 0);
         ASSERT_TRUE(processEventsUntil([&] { return ran; })) << signo;
         using C = FakeProcessControl::Change;
-        EXPECT_EQ(f.control.changes, (std::vector<C>{{55, C::background, 0}, {77, C::nice, 0}})) << signo;
+        EXPECT_EQ(f.control.changes, (std::vector<C>{{77, C::nice, 0}})) << signo;
     }
     QuitSignals::install({});
 }

@@ -1,7 +1,14 @@
 #include "boost/CPULimiter.h"
+#include "boost/ChangeJournal.h"
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
 #include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/prctl.h>
 
 #include <gtest/gtest.h>
 
@@ -182,4 +189,60 @@ TEST(CPULimiter, AbnormalEndOfTheOwnerResumesTheProcess) {
     // And it stays running: nothing is left that could stop it again.
     std::this_thread::sleep_for(150ms);
     EXPECT_NE(ChildProcess::state(target.pid()), 'T');
+}
+
+namespace {
+
+// Kills every process named `name`, as `pkill -9 -x name` would.
+void killByName(const QByteArray& name) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        if (!ok) continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ::kill(pid, SIGKILL);
+    }
+}
+
+} // namespace
+
+// A kill of the app by its name (pkill -9, killall -9) while the limiter holds the
+// process stopped: the guard has a name of its own, outlives it, and resumes the process.
+TEST(CPULimiter, KillByTheAppsNameResumesTheProcess) {
+    ChildProcess target(ChildProcess::busyLoop());
+    const QByteArray name = QByteArray("tvm-owner-") + QByteArray::number(::getpid() % 100000);
+    const pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0) {
+        ::prctl(PR_SET_NAME, name.constData(), 0, 0, 0);
+        CPULimiter limiter(target.pid(), 1.0);
+        limiter.start();
+        for (int i = 0; i < 5000 && ChildProcess::state(target.pid()) != 'T'; ++i) ::usleep(1000);
+        if (ChildProcess::state(target.pid()) != 'T') ::_exit(1);
+        killByName(name);
+        ::_exit(2);  // not reached: the kill took this process too
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(owner, &status, 0), owner);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the owner never caught the process stopped, or outlived its kill";
+    EXPECT_TRUE(eventually([&] { return ChildProcess::state(target.pid()) != 'T'; }, 1000ms))
+        << "the process must run again within a second";
+}
+
+// While it runs, the limiter's stopped process is on the journal; once it ends, not.
+TEST(CPULimiter, JournalHoldsTheStoppedProcessWhileItRuns) {
+    test::TempDir dir;
+    ChangeJournal journal(dir.file(QStringLiteral("j.json")), QStringLiteral("boot"));
+    ChildProcess child(ChildProcess::busyLoop());
+    {
+        CPULimiter limiter(child.pid(), 10.0, ProcessControl::system(), ProcessSource::system(), &journal);
+        limiter.start();
+        const std::vector<ProcessChange> entries = journal.entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].pid, child.pid());
+        EXPECT_EQ(entries[0].kind, ProcessChange::Kind::stopped);
+        EXPECT_EQ(entries[0].startTime, ProcessSource::system().info(child.pid())->startTime);
+        limiter.stop();
+        EXPECT_TRUE(journal.entries().empty());
+    }
 }

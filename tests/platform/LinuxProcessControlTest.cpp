@@ -17,11 +17,6 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-int ioprioClass(pid_t pid) {
-    const long value = ::syscall(SYS_ioprio_get, 1, pid);
-    return value < 0 ? -1 : int(value >> 13);
-}
-
 // Waits (briefly) for a state change that a signal causes in another process.
 bool becomes(pid_t pid, bool stopped) {
     for (int i = 0; i < 200; ++i) {
@@ -33,34 +28,22 @@ bool becomes(pid_t pid, bool stopped) {
 
 } // namespace
 
-// The point of this form of background priority: its owner can set it and take it
-// back again without any privilege.
-TEST(LinuxProcessControl, BackgroundPriorityIsUndoneWithoutPrivileges) {
-    const bool root = ::geteuid() == 0;
-    ChildProcess target(root ? QList<QByteArray>{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                                 "--clear-groups", "/bin/sleep", "30"}
-                             : QList<QByteArray>{"/bin/sleep", "30"});
-    ASSERT_GT(target.pid(), 0);
-    // Let setpriv hand over to sleep before the uid is relied on.
-    for (int i = 0; i < 200 && ChildProcess::state(target.pid()) != 'S'; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-
+// Where no user manager runs and the control-group tree cannot be written (an
+// ordinary user on a machine without a desktop session), there is no background
+// priority: the call fails, so the caller's own fallback runs.
+TEST(LinuxProcessControl, NoWayToHoldBackFailsTheCall) {
+    ChildProcess target({"/bin/sleep", "30"});
     const pid_t checker = ::fork();
     ASSERT_GE(checker, 0);
     if (checker == 0) {
-        if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(100);
-        LinuxProcessControl control;
-        int failures = 0;
-        if (!control.setBackground(target.pid(), true)) failures |= 1;
-        if (::sched_getscheduler(target.pid()) != SCHED_BATCH || ioprioClass(target.pid()) != 3) failures |= 2;
-        if (!control.setBackground(target.pid(), false)) failures |= 4;
-        if (::sched_getscheduler(target.pid()) != SCHED_OTHER || ioprioClass(target.pid()) != 0) failures |= 8;
-        ::_exit(failures);
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(100);
+        LinuxProcessControl control(QStringLiteral("/proc"), nullptr);
+        ::_exit(control.planBackground(target.pid()) ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(checker, &status, 0), checker);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "bit 1 set, 2 state, 4 clear, 8 state after clear; 100 no drop";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 a plan without any way; 100 no drop";
 }
 
 TEST(LinuxProcessControl, NiceAppliesToTheProcessAndGoneProcessesFail) {
@@ -69,12 +52,13 @@ TEST(LinuxProcessControl, NiceAppliesToTheProcessAndGoneProcessesFail) {
     ASSERT_TRUE(control.setNice(target.pid(), 10));
     errno = 0;
     EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(target.pid())), 10);
+    EXPECT_EQ(control.niceValue(target.pid()), 10);
     EXPECT_TRUE(control.isAlive(target.pid()));
     const pid_t gone = target.pid();
     target.end();
     EXPECT_FALSE(control.isAlive(gone));
     EXPECT_FALSE(control.setNice(gone, 10));
-    EXPECT_FALSE(control.setBackground(gone, true));
+    EXPECT_FALSE(control.niceValue(gone));
     EXPECT_EQ(control.pin(gone), nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ProcessControl.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -20,17 +21,32 @@ public:
     };
 
     bool setNice(std::int32_t pid, int value) override {
+        if (beforeChange) beforeChange();
         if (refuseNice.count(pid)) return false;
         changes.push_back({pid, Change::nice, value});
         nice[pid] = value;
         return true;
     }
-    bool setBackground(std::int32_t pid, bool on) override {
+    std::optional<int> niceValue(std::int32_t pid) const override {
+        const auto it = nice.find(pid);
+        return it == nice.end() ? 0 : it->second;
+    }
+    std::optional<BackgroundChange> planBackground(std::int32_t pid) override {
+        if (refuseBackground.count(pid)) return std::nullopt;
+        return BackgroundChange{BackgroundChange::Way::unitWeight, QStringLiteral("unit-%1").arg(pid), QString(), 100};
+    }
+    bool applyBackground(std::int32_t pid, const BackgroundChange& change) override {
+        if (beforeChange) beforeChange();
         if (refuseBackground.count(pid)) return false;
-        changes.push_back({pid, Change::background, on ? 1 : 0});
-        if (on) background.insert(pid);
-        else background.erase(pid);
+        changes.push_back({pid, Change::background, 1});
+        background.insert(pid);
+        applied[pid] = change;
         return true;
+    }
+    bool undoBackground(std::int32_t pid, const BackgroundChange& change) override {
+        changes.push_back({pid, Change::background, 0});
+        undone.push_back(change);
+        return background.erase(pid) > 0 || undoAlwaysWorks;
     }
     bool isAlive(std::int32_t pid) const override { return alive.count(pid) > 0; }
     bool terminate(std::int32_t pid) override {
@@ -49,11 +65,17 @@ public:
     std::vector<Change> changes;
     std::map<std::int32_t, int> nice;
     std::set<std::int32_t> background;
+    std::map<std::int32_t, BackgroundChange> applied;
+    std::vector<BackgroundChange> undone;
+    // Undoes work for processes this fake never moved (a change left by an earlier run).
+    bool undoAlwaysWorks = false;
     std::set<std::int32_t> alive;
     std::set<std::int32_t> refuseNice;
     std::set<std::int32_t> refuseBackground;
     std::vector<std::pair<QString, QStringList>> started;
     bool failStart = false;
+    // Called as each change is about to be made.
+    std::function<void()> beforeChange;
     std::int32_t nextPID = 9000;
 };
 

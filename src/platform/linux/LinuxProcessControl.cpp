@@ -1,11 +1,14 @@
 #include "platform/linux/LinuxProcessControl.h"
 
+#include "platform/linux/CpuWeightBackground.h"
+#include "platform/linux/DBusSystemdUserManager.h"
+
 #include <QDir>
 #include <QProcess>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -21,46 +24,12 @@ namespace tavimo {
 
 namespace {
 
-// The I/O priority calls have no libc wrapper.
-constexpr int kIoprioWhoProcess = 1;
-constexpr int kIoprioClassShift = 13;
-constexpr int kIoprioClassIdle = 3;
-
-int ioprioSet(pid_t tid, int value) {
-    return int(::syscall(SYS_ioprio_set, kIoprioWhoProcess, tid, value));
-}
+constexpr char kGuardName[] = "limiter-guard";
 
 int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 
 int pidfdSignal(int pidfd, int signo) {
     return int(::syscall(SYS_pidfd_send_signal, pidfd, signo, nullptr, 0));
-}
-
-// Background priority here is the batch CPU policy plus the idle I/O class: both can
-// be set and cleared again by the process's owner without any privilege, which is
-// what makes the change undoable without a password. (The idle CPU policy cannot be
-// left again by an unprivileged user under the default nice limit.) Only threads on
-// the normal policy are moved, and only batch threads are moved back, so real-time
-// threads (audio) are never touched.
-bool setThreadBackground(pid_t tid, bool on) {
-    const int policy = ::sched_getscheduler(tid);
-    if (policy < 0) return false;
-    const int from = on ? SCHED_OTHER : SCHED_BATCH;
-    const int to = on ? SCHED_BATCH : SCHED_OTHER;
-    if (policy == from) {
-        sched_param param{};
-        if (::sched_setscheduler(tid, to, &param) != 0) return false;
-    } else if (policy != to) {
-        return true;
-    }
-    if (ioprioSet(tid, on ? (kIoprioClassIdle << kIoprioClassShift) : 0) != 0) {
-        if (policy == from) {
-            sched_param param{};
-            ::sched_setscheduler(tid, from, &param);
-        }
-        return false;
-    }
-    return true;
 }
 
 class LinuxPinnedProcess final : public PinnedProcess {
@@ -117,6 +86,8 @@ private:
     [[noreturn]] void runGuard(int readEnd, int writeEnd) {
         ::close(writeEnd);
         ::setsid();  // away from the terminal's interrupt, which would end it with us
+        // A name of its own, so that a kill by the app's name (pkill, killall) leaves it.
+        ::prctl(PR_SET_NAME, kGuardName, 0, 0, 0);
         const int lo = std::min(readEnd, pidfd_);
         const int hi = std::max(readEnd, pidfd_);
         if (lo > 0) ::syscall(SYS_close_range, 0u, unsigned(lo - 1), 0u);
@@ -141,6 +112,20 @@ private:
 
 LinuxProcessControl::LinuxProcessControl(QString procRoot) : root_(std::move(procRoot)) {}
 
+LinuxProcessControl::LinuxProcessControl(QString procRoot, std::unique_ptr<SystemdUserManager> manager)
+    : root_(std::move(procRoot)), manager_(std::move(manager)), managerAsked_(true) {}
+
+LinuxProcessControl::~LinuxProcessControl() = default;
+
+CpuWeightBackground& LinuxProcessControl::background() {
+    if (!managerAsked_) {
+        managerAsked_ = true;
+        manager_ = DBusSystemdUserManager::connect();
+    }
+    if (!background_) background_ = std::make_unique<CpuWeightBackground>(manager_.get(), root_);
+    return *background_;
+}
+
 std::vector<std::int32_t> LinuxProcessControl::threads(std::int32_t pid) const {
     std::vector<std::int32_t> tids{pid};
     const QDir dir(root_ + QStringLiteral("/%1/task").arg(pid));
@@ -161,12 +146,24 @@ bool LinuxProcessControl::setNice(std::int32_t pid, int value) {
     return true;
 }
 
-bool LinuxProcessControl::setBackground(std::int32_t pid, bool on) {
-    if (pid <= 0) return false;
-    const std::vector<std::int32_t> tids = threads(pid);
-    if (!setThreadBackground(pid, on)) return false;
-    for (std::size_t i = 1; i < tids.size(); ++i) setThreadBackground(tids[i], on);
-    return true;
+std::optional<int> LinuxProcessControl::niceValue(std::int32_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    errno = 0;
+    const int value = ::getpriority(PRIO_PROCESS, id_t(pid));
+    if (value == -1 && errno != 0) return std::nullopt;
+    return value;
+}
+
+std::optional<BackgroundChange> LinuxProcessControl::planBackground(std::int32_t pid) {
+    return background().plan(pid);
+}
+
+bool LinuxProcessControl::applyBackground(std::int32_t pid, const BackgroundChange& change) {
+    return pid > 0 && background().apply(pid, change);
+}
+
+bool LinuxProcessControl::undoBackground(std::int32_t pid, const BackgroundChange& change) {
+    return pid > 0 && background().undo(pid, change);
 }
 
 bool LinuxProcessControl::isAlive(std::int32_t pid) const {

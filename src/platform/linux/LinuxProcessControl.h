@@ -1,17 +1,30 @@
 #pragma once
 
 #include "platform/ProcessControl.h"
+#include "platform/linux/SystemdUserManager.h"
+
+#include <memory>
 
 namespace tavimo {
 
+class CpuWeightBackground;
+
 // Scheduling changes through the kernel's own calls, applied to every thread of a
-// process (Linux sets priorities per thread).
+// process (Linux sets priorities per thread); background priority through the CPU
+// weight of control groups (CpuWeightBackground).
 class LinuxProcessControl final : public ProcessControl {
 public:
+    // `manager`: the user's systemd manager; left out, the session bus's is asked for
+    // at the first background change.
     explicit LinuxProcessControl(QString procRoot = QStringLiteral("/proc"));
+    LinuxProcessControl(QString procRoot, std::unique_ptr<SystemdUserManager> manager);
+    ~LinuxProcessControl() override;
 
     bool setNice(std::int32_t pid, int value) override;
-    bool setBackground(std::int32_t pid, bool on) override;
+    std::optional<int> niceValue(std::int32_t pid) const override;
+    std::optional<BackgroundChange> planBackground(std::int32_t pid) override;
+    bool applyBackground(std::int32_t pid, const BackgroundChange& change) override;
+    bool undoBackground(std::int32_t pid, const BackgroundChange& change) override;
     bool isAlive(std::int32_t pid) const override;
     bool terminate(std::int32_t pid) override;
     std::optional<std::int32_t> startDetached(const QString& program, const QStringList& arguments) override;
@@ -22,7 +35,12 @@ private:
     // thread list cannot be read.
     std::vector<std::int32_t> threads(std::int32_t pid) const;
 
+    CpuWeightBackground& background();
+
     QString root_;
+    std::unique_ptr<SystemdUserManager> manager_;
+    bool managerAsked_ = false;
+    std::unique_ptr<CpuWeightBackground> background_;
 };
 
 } // namespace tavimo

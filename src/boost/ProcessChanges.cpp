@@ -1,0 +1,85 @@
+#include "boost/ProcessChanges.h"
+
+#include "boost/ChangeJournal.h"
+#include "platform/ProcessSource.h"
+
+namespace tavimo {
+
+ProcessChanges::ProcessChanges(ProcessControl& control, const ProcessSource& source, ChangeJournal* journal)
+    : control_(control), source_(source), journal_(journal) {}
+
+bool ProcessChanges::setBackground(std::int32_t pid, bool on) {
+    if (!on) {
+        const auto it = background_.find(pid);
+        if (it == background_.end()) return false;
+        const Held held = it->second;
+        background_.erase(it);
+        const std::optional<ProcessInfo> info = source_.info(pid);
+        const bool same = info && info->startTime == held.startTime;
+        const bool undone = same && control_.undoBackground(pid, held.change);
+        // A process that has gone takes its change with it.
+        if (journal_ && (undone || !same)) journal_->remove(pid, held.startTime, ProcessChange::Kind::background);
+        return undone;
+    }
+    const std::optional<ProcessInfo> info = source_.info(pid);
+    if (!info) return false;
+    const std::optional<BackgroundChange> change = control_.planBackground(pid);
+    if (!change) return false;
+    ProcessChange entry;
+    entry.pid = pid;
+    entry.startTime = info->startTime;
+    entry.kind = ProcessChange::Kind::background;
+    entry.background = *change;
+    if (journal_) journal_->add(entry);
+    if (!control_.applyBackground(pid, *change)) {
+        if (journal_) journal_->remove(pid, info->startTime, ProcessChange::Kind::background);
+        return false;
+    }
+    background_[pid] = Held{info->startTime, *change};
+    return true;
+}
+
+bool ProcessChanges::journalNice(std::int32_t pid) {
+    const std::optional<ProcessInfo> info = source_.info(pid);
+    if (!info) return false;
+    if (const auto it = reniced_.find(pid); it != reniced_.end() && it->second == info->startTime) return false;
+    reniced_[pid] = info->startTime;
+    if (!journal_) return true;
+    ProcessChange entry;
+    entry.pid = pid;
+    entry.startTime = info->startTime;
+    entry.kind = ProcessChange::Kind::nice;
+    entry.earlierNice = control_.niceValue(pid).value_or(0);
+    journal_->add(entry);
+    return true;
+}
+
+bool ProcessChanges::setNice(std::int32_t pid, int value) {
+    // Setting the normal value back is the undo itself; anything else is a change.
+    if (value == 0 && reniced_.count(pid)) {
+        if (!control_.setNice(pid, 0)) return false;
+        niceRestored({pid});
+        return true;
+    }
+    const bool first = journalNice(pid);
+    const bool done = control_.setNice(pid, value);
+    if (!done && first) niceRestored({pid});
+    return done;
+}
+
+void ProcessChanges::adoptNice(std::int32_t pid, std::uint64_t startTime) { reniced_[pid] = startTime; }
+
+void ProcessChanges::willRenice(const std::vector<std::int32_t>& pids) {
+    for (std::int32_t pid : pids) journalNice(pid);
+}
+
+void ProcessChanges::niceRestored(const std::vector<std::int32_t>& pids) {
+    for (std::int32_t pid : pids) {
+        const auto it = reniced_.find(pid);
+        if (it == reniced_.end()) continue;
+        if (journal_) journal_->remove(pid, it->second, ProcessChange::Kind::nice);
+        reniced_.erase(it);
+    }
+}
+
+} // namespace tavimo

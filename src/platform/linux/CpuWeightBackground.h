@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/ProcessControl.h"
+
+#include <QString>
+#include <optional>
+
+namespace tavimo {
+
+class SystemdUserManager;
+
+// Background priority on Linux: a low CPU weight for the process's control group, which
+// really gives its CPU share to the rest and is undone by the same user without a
+// password. Through the user's systemd manager where it runs: the weight of the
+// process's unit when the process has the unit to itself, else a scope of its own
+// (moved back at undo where the manager allows). Where no manager owns the process but
+// the control-group tree is writable (a delegated subtree, or as root): a group of the
+// app's own beside the process's group. Otherwise there is no way, and no plan.
+class CpuWeightBackground {
+public:
+    // `manager`: none where no user manager answers. The roots are for tests.
+    explicit CpuWeightBackground(SystemdUserManager* manager, QString procRoot = QStringLiteral("/proc"),
+                                 QString mountInfo = QStringLiteral("/proc/self/mountinfo"));
+
+    std::optional<BackgroundChange> plan(std::int32_t pid) const;
+    bool apply(std::int32_t pid, const BackgroundChange& change);
+    bool undo(std::int32_t pid, const BackgroundChange& change);
+
+    // The weight a held-back unit gets: systemd's lowest. A control group of our own
+    // gets the lowest its hierarchy allows.
+    static constexpr std::uint64_t kLowWeight = 1;
+    // The scope or group made for one process.
+    static QString ownName(std::int32_t pid);
+
+private:
+    std::optional<BackgroundChange> planUnit(std::int32_t pid) const;
+    std::optional<BackgroundChange> planGroup(std::int32_t pid) const;
+    bool ours(std::int32_t pid, const BackgroundChange& change) const;
+    bool moveToGroup(const QString& group, std::int32_t pid) const;
+
+    SystemdUserManager* manager_;
+    QString procRoot_;
+    QString mountInfo_;
+};
+
+} // namespace tavimo

@@ -1,0 +1,136 @@
+#include "platform/linux/CpuWeightBackground.h"
+#include "platform/linux/LinuxProcessControl.h"
+#include "support/ChildProcess.h"
+#include "support/FakeSystemdUserManager.h"
+#include "support/QtPrinters.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace tavimo;
+using tavimo::test::ChildProcess;
+using tavimo::test::FakeSystemdUserManager;
+using tavimo::test::TempDir;
+
+namespace {
+
+const QString kNoMounts = QStringLiteral("/nonexistent/mountinfo");
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A process that has its unit to itself: the unit's weight goes down, and back to what
+// it was (here: none set) at undo.
+TEST(CpuWeightBackground, UnitOfItsOwnGetsALowWeight) {
+    FakeSystemdUserManager manager;
+    manager.units[QStringLiteral("app-gnome-blender-77.scope")] = {{77}, FakeSystemdUserManager::kDefaultWeight};
+    CpuWeightBackground background(&manager, QStringLiteral("/proc"), kNoMounts);
+
+    const std::optional<BackgroundChange> change = background.plan(77);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->way, BackgroundChange::Way::unitWeight);
+    EXPECT_EQ(change->unit, QStringLiteral("app-gnome-blender-77.scope"));
+    EXPECT_EQ(change->earlierWeight, FakeSystemdUserManager::kDefaultWeight);
+    EXPECT_TRUE(manager.calls.isEmpty()) << "a plan changes nothing";
+
+    ASSERT_TRUE(background.apply(77, *change));
+    EXPECT_EQ(manager.units[QStringLiteral("app-gnome-blender-77.scope")].weight, 1u);
+    ASSERT_TRUE(background.undo(77, *change));
+    EXPECT_EQ(manager.calls, (QStringList{"SetUnitProperties app-gnome-blender-77.scope CPUWeight=1",
+                                          "SetUnitProperties app-gnome-blender-77.scope CPUWeight=18446744073709551615"}));
+}
+
+// A process that shares its unit goes to a scope of its own in the same slice, and back
+// into its unit at undo; the others in the unit keep their weight throughout.
+TEST(CpuWeightBackground, SharedUnitGoesToAScopeOfItsOwnAndBack) {
+    FakeSystemdUserManager manager;
+    manager.units[QStringLiteral("vte-spawn-1.scope")] = {{40, 41}, 200, QStringLiteral("app-org.gnome.Terminal.slice")};
+    CpuWeightBackground background(&manager, QStringLiteral("/proc"), kNoMounts);
+
+    const std::optional<BackgroundChange> change = background.plan(41);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->way, BackgroundChange::Way::ownScope);
+    EXPECT_EQ(change->unit, QStringLiteral("tavimo-held-41.scope"));
+    EXPECT_EQ(change->from, QStringLiteral("vte-spawn-1.scope"));
+    EXPECT_EQ(change->earlierWeight, 200u);
+
+    ASSERT_TRUE(background.apply(41, *change));
+    EXPECT_EQ(manager.units[QStringLiteral("vte-spawn-1.scope")].weight, 200u);
+    EXPECT_EQ(manager.unitOfProcess(41), QStringLiteral("tavimo-held-41.scope"));
+    ASSERT_TRUE(background.undo(41, *change));
+    EXPECT_EQ(manager.unitOfProcess(41), QStringLiteral("vte-spawn-1.scope"));
+    EXPECT_EQ(manager.calls,
+              (QStringList{"StartTransientUnit tavimo-held-41.scope Slice=app-org.gnome.Terminal.slice PIDs=41 CPUWeight=1",
+                           "AttachProcessesToUnit vte-spawn-1.scope 41"}));
+}
+
+// Where the manager does not let the process back into its unit, its scope takes the
+// unit's earlier weight: it is no longer held back.
+TEST(CpuWeightBackground, ScopeKeepsTheEarlierWeightWhereAttachIsRefused) {
+    FakeSystemdUserManager manager;
+    manager.units[QStringLiteral("session.scope")] = {{40, 41}, 100};
+    manager.refuseAttach = true;
+    CpuWeightBackground background(&manager, QStringLiteral("/proc"), kNoMounts);
+    const std::optional<BackgroundChange> change = background.plan(41);
+    ASSERT_TRUE(change && background.apply(41, *change));
+    ASSERT_TRUE(background.undo(41, *change));
+    EXPECT_EQ(manager.unitOfProcess(41), QStringLiteral("tavimo-held-41.scope"));
+    EXPECT_EQ(manager.units[QStringLiteral("tavimo-held-41.scope")].weight, 100u);
+}
+
+// No manager knows the process and no control-group tree is there: no way, so the
+// caller's fallback runs.
+TEST(CpuWeightBackground, NoWayGivesNoPlan) {
+    FakeSystemdUserManager manager;
+    EXPECT_FALSE(CpuWeightBackground(&manager, QStringLiteral("/proc"), kNoMounts).plan(77));
+    EXPECT_FALSE(CpuWeightBackground(nullptr, QStringLiteral("/proc"), kNoMounts).plan(77));
+    EXPECT_FALSE(CpuWeightBackground(nullptr).plan(0));
+}
+
+// Where the tree is writable (as root), a real process goes to a group of the app's
+// own with the lowest weight, and back into its own group at undo.
+TEST(CpuWeightBackground, OwnGroupOnTheRealTree) {
+    ChildProcess child({"/bin/sleep", "30"});
+    CpuWeightBackground background(nullptr);
+    const std::optional<BackgroundChange> change = background.plan(child.pid());
+    if (!change) GTEST_SKIP() << "the control-group tree is not writable here";
+    ASSERT_EQ(change->way, BackgroundChange::Way::ownGroup);
+    EXPECT_EQ(QFileInfo(change->unit).fileName(), QStringLiteral("tavimo-held-%1").arg(child.pid()));
+    const QByteArray before = readAll(QStringLiteral("/proc/%1/cgroup").arg(child.pid()));
+
+    ASSERT_TRUE(background.apply(child.pid(), *change));
+    EXPECT_TRUE(readAll(change->unit + QStringLiteral("/cgroup.procs")).split('\n').contains(QByteArray::number(child.pid())));
+    const QByteArray weight = QFileInfo::exists(change->unit + QStringLiteral("/cpu.weight"))
+                                  ? readAll(change->unit + QStringLiteral("/cpu.weight"))
+                                  : readAll(change->unit + QStringLiteral("/cpu.shares"));
+    EXPECT_LE(weight.trimmed().toInt(), 2);
+
+    ASSERT_TRUE(background.undo(child.pid(), *change));
+    EXPECT_EQ(readAll(QStringLiteral("/proc/%1/cgroup").arg(child.pid())), before);
+    EXPECT_FALSE(QFileInfo::exists(change->unit)) << "the app's group is removed once empty";
+}
+
+// A record that names a scope or group the app never makes (a tampered journal) is
+// not acted on.
+TEST(CpuWeightBackground, UndoActsOnlyOnTheAppsOwnScopesAndGroups) {
+    FakeSystemdUserManager manager;
+    manager.units[QStringLiteral("important.service")] = {{1, 41}, 100};
+    CpuWeightBackground background(&manager, QStringLiteral("/proc"), kNoMounts);
+    BackgroundChange scope{BackgroundChange::Way::ownScope, QStringLiteral("important.service"),
+                           QStringLiteral("important.service"), 100};
+    EXPECT_FALSE(background.undo(41, scope));
+    BackgroundChange group{BackgroundChange::Way::ownGroup, QStringLiteral("/etc"), QStringLiteral("/tmp"), 0};
+    EXPECT_FALSE(background.undo(41, group));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc")));
+    EXPECT_TRUE(manager.calls.isEmpty());
+}
