@@ -26,10 +26,11 @@ struct CPULimiter::State {
     bool started = false;
     // The process itself, so that no signal ever reaches a later process with its id.
     std::unique_ptr<PinnedProcess> process;
-    ChangeJournal* journal = nullptr;
+    ChangeJournal* journal = nullptr;  // guarded by lock; none once stopped
     std::uint64_t startTime = 0;
 
     // Every way out ends here: the process runs, and nothing of the limiter stands.
+    // Called with `lock` held.
     void resume() {
         if (process) process->signal(SIGCONT);
         if (journal) journal->remove(pid, startTime, ProcessChange::Kind::stopped);
@@ -94,10 +95,8 @@ void CPULimiter::State::run() {
         }
     }
     // The process has gone (or its id names another one now).
-    {
-        std::lock_guard guard(lock);
-        running = false;
-    }
+    std::lock_guard guard(lock);
+    running = false;
     resume();
 }
 
@@ -148,6 +147,9 @@ void CPULimiter::stop() {
     std::lock_guard guard(state_->lock);
     state_->running = false;
     state_->resume();
+    // The loop's thread can outlive this limiter, and the journal need not: its entry
+    // is gone now, so the thread has no reason to reach it again.
+    state_->journal = nullptr;
 }
 
 void CPULimiter::setLimitPercent(double percent) {
