@@ -40,7 +40,7 @@ SmartGuard::SmartGuard(Services services, QObject* parent)
       control_(services.control ? *services.control : ProcessControl::system()),
       apps_(services.apps ? *services.apps : RunningApps::system()),
       performanceEnabled_(defaults().boolValue(performanceKey, true)),
-      lastBaselineSave_(clock_.now()) {
+      lastBaselineSave_(clock_.now().toUTC()) {
     if (const std::optional<QByteArray> data = defaults().data(QString::fromLatin1(baselineKey)))
         baselines_ = decodeBaselines(*data).value_or(std::map<QString, Baseline>{});
 }

@@ -50,7 +50,10 @@ const QSet<QString>& SmartGuard::skipNames() {
 }
 
 void SmartGuard::checkRunaways(const std::vector<ProcessSample>& processes, int cores, const std::set<PID>& excluded,
-                               const QDateTime& now, const LogFn& log) {
+                               const QDateTime& when, const LogFn& log) {
+    // Every date kept here is in UTC: arithmetic on local times asks the time zone
+    // database at each step, which cost more than reading the processes.
+    const QDateTime now = when.toUTC();
     const std::vector<Runaway> before = runaways_;
 
     std::set<PID> alive;
@@ -196,7 +199,7 @@ void SmartGuard::quit(const Runaway& runaway) {
 }
 
 void SmartGuard::ignoreToday(const Runaway& runaway) {
-    ignoredUntil_[runaway.name] = clock_.now().addSecs(qint64(kIgnoreSeconds));
+    ignoredUntil_[runaway.name] = clock_.now().toUTC().addSecs(qint64(kIgnoreSeconds));
     forget(runaway.pid);
 }
 

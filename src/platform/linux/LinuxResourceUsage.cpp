@@ -2,34 +2,41 @@
 
 #include "platform/linux/LinuxFiles.h"
 
+#include <charconv>
+
 namespace tavimo {
 
 namespace {
 
-// The number after "KEY:" on its own line, with the rest of the line (a unit) left out.
+// The number after "KEY:" at the start of a line (white space and a unit around it
+// left out), found without splitting the text: this runs for every process.
 std::optional<std::uint64_t> field(const QByteArray& text, const QByteArray& key) {
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith(key) || line.size() <= key.size() || line[key.size()] != ':') continue;
-        const QList<QByteArray> words = line.mid(key.size() + 1).simplified().split(' ');
-        bool ok = false;
-        const qulonglong value = words.value(0).toULongLong(&ok);
-        if (!ok) return std::nullopt;
-        return std::uint64_t(value);
+    const QByteArray tag = key + ':';
+    qsizetype at = tag.size();
+    if (!text.startsWith(tag)) {
+        at = text.indexOf('\n' + tag);
+        if (at < 0) return std::nullopt;
+        at += tag.size() + 1;
     }
-    return std::nullopt;
+    const char* p = text.constData() + at;
+    const char* end = text.constData() + text.size();
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    std::uint64_t value = 0;
+    const auto [last, ec] = std::from_chars(p, end, value);
+    if (ec != std::errc() || last == p) return std::nullopt;
+    return value;
 }
 
 } // namespace
 
-LinuxResourceUsage::LinuxResourceUsage(QString procRoot) : root_(std::move(procRoot)) {}
+LinuxResourceUsage::LinuxResourceUsage(const QString& procRoot) : rootBytes_(procRoot.toLocal8Bit()) {}
 
 ResourceUsage LinuxResourceUsage::usage(std::int32_t pid) const {
     if (pid <= 0) return {};
-    const QString folder = root_ + QLatin1Char('/') + QString::number(pid);
+    const QByteArray folder = rootBytes_ + '/' + QByteArray::number(pid);
     ResourceUsage out;
-    if (const auto status = linuxfs::readSmallFile(folder + QStringLiteral("/status")))
-        out.footprintBytes = parseFootprint(*status);
-    if (const auto io = linuxfs::readSmallFile(folder + QStringLiteral("/io"))) out.writtenBytes = parseWritten(*io);
+    if (const auto status = linuxfs::readSmallFile(folder + "/status")) out.footprintBytes = parseFootprint(*status);
+    if (const auto io = linuxfs::readSmallFile(folder + "/io")) out.writtenBytes = parseWritten(*io);
     return out;
 }
 

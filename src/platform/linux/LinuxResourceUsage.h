@@ -14,7 +14,7 @@ namespace tavimo {
 // reader: then only the footprint is known.
 class LinuxResourceUsage final : public ResourceUsageSource {
 public:
-    explicit LinuxResourceUsage(QString procRoot = QStringLiteral("/proc"));
+    explicit LinuxResourceUsage(const QString& procRoot = QStringLiteral("/proc"));
 
     ResourceUsage usage(std::int32_t pid) const override;
 
@@ -24,7 +24,7 @@ public:
     static std::optional<std::uint64_t> parseWritten(const QByteArray& io);
 
 private:
-    QString root_;
+    QByteArray rootBytes_;
 };
 
 } // namespace tavimo
