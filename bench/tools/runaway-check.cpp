@@ -16,9 +16,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <time.h>
-
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -27,11 +26,8 @@ using namespace tavimo;
 
 namespace {
 
-double threadCPUMicros() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
+// The program's CPU time; it runs one thread of its own.
+double cpuMicros() { return double(std::clock()) * 1e6 / CLOCKS_PER_SEC; }
 
 // Notices go nowhere: a bench posts none to the desktop.
 class NoNotices final : public LocalNotifications {
@@ -60,9 +56,9 @@ int main(int argc, char** argv) {
     std::vector<double> checks;
     for (int r = 0; r < rounds; ++r) {
         now = now.addSecs(5);
-        const double t = threadCPUMicros();
+        const double t = cpuMicros();
         guard.checkRunaways(processes, cores, {}, now, {});
-        checks.push_back(threadCPUMicros() - t);
+        checks.push_back(cpuMicros() - t);
     }
     std::sort(checks.begin(), checks.end());
     const double median = checks[checks.size() / 2];

@@ -2,9 +2,12 @@
 
 #include "boost/HourText.h"
 #include "platform/Clock.h"
+#include "boost/ChangeJournal.h"
+#include "boost/ProcessChanges.h"
 #include "platform/BootTime.h"
 #include "platform/Defaults.h"
 #include "platform/ProcessControl.h"
+#include "platform/ProcessSource.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +22,9 @@ MacLearning::MacLearning(Defaults* defaults, const Clock& clock, StartupServices
     : defaults_(defaults),
       clock_(clock),
       boot_(startup.boot ? *startup.boot : BootTime::system()),
-      control_(startup.control ? *startup.control : ProcessControl::system()),
+      changes_(std::make_unique<ProcessChanges>(startup.control ? *startup.control : ProcessControl::system(),
+                                                startup.source ? *startup.source : ProcessSource::system(),
+                                                startup.journal)),
       ownPID_(startup.ownPID ? startup.ownPID : PID(QCoreApplication::applicationPid())) {
     const std::optional<QByteArray> data = this->defaults().data(QString::fromLatin1(storeKey));
     if (!data) return;
@@ -27,8 +32,14 @@ MacLearning::MacLearning(Defaults* defaults, const Clock& clock, StartupServices
     else unreadable_ = data;
 }
 
+MacLearning::~MacLearning() = default;
+
 MacLearning& MacLearning::shared() {
-    static MacLearning instance(nullptr, Clock::system());
+    static MacLearning instance(nullptr, Clock::system(), [] {
+        StartupServices startup;
+        startup.journal = &ChangeJournal::shared();
+        return startup;
+    }());
     return instance;
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -18,9 +19,12 @@
 namespace tavimo {
 
 class BootTime;
+class ChangeJournal;
 class Clock;
 class Defaults;
+class ProcessChanges;
 class ProcessControl;
+class ProcessSource;
 
 // The app's memory of how each app behaves under a boost and of how this Mac
 // starts. Per app: boosts, the user's picks and early stops, workload samples and
@@ -39,6 +43,9 @@ public:
         const BootTime* boot = nullptr;
         ProcessControl* control = nullptr;
         PID ownPID = 0;  // 0: this process
+        const ProcessSource* source = nullptr;
+        // Where each login app held back is noted until it is let go; none keeps no journal.
+        ChangeJournal* journal = nullptr;
     };
 
     // One start-up as it is being watched; kept in memory only.
@@ -72,6 +79,7 @@ public:
     // `defaults` none: the shared store at each use.
     MacLearning(Defaults* defaults, const Clock& clock);
     MacLearning(Defaults* defaults, const Clock& clock, StartupServices startup);
+    ~MacLearning();
 
     static MacLearning& shared();
 
@@ -153,7 +161,7 @@ private:
     std::optional<QByteArray> unreadable_;
 
     const BootTime& boot_;
-    ProcessControl& control_;
+    std::unique_ptr<ProcessChanges> changes_;
     const PID ownPID_;
     std::optional<Watch> watch_;
     bool watchDone_ = false;

@@ -5,7 +5,7 @@
 #include "boost/BoostVocabulary.h"
 #include "platform/BootTime.h"
 #include "platform/Clock.h"
-#include "platform/ProcessControl.h"
+#include "boost/ProcessChanges.h"
 #include "sampling/JoinedNames.h"
 
 #include <QStringList>
@@ -110,14 +110,14 @@ std::optional<QString> MacLearning::startupTick(const std::vector<ProcessSample>
             w.names[key] = s.name;
         }
         if (candidates.count(key) && !w.calmOff && !w.calmed.count(s.pid) && s.pid != frontmost &&
-            !protectedPIDs.count(s.pid) && key != frontName && control_.setBackground(s.pid, true))
+            !protectedPIDs.count(s.pid) && key != frontName && changes_->setBackground(s.pid, true))
             w.calmed.emplace(s.pid, s.name);
     }
 
     // The user turned to a calmed app, or it became the boost's: it runs normally again.
     for (auto it = w.calmed.begin(); it != w.calmed.end();) {
         if (it->first == frontmost || it->second.toLower() == frontName || protectedPIDs.count(it->first)) {
-            control_.setBackground(it->first, false);
+            changes_->setBackground(it->first, false);
             it = w.calmed.erase(it);
         } else {
             ++it;
@@ -185,7 +185,7 @@ QString MacLearning::finishRestart(double readySeconds) {
 
 void MacLearning::restoreCalmed(Watch& watch) {
     // A process that has ended since refuses; nothing is left to undo for it.
-    for (const auto& [pid, name] : watch.calmed) control_.setBackground(pid, false);
+    for (const auto& [pid, name] : watch.calmed) changes_->setBackground(pid, false);
     watch.calmed.clear();
 }
 

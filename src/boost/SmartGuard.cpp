@@ -1,5 +1,7 @@
 #include "boost/SmartGuard.h"
 
+#include "boost/ChangeJournal.h"
+#include "boost/ProcessChanges.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/LocalNotifications.h"
@@ -39,6 +41,7 @@ SmartGuard::SmartGuard(Services services, QObject* parent)
       usage_(services.usage ? *services.usage : ResourceUsageSource::system()),
       control_(services.control ? *services.control : ProcessControl::system()),
       apps_(services.apps ? *services.apps : RunningApps::system()),
+      changes_(std::make_unique<ProcessChanges>(control_, processes_, services.journal)),
       performanceEnabled_(defaults().boolValue(performanceKey, true)),
       lastBaselineSave_(clock_.now().toUTC()) {
     if (const std::optional<QByteArray> data = defaults().data(QString::fromLatin1(baselineKey)))
@@ -47,8 +50,14 @@ SmartGuard::SmartGuard(Services services, QObject* parent)
 
 Defaults& SmartGuard::defaults() const { return defaults_ ? *defaults_ : Defaults::shared(); }
 
+SmartGuard::~SmartGuard() = default;
+
 SmartGuard& SmartGuard::shared() {
-    static SmartGuard* instance = new SmartGuard;
+    static SmartGuard* instance = new SmartGuard([] {
+        Services services;
+        services.journal = &ChangeJournal::shared();
+        return services;
+    }());
     return *instance;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -22,7 +23,9 @@ namespace tavimo {
 
 class Clock;
 class Defaults;
+class ChangeJournal;
 class LocalNotifications;
+class ProcessChanges;
 class ProcessControl;
 class ProcessSource;
 class ResourceUsageSource;
@@ -103,11 +106,14 @@ public:
         const ResourceUsageSource* usage = nullptr;
         ProcessControl* control = nullptr;
         RunningApps* apps = nullptr;
+        // Where a calmed process is noted; none keeps no journal.
+        ChangeJournal* journal = nullptr;
     };
 
     // `defaults`: the store to use; none means the shared store at each call.
     explicit SmartGuard(Defaults* defaults = nullptr, QObject* parent = nullptr);
     explicit SmartGuard(Services services, QObject* parent = nullptr);
+    ~SmartGuard() override;
 
     static SmartGuard& shared();
 
@@ -181,6 +187,7 @@ private:
     const ResourceUsageSource& usage_;
     ProcessControl& control_;
     RunningApps& apps_;
+    std::unique_ptr<ProcessChanges> changes_;
 
     bool performanceEnabled_;
     std::optional<ProcessSample> musicApp_;

@@ -1,6 +1,7 @@
 // The smart guard's search for runaway processes and the baselines it judges them by.
 #include "boost/SmartGuard.h"
 
+#include "boost/ProcessChanges.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/ProcessControl.h"
@@ -183,7 +184,8 @@ std::optional<std::map<QString, SmartGuard::Baseline>> SmartGuard::decodeBaselin
 }
 
 bool SmartGuard::calm(const Runaway& runaway) {
-    if (!control_.setBackground(runaway.pid, true)) return false;
+    // Nothing gives it its priority back in this run; the journal lets a later launch do so.
+    if (!changes_->setBackground(runaway.pid, true)) return false;
     const auto entry = std::find(runaways_.begin(), runaways_.end(), runaway);
     if (entry != runaways_.end()) {
         entry->calmed = true;

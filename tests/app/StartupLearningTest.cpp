@@ -19,7 +19,7 @@ struct StartupHub : AppModelFixture {
             store.startupApps.insert(QString(name).toLower(), StartupAppRecord{name, 2, 90});
         defaults.setData(QString::fromLatin1(MacLearning::storeKey), store.encoded());
         learner = std::make_unique<MacLearning>(&defaults, clock,
-                                                MacLearning::StartupServices{&boot, &control, processes.own});
+                                                MacLearning::StartupServices{&boot, &control, processes.own, &processes});
         boot.boot = clock.now().toMSecsSinceEpoch() / 1000.0 - 30;
         processes.add(10, "/x/Dropbox");
         processes.add(11, "/x/Teams");

@@ -3,6 +3,7 @@
 #include "support/FakeBootTime.h"
 #include "support/FakeClock.h"
 #include "support/FakeProcessControl.h"
+#include "support/FakeProcessSource.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,12 @@ struct Fixture {
     FakeClock clock;
     FakeBootTime boot;
     FakeProcessControl control;
+    FakeProcessSource source;
     std::unique_ptr<MacLearning> learning = make();
     std::vector<ProcessSample> processes;
 
     std::unique_ptr<MacLearning> make() {
-        return std::make_unique<MacLearning>(&defaults, clock, MacLearning::StartupServices{&boot, &control, kOwn});
+        return std::make_unique<MacLearning>(&defaults, clock, MacLearning::StartupServices{&boot, &control, kOwn, &source});
     }
     double now1970() const { return clock.now().toMSecsSinceEpoch() / 1000.0; }
     // The machine started `seconds` ago.
@@ -45,6 +47,8 @@ struct Fixture {
     }
     std::optional<QString> tick(double after, double macCPU = 50, std::optional<std::int32_t> front = std::nullopt,
                                 const std::set<std::int32_t>& protectedPIDs = {}, bool allow = true) {
+        for (const ProcessSample& s : processes)
+            if (!source.info(s.pid)) source.add(s.pid, "/x/" + s.name.toUtf8());
         clock.advance(after);
         return learning->startupTick(processes, front, protectedPIDs, allow, macCPU);
     }

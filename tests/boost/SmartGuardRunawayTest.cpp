@@ -29,12 +29,14 @@ struct Fixture : GuardFixture {
              std::optional<double> written = std::nullopt) {
         std::erase_if(processes, [&](const ProcessSample& s) { return s.pid == pid; });
         processes.push_back({pid, name, cores / kCores * 100, 1});
+        if (!source.info(pid)) source.add(pid, "/x/" + name.toUtf8());
         ResourceUsage& u = usage.entries[pid];
         u.footprintBytes = memoryGiB ? std::optional<std::uint64_t>(std::uint64_t(*memoryGiB * kGiB)) : std::nullopt;
         u.writtenBytes = written ? std::optional<std::uint64_t>(std::uint64_t(*written)) : std::nullopt;
     }
     void end(std::int32_t pid) {
         std::erase_if(processes, [&](const ProcessSample& s) { return s.pid == pid; });
+        source.remove(pid);
         usage.entries.erase(pid);
     }
     void check(double after = 5) {

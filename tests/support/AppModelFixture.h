@@ -76,7 +76,7 @@ struct AppModelFixture {
     FakeLocalNotifications notices;
     // The start-up watch's boot time: none, so no watch begins unless a test sets one.
     FakeBootTime boot;
-    MacLearning learning{&defaults, clock, MacLearning::StartupServices{&boot, &control, processes.own}};
+    MacLearning learning{&defaults, clock, MacLearning::StartupServices{&boot, &control, processes.own, &processes}};
     Routines routines{&defaults, clock, RoutineServices{ollama.get(), &uploads, &notices}};
     // The weekly cleanup's cleaner, over a home folder in `dir` whose sizes `cleanerFiles` gives.
     FakeFileFacts cleanerFiles;
