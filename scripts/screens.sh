@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts the app under Xvfb with trayer as the tray host and writes PNG screenshots
 # into OUTDIR: the tray on a light and on a dark tray background, the panel opened
-# by a click on the tray icon, and the main window. Fails when the tray icon cannot
-# be found or does not stand out from either tray (3:1), when the panel does not
-# close on a click outside it or on Escape, or when a screenshot comes out blank.
+# by a click on the tray icon, and the main window opened by the panel's full-screen
+# button. Fails when the tray icon cannot be found or does not stand out from either
+# tray (3:1), when the panel does not close on a click outside it or on Escape, when
+# the full-screen button does not bring up the main window (and close the panel), or
+# when a screenshot comes out blank.
 # Usage: screens.sh APP OUTDIR
 set -euo pipefail
 app=$1
@@ -90,20 +92,48 @@ sleep 0.3
 xdotool key Escape
 panel_closes "$panel" || fail "Escape left the panel open"
 
+# The app's window named "Tavimo+" that is larger than a tray icon, once it is on
+# screen: its id and size ("ID WxH").
+main_window() {
+  local found=""
+  for _ in $(seq 50); do
+    found=$(xwininfo -root -tree | awk '/"Tavimo\+": \("tavimo" "Tavimo\+"\)/ {
+        split($(NF-1), wh, /[x+]/); if (wh[1] > 64 && wh[2] > 64) { print $1, wh[1] "x" wh[2]; exit } }')
+    [ -n "$found" ] && xs_panel_viewable "${found%% *}" && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# The panel's full-screen button opens the main window. The button is
+# the first thing in the panel's right half drawn in the accent orange (its title):
+# the Boost tab card to its left, the gauges below it.
+panel=$(open_panel)
+sleep 0.5
+import -window "$panel" "$out/panel-full-screen-button.png"
+at=$(convert "$out/panel-full-screen-button.png" -alpha off -depth 8 txt:- | awk '
+  NR > 1 {
+    split($1, xy, /[,:]/); x = xy[1]; y = xy[2]
+    if ($3 != "#C25E00" || x < 186) next
+    if (top == "") top = y
+    if (y > top + 12) next
+    sx += x; sy += y; n++
+  }
+  END { if (n) printf "%d %d\n", sx / n, sy / n }')
+[ -n "$at" ] || fail "the full-screen button was not found in the panel"
+px=$(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {print $4}')
+py=$(xwininfo -id "$panel" | awk '/Absolute upper-left Y/ {print $4}')
+xdotool mousemove $((px + ${at% *})) $((py + ${at#* })) click 1
+found=$(main_window) || fail "the full-screen button opened no main window"
+main=${found%% *}
+panel_closes "$panel" || fail "the panel stayed open beside the main window"
+# Full screen itself is the window manager's to grant, and Xvfb runs none here: the
+# window keeps its own size.
+sleep 0.5
+import -window "$main" "$out/main.png"
+
 # A second launch asks the running app for its main window.
 QT_QPA_PLATFORM=xcb "$app" >>"$out/app.log" 2>&1 || true
-main=""
-for _ in $(seq 50); do
-  # The app's window named "Tavimo+" that is larger than a tray icon.
-  main=$(xwininfo -root -tree | awk '/"Tavimo\+": \("tavimo" "Tavimo\+"\)/ {
-      split($(NF-1), wh, /[x+]/); if (wh[1] > 64 && wh[2] > 64) { print $1; exit } }')
-  [ -n "$main" ] && xs_panel_viewable "$main" && break
-  main=""
-  sleep 0.1
-done
-[ -n "$main" ] || fail "the main window did not open"
-sleep 0.3
-import -window "$main" "$out/main.png"
+main_window >/dev/null || fail "the main window did not open"
 import -window root "$out/desktop.png"
 
 for shot in panel main desktop; do

@@ -2,13 +2,17 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
+#include "models/Ollama.h"
+#include "network/NetworkMonitor.h"
 #include "platform/Defaults.h"
 #include "ui/NotificationCenter.h"
 #include "ui/PanelKit.h"
 #include "ui/PanelWindow.h"
+#include "ui/QtWindowRegistry.h"
 #include "ui/SymbolMap.h"
 #include "ui/WallpaperTheme.h"
 #include "ui/WidgetController.h"
+#include "ui/WindowFocus.h"
 #include "update/Portable.h"
 #include "update/WebUpdater.h"
 
@@ -59,10 +63,14 @@ void applyDockIconSetting() {
     if (wasVisible) window->show();
 }
 
-AppShell::AppShell(AppModel& model, QObject* parent)
-    : QObject(parent), model_(model), engine_(std::make_unique<QQmlEngine>()) {
+AppShell::AppShell(AppModel& model, NetworkMonitor* net, Ollama* ollama, QObject* parent)
+    : QObject(parent), model_(model), engine_(std::make_unique<QQmlEngine>()),
+      windows_(std::make_unique<QtWindowRegistry>([this] { clickStatusItem(); })),
+      focus_(std::make_unique<WindowFocus>(*windows_)) {
     engine_->addImportPath(QStringLiteral("qrc:/"));
     engine_->rootContext()->setContextProperty(QStringLiteral("appModel"), &model_);
+    engine_->rootContext()->setContextProperty(QStringLiteral("networkMonitor"), net ? net : &NetworkMonitor::shared());
+    engine_->rootContext()->setContextProperty(QStringLiteral("ollamaClient"), ollama ? ollama : &Ollama::shared());
     registerImageProviders(*engine_);
 }
 
@@ -75,6 +83,7 @@ AppShell* AppShell::current() { return currentShell; }
 void AppShell::start() {
     currentShell = this;
     label_ = menuBarLabelState(model_);
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(appIconImage(256))));
 
     panel_ = makeView<PanelWindow>(engine_.get(), "MenuPanel.qml");
     panel_->onDismiss = [this] {
@@ -85,11 +94,21 @@ void AppShell::start() {
     panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setTitle(QStringLiteral("Tavimo+ panel"));
     connect(panel_.get(), &QWindow::visibleChanged, this, &AppShell::panelVisibilityChanged);
+    if (QQuickItem* root = panel_->rootObject()) {
+        connect(root, SIGNAL(openFullScreen()), this, SLOT(openBigWindow()));
+        connect(root, SIGNAL(quitApp()), QCoreApplication::instance(), SLOT(quit()), Qt::QueuedConnection);
+        // The panel is as high as its content: it follows a tab that grows or shrinks.
+        connect(root, &QQuickItem::implicitHeightChanged, this, [this, root] {
+            const int height = int(std::ceil(root->implicitHeight()));
+            if (height > 0 && height != panel_->height()) panel_->resize(panel_->width(), height);
+        });
+    }
 
     main_ = makeView(engine_.get(), "MainWindow.qml");
     main_->setObjectName(mainName);
     main_->setTitle(QStringLiteral("Tavimo+"));
     main_->resize(1100, 760);
+    main_->setMinimumSize(QSize(820, 620));
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = std::make_unique<QSystemTrayIcon>(menuBarLabelIcon(label_));
@@ -143,7 +162,7 @@ void AppShell::updateLabel() {
     using Kind = MenuBarLabelState::Kind;
     if (tray_) {
         tray_->setIcon(menuBarLabelIcon(label_));
-        tray_->setToolTip(label_.kind == Kind::plain ? QStringLiteral("Tavimo") : QStringLiteral("Tavimo – Boost on"));
+        tray_->setToolTip(menuBarLabelTip(label_));
     }
     if (strip_) {
         if (QQuickItem* root = strip_->rootObject()) {
@@ -215,43 +234,17 @@ void AppShell::showMainWindow() {
 
 void AppShell::clickStatusItem() { togglePanel(); }
 
-void AppShell::closeMenuBarPanel() {
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible() && window->objectName().contains(panelName)) {
-            clickStatusItem();
-            return;
-        }
-    }
-}
+void AppShell::closeMenuBarPanel() { focus_->closeMenuBarPanel(); }
 
 QQuickWindow* AppShell::findMainWindow() const {
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (!quick || window->objectName().contains(panelName)) continue;
-        if (window->title() == QLatin1String("Tavimo+") || window->objectName().startsWith(mainName)) return quick;
-    }
+    const std::optional<WindowRegistry::Id> id = focus_->findMainWindow();
+    if (!id) return nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (reinterpret_cast<WindowRegistry::Id>(window) == *id) return qobject_cast<QQuickWindow*>(window);
     return nullptr;
 }
 
-void AppShell::focusMainWindowLater(bool fullScreen, int retries) {
-    QTimer::singleShot(150, this, [this, fullScreen, retries] { focusMainWindow(retries, fullScreen); });
-}
-
-void AppShell::focusMainWindow(int retries, bool fullScreen) {
-    QQuickWindow* window = findMainWindow();
-    if (window && window->isVisible()) {
-        window->raise();
-        window->requestActivate();
-        if (fullScreen && window->windowState() != Qt::WindowFullScreen) {
-            QPointer<QQuickWindow> target(window);
-            QTimer::singleShot(250, this, [target] {
-                if (target && target->windowState() != Qt::WindowFullScreen) target->showFullScreen();
-            });
-        }
-        return;
-    }
-    if (retries > 0) focusMainWindowLater(fullScreen, retries - 1);
-}
+void AppShell::focusMainWindowLater(bool fullScreen, int retries) { focus_->focusMainWindowLater(fullScreen, retries); }
 
 void AppShell::applicationShouldHandleReopen() {
     if (QQuickWindow* window = findMainWindow(); window && window->isVisible()) {

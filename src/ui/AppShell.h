@@ -15,7 +15,11 @@ class QSystemTrayIcon;
 namespace tavimo {
 
 class AppModel;
+class NetworkMonitor;
+class Ollama;
 class PanelWindow;
+class QtWindowRegistry;
+class WindowFocus;
 
 // The app's windows and its menu-bar item: the tray icon (or, where no tray host
 // runs, a strip at the top of the screen) whose click toggles the panel under it,
@@ -23,7 +27,8 @@ class PanelWindow;
 class AppShell : public QObject {
     Q_OBJECT
 public:
-    explicit AppShell(AppModel& model, QObject* parent = nullptr);
+    // The views show `net` and `ollama`; none means the shared ones.
+    explicit AppShell(AppModel& model, NetworkMonitor* net = nullptr, Ollama* ollama = nullptr, QObject* parent = nullptr);
     ~AppShell() override;
 
     // The shell of this run, once started; none before.
@@ -55,13 +60,15 @@ public:
     void closeMenuBarPanel();
     // The main window; none when it does not exist.
     QQuickWindow* findMainWindow() const;
+    // Brings the main window forward once it is visible (trying `retries` more times,
+    // 0.15 s apart), into full screen when asked.
     void focusMainWindowLater(bool fullScreen, int retries);
-    void focusMainWindow(int retries, bool fullScreen);
 
     // The user started the app again while it runs.
     void applicationShouldHandleReopen();
-    // The label's answer to "TavimoOpenBigWindow".
-    void openBigWindow();
+    // The label's answer to "TavimoOpenBigWindow", and the panel's full-screen button:
+    // the main window opens in full screen and the panel closes.
+    Q_SLOT void openBigWindow();
     // The alert with the release notes of the version now running, brought to the front.
     void showWhatsNew(const QString& version, const QString& notes);
 
@@ -81,6 +88,8 @@ private:
     std::unique_ptr<QQuickView> strip_;
     std::unique_ptr<QQuickView> whatsNew_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<QtWindowRegistry> windows_;
+    std::unique_ptr<WindowFocus> focus_;
     MenuBarLabelState label_;
 };
 

@@ -17,12 +17,16 @@ class AppStorage : public QObject {
     QML_SINGLETON
     // Simple (false, also when missing) or Geek mode.
     Q_PROPERTY(bool geekMode READ geekMode WRITE setGeekMode NOTIFY changed)
+    // The menu-bar panel takes its colours from the desktop picture (on when missing).
+    Q_PROPERTY(bool matchDesktopBackground READ matchDesktopBackground WRITE setMatchDesktopBackground NOTIFY changed)
 public:
     static AppStorage& shared();
     static AppStorage* create(QQmlEngine*, QJSEngine*);
 
     bool geekMode() const;
     void setGeekMode(bool on);
+    bool matchDesktopBackground() const;
+    void setMatchDesktopBackground(bool on);
 
 signals:
     void changed();

@@ -1,26 +1,131 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tavimo
 
-// The content of the big window.
+// The big window: a sidebar with the app's name, the Simple/Geek switch and the
+// stage tabs, and the selected tab's panel in a column at most 860 wide.
 Rectangle {
     id: root
+    readonly property QtObject net: typeof networkMonitor !== "undefined" ? networkMonitor : null
+
     implicitWidth: 1100
     implicitHeight: 760
     color: Theme.windowBackground
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 20
-        spacing: 12
-        // Everything shown here stands in the main window, not in the menu-bar panel.
-        LargeWindow.value: true
+    // Leaving full screen, as the full-screen button's help text promises.
+    Shortcut {
+        sequence: "Esc"
+        enabled: root.Window.window !== null && root.Window.window.visibility === Window.FullScreen
+        onActivated: root.Window.window.showNormal()
+    }
 
-        RowLayout {
-            spacing: 8
-            SymbolIcon { symbol: "bolt.fill"; size: 24; color: Theme.accent }
-            Text { text: "Tavimo+"; font: Theme.title2; color: Theme.primaryText }
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "sidebar"
+            Layout.preferredWidth: 260
+            Layout.fillHeight: true
+            color: Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, 0.03)
+
+            ScrollView {
+                id: sideScroll
+                anchors.fill: parent
+                contentWidth: availableWidth
+                ColumnLayout {
+                    width: sideScroll.availableWidth
+                    spacing: 14
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 12 + 8
+                        Layout.bottomMargin: 8
+                        Layout.leftMargin: 12
+                        Layout.rightMargin: 12
+                        spacing: 8
+                        Image {
+                            Layout.preferredWidth: 36
+                            Layout.preferredHeight: 36
+                            source: "image://menubar/app"
+                            sourceSize: Qt.size(72, 72)
+                            smooth: true
+                            mipmap: true
+                        }
+                        Text { text: "Tavimo+"; font: Theme.headline; color: Theme.primaryText }
+                        Item { Layout.fillWidth: true }
+                    }
+                    ModePicker {
+                        inline: false
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 12
+                        Layout.rightMargin: 12
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 12
+                        Layout.rightMargin: 12
+                        implicitHeight: 1
+                        color: Theme.separator
+                    }
+                    StageTabs {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 12
+                        Layout.rightMargin: 12
+                        Layout.bottomMargin: 12
+                        compact: false
+                        model: appModel
+                        net: root.net
+                        tab: appModel.tab
+                        onTabChosen: (index) => appModel.tab = index
+                    }
+                }
+            }
         }
-        Item { Layout.fillHeight: true }
+
+        Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.separator }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                objectName: "detailColumn"
+                // Everything shown here stands in the main window, not in the menu-bar panel.
+                LargeWindow.value: true
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.margins: 24
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(860, parent.width - 48)
+                spacing: 14
+
+                Loader {
+                    Layout.fillWidth: true
+                    source: PanelKit.viewSource("UpdateBanner")
+                    visible: status === Loader.Ready
+                }
+                TabContent {
+                    Layout.fillHeight: true
+                    model: appModel
+                    net: root.net
+                    tab: appModel.tab
+                }
+                RowLayout {
+                    visible: appModel.message.length > 0
+                    Layout.fillWidth: true
+                    spacing: 6
+                    SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 12; color: Theme.orange }
+                    Text {
+                        Layout.fillWidth: true
+                        text: appModel.message
+                        font: Theme.caption
+                        color: Theme.orange
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
     }
 }

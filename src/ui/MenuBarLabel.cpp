@@ -4,6 +4,7 @@
 #include "ui/SymbolMap.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -26,6 +27,30 @@ constexpr int side = 44;  // drawn at twice the tray's usual 22 points
 const QColor ink(0x1d, 0x1d, 0x1f);
 const QColor paper(0xf5, 0xf5, 0xf7);
 
+// The gauge's circle, in the painter's pixels, for an arc in the grid's y-up
+// angles (counter-clockwise from the positive x axis, as Qt's arcs count too).
+QRectF gaugeCircle(double u) {
+    const double r = 9 * u;
+    const QPointF centre(12 * u, (24 - 11.2) * u);
+    return QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+}
+
+QPainterPath arcPath(double u, double fromDegrees, double sweepDegrees) {
+    QPainterPath path;
+    path.arcMoveTo(gaugeCircle(u), fromDegrees);
+    path.arcTo(gaugeCircle(u), fromDegrees, sweepDegrees);
+    return path;
+}
+
+// A rectangle of the y-up grid (origin at its lower-left corner), in the painter's pixels.
+QRectF gridRect(double u, double x, double y, double w, double h) { return QRectF(x * u, (24 - y - h) * u, w * u, h * u); }
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
 // `text` in `font`, filled with `fill` inside an outline of `outline`, centred in
 // `box`: one of the two always stands out, whatever the tray's colour.
 void drawOutlined(QPainter& p, const QString& text, const QFont& font, const QRectF& box, QColor fill, QColor outline) {
@@ -42,47 +67,119 @@ QFont symbolFont(int pixelSize) {
     return font;
 }
 
+bool paletteIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
+
+QImage transparentImage(int pixels) {
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 } // namespace
+
+void drawMenuBarIcon(QPainter& p, bool boostOn, double u, QColor ink, QColor halo) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double line = 2.2 * u;
+    const double rim = u * 24 / side * 2;  // 2 pixels at the tray's size, each side
+    const auto pen = [](QColor c, double width) { return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); };
+
+    // Over the top, from 225° clockwise: the whole gauge, or about 78 % of it.
+    const QPainterPath gauge = arcPath(u, 225, -270);
+    const QPainterPath part = arcPath(u, 225, -(225 - 14.4));
+    const QPainterPath solidArc = boostOn ? gauge : part;
+    const QRectF chip = gridRect(u, 8.6, 7.8, 6.8, 6.8);
+    const QPainterPath bar = roundedPath(gridRect(u, 10.4, 10.2, 3.2, 1.6), 0.8 * u);
+
+    if (!boostOn) {
+        QColor faint = ink;
+        faint.setAlphaF(0.35);
+        p.strokePath(gauge, pen(faint, line));
+    }
+    // The rims first, so no rim covers an ink stroke.
+    p.strokePath(solidArc, pen(halo, line + 2 * rim));
+    if (boostOn) {
+        p.fillPath(roundedPath(chip.adjusted(-rim, -rim, rim, rim), 1.6 * u + rim), halo);
+    } else {
+        p.strokePath(roundedPath(chip, 1.6 * u), pen(halo, 1.6 * u + 2 * rim));
+        p.strokePath(bar, pen(halo, 2 * rim));
+    }
+
+    p.strokePath(solidArc, pen(ink, line));
+    if (boostOn) {
+        p.fillPath(roundedPath(chip, 1.6 * u), ink);
+    } else {
+        p.strokePath(roundedPath(chip, 1.6 * u), pen(ink, 1.6 * u));
+        p.fillPath(bar, ink);
+    }
+    p.restore();
+}
+
+const QImage& menuBarIcon(bool boostOn, bool darkPalette) {
+    // At most one picture per state and palette for the whole run. Main thread only.
+    static QHash<int, QImage> cache;
+    const int key = (boostOn ? 1 : 0) | (darkPalette ? 2 : 0);
+    if (const auto it = cache.constFind(key); it != cache.cend()) return *it;
+    QImage image = transparentImage(side);
+    QPainter p(&image);
+    // The plain mark takes the palette's text colour, as the tray beside it usually does.
+    drawMenuBarIcon(p, boostOn, side / 24.0, darkPalette ? paper : ink, darkPalette ? ink : paper);
+    p.end();
+    image.setText(QStringLiteral("Description"), boostOn ? QStringLiteral("Tavimo – Boost on") : QStringLiteral("Tavimo"));
+    return *cache.insert(key, image);
+}
 
 QImage menuBarLabelImage(const MenuBarLabelState& state, bool darkPalette) {
     using Kind = MenuBarLabelState::Kind;
-    // The plain mark takes the palette's text colour, as the tray beside it usually does.
-    const QColor plainFill = darkPalette ? paper : ink;
-    const QColor plainOutline = darkPalette ? ink : paper;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QString bolt = SymbolMap::glyph(QStringLiteral("bolt.fill"));
-    const QRectF whole(0, 0, side, side);
     switch (state.kind) {
     case Kind::plain:
-        drawOutlined(p, bolt, symbolFont(34), whole, plainFill, plainOutline);
-        break;
+        return menuBarIcon(false, darkPalette);
     case Kind::boostOn:
-        drawOutlined(p, bolt, symbolFont(34), whole, QColor(0xff, 0x95, 0x00), ink);
-        break;
+    case Kind::awayMode:
+        return menuBarIcon(true, darkPalette);
     case Kind::heatGuard:
-        drawOutlined(p, SymbolMap::glyph(QStringLiteral("thermometer.sun.fill")), symbolFont(34), whole,
-                     QColor(0xff, 0x3b, 0x30), ink);
-        break;
-    case Kind::awayMode: {
-        // A tray slot is square: the boost mark above, the share below it.
-        drawOutlined(p, bolt, symbolFont(20), QRectF(0, 0, side, 22), QColor(0xff, 0x95, 0x00), ink);
-        QFont font = p.font();
-        font.setPixelSize(17);
-        font.setBold(true);
-        drawOutlined(p, state.text, font, QRectF(0, 23, side, 20), plainFill, plainOutline);
         break;
     }
-    }
+    QImage image = transparentImage(side);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawOutlined(p, SymbolMap::glyph(QStringLiteral("thermometer.sun.fill")), symbolFont(34), QRectF(0, 0, side, side),
+                 QColor(0xff, 0x3b, 0x30), ink);
     p.end();
     return image;
 }
 
 QIcon menuBarLabelIcon(const MenuBarLabelState& state) {
-    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    return QIcon(QPixmap::fromImage(menuBarLabelImage(state, dark)));
+    return QIcon(QPixmap::fromImage(menuBarLabelImage(state, paletteIsDark())));
+}
+
+QString menuBarLabelTip(const MenuBarLabelState& state) {
+    using Kind = MenuBarLabelState::Kind;
+    switch (state.kind) {
+    case Kind::plain:
+        return QStringLiteral("Tavimo");
+    case Kind::awayMode:
+        return QStringLiteral("Tavimo – Boost on") + QStringLiteral(" · ") + state.text;
+    case Kind::boostOn:
+    case Kind::heatGuard:
+        break;
+    }
+    return QStringLiteral("Tavimo – Boost on");
+}
+
+QImage appIconImage(int pixels) {
+    QImage image = transparentImage(pixels);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double corner = pixels * 0.22;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0.76f, 0.37f, 0.0f));
+    p.drawRoundedRect(QRectF(0, 0, pixels, pixels), corner, corner);
+    // The picture fills the middle 80 % of the square.
+    p.translate(pixels * 0.1, pixels * 0.08);
+    drawMenuBarIcon(p, true, pixels * 0.8 / 24, Qt::white, Qt::transparent);
+    p.end();
+    return image;
 }
 
 } // namespace tavimo

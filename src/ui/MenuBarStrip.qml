@@ -23,12 +23,15 @@ Rectangle {
             visible: strip.heat
             symbol: "thermometer.sun.fill"
             size: 16
+            color: Theme.red
         }
-        SymbolIcon {
+        Image {
             visible: !strip.heat
-            symbol: "bolt.fill"
-            size: 16
-            color: strip.boostOn ? Theme.accent : Theme.primaryText
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 18
+            source: "image://menubar/" + (strip.boostOn ? "on" : "off") + (Theme.dark ? "-dark" : "-light")
+            smooth: true
+            mipmap: true
         }
         Text {
             visible: strip.label.length > 0

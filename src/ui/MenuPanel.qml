@@ -3,70 +3,236 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tavimo
 
-// The panel that drops from the menu-bar item.
+// The panel that drops from the menu-bar item: the header with the About popover,
+// the stage tabs, the mode row with the full-screen button, the update banner, the
+// selected tab, the message line and the footer. As high as its content.
 Rectangle {
     id: panel
-    implicitWidth: 400
-    implicitHeight: 560
-    color: Theme.panelBackground
+    // The panel's full-screen button, and Quit.
+    signal openFullScreen()
+    signal quitApp()
+
+    readonly property QtObject net: typeof networkMonitor !== "undefined" ? networkMonitor : null
+    readonly property bool matched: AppStorage.matchDesktopBackground && WallpaperTheme.background !== undefined
+    readonly property string wordmark: PanelKit.bundleImage("Wordmark")
+    readonly property string wordmarkOrange: PanelKit.bundleImage("Wordmark-orange")
+    readonly property string fullScreenArt: PanelKit.bundleImage("fullscreen")
+    readonly property string fullScreenTip: "Open Tavimo+ full screen. Press Esc to leave."
+
+    implicitWidth: 340 + 2 * 16
+    implicitHeight: column.implicitHeight + 2 * 16
+    color: matched ? WallpaperTheme.background : Theme.panelBackground
+
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: panel.quitApp()
+    }
 
     ColumnLayout {
+        id: column
         anchors.fill: parent
-        anchors.margins: 14
-        spacing: 10
+        anchors.margins: 16
+        spacing: 14
 
-        // The title opens the About view.
-        RowLayout {
-            spacing: 6
-            SymbolIcon { symbol: "bolt.fill"; size: 18; color: Theme.accent }
-            Text { text: "Tavimo+"; font: Theme.headline; color: Theme.primaryText }
-            TapHandler { onTapped: about.open() }
-        }
-
-        Flickable {
+        ColumnLayout {
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            contentHeight: cards.implicitHeight
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
+            spacing: 10
 
-            ColumnLayout {
-                id: cards
-                width: parent.width
-                spacing: 10
-                TargetAppCard { model: appModel }
-                AutopilotCard { model: appModel }
-                BoostSettingsGroup {
-                    visible: AppStorage.geekMode
-                    model: appModel
+            RowLayout {
+                spacing: 8
+                AbstractButton {
+                    id: titleButton
+                    objectName: "titleButton"
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "About " + "Tavimo+" + " – click for the version"
+                    Accessible.name: "Tavimo+" + " – about and version"
+                    onClicked: about.visible ? about.close() : about.open()
+                    background: Item {}
+                    contentItem: RowLayout {
+                        spacing: 10
+                        Image {
+                            Layout.preferredWidth: 56
+                            Layout.preferredHeight: 56
+                            source: "image://menubar/app"
+                            sourceSize: Qt.size(112, 112)
+                            smooth: true
+                            mipmap: true
+                        }
+                        Item {
+                            visible: panel.wordmark !== ""
+                            implicitWidth: visible ? wordmarkImage.implicitWidth * 48 / Math.max(1, wordmarkImage.implicitHeight) : 0
+                            implicitHeight: 48
+                            Image {
+                                id: wordmarkImage
+                                anchors.fill: parent
+                                source: panel.wordmark
+                                fillMode: Image.PreserveAspectFit
+                                smooth: true
+                            }
+                            Image {
+                                anchors.fill: parent
+                                visible: panel.wordmarkOrange !== ""
+                                source: panel.wordmarkOrange
+                                fillMode: Image.PreserveAspectFit
+                                smooth: true
+                            }
+                        }
+                        Text {
+                            visible: panel.wordmark !== ""
+                            text: "+"
+                            font.pixelSize: 30
+                            font.weight: Font.Black
+                            color: Theme.accentOrange
+                            Layout.leftMargin: -6
+                            Layout.topMargin: 16
+                        }
+                        ColumnLayout {
+                            visible: panel.wordmark === ""
+                            spacing: -1
+                            Text {
+                                text: "Tavimo"
+                                font.pixelSize: 32
+                                font.weight: Font.Black
+                                font.letterSpacing: -0.4
+                                color: Theme.primaryText
+                            }
+                            Text {
+                                text: "+"
+                                font.pixelSize: 20
+                                font.letterSpacing: 0.3
+                                color: Theme.secondaryText
+                            }
+                        }
+                    }
                 }
-                BoostStepList {
-                    visible: AppStorage.geekMode && appModel.aiLog.length > 0
-                    model: appModel
+                Item { Layout.fillWidth: true }
+            }
+
+            StageTabs {
+                Layout.fillWidth: true
+                compact: true
+                model: appModel
+                net: panel.net
+                tab: appModel.tab
+                onTabChosen: (index) => appModel.tab = index
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                ModePicker { inline: true }
+                Item { Layout.fillWidth: true }
+                ArtButton {
+                    visible: panel.fullScreenArt !== ""
+                    Layout.preferredHeight: 37
+                    image: panel.fullScreenArt
+                    title: "Full screen"
+                    tip: panel.fullScreenTip
+                    onClicked: panel.openFullScreen()
                 }
-                BoostTipsGroup {
-                    visible: AppStorage.geekMode
-                    model: appModel
+                ChipButton {
+                    objectName: "fullScreenButton"
+                    visible: panel.fullScreenArt === ""
+                    emoji: "🖥️"
+                    title: "Full screen"
+                    color: Theme.accentOrange
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: panel.fullScreenTip
+                    onClicked: panel.openFullScreen()
                 }
             }
         }
 
-        BoostControl { model: appModel }
+        Loader {
+            objectName: "updateBannerSlot"
+            Layout.fillWidth: true
+            source: PanelKit.viewSource("UpdateBanner")
+            visible: status === Loader.Ready
+        }
 
-        Text {
+        TabContent {
+            objectName: "tabContent"
+            model: appModel
+            net: panel.net
+            tab: appModel.tab
+        }
+
+        RowLayout {
+            objectName: "messageLine"
             visible: appModel.message.length > 0
             Layout.fillWidth: true
-            text: appModel.message
-            font: Theme.caption
-            color: Theme.secondaryText
-            wrapMode: Text.Wrap
+            spacing: 6
+            SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "exclamationmark.triangle.fill"; size: 12; color: Theme.orange }
+            Text {
+                Layout.fillWidth: true
+                text: appModel.message
+                font: Theme.caption
+                color: Theme.orange
+                wrapMode: Text.Wrap
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+
+        RowLayout {
+            Layout.fillWidth: true
+            HoverHandler { id: macHover }
+            RowLayout {
+                spacing: 4
+                SymbolIcon {
+                    symbol: appModel.hardware.isAppleSilicon ? "apple.logo" : "cpu"
+                    size: 12
+                    color: Theme.secondaryText
+                }
+                Text {
+                    objectName: "macLabel"
+                    text: appModel.hardware.displayName
+                    font: Theme.caption
+                    color: Theme.secondaryText
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+                ToolTip.visible: macHover.hovered
+                ToolTip.delay: 600
+                ToolTip.text: appModel.hardware.isAppleSilicon ? "Apple Silicon Mac" : "Intel Mac"
+            }
+            Item { Layout.fillWidth: true }
+            AbstractButton {
+                objectName: "matchDesktopButton"
+                hoverEnabled: true
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: AppStorage.matchDesktopBackground ? "Matching your desktop – click for standard"
+                                                                : "Match your desktop picture"
+                onClicked: AppStorage.matchDesktopBackground = !AppStorage.matchDesktopBackground
+                background: Item {}
+                contentItem: SymbolIcon {
+                    symbol: AppStorage.matchDesktopBackground ? "paintpalette.fill" : "paintpalette"
+                    size: 15
+                    color: Theme.secondaryText
+                }
+            }
+            AbstractButton {
+                objectName: "quitButton"
+                hoverEnabled: true
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: "Quit Tavimo"
+                onClicked: panel.quitApp()
+                background: Item {}
+                contentItem: SymbolIcon { symbol: "power"; size: 15; color: Theme.secondaryText }
+            }
         }
     }
 
     Popup {
         id: about
-        x: 14
-        y: 40
+        x: titleButton.x + 16
+        y: titleButton.y + titleButton.height + 16 + 4
         padding: 0
         background: Rectangle {
             color: Theme.windowBackground

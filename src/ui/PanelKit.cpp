@@ -2,8 +2,10 @@
 
 #include "platform/AppIconSource.h"
 #include "ui/BundleImages.h"
+#include "ui/MenuBarLabel.h"
 #include "ui/PanelComponents.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QIcon>
 #include <QQmlEngine>
@@ -82,6 +84,21 @@ public:
     }
 };
 
+// The app's icon and its menu-bar pictures, drawn in code.
+class MenuBarImageProvider final : public QQuickImageProvider {
+public:
+    MenuBarImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requested) override {
+        QImage image;
+        if (id == QLatin1String("app"))
+            image = appIconImage(requested.isValid() && requested.width() > 0 ? requested.width() : 128);
+        else
+            image = menuBarIcon(id.startsWith(QLatin1String("on")), id.endsWith(QLatin1String("dark")));
+        if (size) *size = image.size();
+        return image;
+    }
+};
+
 } // namespace
 
 QString PanelKit::ringCenterText(const QVariant& fraction, const QVariant& center) {
@@ -127,9 +144,19 @@ double PanelKit::fittedPanelHeight(double ideal, double margin) { return tavimo:
 
 QString PanelKit::versionLine() { return tavimo::versionLine(); }
 
+QString PanelKit::viewSource(const QString& name) {
+    const QString file = name + QStringLiteral(".qml");
+    for (QDirIterator it(QStringLiteral(":/Tavimo"), QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (it.fileName() == file) return QStringLiteral("qrc") + path;
+    }
+    return {};
+}
+
 void registerImageProviders(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("bundle"), new BundleImageProvider);
     engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
+    engine.addImageProvider(QStringLiteral("menubar"), new MenuBarImageProvider);
 }
 
 } // namespace tavimo

@@ -34,9 +34,13 @@ public:
     Q_INVOKABLE static QString emojiButtonTip(const QString& title);
     Q_INVOKABLE static double fittedPanelHeight(double ideal, double margin);
     Q_INVOKABLE static QString versionLine();
+    // The address of the view file "<name>.qml" anywhere in the app's view module, or ""
+    // while the app has no such view: hosts place the views of other parts by name.
+    Q_INVOKABLE static QString viewSource(const QString& name);
 };
 
-// Serves "image://bundle/<name>" and "image://appicon/<pid>" to the views.
+// Serves "image://bundle/<name>", "image://appicon/<pid>" and the menu-bar pictures
+// "image://menubar/<on|off>-<light|dark>" and "image://menubar/app" to the views.
 void registerImageProviders(QQmlEngine& engine);
 
 } // namespace tavimo

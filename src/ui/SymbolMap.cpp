@@ -98,6 +98,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("network"), 0xeb2f},  // lan
     {QStringLiteral("nosign"), 0xe14b},  // block
     {QStringLiteral("number.square"), 0xf045},  // pin
+    {QStringLiteral("paintpalette"), 0xe3ae},  // brush: the font has no outlined palette
     {QStringLiteral("paintpalette.fill"), 0xe40a},  // palette
     {QStringLiteral("paperclip"), 0xe226},  // attach_file
     {QStringLiteral("pause.circle"), 0xe036},  // pause_circle_outline

@@ -56,13 +56,28 @@ QtObject {
     readonly property color panelRed: red
     readonly property color cardFill: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.05)
 
-    // A colour the presenters name: "orange", "accentOrange", "green", "secondary" or
-    // "faintSecondary" (the secondary colour at half its opacity).
+    // The stage colours of the four tabs, the status green and the Geek card's purple.
+    readonly property color stageBoostColor: accentOrange
+    readonly property color stageVRAMColor: Qt.rgba(0.94, 0.27, 0.27, 1)
+    readonly property color stageDiskColor: Qt.rgba(0.38, 0.58, 0.96, 1)
+    readonly property color stageNetworkColor: Qt.rgba(0.38, 0.8, 0.55, 1)
+    readonly property color statusGoodColor: Qt.rgba(0.38, 0.8, 0.55, 1)
+    readonly property color geekModeColor: Qt.rgba(0.67, 0.5, 0.97, 1)
+
+    // A colour the presenters name: "orange", "accentOrange", "green", "red", "good" (the
+    // status green), the stage colours "stageBoost", "stageVRAM", "stageDisk" and
+    // "stageNetwork", "secondary" or "faintSecondary" (the secondary colour at half its opacity).
     function named(name) {
         switch (name) {
         case "orange": return orange
         case "accentOrange": return accentOrange
         case "green": return green
+        case "red": return red
+        case "good": return statusGoodColor
+        case "stageBoost": return stageBoostColor
+        case "stageVRAM": return stageVRAMColor
+        case "stageDisk": return stageDiskColor
+        case "stageNetwork": return stageNetworkColor
         case "faintSecondary": return Qt.rgba(secondaryText.r, secondaryText.g, secondaryText.b, secondaryText.a * 0.5)
         default: return secondaryText
         }

@@ -1,3 +1,4 @@
+#include "network/NetworkMonitor.h"
 #include "support/AppModelFixture.h"
 #include "support/WaitUntil.h"
 #include "ui/AppShell.h"
@@ -25,11 +26,12 @@ QQuickView* menuBarStrip() {
 struct Shell {
     AppModelFixture f;
     std::unique_ptr<AppModel> model = f.make();
+    NetworkMonitor net{f.defaults, f.clock};
     std::unique_ptr<AppShell> shell;
 
     Shell() {
         Defaults::setShared(&f.defaults);
-        shell = std::make_unique<AppShell>(*model);
+        shell = std::make_unique<AppShell>(*model, &net, f.ollama.get());
         shell->start();
     }
     ~Shell() {
@@ -112,4 +114,37 @@ TEST(AppShell, PanelClosesOnEscapeClickOutsideAndFocusLoss) {
         EXPECT_TRUE(waitUntil([&] { return s.shell->isPanelShown() != c.closes; }, 2000)) << c.what;
         s.shell->closePanel();
     }
+}
+
+// Showing the panel samples once at once and marks it open, so the gate samples on
+// every pass; closing it clears the mark (every other pass again).
+TEST(AppShell, OpeningThePanelRunsExactlyOneTick) {
+    Shell s;
+    const auto before = s.model->diskSampleCount();
+    s.shell->showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.shell->panelWindow()));
+    EXPECT_EQ(s.model->diskSampleCount(), before + 1);
+    for (int i = 0; i < 4; ++i) s.model->tickIfDue();
+    EXPECT_EQ(s.model->diskSampleCount(), before + 5) << "open: every pass";
+    s.shell->closePanel();
+    EXPECT_EQ(s.model->diskSampleCount(), before + 5);
+    for (int i = 0; i < 4; ++i) s.model->tickIfDue();
+    EXPECT_EQ(s.model->diskSampleCount(), before + 7) << "closed: every other pass";
+}
+
+// The panel's full-screen button opens the main window and closes the panel. (Full
+// screen itself needs a window manager to take it: scripts/screens.sh sees it on a
+// real display.)
+TEST(AppShell, FullScreenButtonOpensTheMainWindow) {
+    Shell s;
+    QQuickWindow* main = s.shell->findMainWindow();
+    ASSERT_NE(main, nullptr);
+    main->close();
+    s.shell->showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.shell->panelWindow()));
+    QQuickItem* button = s.shell->panelWindow()->rootObject()->findChild<QQuickItem*>(QStringLiteral("fullScreenButton"));
+    ASSERT_NE(button, nullptr);
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(s.shell->isPanelShown());
 }

@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -98,4 +99,69 @@ TEST(MenuBarLabel, IconStandsOutOnLightAndDarkTrays) {
                 EXPECT_GE(seen.strong, 48) << what;
                 EXPECT_GE(3 * seen.strong, seen.visible) << what;
             }
+}
+
+namespace {
+
+// The picture drawn large (10 pixels a unit) in black without a rim; `alphaAt` reads
+// a point of the y-up grid.
+struct LargeIcon {
+    QImage image;
+    explicit LargeIcon(bool boostOn) : image(240, 240, QImage::Format_ARGB32_Premultiplied) {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        drawMenuBarIcon(p, boostOn, 10, Qt::black, Qt::transparent);
+    }
+    int alphaAt(double x, double y) const { return qAlpha(image.pixel(int(x * 10), int((24 - y) * 10))); }
+    // A point of the gauge's circle at `degrees`, counter-clockwise from the positive x axis.
+    int gaugeAlphaAt(double degrees) const {
+        const double a = degrees * M_PI / 180;
+        return alphaAt(12 + 9 * std::cos(a), 11.2 + 9 * std::sin(a));
+    }
+};
+
+} // namespace
+
+// On: a full solid gauge over a solid chip. Off: the gauge faint past about 78 %,
+// solid before it, over an outlined chip with a bar inside.
+TEST(MenuBarIcon, OnAndOffDifferWhereTheyShould) {
+    const LargeIcon on(true), off(false);
+    struct Probe {
+        const char* what;
+        std::function<int(const LargeIcon&)> alpha;
+        int onAlpha, offAlpha;  // 255 opaque, 89 the faint gauge (35 %), 0 nothing
+    };
+    const Probe probes[] = {
+        {"gauge at the top", [](const LargeIcon& i) { return i.gaugeAlphaAt(90); }, 255, 255},
+        {"gauge at its start", [](const LargeIcon& i) { return i.gaugeAlphaAt(220); }, 255, 255},
+        {"gauge past 78 %", [](const LargeIcon& i) { return i.gaugeAlphaAt(0); }, 255, 89},
+        {"gauge near its end", [](const LargeIcon& i) { return i.gaugeAlphaAt(-40); }, 255, 89},
+        {"the gauge's open bottom", [](const LargeIcon& i) { return i.gaugeAlphaAt(-90); }, 0, 0},
+        {"inside the chip, beside the bar", [](const LargeIcon& i) { return i.alphaAt(9.9, 13.3); }, 255, 0},
+        {"the chip's bar", [](const LargeIcon& i) { return i.alphaAt(12, 11); }, 255, 255},
+        {"the chip's edge", [](const LargeIcon& i) { return i.alphaAt(8.6, 11.2); }, 255, 255},
+        {"between gauge and chip", [](const LargeIcon& i) { return i.alphaAt(12, 17); }, 0, 0},
+    };
+    for (const Probe& p : probes) {
+        EXPECT_NEAR(p.alpha(on), p.onAlpha, 3) << "on: " << p.what;
+        EXPECT_NEAR(p.alpha(off), p.offAlpha, 3) << "off: " << p.what;
+    }
+}
+
+// A state's picture is made once: the same image comes back, with its description.
+TEST(MenuBarIcon, SameStateReturnsTheCachedImage) {
+    for (const bool dark : {false, true}) {
+        const QImage& on = menuBarIcon(true, dark);
+        const QImage& off = menuBarIcon(false, dark);
+        EXPECT_EQ(&menuBarIcon(true, dark), &on);
+        EXPECT_EQ(menuBarIcon(true, dark).cacheKey(), on.cacheKey());
+        EXPECT_NE(on.cacheKey(), off.cacheKey());
+        EXPECT_EQ(on.text(QStringLiteral("Description")), QStringLiteral("Tavimo – Boost on"));
+        EXPECT_EQ(off.text(QStringLiteral("Description")), QStringLiteral("Tavimo"));
+    }
+    using Kind = MenuBarLabelState::Kind;
+    EXPECT_EQ(menuBarLabelImage({Kind::boostOn, {}}, false).cacheKey(), menuBarIcon(true, false).cacheKey());
+    EXPECT_EQ(menuBarLabelImage({Kind::awayMode, QStringLiteral("57%")}, true).cacheKey(), menuBarIcon(true, true).cacheKey());
+    EXPECT_EQ(menuBarLabelTip({Kind::awayMode, QStringLiteral("57%")}), QStringLiteral("Tavimo – Boost on · 57%"));
+    EXPECT_EQ(menuBarLabelTip({Kind::plain, {}}), QStringLiteral("Tavimo"));
 }

@@ -37,12 +37,16 @@ TEST(ShellViews, LoadWithoutWarningsInLightAndDark) {
 }
 
 TEST(ShellViews, MainWindowHasItsSize) {
+    test::AppModelFixture f;
+    auto model = f.make();
     test::ViewHarness h;
+    h.engine().rootContext()->setContextProperty(QStringLiteral("appModel"), model.get());
     QQuickItem* root = h.load(QStringLiteral("MainWindow.qml"));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->implicitWidth(), 1100);
     EXPECT_EQ(root->implicitHeight(), 760);
     EXPECT_NE(h.findText(QStringLiteral("Tavimo+")), nullptr);
+    EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
 }
 
 // Every symbol name written in a view, or handed to one from C++, has a glyph.

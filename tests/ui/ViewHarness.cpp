@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QPalette>
 #include <QQmlComponent>
+#include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 namespace tavimo::test {
 
@@ -72,16 +75,48 @@ QQuickItem* ViewHarness::load(const QString& file, const QVariantMap& properties
 
 void ViewHarness::settle() {
     if (!window_ || !root_) return;
-    QCoreApplication::processEvents();
-    root_->polish();
-    QCoreApplication::processEvents();
-    // A height given at load is the least the window keeps (room for menus).
-    const int h = std::max({1, int(root_->implicitHeight()), minimumHeight_});
-    if (h != window_->height()) {
-        window_->resize(window_->width(), h);
-        root_->setHeight(h);
+    // Until the view's height holds over a frame and nothing animates: a grown view may
+    // wrap or lay out anew, and a group that opens grows over a short animation.
+    bool steady = false;
+    for (int round = 0; round < 100; ++round) {
         QCoreApplication::processEvents();
+        // Views a loader replaced go now, so a search finds only what is shown.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        root_->polish();
+        // A height given at load is the least the window keeps (room for menus).
+        const int h = std::max({1, int(std::ceil(root_->implicitHeight())), minimumHeight_});
+        if (h == window_->height()) {
+            if (steady && !animating()) return;
+            steady = true;
+        } else {
+            steady = false;
+            window_->resize(window_->width(), h);
+            root_->setHeight(h);
+            // A window server (X11) takes the new size in later than the call returns: the
+            // window is not that size, and a picture of it is cut, until the server says so.
+            if (!QTest::qWaitFor([&] { return window_->height() == h; }, 5000)) {
+                warnings_ << QStringLiteral("the window never took the height %1").arg(h);
+                return;
+            }
+        }
+        // One frame at that size: layouts work out their heights when the window
+        // polishes its items before it, animations step with it, and a picture grabs it.
+        QSignalSpy frame(window_.get(), &QQuickWindow::frameSwapped);
+        window_->update();
+        if (!frame.wait(5000)) {
+            warnings_ << QStringLiteral("no frame at the height %1").arg(h);
+            return;
+        }
     }
+    if (!steady) warnings_ << QStringLiteral("the view's height never held still");
+}
+
+bool ViewHarness::animating() const {
+    // Behaviours keep their animations as children of the items they animate.
+    const QList<QObject*> all = root_->findChildren<QObject*>();
+    return std::any_of(all.begin(), all.end(), [](const QObject* o) {
+        return o->inherits("QQuickAbstractAnimation") && o->property("running").toBool();
+    });
 }
 
 QQuickItem* ViewHarness::findObject(const QString& name) const {

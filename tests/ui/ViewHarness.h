@@ -21,7 +21,8 @@ public:
     // `size` (the view's implicit size when not given).
     QQuickItem* load(const QString& file, const QVariantMap& properties = {}, QSize size = {});
     // Lets pending layout and redraws happen, and resizes the window to the view's
-    // implicit height (after a view grew or shrank), not below a height given at load.
+    // implicit height (after a view grew or shrank), not below a height given at load,
+    // until the height holds; on a real display it waits for the window to take it.
     void settle();
     // The first item with this object name, visible or not.
     QQuickItem* findObject(const QString& name) const;
@@ -38,6 +39,9 @@ public:
     QQuickItem* findTextInWindow(const QString& text) const;
 
 private:
+    // An animation of the view runs (an opening group, a gauge's arc).
+    bool animating() const;
+
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
     QQuickItem* root_ = nullptr;

@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavimo
+
+// The Boost tab: five gauges, the heat and memory warnings, the target-app card, the
+// Autopilot card and the Geek cards and sections in a scrolling part, and the Boost
+// control pinned under it. The main window gives the scrolling part all its height;
+// the menu-bar panel at most 360 points.
+ColumnLayout {
+    id: panel
+    required property QtObject model
+    readonly property bool large: LargeWindow.value
+
+    BoostTabPresenter {
+        id: p
+        model: panel.model
+        geek: AppStorage.geekMode
+        ollama: typeof ollamaClient !== "undefined" ? ollamaClient : null
+    }
+
+    spacing: 14
+    Layout.fillWidth: true
+
+    RowLayout {
+        objectName: "gaugeRow"
+        Layout.fillWidth: true
+        spacing: 0
+        Repeater {
+            model: p.gauges
+            RingGauge {
+                required property var modelData
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                title: modelData.title
+                fraction: modelData.fraction
+                detail: modelData.detail
+                warn: modelData.warn
+                center: modelData.center
+                art: modelData.art
+                HoverHandler { id: gaugeHover }
+                ToolTip.visible: gaugeHover.hovered && modelData.tip.length > 0
+                ToolTip.text: modelData.tip
+                ToolTip.delay: 600
+            }
+        }
+    }
+
+    // A card of another part of the app, placed here by its type's name once it exists.
+    component CardSlot: Loader {
+        property string view
+        Layout.fillWidth: true
+        visible: active && status === Loader.Ready
+        source: active ? PanelKit.viewSource(view) : ""
+        onLoaded: if (item.hasOwnProperty("model")) item.model = panel.model
+    }
+
+    ScrollView {
+        id: scroller
+        objectName: "boostScroll"
+        Layout.fillWidth: true
+        Layout.fillHeight: panel.large
+        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(360, 520)
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        clip: true
+
+        ColumnLayout {
+            width: scroller.availableWidth - 4
+            spacing: 14
+
+            RowLayout {
+                objectName: "heatWarning"
+                visible: p.heatWarningShown
+                Layout.fillWidth: true
+                spacing: 6
+                SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "thermometer.sun.fill"; size: 12; color: Theme.orange }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Mac is hot and slowing down – let it cool."
+                    font: Theme.caption
+                    color: Theme.orange
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            Rectangle {
+                objectName: "memoryWarning"
+                visible: p.memoryWarningShown
+                Layout.fillWidth: true
+                implicitHeight: warningRow.implicitHeight + 20
+                radius: 10
+                color: "transparent"
+                border.width: 1
+                border.color: Qt.rgba(Theme.orange.r, Theme.orange.g, Theme.orange.b, 0.6)
+                RowLayout {
+                    id: warningRow
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    spacing: 8
+                    SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "memorychip"; size: 14; color: Theme.orange }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: p.memoryWarningTitle
+                            font.pixelSize: Theme.calloutSize
+                            font.weight: Font.DemiBold
+                            color: Theme.primaryText
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: p.memoryWarningDetail
+                            font: Theme.caption
+                            color: Theme.secondaryText
+                            wrapMode: Text.Wrap
+                        }
+                        SmallButton {
+                            objectName: "moreGPUMemoryButton"
+                            visible: p.memoryWarningOffersMoreGPUMemory
+                            Layout.topMargin: 2
+                            text: "More GPU memory"
+                            hoverEnabled: true
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
+                            ToolTip.text: "Reloads the model with more GPU memory. Password; resets on restart."
+                            onClicked: p.raiseGPUMemory()
+                        }
+                    }
+                }
+            }
+
+            TargetAppCard { model: panel.model }
+            AutopilotCard { model: panel.model }
+            CardSlot { objectName: "smartGuardSlot"; view: "SmartGuardCard"; active: p.smartGuardShown }
+            CardSlot { objectName: "sharedMemorySlot"; view: "SharedMemoryCard"; active: p.sharedMemoryShown }
+            CardSlot { objectName: "ollamaSlot"; view: "OllamaCard"; active: p.ollamaShown }
+            BoostSettingsGroup { visible: p.settingsShown; model: panel.model }
+            BoostStepList { visible: p.stepsShown; model: panel.model }
+            BoostTipsGroup { visible: p.tipsShown; model: panel.model }
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        BoostControl { model: panel.model }
+    }
+}

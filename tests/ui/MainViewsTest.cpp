@@ -1,0 +1,223 @@
+#include "ViewHarness.h"
+#include "ViewLooks.h"
+#include "network/NetworkMonitor.h"
+#include "support/AppModelFixture.h"
+#include "ui/AppStorage.h"
+
+#include <QImage>
+#include <QQmlContext>
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+
+namespace {
+
+// A quiet machine: 8 cores, 16 GB with 6 in use, a disk a quarter free, no busy app;
+// the shared defaults point at the fixture's.
+struct MainFixture {
+    test::AppModelFixture f;
+    std::unique_ptr<AppModel> model = f.make();
+    NetworkMonitor net{f.defaults, f.clock};
+
+    MainFixture() {
+        Defaults::setShared(&f.defaults);
+        SystemSnapshot s = model->system();
+        s.cpuPercent = 23;
+        s.memoryUsedBytes = 6ull << 30;
+        s.memoryTotalBytes = 16ull << 30;
+        s.diskFreeBytes = 125'000'000'000;
+        s.diskTotalBytes = 500'000'000'000;
+        s.thermal.cpuTemp = 48;
+        model->setSystem(s);
+        net.setTotalDownPerSec(2048);
+    }
+    ~MainFixture() {
+        AppStorage::shared().setGeekMode(false);
+        Defaults::setShared(nullptr);
+    }
+    void expose(test::ViewHarness& h) {
+        h.engine().rootContext()->setContextProperty(QStringLiteral("appModel"), model.get());
+        h.engine().rootContext()->setContextProperty(QStringLiteral("networkMonitor"), &net);
+    }
+    QVariantMap props() const { return {{QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())}}; }
+};
+
+std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
+
+bool shown(const test::ViewHarness& h, const char* text) { return h.findText(QString::fromUtf8(text)) != nullptr; }
+
+void loadClean(test::ViewHarness& h, const QString& file, const QVariantMap& properties = {}, QSize size = {}) {
+    ASSERT_NE(h.load(file, properties, size), nullptr) << file.toStdString() << joined(h.warnings());
+    test::settleFrame(h);
+    EXPECT_TRUE(h.warnings().isEmpty()) << file.toStdString() << joined(h.warnings());
+}
+
+// Runs `body` for Simple and Geek mode, light and dark, each with a fresh hub.
+template <class Body>
+void inEveryLook(Body body) {
+    for (const test::Look look : test::kLooks) {
+        MainFixture v;
+        AppStorage::shared().setGeekMode(look.geek);
+        test::ViewHarness::setDark(look.dark);
+        test::ViewHarness h;
+        v.expose(h);
+        body(v, h, look);
+    }
+    test::ViewHarness::setDark(false);
+}
+
+} // namespace
+
+TEST(MainViews, MenuPanelInEveryLook) {
+    inEveryLook([](MainFixture&, test::ViewHarness& h, test::Look look) {
+        loadClean(h, QStringLiteral("MenuPanel.qml"));
+        if (HasFatalFailure()) return;
+        for (const char* text : {"Tavimo", "Boost", "VRAM", "Disk", "Network", "Geek", "Full screen", "CPU", "GPU",
+                                 "Memory", "Temp", "8 cores", "6/16 GB", "48°", "No busy app yet", "Autopilot",
+                                 "Turn on Boost"})
+            EXPECT_TRUE(shown(h, text)) << text;
+        EXPECT_EQ(shown(h, "Settings"), look.geek);
+        EXPECT_EQ(shown(h, "Tips"), look.geek);
+        EXPECT_FALSE(shown(h, "Simple: just the essentials – Autopilot does the rest.")) << "the inline switch has no line";
+        EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("MenuPanel") + look.suffix())).isNull());
+    });
+}
+
+TEST(MainViews, MainWindowInEveryLook) {
+    inEveryLook([](MainFixture&, test::ViewHarness& h, test::Look look) {
+        loadClean(h, QStringLiteral("MainWindow.qml"));
+        if (HasFatalFailure()) return;
+        for (const char* text : {"Tavimo+", "AUTOPILOT", "Autopilot watching", "GRAPHICS", "6 of 16 GB memory used",
+                                 "STORAGE", "125 GB free", "INTERNET", "↓ 2 KB/s · ↑ 0 KB/s", "CPU", "Turn on Boost"})
+            EXPECT_TRUE(shown(h, text)) << text;
+        EXPECT_TRUE(shown(h, look.geek ? "Geek: every detail and setting." : "Simple: just the essentials – Autopilot does the rest."));
+        EXPECT_EQ(shown(h, "Settings"), look.geek);
+        QQuickItem* detail = h.findObject(QStringLiteral("detailColumn"));
+        ASSERT_NE(detail, nullptr);
+        EXPECT_LE(detail->width(), 860);
+        EXPECT_EQ(detail->y(), 24) << "the column starts at the top";
+        EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("MainWindow") + look.suffix())).isNull());
+    });
+}
+
+// The scrolling part is at most 360 high in the panel and takes the window's height in the main window.
+TEST(MainViews, BoostTabScrollsWithinThePanelAndGrowsInTheWindow) {
+    MainFixture v;
+    AppStorage::shared().setGeekMode(true);
+    {
+        test::ViewHarness h;
+        v.expose(h);
+        loadClean(h, QStringLiteral("MenuPanel.qml"));
+        QQuickItem* scroll = h.findObject(QStringLiteral("boostScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_LE(scroll->height(), 360);
+        EXPECT_GE(scroll->height(), 140);
+    }
+    {
+        test::ViewHarness h;
+        v.expose(h);
+        loadClean(h, QStringLiteral("MainWindow.qml"));
+        QQuickItem* scroll = h.findObject(QStringLiteral("boostScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->height(), 360);
+    }
+}
+
+TEST(MainViews, HeatAndMemoryWarnings) {
+    struct Case {
+        const char* what;
+        ThermalState state;
+        std::optional<MemoryWarning> warning;
+        bool heat, card, button;
+    };
+    const MemoryWarning plain{QStringLiteral("Memory is full"), QStringLiteral("Quit an app you don't need."), std::nullopt};
+    MemoryWarning withAction = plain;
+    withAction.action = MemoryWarning::Action::raiseGPUMemory;
+    const Case cases[] = {
+        {"cool", ThermalState::nominal, std::nullopt, false, false, false},
+        {"warm is no warning", ThermalState::fair, plain, false, true, false},
+        {"serious, a warning with its action", ThermalState::serious, withAction, true, true, true},
+        {"critical", ThermalState::critical, std::nullopt, true, false, false},
+    };
+    for (const Case& c : cases) {
+        MainFixture v;
+        SystemSnapshot s = v.model->system();
+        s.thermal.state = c.state;
+        v.model->setSystem(s);
+        v.model->setMemoryWarning(c.warning);
+        test::ViewHarness h;
+        loadClean(h, QStringLiteral("AIPanel.qml"), v.props(), QSize(372, 300));
+        EXPECT_EQ(shown(h, "Mac is hot and slowing down – let it cool."), c.heat) << c.what;
+        EXPECT_EQ(shown(h, "Memory is full"), c.card) << c.what;
+        EXPECT_EQ(shown(h, "More GPU memory"), c.button) << c.what;
+        if (c.button) h.screenshot(QStringLiteral("AIPanel-warnings-light"));
+    }
+}
+
+// Choosing a mode stores it at once; a missing key means Simple. The sidebar's form
+// explains the mode, the panel's does not.
+TEST(MainViews, ModePickerWritesGeekModeAtOnce) {
+    MainFixture v;
+    EXPECT_FALSE(v.f.defaults.contains(QStringLiteral("geekMode")));
+    EXPECT_FALSE(AppStorage::shared().geekMode());
+    for (const bool inlineForm : {true, false}) {
+        test::ViewHarness h;
+        loadClean(h, QStringLiteral("ModePicker.qml"), {{QStringLiteral("inline"), inlineForm}}, QSize(240, 10));
+        EXPECT_EQ(shown(h, "Simple: just the essentials – Autopilot does the rest."), !inlineForm);
+        QMetaObject::invokeMethod(h.findObject(QStringLiteral("geekButton")), "clicked");
+        EXPECT_TRUE(v.f.defaults.boolValue(QStringLiteral("geekMode"), false));
+        h.settle();
+        EXPECT_EQ(shown(h, "Geek: every detail and setting."), !inlineForm);
+        h.screenshot(QStringLiteral("ModePicker-") + (inlineForm ? QStringLiteral("inline") : QStringLiteral("full")) +
+                     QStringLiteral("-geek-light"));
+        QMetaObject::invokeMethod(h.findObject(QStringLiteral("simpleButton")), "clicked");
+        EXPECT_FALSE(v.f.defaults.boolValue(QStringLiteral("geekMode"), true));
+    }
+}
+
+// A tab click selects it in the hub; a tab this build has no panel for shows its status line.
+TEST(MainViews, StageTabsSwitchTheShownPanel) {
+    MainFixture v;
+    test::ViewHarness h;
+    v.expose(h);
+    loadClean(h, QStringLiteral("MenuPanel.qml"));
+    for (int tab = 1; tab < 4; ++tab) {
+        QQuickItem* card = h.findText(QStringList{"", "VRAM", "Disk", "Network"}[tab]);
+        ASSERT_NE(card, nullptr) << tab;
+        // The title's card is its parent's parent's button.
+        QQuickItem* button = card;
+        while (button && !button->inherits("QQuickAbstractButton")) button = button->parentItem();
+        ASSERT_NE(button, nullptr);
+        QMetaObject::invokeMethod(button, "clicked");
+        test::settleFrame(h);
+        EXPECT_EQ(v.model->tabIndex(), tab);
+        const char* status = tab == 1 ? "6 of 16 GB memory used" : tab == 2 ? "125 GB free" : "↓ 2 KB/s · ↑ 0 KB/s";
+        QQuickItem* line = h.findObject(QStringLiteral("placeholderStatus"));
+        ASSERT_NE(line, nullptr) << tab;
+        EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(status)) << tab;
+        EXPECT_EQ(h.findObject(QStringLiteral("boostScroll")), nullptr) << "the Boost tab is gone";
+    }
+    h.screenshot(QStringLiteral("MenuPanel-network-light"));
+    EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+}
+
+TEST(MainViews, MessageLineAndFooter) {
+    MainFixture v;
+    v.model->setMessage(QStringLiteral("Couldn't change graphics: the tool is missing – and this sentence is long enough to wrap."));
+    test::ViewHarness h;
+    v.expose(h);
+    loadClean(h, QStringLiteral("MenuPanel.qml"));
+    QQuickItem* line = h.findObject(QStringLiteral("messageLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_NE(h.findObject(QStringLiteral("quitButton")), nullptr);
+    QQuickItem* match = h.findObject(QStringLiteral("matchDesktopButton"));
+    ASSERT_NE(match, nullptr);
+    EXPECT_TRUE(AppStorage::shared().matchDesktopBackground()) << "missing means on";
+    QMetaObject::invokeMethod(match, "clicked");
+    EXPECT_FALSE(v.f.defaults.boolValue(QStringLiteral("matchDesktopBackground"), true));
+    QMetaObject::invokeMethod(match, "clicked");
+    EXPECT_TRUE(v.f.defaults.boolValue(QStringLiteral("matchDesktopBackground"), false));
+    h.screenshot(QStringLiteral("MenuPanel-message-light"));
+}
