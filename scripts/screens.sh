@@ -108,17 +108,25 @@ main_window() {
 # the first thing in the panel's right half drawn in the accent orange (its title):
 # the Boost tab card to its left, the gauges below it.
 panel=$(open_panel)
-sleep 0.5
-import -window "$panel" "$out/panel-full-screen-button.png"
-at=$(convert "$out/panel-full-screen-button.png" -alpha off -depth 8 txt:- | awk '
-  NR > 1 {
-    split($1, xy, /[,:]/); x = xy[1]; y = xy[2]
-    if ($3 != "#C25E00" || x < 186) next
-    if (top == "") top = y
-    if (y > top + 12) next
-    sx += x; sy += y; n++
-  }
-  END { if (n) printf "%d %d\n", sx / n, sy / n }')
+find_full_screen_button() {
+  import -window "$panel" "$out/panel-full-screen-button.png"
+  convert "$out/panel-full-screen-button.png" -alpha off -depth 8 txt:- | awk '
+    NR > 1 {
+      split($1, xy, /[,:]/); x = xy[1]; y = xy[2]
+      if ($3 != "#C25E00" || x < 186) next
+      if (top == "") top = y
+      if (y > top + 12) next
+      sx += x; sy += y; n++
+    }
+    END { if (n) printf "%d %d\n", sx / n, sy / n }'
+}
+# The panel draws its content a moment after it shows.
+at=""
+for _ in $(seq 20); do
+  at=$(find_full_screen_button) || true
+  [ -n "$at" ] && break
+  sleep 0.2
+done
 [ -n "$at" ] || fail "the full-screen button was not found in the panel"
 px=$(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {print $4}')
 py=$(xwininfo -id "$panel" | awk '/Absolute upper-left Y/ {print $4}')

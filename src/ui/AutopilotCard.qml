@@ -27,7 +27,17 @@ Rectangle {
         onTriggered: card.second++
     }
 
-    component InfoRow: RowLayout {
+    // A row whose text wraps. Its text wraps anew when the card widens, while the column
+    // around it is laying out, which the column then misses: so the column is given the
+    // row's new height a moment later.
+    component WrapRow: RowLayout {
+        id: wrapRow
+        property real laidOutHeight: implicitHeight
+        onImplicitHeightChanged: Qt.callLater(() => wrapRow.laidOutHeight = wrapRow.implicitHeight)
+        Layout.preferredHeight: laidOutHeight
+    }
+
+    component InfoRow: WrapRow {
         id: info
         property string icon
         property alias text: infoText.text
@@ -135,7 +145,7 @@ Rectangle {
             spacing: 5
             Divider {}
             SectionLabel { icon: "arrow.clockwise.circle"; title: "Every restart" }
-            RowLayout {
+            WrapRow {
                 visible: p.restartKind === 1
                 Layout.fillWidth: true
                 spacing: 6
@@ -243,7 +253,7 @@ Rectangle {
             }
             Repeater {
                 model: p.learnedRows
-                delegate: RowLayout {
+                delegate: WrapRow {
                     id: learned
                     required property var modelData
                     Layout.fillWidth: true
@@ -266,7 +276,7 @@ Rectangle {
                             color: Theme.primaryText
                             wrapMode: Text.Wrap
                         }
-                        RowLayout {
+                        WrapRow {
                             visible: learned.modelData.prefs.length > 0
                             Layout.fillWidth: true
                             spacing: 4
@@ -318,7 +328,7 @@ Rectangle {
             }
             Repeater {
                 model: p.activityRows
-                delegate: RowLayout {
+                delegate: WrapRow {
                     id: event
                     required property var modelData
                     Layout.fillWidth: true

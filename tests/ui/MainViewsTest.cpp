@@ -221,3 +221,23 @@ TEST(MainViews, MessageLineAndFooter) {
     EXPECT_TRUE(v.f.defaults.boolValue(QStringLiteral("matchDesktopBackground"), false));
     h.screenshot(QStringLiteral("MenuPanel-message-light"));
 }
+
+// A card laid out first at the panel's width and then widened (the main window) gives
+// each row the height of its text at the new width: no row runs into the next.
+TEST(MainViews, RowsDoNotOverlapInTheWideWindow) {
+    MainFixture v;
+    test::ViewHarness h;
+    v.expose(h);
+    loadClean(h, QStringLiteral("MainWindow.qml"));
+    QQuickItem* section = h.findObject(QStringLiteral("restartSection"));
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(section->isVisible());
+    qreal bottom = 0;
+    for (QQuickItem* row : section->childItems()) {
+        if (!row->isVisible() || row->height() <= 0) continue;
+        EXPECT_GE(row->y(), bottom) << row->metaObject()->className();
+        EXPECT_EQ(row->height(), row->implicitHeight()) << row->metaObject()->className();
+        bottom = row->y() + row->height();
+    }
+    EXPECT_LE(bottom, section->height());
+}
