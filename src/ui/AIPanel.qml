@@ -46,13 +46,17 @@ ColumnLayout {
         }
     }
 
-    // A card of another part of the app, placed here by its type's name once it exists.
+    // A card of another part of the app, placed here by its type's name once it exists;
+    // it gets the hub and the Ollama client when it declares `model` or `ollama`.
     component CardSlot: Loader {
         property string view
         Layout.fillWidth: true
         visible: active && status === Loader.Ready
         source: active ? PanelKit.viewSource(view) : ""
-        onLoaded: if (item.hasOwnProperty("model")) item.model = panel.model
+        onLoaded: {
+            if (item.hasOwnProperty("model")) item.model = panel.model
+            if (item.hasOwnProperty("ollama") && p.ollama) item.ollama = p.ollama
+        }
     }
 
     ScrollView {

@@ -2,6 +2,7 @@
 #include "ViewLooks.h"
 #include "network/NetworkMonitor.h"
 #include "support/AppModelFixture.h"
+#include "support/WaitUntil.h"
 #include "ui/AppStorage.h"
 
 #include <QImage>
@@ -240,4 +241,30 @@ TEST(MainViews, RowsDoNotOverlapInTheWideWindow) {
         bottom = row->y() + row->height();
     }
     EXPECT_LE(bottom, section->height());
+}
+
+// Geek mode places the shared-memory card (a GPU that shares the main memory) and the
+// Ollama card (the server answers) in their slots; Simple mode leaves both out.
+TEST(MainViews, GeekSlotsHoldTheModelCards) {
+    for (const bool geek : {false, true}) {
+        MainFixture v;
+        AppStorage::shared().setGeekMode(geek);
+        HardwareInfo info = v.model->hardware();
+        info.isAppleSilicon = true;
+        v.model->setHardware(info);
+        v.f.ollama->pollLoaded();
+        ASSERT_TRUE(test::waitUntil([&] { return v.f.ollama->isRunning(); }));
+        test::ViewHarness h;
+        v.expose(h);
+        h.engine().rootContext()->setContextProperty(QStringLiteral("ollamaClient"), v.f.ollama.get());
+        loadClean(h, QStringLiteral("AIPanel.qml"), v.props(), QSize(372, 600));
+        for (const char* slot : {"sharedMemorySlot", "ollamaSlot"}) {
+            QQuickItem* loader = h.findObject(QString::fromLatin1(slot));
+            ASSERT_NE(loader, nullptr) << slot;
+            QQuickItem* card = loader->property("item").value<QQuickItem*>();
+            EXPECT_EQ(card != nullptr && loader->isVisible(), geek) << slot;
+            if (card) EXPECT_EQ(card->property("model").value<QObject*>(), v.model.get()) << slot;
+        }
+        if (geek) h.screenshot(QStringLiteral("AIPanel-cards-geek-light"));
+    }
 }
