@@ -52,10 +52,15 @@ check_contrast() {
 
 capture_tray() {
   local what=$1
-  # A new tray host takes the icon in a moment after it starts.
+  # A new tray host takes the icon in a moment after it starts, and draws it a moment
+  # later: capture until the picture holds more than one colour.
   sleep 0.5
   geom=$(xs_tray_icon) || { xwininfo -root -tree >&2; fail "the tray icon was not found"; }
-  import -window root -crop "$geom" +repage "$out/tray-$what.png"
+  for _ in $(seq 25); do
+    import -window root -crop "$geom" +repage "$out/tray-$what.png"
+    [ "$(convert "$out/tray-$what.png" -format '%k' info:)" -gt 1 ] && break
+    sleep 0.2
+  done
   check_contrast "$out/tray-$what.png" "$what"
 }
 
