@@ -421,6 +421,7 @@ void AppModel::restoreAll() {
     // are kept only in memory until now.
     learning_.stopCalming();
     learning_.save();
+    guard_.keepCalmedAtQuit();
     heatGuard_->stop(std::nullopt);
     away_->restoreAtQuit();
     optimizer_->restore(false);

@@ -154,6 +154,9 @@ public:
     Q_INVOKABLE void quit(const tavimo::Runaway& runaway);
     // Leaves every process of the entry's app alone for 24 hours; the entry goes.
     Q_INVOKABLE void ignoreToday(const tavimo::Runaway& runaway);
+    // At quit: the calmed processes keep their background priority, as the user chose,
+    // and leave the journal, so the next launch does not take them for a crash's leftovers.
+    void keepCalmedAtQuit();
 
     // Names of processes never judged: the system's own and this app's.
     static const QSet<QString>& skipNames();
@@ -188,6 +191,8 @@ private:
     ProcessControl& control_;
     RunningApps& apps_;
     std::unique_ptr<ProcessChanges> changes_;
+    ChangeJournal* journal_;
+    std::map<PID, std::uint64_t> calmedStarts_;  // calmed processes and their start times
 
     bool performanceEnabled_;
     std::optional<ProcessSample> musicApp_;

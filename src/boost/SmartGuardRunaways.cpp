@@ -1,10 +1,12 @@
 // The smart guard's search for runaway processes and the baselines it judges them by.
 #include "boost/SmartGuard.h"
 
+#include "boost/ChangeJournal.h"
 #include "boost/ProcessChanges.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/ProcessControl.h"
+#include "platform/ProcessSource.h"
 #include "platform/ResourceUsage.h"
 #include "platform/RunningApps.h"
 #include "platform/StrictJson.h"
@@ -184,8 +186,10 @@ std::optional<std::map<QString, SmartGuard::Baseline>> SmartGuard::decodeBaselin
 }
 
 bool SmartGuard::calm(const Runaway& runaway) {
-    // Nothing gives it its priority back in this run; the journal lets a later launch do so.
+    // Nothing gives it its priority back; the journal holds it until quit, for a crash.
     if (!changes_->setBackground(runaway.pid, true)) return false;
+    if (const std::optional<ProcessInfo> info = processes_.info(runaway.pid))
+        calmedStarts_[runaway.pid] = info->startTime;
     const auto entry = std::find(runaways_.begin(), runaways_.end(), runaway);
     if (entry != runaways_.end()) {
         entry->calmed = true;
@@ -203,6 +207,12 @@ void SmartGuard::quit(const Runaway& runaway) {
 void SmartGuard::ignoreToday(const Runaway& runaway) {
     ignoredUntil_[runaway.name] = clock_.now().toUTC().addSecs(qint64(kIgnoreSeconds));
     forget(runaway.pid);
+}
+
+void SmartGuard::keepCalmedAtQuit() {
+    if (journal_)
+        for (const auto& [pid, start] : calmedStarts_) journal_->remove(pid, start, ProcessChange::Kind::background);
+    calmedStarts_.clear();
 }
 
 void SmartGuard::forget(std::int32_t pid) {

@@ -1,3 +1,4 @@
+#include "boost/ChangeJournal.h"
 #include "boost/GuardFixture.h"
 
 #include <QJsonDocument>
@@ -334,4 +335,19 @@ TEST(SmartGuardRunaways, BaselinesStoredEveryFiveMinutesAndReadWholeOrNotAtAll) 
         f.defaults.setData(kKey, data);
         EXPECT_TRUE(f.make()->baselines().empty()) << data.constData();
     }
+}
+
+TEST(SmartGuardRunaways, ACalmedProcessIsJournaledUntilQuitAndKeepsItsPriority) {
+    Fixture f;
+    f.learned("App", 2.0, 0);
+    ChangeJournal journal(f.dir.file(QStringLiteral("journal")), QStringLiteral("boot"));
+    f.guard = std::make_unique<SmartGuard>(
+        SmartGuard::Services{&f.defaults, &f.clock, &f.source, &f.notices, &f.usage, &f.control, &f.apps, &journal});
+    f.run(7, "App", 7);
+    f.checkFor(125);
+    ASSERT_TRUE(f.guard->calm(f.guard->runaways().at(0)));
+    EXPECT_EQ(journal.entries().size(), 1u) << "a crash now would give it its priority back";
+    f.guard->keepCalmedAtQuit();
+    EXPECT_TRUE(journal.entries().empty());
+    EXPECT_TRUE(f.control.background.count(7)) << "the user's choice stands after quit";
 }
