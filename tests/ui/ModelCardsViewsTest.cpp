@@ -3,6 +3,7 @@
 #include "ui/AppStorage.h"
 
 #include <QImage>
+#include <QQmlContext>
 #include <QSemaphore>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
@@ -201,5 +202,33 @@ TEST(ModelCardsViews, CardsLoadByNameBeforeTheHubIsSet) {
         test::settleFrame(h);
         EXPECT_TRUE(shown(h, file == std::string("models/OllamaCard.qml") ? "Running" : "Preload")) << file;
         EXPECT_TRUE(h.warnings().isEmpty()) << file << joined(h.warnings());
+    }
+}
+
+// In the Boost tab (Geek mode; the slots themselves are tested with the tab) the
+// shared memory card sits above the Ollama card, and both show the panel's client.
+TEST(ModelCardsViews, BoostTabOrderAndClient) {
+    for (const bool dark : {false, true}) {
+        SceneHub v(Scene::loaded);
+        AppStorage::shared().setGeekMode(true);
+        test::ViewHarness::setDark(dark);
+        test::ViewHarness h;
+        h.engine().rootContext()->setContextProperty("ollamaClient", v.ollama.get());
+        ASSERT_NE(h.load("AIPanel.qml", v.props(), QSize(400, 760)), nullptr) << joined(h.warnings());
+        test::settleFrame(h);
+        QQuickItem* shared = h.findText("No VRAM – using RAM, CPU and GPU");
+        QQuickItem* ollama = h.findText("Speed settings");
+        ASSERT_NE(shared, nullptr);
+        ASSERT_NE(ollama, nullptr);
+        EXPECT_LT(shared->mapToScene({0, 0}).y(), ollama->mapToScene({0, 0}).y()) << "shared memory card first";
+        EXPECT_TRUE(shown(h, "Without Boost 40.0 · with Boost 46.2 (+16%)")) << "the panel's client";
+        // The picture shows the two cards: the tab's scrolling part is moved to them.
+        auto* flick = h.findObject("boostScroll")->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(flick, nullptr);
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        flick->setProperty("contentY", shared->mapToItem(content, QPointF(0, 0)).y() - 30);
+        test::settleFrame(h);
+        h.screenshot(QStringLiteral("AIPanel-model-cards-geek-") + (dark ? "dark" : "light"));
+        EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
     }
 }

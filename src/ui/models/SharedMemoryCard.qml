@@ -9,8 +9,8 @@ Rectangle {
     id: card
     // The hub; a panel that loads the card by name sets it after creation.
     property QtObject model: null
-    // Left unset, the app's client.
-    property QtObject ollama: null
+    // The client the app shows to its views; without one, the app's own.
+    property QtObject ollama: typeof ollamaClient !== "undefined" ? ollamaClient : null
     readonly property alias presenter: p
 
     SharedMemoryCardPresenter {
