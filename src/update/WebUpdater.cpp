@@ -5,11 +5,11 @@
 #include "platform/Clock.h"
 #include "platform/CodeSigning.h"
 #include "platform/Defaults.h"
-#include "platform/Dispatch.h"
 #include "platform/PackageImage.h"
 #include "platform/Sha256.h"
 #include "platform/LocalNotifications.h"
 #include "update/AppBundle.h"
+#include "update/AppReplacement.h"
 #include "update/HttpFetch.h"
 #include "update/Relaunch.h"
 #include "update/UpdateSigning.h"
@@ -21,9 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace tavimo {
 
@@ -44,12 +42,6 @@ constexpr qint64 manifestLimit = 64 * 1024;
 constexpr qint64 signatureLimit = 1024;
 
 using Release = WebUpdater::Release;
-
-// The version names folders, so it may not name anything else.
-bool isSafeVersion(const QString& version) {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z][0-9A-Za-z._-]{0,31}$"));
-    return pattern.match(version).hasMatch() && !version.contains(QLatin1String(".."));
-}
 
 // An integer field as the manifest's decoder reads it: a whole JSON number within 64 bits.
 std::optional<qint64> integerField(const QJsonValue& value) {
@@ -146,17 +138,12 @@ WebUpdater::InstallOutcome installFromImage(const WebUpdater::Services& s, const
     if (AppBundle(copy).buildNumber() != r.build) return failure(WebUpdater::downloadSentence(r.version));
 
     const QString running = s.bundle->path();
-    if (running.isEmpty()) return failure(WebUpdater::replacementSentence(r.version));
-    const QString backup = QDir(s.backupFolder).filePath(QStringLiteral("before_update_") + r.version);
-    if (QFileInfo::exists(backup)) s.files->removeItem(backup);
-    if (!QDir().mkpath(backup)) return failure(WebUpdater::replacementSentence(r.version));
-    const QString kept = QDir(backup).filePath(QFileInfo(running).fileName());
-    if (!s.files->moveItem(running, kept)) return failure(WebUpdater::replacementSentence(r.version));
-    if (!s.files->moveItem(copy, running)) {
-        s.files->moveItem(kept, running);
-        return failure(WebUpdater::manualSentence(r.version));
+    switch (replaceApp(*s.files, running, copy, s.backupFolder, r.version)) {
+    case Replacement::done: return WebUpdater::InstallOutcome(std::in_place_index<0>, running);
+    case Replacement::notMovedAside: return failure(WebUpdater::replacementSentence(r.version));
+    case Replacement::notMovedIn: return failure(WebUpdater::manualSentence(r.version));
     }
-    return WebUpdater::InstallOutcome(std::in_place_index<0>, running);
+    return failure(WebUpdater::replacementSentence(r.version));
 }
 
 WebUpdater::InstallOutcome installRelease(const WebUpdater::Services& s, const Release& r) {
@@ -183,16 +170,6 @@ WebUpdater::InstallOutcome installRelease(const WebUpdater::Services& s, const R
     return outcome;
 }
 
-WebUpdater::Queues systemQueues() {
-    return {&dispatch::background, &dispatch::onMain, &dispatch::after,
-            [](double seconds, QObject* context, std::function<void()> work) {
-                auto* timer = new QTimer(context);
-                timer->setInterval(int(seconds * 1000));
-                QObject::connect(timer, &QTimer::timeout, context, std::move(work));
-                timer->start();
-            }};
-}
-
 WebUpdater::Services withSystemDefaults(WebUpdater::Services s) {
     if (!s.defaults) s.defaults = &Defaults::shared();
     if (!s.clock) s.clock = &Clock::system();
@@ -203,7 +180,7 @@ WebUpdater::Services withSystemDefaults(WebUpdater::Services s) {
     if (!s.bundle) s.bundle = &AppBundle::running();
     if (!s.openURL) s.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     if (!s.relaunch) s.relaunch = &relaunch;
-    if (!s.queues) s.queues = systemQueues();
+    if (!s.queues) s.queues = systemUpdateQueues();
     if (s.tempFolder.isEmpty()) s.tempFolder = QDir::tempPath();
     if (s.backupFolder.isEmpty()) s.backupFolder = appSupportFolder();
     return s;

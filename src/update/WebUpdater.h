@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/BusyCheck.h"
+#include "update/UpdateQueues.h"
 
 #include <QByteArray>
 #include <QList>
@@ -48,12 +49,7 @@ public:
     using InstallOutcome = std::variant<QString, QString>;
     static bool succeeded(const InstallOutcome& outcome) { return outcome.index() == 0; }
 
-    struct Queues {
-        std::function<void(std::function<void()>)> background;
-        std::function<void(QObject* context, std::function<void()>)> main;
-        std::function<void(double seconds, QObject* context, std::function<void()>)> after;
-        std::function<void(double seconds, QObject* context, std::function<void()>)> every;
-    };
+    using Queues = UpdateQueues;
     // What the updater works through. Left empty, each is the platform's own.
     struct Services {
         Defaults* defaults = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/linux/ZipPackageImage.h"
 #include "support/FakeBundleFiles.h"
 #include "support/FakeClock.h"
+#include "support/HeldTimers.h"
 #include "support/FakeUpdateServer.h"
 #include "support/FakeLocalNotifications.h"
 #include "support/TempDir.h"
@@ -28,12 +29,7 @@ namespace tavimo::test {
 
 // A web updater on a running tree of version 1.0 (build 10), talking to a fake update
 // server over HTTPS; its timers are held for the test to fire.
-struct WebUpdaterFixture {
-    struct Timer {
-        double seconds;
-        std::function<void()> work;
-        bool repeating;
-    };
+struct WebUpdaterFixture : HeldTimers {
     struct Package {
         QString url;
         QString sha256;
@@ -55,7 +51,6 @@ struct WebUpdaterFixture {
     QString backups = dir.file(QStringLiteral("Application Support/Tavimo"));
     QStringList relaunched;
     QList<QUrl> opened;
-    std::vector<Timer> timers;
     bool busy = false;
     int packages = 0;
     std::atomic<int> tasksStarted = 0;
@@ -82,8 +77,7 @@ struct WebUpdaterFixture {
                 });
             },
             &dispatch::onMain,
-            [this](double seconds, QObject*, std::function<void()> work) { timers.push_back({seconds, std::move(work), false}); },
-            [this](double seconds, QObject*, std::function<void()> work) { timers.push_back({seconds, std::move(work), true}); }};
+            afterQueue(), everyQueue()};
         s.server = server.base();
         s.publicKey = manifestKeys.publicHex;
         s.team = QStringLiteral("TESTTEAM01");
@@ -96,20 +90,6 @@ struct WebUpdaterFixture {
         return made;
     }
 
-    // Runs every held timer of `seconds` once; one-shot timers are used up.
-    int fire(double seconds) {
-        std::vector<std::function<void()>> due;
-        for (auto it = timers.begin(); it != timers.end();) {
-            if (it->seconds != seconds) {
-                ++it;
-                continue;
-            }
-            due.push_back(it->work);
-            it = it->repeating ? it + 1 : timers.erase(it);
-        }
-        for (auto& work : due) work();
-        return int(due.size());
-    }
 
     QByteArray manifest(const QJsonObject& mac) const {
         return QJsonDocument(QJsonObject{{QStringLiteral("mac"), mac}}).toJson(QJsonDocument::Indented);
