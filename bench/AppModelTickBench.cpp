@@ -6,6 +6,7 @@
 #include "platform/linux/LinuxSensorSource.h"
 #include "platform/linux/LinuxSystemSource.h"
 #include "support/AppModelFixture.h"
+#include "ui/VRAMPanelPresenter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,3 +84,39 @@ static void BM_AppModelTickFixtureFiles(benchmark::State& state) {
     state.counters["gpuClients"] = double(model.gpuClients().size());
 }
 BENCHMARK(BM_AppModelTickFixtureFiles)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The VRAM tab's share of a tick with the panel open: the hub announces a new sample
+// (4 GPUs, 50 apps using the GPU among 1000 processes), the tab's presenter builds its
+// cards and its app list once, and the view reads every figure it draws.
+static void BM_VRAMTabRefresh(benchmark::State& state) {
+    test::AppModelFixture f;
+    for (int i = 1; i <= 1000; ++i) f.processes.add(i, "/usr/bin/proc" + QByteArray::number(i), 1000, 0);
+    std::vector<GPUClientSample> clients;
+    for (int i = 1; i <= 50; ++i) {
+        const int pid = i * 20;
+        f.apps.running[pid] = RunningApp{pid, true, QStringLiteral("org.app%1").arg(i), QStringLiteral("App %1").arg(51 - i)};
+        clients.push_back({pid, QStringLiteral("app%1").arg(i), double(i % 7)});
+    }
+    auto model = f.make();
+    model->setGpuClients(clients);
+    VRAMPanelPresenter tab;
+    tab.setGeek(true);
+    tab.setHasGPUSwitch(false);
+    tab.setModel(model.get());
+    constexpr std::uint64_t gib = 1ull << 30;
+    std::uint64_t step = 0;
+    for (auto _ : state) {
+        ++step;
+        std::vector<GPUInfo> gpus;
+        for (std::uint64_t g = 0; g < 4; ++g)
+            gpus.push_back(GPUInfo{g + 1, QStringLiteral("GPU %1").arg(g), (step % 8 + g) * gib / 4, 8 * gib, double(step % 100)});
+        model->setGpus(std::move(gpus));  // the hub's change: the presenter rebuilds
+        benchmark::DoNotOptimize(tab.gpuCards());
+        benchmark::DoNotOptimize(tab.apps());
+        benchmark::DoNotOptimize(tab.tips());
+        benchmark::DoNotOptimize(tab.settingsShown());
+        benchmark::DoNotOptimize(tab.memoryTitles());
+    }
+    state.counters["apps"] = double(tab.appCount());
+}
+BENCHMARK(BM_VRAMTabRefresh)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

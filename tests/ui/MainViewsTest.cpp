@@ -4,6 +4,7 @@
 #include "support/AppModelFixture.h"
 #include "support/WaitUntil.h"
 #include "ui/AppStorage.h"
+#include "ui/PanelKit.h"
 
 #include <QImage>
 #include <QQmlContext>
@@ -193,11 +194,13 @@ TEST(MainViews, StageTabsSwitchTheShownPanel) {
         QMetaObject::invokeMethod(button, "clicked");
         test::settleFrame(h);
         EXPECT_EQ(v.model->tabIndex(), tab);
+        EXPECT_EQ(h.findObject(QStringLiteral("boostScroll")), nullptr) << "the Boost tab is gone";
+        // A tab whose view this build holds shows it; the others their status line.
+        if (!PanelKit::viewSource(QStringList{"", "VRAMPanel", "DiskPanel", "NetworkPanel"}[tab]).isEmpty()) continue;
         const char* status = tab == 1 ? "6 of 16 GB memory used" : tab == 2 ? "125 GB free" : "↓ 2 KB/s · ↑ 0 KB/s";
         QQuickItem* line = h.findObject(QStringLiteral("placeholderStatus"));
         ASSERT_NE(line, nullptr) << tab;
         EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(status)) << tab;
-        EXPECT_EQ(h.findObject(QStringLiteral("boostScroll")), nullptr) << "the Boost tab is gone";
     }
     h.screenshot(QStringLiteral("MenuPanel-network-light"));
     EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
