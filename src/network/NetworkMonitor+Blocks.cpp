@@ -94,7 +94,7 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
         if (!writeFile(*apply.filterPath, *script)) return prepareFailed;
     }
     if (hostsStep) {
-        const QByteArray text = NetworkMonitor::hostsText(*oldHosts, domains, run.listDomains).toUtf8();
+        const QByteArray text = NetworkMonitor::hostsText(*oldHosts, domains, run.listDomains);
         apply.hostsPath = folder.filePath(QStringLiteral("tavimo-hosts"));
         apply.hostsDigest = sha256Hex(text);
         if (!writeFile(*apply.hostsPath, text)) return prepareFailed;
@@ -116,7 +116,7 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
 
 } // namespace
 
-QString NetworkMonitor::hostsText(const QString& old, const QStringList& domains, const QStringList& listDomains) {
+QByteArray NetworkMonitor::hostsText(const QString& old, const QStringList& domains, const QStringList& listDomains) {
     QStringList kept;
     bool inside = false;
     for (const QString& line : old.split(u'\n')) {
@@ -129,17 +129,42 @@ QString NetworkMonitor::hostsText(const QString& old, const QStringList& domains
         }
     }
     while (!kept.isEmpty() && kept.constLast().isEmpty()) kept.removeLast();
-    QString text = kept.join(u'\n') + u'\n';
+    QByteArray text = kept.join(u'\n').toUtf8() + '\n';
     if (domains.isEmpty() && listDomains.isEmpty()) return text;
-    text.reserve(text.size() + 64 + 2 * 10 * (domains.size() + listDomains.size()) * 3);
-    text += u'\n' + beginMarker + u'\n';
+    // A list can hold a million domains: size the text once and write it in place,
+    // straight as UTF-8 (domains are nearly always plain ASCII).
+    static constexpr QByteArrayView four("0.0.0.0 ");
+    static constexpr QByteArrayView six("::0 ");
+    const QByteArray begin = beginMarker.toUtf8();
+    const QByteArray end = endMarker.toUtf8();
+    qsizetype size = text.size() + begin.size() + end.size() + 3;
+    for (const QStringList* list : {&domains, &listDomains})
+        for (const QString& domain : *list) size += 2 * (domain.size() + 1) + four.size() + six.size();
+    text.reserve(size);
+    auto appendDomain = [&text](const QString& domain) {
+        const qsizetype at = text.size();
+        text.resize(at + domain.size());
+        char* out = text.data() + at;
+        for (const QChar c : domain) {
+            if (c.unicode() >= 0x80) {
+                text.resize(at);
+                text += domain.toUtf8();
+                return;
+            }
+            *out++ = char(c.unicode());
+        }
+    };
+    text.append('\n').append(begin).append('\n');
     for (const QStringList* list : {&domains, &listDomains}) {
         for (const QString& domain : *list) {
-            text += QLatin1String("0.0.0.0 ") + domain + u'\n';
-            text += QLatin1String("::0 ") + domain + u'\n';
+            text.append(four);
+            appendDomain(domain);
+            text.append('\n').append(six);
+            appendDomain(domain);
+            text.append('\n');
         }
     }
-    return text + endMarker + u'\n';
+    return text.append(end).append('\n');
 }
 
 QStringList NetworkMonitor::seenHostNames() const {

@@ -238,9 +238,9 @@ public:
                      std::function<void(std::optional<QString>)> done);
     // The host names met so far, lower-cased, each once.
     QStringList seenHostNames() const;
-    // The hosts text without its old section, and with a new one at its end when there
-    // is anything to block.
-    static QString hostsText(const QString& old, const QStringList& domains, const QStringList& listDomains);
+    // The hosts text (UTF-8) without its old section, and with a new one at its end when
+    // there is anything to block.
+    static QByteArray hostsText(const QString& old, const QStringList& domains, const QStringList& listDomains);
 
     // --- state, in declaration order ---
 

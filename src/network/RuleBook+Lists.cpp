@@ -150,7 +150,16 @@ QStringList RuleBook::readListDomains(QStringList ids) const {
     for (const QString& id : ids) {
         QFile file(listFileURL(id));
         if (!file.open(QIODevice::ReadOnly)) continue;
-        domains << QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        // Line by line from the bytes: a list of a million domains as one decoded text
+        // first would cost twice its size again.
+        const QByteArray bytes = file.readAll();
+        domains.reserve(domains.size() + bytes.count('\n') + 1);
+        for (qsizetype from = 0; from < bytes.size();) {
+            qsizetype end = bytes.indexOf('\n', from);
+            if (end < 0) end = bytes.size();
+            if (end > from) domains << QString::fromUtf8(bytes.constData() + from, end - from);
+            from = end + 1;
+        }
     }
     return domains;
 }

@@ -103,12 +103,16 @@ TEST(HostsText, TheSectionGoesAtTheEndAfterOneEmptyLine) {
         {"a marker ended by CR is an ordinary line", "a\n" + begin + "\r\nb\n", {}, "a\n" + begin + "\r\nb\n"},
     };
     for (const Case& c : cases) {
-        const QString once = NetworkMonitor::hostsText(c.old, c.domains, {});
-        EXPECT_EQ(once, c.expected) << c.what;
-        EXPECT_EQ(NetworkMonitor::hostsText(once, c.domains, {}), once) << c.what << ": a second apply";
+        const QByteArray once = NetworkMonitor::hostsText(c.old, c.domains, {});
+        EXPECT_EQ(once, c.expected.toUtf8()) << c.what;
+        EXPECT_EQ(NetworkMonitor::hostsText(QString::fromUtf8(once), c.domains, {}), once) << c.what << ": a second apply";
     }
     EXPECT_EQ(NetworkMonitor::hostsText("", {"a.example"}, {"b.example"}),
-              "\n\n" + begin + "\n0.0.0.0 a.example\n::0 a.example\n0.0.0.0 b.example\n::0 b.example\n" + end + "\n");
+              ("\n\n" + begin + "\n0.0.0.0 a.example\n::0 a.example\n0.0.0.0 b.example\n::0 b.example\n" + end + "\n").toUtf8());
+    // A name outside ASCII is written as UTF-8, and the names after it are not shifted.
+    EXPECT_EQ(NetworkMonitor::hostsText("", {QStringLiteral("b\u00fccher.example"), "c.example"}, {}),
+              ("\n\n" + begin + "\n0.0.0.0 b\u00fccher.example\n::0 b\u00fccher.example\n0.0.0.0 c.example\n::0 c.example\n" +
+               end + "\n").toUtf8());
 }
 
 // --- the system step ---
