@@ -152,7 +152,10 @@ QStringList RuleBook::readListDomains(QStringList ids) const {
         if (!file.open(QIODevice::ReadOnly)) continue;
         // Line by line from the bytes: a list of a million domains as one decoded text
         // first would cost twice its size again.
-        const QByteArray bytes = file.readAll();
+        // Mapped rather than copied in: a list file can be tens of megabytes.
+        const uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+        const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size())
+                                        : file.readAll();
         domains.reserve(domains.size() + bytes.count('\n') + 1);
         for (qsizetype from = 0; from < bytes.size();) {
             qsizetype end = bytes.indexOf('\n', from);
