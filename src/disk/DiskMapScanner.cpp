@@ -62,11 +62,15 @@ DiskMapScanner::DiskMapScanner(Services services, QObject* parent)
       home_(QDir::cleanPath(services.home.isEmpty() ? QDir::homePath() : services.home)),
       historyFolder_(services.historyFolder.isEmpty() ? appSupportFolder() + QStringLiteral("/Disk history")
                                                       : services.historyFolder),
-      queues_(std::move(services.queues)),
+      queues_(pending_.guard(std::move(services.queues))),
       parallel_(services.parallel ? std::move(services.parallel) : ParallelLoop(dispatch::concurrentPerform)),
       advise_(services.advise ? std::move(services.advise) : Advisor(adviseWithDiskAdvisor)) {}
 
-DiskMapScanner::~DiskMapScanner() = default;
+DiskMapScanner::~DiskMapScanner() {
+    // A running scan stops at its next folder, so the wait below is short.
+    stopScan();
+    pending_.close();
+}
 
 DiskMapScanner& DiskMapScanner::shared() {
     static DiskMapScanner scanner{Services{}};

@@ -195,7 +195,8 @@ private:
     const FileUseDates& dates_;
     const QString home_;
     const QString historyFolder_;
-    const dispatch::Queues queues_;
+    dispatch::PendingWork pending_;
+    const dispatch::Queues queues_;  // its background work is counted in pending_
     const ParallelLoop parallel_;
     const Advisor advise_;
     std::function<bool()> hasSpinningDisk_ = [] { return false; };

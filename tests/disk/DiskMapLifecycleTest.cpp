@@ -3,6 +3,10 @@
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace tavimo;
 using test::FakeFolderReader;
@@ -188,4 +192,50 @@ TEST_F(MapLifecycle, TheAdvisorSuggestsAndMeasuresGrowthBetweenScans) {
     ASSERT_EQ(s->growth().size(), 1);
     EXPECT_EQ(s->growth()[0].path, "~/Downloads");
     EXPECT_EQ(s->growth()[0].delta, 600'000'000);
+}
+
+TEST_F(MapLifecycle, AScannerEndedBeforeItsScanStartedSkipsIt) {
+    int listed = 0;
+    folders.onList = [&](const QString&) { ++listed; };
+    auto s = scanner();
+    s->startScan();
+    const std::function<void()> scan = held.takeBackground();
+    s.reset();
+    scan();
+    EXPECT_EQ(listed, 0) << "the walk would read the freed scanner";
+}
+
+TEST_F(MapLifecycle, AScannerEndedMidScanStopsTheWalkAndWaitsForIt) {
+    // A deep chain below "/b", so a walk that went on would list many folders.
+    QString path = "/b";
+    for (int i = 0; i < 200; ++i) {
+        folders.folders[path] << FakeFolderReader::folder("d");
+        path += "/d";
+    }
+    std::mutex lock;
+    std::condition_variable wake;
+    bool reached = false, released = false;
+    std::atomic<bool> gone{false};
+    std::atomic<int> listedAfterEnd{0};
+    folders.onList = [&](const QString& folder) {
+        if (gone) ++listedAfterEnd;
+        if (folder != "/b") return;
+        std::unique_lock guard(lock);
+        reached = true;
+        wake.notify_all();
+        wake.wait_for(guard, std::chrono::seconds(10), [&] { return released; });
+    };
+    auto s = scanner();
+    s->startScan();
+    std::thread worker(held.takeBackground());
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(wake.wait_for(guard, std::chrono::seconds(10), [&] { return reached; }));
+        released = true;
+        wake.notify_all();
+    }
+    s.reset();
+    gone = true;
+    worker.join();
+    EXPECT_EQ(listedAfterEnd, 0) << "the walk outlived the scanner";
 }
