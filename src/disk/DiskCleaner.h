@@ -77,6 +77,7 @@ public:
 
     static DiskCleaner& shared();
 
+    const QString& home() const { return home_; }
     const QList<Category>& categories() const { return categories_; }
     bool isScanning() const { return isScanning_; }
     bool isWorking() const { return isWorking_; }

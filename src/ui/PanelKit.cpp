@@ -4,6 +4,7 @@
 #include "ui/BundleImages.h"
 #include "ui/MenuBarLabel.h"
 #include "ui/PanelComponents.h"
+#include "ui/disk/FileIconProvider.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -157,6 +158,7 @@ void registerImageProviders(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("bundle"), new BundleImageProvider);
     engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
     engine.addImageProvider(QStringLiteral("menubar"), new MenuBarImageProvider);
+    engine.addImageProvider(QStringLiteral("fileicon"), new FileIconProvider);
 }
 
 } // namespace tavimo

@@ -26,24 +26,8 @@ using test::kLooks;
 using test::Look;
 void settle(test::ViewHarness& h) { test::settleFrame(h); }
 
-void click(QQuickItem* item) {
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(item->isVisible());
-    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
-}
-
-// The visible items of this object name, in the order the scene holds them.
-QList<QQuickItem*> visibleNamed(QQuickItem* root, const QString& name) {
-    QList<QQuickItem*> found;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible()) return;
-        if (item->objectName() == name) found << item;
-        for (QQuickItem* child : item->childItems()) walk(child);
-    };
-    walk(root);
-    return found;
-}
+using test::click;
+using test::visibleNamed;
 
 // A home folder with films, downloads and documents, scanned through the real
 // scanner, with suggestions and growth handed in by a stand-in advisor.

@@ -2,6 +2,7 @@
 #include "ViewLooks.h"
 #include "network/NetworkMonitor.h"
 #include "support/AppModelFixture.h"
+#include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "ui/AppStorage.h"
 #include "ui/PanelKit.h"
@@ -183,6 +184,10 @@ TEST(MainViews, StageTabsSwitchTheShownPanel) {
     MainFixture v;
     test::ViewHarness h;
     v.expose(h);
+    // The Disk tab's shared cleaner looks at an empty home folder, not the machine's.
+    test::TempDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
     loadClean(h, QStringLiteral("MenuPanel.qml"));
     for (int tab = 1; tab < 4; ++tab) {
         QQuickItem* card = h.findText(QStringList{"", "VRAM", "Disk", "Network"}[tab]);
@@ -195,6 +200,11 @@ TEST(MainViews, StageTabsSwitchTheShownPanel) {
         test::settleFrame(h);
         EXPECT_EQ(v.model->tabIndex(), tab);
         EXPECT_EQ(h.findObject(QStringLiteral("boostScroll")), nullptr) << "the Boost tab is gone";
+        if (tab == 2) {
+            EXPECT_NE(h.findObject(QStringLiteral("diskSummary")), nullptr) << "the Disk tab's own panel";
+            EXPECT_EQ(h.findObject(QStringLiteral("placeholderStatus")), nullptr);
+            continue;
+        }
         // A tab whose view this build holds shows it; the others their status line.
         if (!PanelKit::viewSource(QStringList{"", "VRAMPanel", "DiskPanel", "NetworkPanel"}[tab]).isEmpty()) continue;
         const char* status = tab == 1 ? "6 of 16 GB memory used" : tab == 2 ? "125 GB free" : "↓ 2 KB/s · ↑ 0 KB/s";
@@ -203,6 +213,7 @@ TEST(MainViews, StageTabsSwitchTheShownPanel) {
         EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(status)) << tab;
     }
     h.screenshot(QStringLiteral("MenuPanel-network-light"));
+    qputenv("HOME", realHome);
     EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
 }
 

@@ -2,8 +2,12 @@
 
 #include "ViewHarness.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace tavimo::test {
 
@@ -25,6 +29,26 @@ inline void settleFrame(ViewHarness& h) {
     h.settle();
     h.root()->window()->grabWindow();
     h.settle();
+}
+
+// A real mouse click in the middle of `item`, which must be shown.
+inline void click(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible());
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
+}
+
+// The visible items of this object name, in the order the scene holds them.
+inline QList<QQuickItem*> visibleNamed(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->objectName() == name) found << item;
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return found;
 }
 
 } // namespace tavimo::test

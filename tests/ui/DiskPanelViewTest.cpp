@@ -1,0 +1,296 @@
+#include "ViewHarness.h"
+#include "ViewLooks.h"
+#include "disk/CleanerHome.h"
+#include "disk/DiskSpeedTester.h"
+#include "disk/ScannerRig.h"
+#include "disk/SystemCleanerRig.h"
+#include "platform/Defaults.h"
+#include "support/FakeBlockDevices.h"
+#include "support/FakeFileReveal.h"
+#include "support/HeldQueues.h"
+#include "ui/disk/DiskPanelPresenter.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(TavimoPlugin)
+
+using namespace tavimo;
+
+namespace {
+
+using test::visibleNamed;
+
+// Scrolls the tab's sections until `item` is in view, then clicks it.
+void click(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable")) continue;
+        QQuickItem* content = up->property("contentItem").value<QQuickItem*>();
+        const double y = item->mapToItem(content, QPointF(0, 0)).y();
+        const double room = up->property("contentHeight").toDouble() - up->height();
+        up->setProperty("contentY", std::clamp(y - 20, 0.0, std::max(room, 0.0)));
+        break;
+    }
+    test::click(item);
+}
+
+bool shown(test::ViewHarness& h, const char* name) {
+    QQuickItem* item = h.findObject(QLatin1String(name));
+    return item && item->isVisible();
+}
+
+// The Disk tab over a home folder on disk: a cache and a log to clean, an installer
+// of an installed app (a leftover and a big file), a film and a photo library.
+struct DiskTab : test::CleanerHome {
+    test::HeldQueues held;
+    test::ScannerRig map;
+    Defaults defaults{dir.file("defaults.ini")};
+    test::FakeVolumeSource volumes;
+    test::FakeBlockDevices devices;
+    test::HeldQueues speedQueues;
+    test::FakeFileReveal reveal;
+    test::SystemCleanerRig sysRig;
+    test::HeldQueues systemQueues;
+    std::unique_ptr<DiskCleaner> cleaner;
+    std::unique_ptr<SystemCleaner> systemCleaner;
+    std::unique_ptr<DiskMapScanner> scanner;
+    std::unique_ptr<DiskSpeedTester> tester;
+    QString dmg, film;
+
+    DiskTab() {
+        Defaults::setShared(&defaults);
+        DiskCleaner::Services s = services();
+        s.queues = held.queues();
+        cleaner = std::make_unique<DiskCleaner>(s);
+        scanner = map.make();
+        systemCleaner = std::make_unique<SystemCleaner>(sysRig.services(cleaner.get(), systemQueues.queues()));
+        DiskSpeedTester::Services t;
+        t.volumes = &volumes;
+        t.devices = &devices;
+        t.clock = &clock;
+        t.defaults = &defaults;
+        t.queues = speedQueues.queues();
+        t.queues.after = [](double, QObject*, std::function<void()>) {};
+        t.cachesFolder = path(".cache");
+        tester = std::make_unique<DiskSpeedTester>(std::move(t));
+
+        item("Library/Caches/com.example.app/blob", 2'000'000);
+        item("Library/Logs/app.log", 300'000);
+        QDir().mkpath(apps.bundles[0] + "/Acme.app");
+        dmg = item("Downloads/Acme.dmg", 400'000'000);
+        film = item("Movies/film.mov", 320'000'000);
+        files.entries[path("Pictures/P.photoslibrary")] = {true, 0, true};
+        item("Pictures/P.photoslibrary/db", 500'000'000);
+        trash.size = 42'000'000;
+        files.others = test::FakeFileFacts::file(1'000'000);
+    }
+    ~DiskTab() { Defaults::setShared(nullptr); }
+
+    QQuickItem* load(test::ViewHarness& h, bool geek) {
+        return h.load(QStringLiteral("disk/DiskPanel.qml"),
+                      {{"cleaner", QVariant::fromValue<QObject*>(cleaner.get())},
+                       {"scanner", QVariant::fromValue<QObject*>(scanner.get())},
+                       {"tester", QVariant::fromValue<QObject*>(tester.get())},
+                       {"systemCleaner", QVariant::fromValue<QObject*>(systemCleaner.get())},
+                       {"geek", geek}},
+                      QSize(420, 1700));
+    }
+    DiskPanelPresenter* presenter(test::ViewHarness& h) {
+        auto* p = qobject_cast<DiskPanelPresenter*>(h.root()->property("presenter").value<QObject*>());
+        p->setFileReveal(reveal);
+        return p;
+    }
+    // Drains the cleaner's queues only; the disk map and speed card keep theirs.
+    void finish() { held.drain(); }
+};
+
+// A free-space history losing 1 GiB a day over the last three weeks.
+void seedShrinkingDisk(Defaults& defaults) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVariantList samples;
+    for (int day = 20; day >= 0; day -= 5) samples << QVariant(QVariantList{now - day * 86400, 100.0 - (20 - day)});
+    defaults.setValue("diskFreeHistory", samples);
+}
+
+} // namespace
+
+TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
+    for (const test::Look& look : test::kLooks) {
+        if (look.geek) continue;
+        DiskTab f;
+        seedShrinkingDisk(f.defaults);
+        test::ViewHarness::setDark(look.dark);
+        test::ViewHarness h;
+        QQuickItem* panel = f.load(h, false);
+        ASSERT_NE(panel, nullptr) << h.warnings().join('\n').toStdString();
+        test::settleFrame(h);
+        EXPECT_TRUE(f.cleaner->isScanning() && f.cleaner->isMeasuring()) << "nothing yet: both start on appearing";
+        EXPECT_NE(h.findText("Measuring what's using the space…"), nullptr);
+        EXPECT_TRUE(shown(h, "diskForecast"));
+        EXPECT_FALSE(shown(h, "cleanupNothing")) << "only the spinner while the first scan runs";
+        EXPECT_FALSE(shown(h, "bigFilesSlot")) << "Geek only";
+        EXPECT_FALSE(shown(h, "speedSlot"));
+        EXPECT_FALSE(shown(h, "systemSlot"));
+        EXPECT_NE(h.findText("Empty it to free the space"), nullptr) << "the Trash not measured yet";
+        h.screenshot("DiskPanel-measuring" + look.suffix());
+
+        f.finish();
+        test::settleFrame(h);
+        const int kinds = f.cleaner->categories().size();
+        ASSERT_GE(kinds, 1);
+        EXPECT_NE(h.findText("0 kinds of leftovers · Zero KB"), nullptr);
+        EXPECT_FALSE(h.findObject("cleanupButton")->isEnabled());
+        EXPECT_NE(h.findText("42 MB waiting to be freed"), nullptr);
+        EXPECT_TRUE(visibleNamed(panel, "categoryRow").isEmpty()) << "no checkboxes in Simple mode";
+
+        // Ticks set elsewhere (Geek mode) show in the line and the button.
+        for (const CleanupCategory& c : f.cleaner->categories()) f.cleaner->setSelected(c.id, true);
+        test::settleFrame(h);
+        const QString bytes = h.findObject("cleanupButton")->property("text").toString().mid(QString("Free up ").size());
+        EXPECT_NE(h.findText(QString::number(kinds) + " kinds of leftovers · " + bytes), nullptr);
+        click(h.findObject("cleanupButton"));
+        test::settleFrame(h);
+        EXPECT_TRUE(shown(h, "cleanupConfirm"));
+        EXPECT_FALSE(shown(h, "cleanupButton"));
+        EXPECT_NE(h.findText("You're about to move to the Trash:"), nullptr);
+        EXPECT_NE(h.findText("Move " + bytes + " to the Trash?"), nullptr);
+        // The list follows the ticks while it shows.
+        DiskPanelPresenter* p = f.presenter(h);
+        EXPECT_EQ(p->confirmLines().size(), kinds);
+        EXPECT_NE(h.findText(p->confirmLines()[0]), nullptr);
+        f.cleaner->setSelected(f.cleaner->categories()[0].id, false);
+        test::settleFrame(h);
+        EXPECT_EQ(p->confirmLines().size(), kinds - 1);
+        f.cleaner->setSelected(f.cleaner->categories()[0].id, true);
+        test::settleFrame(h);
+
+        click(h.findObject("emptyTrash"));
+        test::settleFrame(h);
+        EXPECT_TRUE(shown(h, "trashWarning"));
+        EXPECT_FALSE(shown(h, "emptyTrash"));
+        h.screenshot("DiskPanel-confirming" + look.suffix());
+
+        click(h.findObject("trashCancel"));
+        click(h.findObject("cleanupCancel"));
+        test::settleFrame(h);
+        EXPECT_FALSE(shown(h, "trashWarning"));
+        EXPECT_TRUE(shown(h, "emptyTrash"));
+        EXPECT_TRUE(shown(h, "cleanupButton"));
+        EXPECT_TRUE(f.trash.moved.isEmpty());
+        EXPECT_EQ(f.cleaner->message(), std::nullopt) << "Cancel changes nothing";
+        EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+    }
+}
+
+TEST(DiskPanelView, TheTrashCardEmptiesAfterItsConfirmation) {
+    DiskTab f;
+    test::ViewHarness h;
+    ASSERT_NE(f.load(h, false), nullptr);
+    f.finish();
+    test::settleFrame(h);
+    click(h.findObject("emptyTrash"));
+    test::settleFrame(h);
+    f.trash.size = 0;
+    click(h.findObject("trashEmpty"));
+    test::settleFrame(h);
+    EXPECT_FALSE(shown(h, "trashWarning"));
+    EXPECT_EQ(f.cleaner->message(), QStringLiteral("Trash emptied."));
+    EXPECT_NE(h.findText("Trash emptied."), nullptr) << "the tab's message line";
+    EXPECT_NE(h.findText("Zero KB waiting to be freed"), nullptr);
+    EXPECT_FALSE(h.findObject("emptyTrash")->isEnabled()) << "known and 0";
+}
+
+TEST(DiskPanelView, GeekModeBigFilesPendingFileAndLeftovers) {
+    for (const test::Look& look : test::kLooks) {
+        if (!look.geek) continue;
+        DiskTab f;
+        test::ViewHarness::setDark(look.dark);
+        test::ViewHarness h;
+        QQuickItem* panel = f.load(h, true);
+        ASSERT_NE(panel, nullptr) << h.warnings().join('\n').toStdString();
+        DiskPanelPresenter* p = f.presenter(h);
+        f.finish();
+        test::settleFrame(h);
+        EXPECT_TRUE(shown(h, "speedSlot"));
+        EXPECT_TRUE(shown(h, "systemSlot"));
+        ASSERT_GE(f.cleaner->categories().size(), 1);
+        EXPECT_EQ(visibleNamed(panel, "categoryRow").size(), f.cleaner->categories().size());
+        EXPECT_TRUE(shown(h, "bigFilesCaption"));
+        EXPECT_EQ(h.findObject("bigFilesFind")->property("text").toString(), "Find");
+
+        // A category's eye shows its files.
+        p->revealCategory(f.cleaner->categories()[0].id);
+        ASSERT_EQ(f.reveal.requests.size(), 1);
+        EXPECT_EQ(f.reveal.requests[0], f.cleaner->categories()[0].items);
+
+        click(h.findObject("bigFilesFind"));
+        EXPECT_TRUE(f.cleaner->isFindingBigFiles());
+        test::settleFrame(h);
+        EXPECT_TRUE(shown(h, "bigFilesChecked"));
+        EXPECT_FALSE(shown(h, "bigFilesFind"));
+        f.finish();
+        test::settleFrame(h);
+        EXPECT_EQ(h.findObject("bigFilesFind")->property("text").toString(), "Search again");
+        EXPECT_FALSE(shown(h, "bigFilesCaption"));
+        EXPECT_NE(h.findText("~/Pictures – manage it in its app"), nullptr);
+        EXPECT_NE(h.findText("~/Movies"), nullptr);
+        EXPECT_EQ(visibleNamed(panel, "bigFileOpen").size(), 1) << "the library offers only Open";
+
+        // One pending file at a time, keyed by its URL.
+        QList<QQuickItem*> moves = visibleNamed(panel, "bigFileMoveToTrash");
+        ASSERT_EQ(moves.size(), 2);
+        click(moves[0]);
+        test::settleFrame(h);
+        EXPECT_EQ(visibleNamed(panel, "bigFileTrash").size(), 1);
+        click(visibleNamed(panel, "bigFileMoveToTrash")[0]);
+        test::settleFrame(h);
+        EXPECT_EQ(visibleNamed(panel, "bigFileTrash").size(), 1) << "the second row takes over";
+        EXPECT_EQ(visibleNamed(panel, "bigFileMoveToTrash").size(), 1);
+
+        // The leftover: ticked, then the move confirmation.
+        EXPECT_FALSE(h.findObject("leftoversMove")->isEnabled());
+        click(visibleNamed(panel, "leftoverTick").value(0));
+        test::settleFrame(h);
+        EXPECT_TRUE(h.findObject("leftoversMove")->isEnabled());
+        click(h.findObject("leftoversMove"));
+        test::settleFrame(h);
+        EXPECT_TRUE(shown(h, "leftoversConfirm"));
+        h.screenshot("DiskPanel-bigfiles" + look.suffix());
+
+        click(visibleNamed(panel, "bigFileKeep").value(0));
+        test::settleFrame(h);
+        EXPECT_TRUE(visibleNamed(panel, "bigFileTrash").isEmpty()) << "Keep it clears the pending file";
+        click(visibleNamed(panel, "leftoverTick").value(0));
+        test::settleFrame(h);
+        EXPECT_TRUE(h.findObject("leftoversConfirmMove")->isEnabled()) << "the confirming Move is never disabled";
+        click(h.findObject("leftoversConfirmMove"));
+        test::settleFrame(h);
+        EXPECT_FALSE(shown(h, "leftoversConfirm"));
+        EXPECT_TRUE(f.trash.moved.isEmpty()) << "nothing ticked: nothing moved";
+        EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+    }
+}
+
+TEST(DiskPanelView, ThePendingFileComesBackWithItsUrl) {
+    DiskTab f;
+    test::ViewHarness h;
+    QQuickItem* panel = f.load(h, true);
+    ASSERT_NE(panel, nullptr);
+    f.cleaner->findBigFiles(DiskPanelPresenter::bigFileMinimum);
+    f.finish();
+    test::settleFrame(h);
+    panel->setProperty("pendingFile", f.film);
+    f.cleaner->findBigFiles(DiskPanelPresenter::bigFileMinimum);
+    f.finish();
+    test::settleFrame(h);
+    EXPECT_EQ(visibleNamed(panel, "bigFileTrash").size(), 1) << "the same URL listed again confirms again";
+    click(visibleNamed(panel, "bigFileTrash").value(0));
+    test::settleFrame(h);
+    EXPECT_EQ(f.trash.moved, QStringList{f.film});
+    EXPECT_EQ(panel->property("pendingFile").toString(), "");
+}
