@@ -84,6 +84,8 @@ ColumnLayout {
     }
     component Spinner: BusyIndicator {
         running: visible
+        implicitWidth: 14
+        implicitHeight: 14
         Layout.preferredWidth: 14
         Layout.preferredHeight: 14
         padding: 0
@@ -427,6 +429,8 @@ ColumnLayout {
         color: Theme.secondaryText
         wrapMode: Text.Wrap
     }
+    // Keeps the tab at the top of a host taller than the panel's fixed scroll height.
+    Item { Layout.fillHeight: !panel.large }
 
     Component {
         id: bigFilesSection
