@@ -14,6 +14,8 @@ ColumnLayout {
     property bool warn: false
     property var center: undefined
     property var art: undefined
+    // The text colour; a host on a fixed dark card passes its own.
+    property color ink: Theme.primaryText
 
     readonly property real arcTrim: PanelKit.ringArcTrim(fraction)
     readonly property string artSource: art ? PanelKit.bundleImage(art) : ""
@@ -56,7 +58,7 @@ ColumnLayout {
         implicitHeight: 46
 
         // The track, then the filled part: it begins at the top and runs clockwise.
-        RingArc { color: Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, 0.08) }
+        RingArc { color: Qt.rgba(gauge.ink.r, gauge.ink.g, gauge.ink.b, 0.08) }
         RingArc {
             visible: gauge.arcTrim >= 0
             color: gauge.warn ? Theme.panelRed : Theme.accentOrange
@@ -69,7 +71,7 @@ ColumnLayout {
             text: PanelKit.ringCenterText(gauge.fraction, gauge.center)
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            color: Theme.primaryText
+            color: gauge.ink
         }
     }
     Image {
@@ -87,14 +89,14 @@ ColumnLayout {
         text: gauge.title
         font.pixelSize: Theme.captionSize
         font.weight: Font.Medium
-        color: Theme.primaryText
+        color: gauge.ink
     }
     Text {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         text: gauge.detail
         font.pixelSize: Theme.caption2Size
-        color: Theme.secondaryText
+        color: Qt.rgba(gauge.ink.r, gauge.ink.g, gauge.ink.b, 0.55)
         maximumLineCount: 1
         elide: Text.ElideRight
         fontSizeMode: Text.HorizontalFit

@@ -1,13 +1,62 @@
 #include "ui/WallpaperTheme.h"
 
+#include "platform/DesktopPicture.h"
+#include "sampling/ScreenState.h"
+
+#include <QColorSpace>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPalette>
+#include <QPointer>
 #include <QQmlEngine>
+#include <QScreen>
+#include <QTimer>
+#include <cmath>
 
 namespace tavimo {
 
-WallpaperTheme::WallpaperTheme(QObject* parent) : QObject(parent) {}
+namespace {
+
+double linear(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+double luminance(const WallpaperTheme::Sample& c) {
+    return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
+}
+
+} // namespace
+
+WallpaperTheme::WallpaperTheme(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    refresh();
+    if (!deps_.watch) return;
+    timer_ = new QTimer(this);
+    timer_->setInterval(20000);
+    connect(timer_, &QTimer::timeout, this, &WallpaperTheme::refresh);
+    timer_->start();
+    // A switch between light and dark re-derives the colour without sampling again.
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool WallpaperTheme::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) reapply();
+    return QObject::eventFilter(watched, event);
+}
+
+WallpaperTheme::~WallpaperTheme() = default;
+
+namespace {
+WallpaperTheme* sharedOverride = nullptr;
+} // namespace
+
+void WallpaperTheme::setShared(WallpaperTheme* replacement) { sharedOverride = replacement; }
 
 WallpaperTheme& WallpaperTheme::shared() {
-    static WallpaperTheme* instance = new WallpaperTheme;
+    if (sharedOverride) return *sharedOverride;
+    static WallpaperTheme* instance = new WallpaperTheme(Deps{
+        &DesktopPicture::system(), &ScreenState::shared(),
+        [] { return !QGuiApplication::screens().isEmpty(); }, &WallpaperTheme::systemIsDark, {}, true});
     return *instance;
 }
 
@@ -17,6 +66,126 @@ WallpaperTheme* WallpaperTheme::create(QQmlEngine*, QJSEngine*) {
     return theme;
 }
 
-void WallpaperTheme::refresh() {}
+bool WallpaperTheme::systemIsDark() {
+    // The same rule as the views' Theme.dark: a dark window colour.
+    return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
+void WallpaperTheme::clearBackground() {
+    if (!background_) return;
+    background_.reset();
+    emit changed();
+}
+
+void WallpaperTheme::refresh() {
+    if (deps_.screen && deps_.screen->isIdle()) return;
+    if (deps_.hasScreen && !deps_.hasScreen()) {
+        clearBackground();
+        return;
+    }
+    DesktopPicture* picture = deps_.picture;
+    if (!picture) {
+        clearBackground();
+        return;
+    }
+    const bool dark = deps_.systemIsDark ? deps_.systemIsDark() : true;
+    auto queues = deps_.queues;
+    QPointer<WallpaperTheme> self(this);
+    queues.background([picture, dark, queues, self] {
+        const std::optional<DesktopPicture::Picture> found = picture->current(dark);
+        QString key;
+        if (found) {
+            key = found->path;
+            // An unreadable date only shortens the key.
+            const QDateTime modified = QFileInfo(found->path).lastModified();
+            if (modified.isValid()) key += QString::number(modified.toMSecsSinceEpoch() / 1000.0, 'f', 3);
+        }
+        queues.main(self.data(), [self, found, key] {
+            if (!self) return;
+            self->pictureFound(found.has_value(), found ? found->path : QString(), key,
+                               found ? found->fill : std::nullopt);
+        });
+    });
+}
+
+void WallpaperTheme::pictureFound(bool found, const QString& path, const QString& key, std::optional<Sample> fill) {
+    if (!found) {
+        clearBackground();
+        return;
+    }
+    if (key == lastKey_) return;
+    lastKey_ = key;
+    auto queues = deps_.queues;
+    QPointer<WallpaperTheme> self(this);
+    queues.background([path, key, fill, queues, self] {
+        std::optional<Sample> sample = sampleTopRight(path);
+        if (!sample) sample = fill;
+        queues.main(self.data(), [self, key, sample] {
+            // A slow sampling of an older picture must not overwrite the newer one's colour.
+            if (!self || self->lastKey_ != key) return;
+            self->apply(sample);
+        });
+    });
+}
+
+void WallpaperTheme::apply(std::optional<Sample> sample) {
+    lastSample_ = sample;
+    if (!sample) {
+        clearBackground();
+        return;
+    }
+    reapply();
+}
+
+void WallpaperTheme::reapply() {
+    if (!lastSample_) return;
+    const bool dark = deps_.systemIsDark ? deps_.systemIsDark() : true;
+    const Derived derived = derive(*lastSample_, dark);
+    const QColor colour = QColor::fromRgbF(float(derived.colour[0]), float(derived.colour[1]), float(derived.colour[2]));
+    if (background_ == colour && isDark_ == derived.dark) return;
+    background_ = colour;
+    isDark_ = derived.dark;
+    emit changed();
+}
+
+WallpaperTheme::Derived WallpaperTheme::derive(Sample sample, bool dark) {
+    const double target = dark ? 0.0 : 1.0;
+    const double text = dark ? 1.0 : 0.0;
+    double mix = dark ? 0.5 : 0.7;
+    Sample mixed{};
+    while (true) {
+        for (int i = 0; i < 3; ++i) mixed[i] = sample[i] + (target - sample[i]) * mix;
+        if (mix >= 0.95) break;
+        const double l = luminance(mixed);
+        if ((std::max(l, text) + 0.05) / (std::min(l, text) + 0.05) >= 10) break;
+        mix += 0.05;
+    }
+    return {mixed, dark};
+}
+
+std::optional<WallpaperTheme::Sample> WallpaperTheme::sampleTopRight(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    // A decoder that can scale (JPEG) reads only the thumbnail's pixels.
+    if (size.isValid() && (size.width() > 96 || size.height() > 96)) reader.setScaledSize(size.scaled(96, 96, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    if (image.width() > 96 || image.height() > 96)
+        image = image.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied)
+                .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.isNull()) return std::nullopt;
+    double sums[3] = {0, 0, 0};
+    for (int y = 0; y < 16; ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 16; x < 32; ++x) {
+            for (int c = 0; c < 3; ++c) sums[c] += row[x * 4 + c];
+        }
+    }
+    return Sample{sums[0] / 256.0 / 255.0, sums[1] / 256.0 / 255.0, sums[2] / 256.0 / 255.0};
+}
 
 } // namespace tavimo

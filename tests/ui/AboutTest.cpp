@@ -1,4 +1,5 @@
 #include "platform/Defaults.h"
+#include "support/AppModelFixture.h"
 #include "support/TempDir.h"
 #include "ui/AboutPresenter.h"
 #include "ui/WidgetController.h"
@@ -73,6 +74,10 @@ TEST(AboutPresenter, AppWidgetSwitchShowsAndHidesTheSharedWidget) {
     test::TempDir dir;
     Defaults defaults(dir.file(QStringLiteral("defaults.ini")));
     Defaults::setShared(&defaults);
+    test::AppModelFixture app;
+    std::unique_ptr<AppModel> model = app.make();
+    WidgetController widget(WidgetController::Deps{&defaults, model.get(), {}});
+    WidgetController::setShared(&widget);
     {
         AboutPresenter about;
         about.setWidgetOn(true);
@@ -81,5 +86,6 @@ TEST(AboutPresenter, AppWidgetSwitchShowsAndHidesTheSharedWidget) {
         EXPECT_FALSE(WidgetController::shared().isShown());
         EXPECT_EQ(defaults.optionalBool(QStringLiteral("widgetOn")), false);
     }
+    WidgetController::setShared(nullptr);
     Defaults::setShared(nullptr);
 }

@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavimo
+
+// The desktop widget: a dark card of the five live gauges that floats above normal
+// windows on every workspace and never takes the keyboard focus. Dragged anywhere on
+// its background; its button turns the widget off.
+Window {
+    id: widget
+    required property QtObject model
+    // The card's button: the controller turns the widget off.
+    signal closeRequested()
+
+    width: 430
+    height: 158
+    color: "transparent"
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
+    title: "Tavimo+ widget"
+
+    // The card is always dark, so its text is light in either appearance.
+    readonly property color ink: "white"
+    readonly property color inkSecondary: Qt.rgba(1, 1, 1, 0.55)
+
+    BoostTabPresenter {
+        id: p
+        model: widget.model
+    }
+
+    Rectangle {
+        id: card
+        objectName: "widgetCard"
+        anchors.fill: parent
+        radius: 14
+        color: Qt.rgba(0.1, 0.1, 0.1, 0.96)
+        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.width: 1
+
+        // Dragging anywhere on the background moves the window: through the window
+        // manager when it offers that, else the window follows the pointer.
+        MouseArea {
+            anchors.fill: parent
+            property point grab
+            property bool following: false
+            onPressed: mouse => {
+                following = !widget.startSystemMove()
+                grab = Qt.point(mouse.x, mouse.y)
+            }
+            onPositionChanged: mouse => {
+                if (!following) return
+                widget.x += mouse.x - grab.x
+                widget.y += mouse.y - grab.y
+            }
+            onReleased: following = false
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.topMargin: 11
+            anchors.leftMargin: 14
+            anchors.bottomMargin: 13
+            anchors.rightMargin: 14
+            spacing: 8
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 7
+                Image {
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
+                    source: "image://menubar/app"
+                    visible: status === Image.Ready
+                    sourceSize: Qt.size(32, 32)
+                }
+                Text {
+                    text: "Tavimo+"
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: widget.inkSecondary
+                    maximumLineCount: 1
+                }
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 2 }
+                AbstractButton {
+                    objectName: "widgetClose"
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    focusPolicy: Qt.NoFocus
+                    contentItem: Text {
+                        text: "✕"
+                        font.pixelSize: 10
+                        font.weight: Font.DemiBold
+                        color: widget.inkSecondary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: null
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Hide widget"
+                    onClicked: widget.closeRequested()
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Repeater {
+                    id: gauges
+                    model: p.gauges
+                    RingGauge {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        ink: widget.ink
+                        title: modelData.title
+                        fraction: modelData.fraction
+                        detail: modelData.detail
+                        warn: modelData.warn
+                        center: modelData.center
+                        art: modelData.art
+                    }
+                }
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    // Redraws once a second while shown, as well as on every change of the hub.
+    Timer {
+        interval: 1000
+        repeat: true
+        running: widget.visible
+        onTriggered: gauges.model = p.gauges
+    }
+}

@@ -1,0 +1,314 @@
+#include "ViewHarness.h"
+#include "ViewLooks.h"
+#include "platform/DesktopPicture.h"
+#include "support/AppModelFixture.h"
+#include "ui/AppStorage.h"
+#include "sampling/ScreenState.h"
+#include "support/TempDir.h"
+#include "ui/WallpaperTheme.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <deque>
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using Sample = WallpaperTheme::Sample;
+
+namespace {
+
+class FakePicture final : public DesktopPicture {
+public:
+    std::optional<Picture> current(bool) override { return picture; }
+    std::optional<Picture> picture;
+};
+
+// Background work waits until the test runs it; main-thread work runs at once.
+struct Fixture {
+    test::TempDir dir;
+    FakePicture picture;
+    ScreenState screen;
+    bool hasScreen = true;
+    bool dark = true;
+    std::deque<std::function<void()>> jobs;
+    int jobsQueued = 0;
+
+    std::unique_ptr<WallpaperTheme> make() {
+        dispatch::Queues queues;
+        queues.background = [this](std::function<void()> work) {
+            ++jobsQueued;
+            jobs.push_back(std::move(work));
+        };
+        queues.main = [](QObject*, std::function<void()> work) { work(); };
+        return std::make_unique<WallpaperTheme>(
+            WallpaperTheme::Deps{&picture, &screen, [this] { return hasScreen; }, [this] { return dark; }, queues, false});
+    }
+    void runLast() {
+        auto job = std::move(jobs.back());
+        jobs.pop_back();
+        job();
+    }
+    void runAll() {
+        while (!jobs.empty()) {
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            job();
+        }
+    }
+    QString image(const QString& name, QColor topRight, QColor rest = Qt::black) {
+        QImage img(400, 200, QImage::Format_RGB32);
+        img.fill(rest);
+        QPainter(&img).fillRect(200, 0, 200, 100, topRight);
+        const QString path = dir.file(name);
+        img.save(path);
+        return path;
+    }
+};
+
+// The views in these tests never read the desktop of the machine that runs them: the
+// shared theme is one without a desktop picture, so the panel keeps its plain look.
+WallpaperTheme* quietTheme() {
+    static WallpaperTheme* theme =
+        new WallpaperTheme(WallpaperTheme::Deps{nullptr, nullptr, {}, [] { return false; }, {}, false});
+    return theme;
+}
+
+class QuietDesktop final : public ::testing::Environment {
+public:
+    void SetUp() override { WallpaperTheme::setShared(quietTheme()); }
+};
+const auto* const quietDesktop = ::testing::AddGlobalTestEnvironment(new QuietDesktop);
+
+QColor rgb(const Sample& s) { return QColor::fromRgbF(float(s[0]), float(s[1]), float(s[2])); }
+
+void expectNear(const Sample& got, const Sample& want, double tolerance) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
+}
+
+} // namespace
+
+TEST(WallpaperTheme, DeriveMixesUntilTextReads) {
+    struct Case {
+        Sample sample;
+        bool dark;
+        Sample want;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, true, {0, 0, 0}},               // mix 0.5, contrast 21
+        {{1, 1, 1}, true, {0.25, 0.25, 0.25}},      // mix 0.75
+        {{0.5, 0.5, 0.5}, true, {0.25, 0.25, 0.25}}, // mix 0.5
+        {{0.3, 0.5, 1.0}, true, {0.135, 0.225, 0.45}}, // blue misses at 0.5, passes at 0.55
+        {{1, 1, 1}, false, {1, 1, 1}},              // mix 0.7
+        {{0, 0, 0}, false, {0.75, 0.75, 0.75}},     // about 9.96 at 0.7, passes at 0.75
+        {{0.5, 0.5, 0.5}, false, {0.85, 0.85, 0.85}},
+    };
+    for (const Case& c : cases) {
+        const WallpaperTheme::Derived d = WallpaperTheme::derive(c.sample, c.dark);
+        expectNear(d.colour, c.want, 1e-9);
+        EXPECT_EQ(d.dark, c.dark);
+    }
+}
+
+TEST(WallpaperTheme, SamplesTheTopRightQuarter) {
+    Fixture f;
+    const QString png = f.image(QStringLiteral("q.png"), QColor(255, 0, 0));
+    const auto sample = WallpaperTheme::sampleTopRight(png);
+    ASSERT_TRUE(sample);
+    expectNear(*sample, {1, 0, 0}, 0.02);
+    // Four quadrants of different colours: only the top right counts.
+    QImage img(640, 480, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.fillRect(0, 0, 320, 240, Qt::white);
+    p.fillRect(320, 0, 320, 240, QColor(0, 0, 255));
+    p.fillRect(0, 240, 320, 240, Qt::green);
+    p.fillRect(320, 240, 320, 240, Qt::black);
+    p.end();
+    const QString four = f.dir.file(QStringLiteral("four.jpg"));
+    ASSERT_TRUE(img.save(four, "JPEG", 95));
+    const auto blue = WallpaperTheme::sampleTopRight(four);
+    ASSERT_TRUE(blue);
+    expectNear(*blue, {0, 0, 1}, 0.1);
+    EXPECT_FALSE(WallpaperTheme::sampleTopRight(f.dir.write(QStringLiteral("bad.jpg"), "not a picture")));
+    EXPECT_FALSE(WallpaperTheme::sampleTopRight(f.dir.file(QStringLiteral("missing.png"))));
+}
+
+TEST(WallpaperTheme, FollowsThePicturesOrientation) {
+    Fixture f;
+    // Stored upright with red top left; the file says "turn 90° clockwise", which puts red top right.
+    QImage img(300, 200, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter(&img).fillRect(0, 0, 150, 100, Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buffer, "JPEG", 95));
+    // An Exif segment with one tag, orientation 6 (turn 90° clockwise), right after the start marker.
+    const char exif[] = "\xFF\xE1\x00\x22" "Exif\0\0" "MM\x00\x2A\x00\x00\x00\x08"
+                        "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00" "\x00\x00\x00\x00";
+    jpeg.insert(2, QByteArray(exif, sizeof(exif) - 1));
+    const QString path = f.dir.write(QStringLiteral("rotated.jpg"), jpeg);
+    QImageReader check(path);
+    check.setAutoTransform(true);
+    ASSERT_EQ(check.read().width(), 200) << "the orientation was not read";
+    const auto sample = WallpaperTheme::sampleTopRight(path);
+    ASSERT_TRUE(sample);
+    expectNear(*sample, {1, 0, 0}, 0.1);
+}
+
+TEST(WallpaperTheme, SamplesOnlyWhenThePictureChanges) {
+    Fixture f;
+    const QString path = f.image(QStringLiteral("a.png"), Qt::white);
+    f.picture.picture = DesktopPicture::Picture{path, std::nullopt};
+    auto theme = f.make();
+    f.runAll();
+    ASSERT_TRUE(theme->background());
+    EXPECT_EQ(*theme->background(), rgb({0.25, 0.25, 0.25}));
+    EXPECT_TRUE(theme->lastKey().startsWith(path));
+    EXPECT_GT(theme->lastKey().size(), path.size());
+    // Unchanged: only the look-up, no sampling.
+    f.jobsQueued = 0;
+    theme->refresh();
+    f.runAll();
+    EXPECT_EQ(f.jobsQueued, 1);
+    // Rewritten in place with a new time: sampled again.
+    f.image(QStringLiteral("a.png"), Qt::black);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    f.jobsQueued = 0;
+    theme->refresh();
+    f.runAll();
+    EXPECT_EQ(f.jobsQueued, 2);
+    EXPECT_EQ(*theme->background(), rgb({0, 0, 0}));
+}
+
+TEST(WallpaperTheme, FallsBackToTheFillColourThenToNothing) {
+    Fixture f;
+    const QString missing = f.dir.file(QStringLiteral("gone.jpg"));
+    f.picture.picture = DesktopPicture::Picture{missing, Sample{1, 1, 1}};
+    auto theme = f.make();
+    f.runAll();
+    // No readable date: the key is the path alone, and the fill colour is the sample.
+    EXPECT_EQ(theme->lastKey(), missing);
+    ASSERT_TRUE(theme->background());
+    EXPECT_EQ(*theme->background(), rgb({0.25, 0.25, 0.25}));
+    // Once sampled, the same path is not sampled again even though it gave only the fill.
+    f.jobsQueued = 0;
+    theme->refresh();
+    f.runAll();
+    EXPECT_EQ(f.jobsQueued, 1);
+    // Neither a picture nor a fill colour: cleared.
+    f.picture.picture = DesktopPicture::Picture{f.dir.file(QStringLiteral("other.jpg")), std::nullopt};
+    theme->refresh();
+    f.runAll();
+    EXPECT_FALSE(theme->background());
+}
+
+TEST(WallpaperTheme, ScreenAndPictureStates) {
+    Fixture f;
+    f.picture.picture = DesktopPicture::Picture{f.image(QStringLiteral("a.png"), Qt::black), std::nullopt};
+    auto theme = f.make();
+    f.runAll();
+    ASSERT_TRUE(theme->background());
+    // Idle screen: nothing happens, even with a new picture.
+    f.screen.screenSaverDidStart();
+    f.picture.picture->path = f.image(QStringLiteral("b.png"), Qt::white);
+    f.jobsQueued = 0;
+    theme->refresh();
+    EXPECT_EQ(f.jobsQueued, 0);
+    EXPECT_EQ(*theme->background(), rgb({0, 0, 0}));
+    f.screen.screenSaverDidStop();
+    // No desktop picture, then no screen: cleared.
+    f.picture.picture.reset();
+    theme->refresh();
+    f.runAll();
+    EXPECT_FALSE(theme->background());
+    f.picture.picture = DesktopPicture::Picture{f.dir.file(QStringLiteral("b.png")), std::nullopt};
+    theme->refresh();
+    f.runAll();
+    ASSERT_TRUE(theme->background());
+    f.hasScreen = false;
+    theme->refresh();
+    EXPECT_FALSE(theme->background());
+}
+
+TEST(WallpaperTheme, AStaleSampleDoesNotOverwriteTheNewPicture) {
+    Fixture f;
+    const QString white = f.image(QStringLiteral("w.png"), Qt::white);
+    const QString black = f.image(QStringLiteral("k.png"), Qt::black);
+    f.picture.picture = DesktopPicture::Picture{white, std::nullopt};
+    auto theme = f.make();
+    f.runLast();  // the look-up of the white picture; its sampling waits
+    f.picture.picture->path = black;
+    theme->refresh();
+    f.runLast();  // the look-up of the black one
+    f.runLast();  // the black sampling finishes first
+    f.runAll();       // then the white one, now stale
+    ASSERT_TRUE(theme->background());
+    EXPECT_EQ(*theme->background(), rgb({0, 0, 0}));
+}
+
+TEST(WallpaperTheme, AppearanceSwitchRederivesWithoutSampling) {
+    Fixture f;
+    auto theme = f.make();
+    f.runAll();
+    theme->reapply();  // no sample yet: nothing
+    EXPECT_FALSE(theme->background());
+    theme->apply(Sample{0.5, 0.5, 0.5});
+    EXPECT_TRUE(theme->isDark());
+    f.dark = false;
+    f.jobsQueued = 0;
+    theme->reapply();
+    EXPECT_EQ(f.jobsQueued, 0);
+    EXPECT_FALSE(theme->isDark());
+    EXPECT_EQ(*theme->background(), rgb({0.85, 0.85, 0.85}));
+    theme->apply(std::nullopt);
+    EXPECT_FALSE(theme->background());
+    EXPECT_FALSE(theme->isDark());  // kept
+}
+
+// The panel filled with the colour of a dark and of a light desktop picture, in every look.
+TEST(WallpaperThemeViews, PanelTakesTheDesktopColour) {
+    for (const test::Look look : test::kLooks) {
+        for (const bool darkPicture : {true, false}) {
+            test::AppModelFixture app;
+            std::unique_ptr<AppModel> model = app.make();
+            Defaults::setShared(&app.defaults);
+            AppStorage::shared().setGeekMode(look.geek);
+            Fixture f;
+            f.dark = look.dark;
+            // A deep blue sky or a pale sand in the top right.
+            f.picture.picture = DesktopPicture::Picture{
+                f.image(QStringLiteral("desk.png"), darkPicture ? QColor(20, 40, 110) : QColor(235, 215, 170)), std::nullopt};
+            auto theme = f.make();
+            f.runAll();
+            ASSERT_TRUE(theme->background());
+            WallpaperTheme::setShared(theme.get());
+            test::ViewHarness::setDark(look.dark);
+            {
+                test::ViewHarness h;
+                h.engine().rootContext()->setContextProperty(QStringLiteral("appModel"), model.get());
+                ASSERT_NE(h.load(QStringLiteral("MenuPanel.qml")), nullptr) << h.warnings().join('\n').toStdString();
+                test::settleFrame(h);
+                EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+                EXPECT_EQ(h.root()->property("color").value<QColor>(), *theme->background());
+                EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("MenuPanel-desktop-") +
+                                                 (darkPicture ? QStringLiteral("dark") : QStringLiteral("light")) +
+                                                 QStringLiteral("picture") + look.suffix()))
+                                 .isNull());
+            }
+            WallpaperTheme::setShared(quietTheme());
+            AppStorage::shared().setGeekMode(false);
+            Defaults::setShared(nullptr);
+        }
+    }
+    test::ViewHarness::setDark(false);
+}
