@@ -102,9 +102,10 @@ Rectangle {
                 spacing: 14
 
                 Loader {
+                    objectName: "updateBannerSlot"
                     Layout.fillWidth: true
                     source: PanelKit.viewSource("UpdateBanner")
-                    visible: status === Loader.Ready
+                    visible: status === Loader.Ready && item.shown
                 }
                 TabContent {
                     Layout.fillHeight: true

@@ -151,7 +151,7 @@ Rectangle {
             objectName: "updateBannerSlot"
             Layout.fillWidth: true
             source: PanelKit.viewSource("UpdateBanner")
-            visible: status === Loader.Ready
+            visible: status === Loader.Ready && item.shown
         }
 
         TabContent {

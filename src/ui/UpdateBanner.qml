@@ -11,7 +11,9 @@ ColumnLayout {
 
     UpdateBannerPresenter { id: p; updater: banner.updater }
 
-    visible: p.offerShown || p.statusShown
+    // Whether there is anything to show; the slot that holds the banner takes no room otherwise.
+    readonly property bool shown: p.offerShown || p.statusShown
+    visible: shown
     spacing: 0
 
     Rectangle {
