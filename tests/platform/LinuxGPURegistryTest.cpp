@@ -1,9 +1,14 @@
 #include "platform/linux/DrmDevices.h"
 #include "platform/linux/LinuxGPURegistry.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "support/ChildProcess.h"
 #include "support/FakeClock.h"
 #include "support/TempDir.h"
 
+#include <QMap>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -168,6 +173,82 @@ TEST(LinuxGPURegistryTest, KnownHoldersAreReadEveryTickAndNewOnesFoundWithinTheR
     const auto after = reg.clients();
     ASSERT_EQ(after->size(), 1u);
     EXPECT_EQ(after->at(0).name, "late");
+}
+
+TEST(LinuxGPURegistryTest, AProcessIsWalkedAgainOnlyOnceItHasRun) {
+    TempDir dir;
+    writeCards(dir);
+    const auto writeProcess = [&](int pid, int startTime) {
+        dir.write(QStringLiteral("proc/%1/stat").arg(pid),
+                  QByteArray::number(pid) + " (proc) S 1 1 1 0 -1 4194304 0 0 0 0 1 1 0 0 20 0 1 0 "
+                      + QByteArray::number(startTime) + " 1000 10 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
+    };
+    for (int pid = 1; pid <= 10; ++pid) {
+        writeProcess(pid, 100);
+        dir.write(QStringLiteral("proc/%1/comm").arg(pid), "proc\n");
+        QDir().mkpath(dir.file(QStringLiteral("proc/%1/fd").arg(pid)));
+        QFile::link("/dev/pts/0", dir.file(QStringLiteral("proc/%1/fd/0").arg(pid)));
+    }
+    holdDrm(dir, 3, "app", 5, fdinfo("0000:03:00.0", 7, 1000, 0));
+    QMap<int, std::uint64_t> cpu;  // pid 7's time cannot be read
+    for (int pid = 1; pid <= 10; ++pid)
+        if (pid != 7) cpu[pid] = 1000;
+    LinuxProcessTable table(dir.file("proc"));
+    std::vector<ProcessTable::Entry> entries;
+    test::FakeClock clock;
+    LinuxGPURegistry reg(dir.file("sys"), dir.file("proc"), clock, {dir.file("pci.ids")}, &table,
+                         [&](std::int32_t pid) {
+                             return cpu.contains(pid) ? std::optional<std::uint64_t>(cpu[pid]) : std::nullopt;
+                         });
+    const auto tick = [&] {
+        clock.advance(1);
+        table.read(entries);
+        return reg.clients()->size();
+    };
+    ASSERT_EQ(tick(), 1u);
+
+    // Only a process that ran can have opened a device; the fixture lets one
+    // appear without running to show that it is passed over.
+    holdDrm(dir, 9, "still", 4, fdinfo("0000:03:00.0", 8, 10, 0));
+    for (int second = 1; second <= 10; ++second) ASSERT_EQ(tick(), 1u) << "second " << second;
+    cpu[9] = 1001;
+    std::size_t seen = 0;
+    for (int second = 1; second <= 5 && seen < 2; ++second) seen = tick();
+    EXPECT_EQ(seen, 2u) << "found within one round once it ran";
+
+    // Whose time cannot be read is walked at every turn.
+    holdDrm(dir, 7, "unread", 4, fdinfo("0000:03:00.0", 9, 10, 0));
+    for (int second = 1; second <= 5 && seen < 3; ++second) seen = tick();
+    EXPECT_EQ(seen, 3u);
+
+    // A new process under an old id is walked, even at the old one's CPU time.
+    writeProcess(5, 200);
+    holdDrm(dir, 5, "reused", 4, fdinfo("0000:03:00.0", 10, 10, 0));
+    for (int second = 1; second <= 5 && seen < 4; ++second) seen = tick();
+    EXPECT_EQ(seen, 4u);
+}
+
+TEST(LinuxGPURegistryTest, ProcessCPUTimeOfRealProcesses) {
+    const auto own = LinuxGPURegistry::processCPUNanos(::getpid());
+    ASSERT_TRUE(own.has_value());
+    volatile std::uint64_t spin = 0;
+    std::optional<std::uint64_t> later = own;
+    while (later && *later == *own) {
+        for (int i = 0; i < 100000; ++i) spin = spin + std::uint64_t(i);
+        later = LinuxGPURegistry::processCPUNanos(::getpid());
+    }
+    ASSERT_TRUE(later.has_value());
+    EXPECT_GT(*later, *own) << "counts what this process runs";
+
+    test::ChildProcess child({"/bin/sleep", "30"});
+    ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child.pid(), &status, WUNTRACED), child.pid());
+    const auto stopped = LinuxGPURegistry::processCPUNanos(child.pid());
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_EQ(LinuxGPURegistry::processCPUNanos(child.pid()), stopped) << "a process that does not run keeps its time";
+    ::kill(child.pid(), SIGCONT);
+    EXPECT_EQ(LinuxGPURegistry::processCPUNanos(0x7ffffff0), std::nullopt) << "no such process";
 }
 
 TEST(LinuxGPURegistryTest, NoCardsMeansNoClients) {

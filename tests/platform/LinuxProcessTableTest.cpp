@@ -4,7 +4,10 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,15 @@ TEST(LinuxProcessTable, RealProcessesComeAndGoWithAndWithoutKeptFiles) {
         table.read(entries);
         EXPECT_NE(find(entries, ::getpid()), nullptr);
         EXPECT_EQ(find(entries, second.pid()), nullptr);
+
+        // The files it tells as its own are exactly the ones it keeps open.
+        std::vector<std::int32_t> open;
+        const int fdDir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_TRUE(linuxfs::readNumberedEntries(fdDir, open));
+        ::close(fdDir);
+        EXPECT_EQ(std::count_if(open.begin(), open.end(), [&](int fd) { return table.keeps(fd); }),
+                  table.keptFiles());
+        EXPECT_FALSE(table.keeps(-1));
     }
 }
 

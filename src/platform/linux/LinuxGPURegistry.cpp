@@ -11,15 +11,20 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace tavimo {
 
 LinuxGPURegistry::LinuxGPURegistry(QString sysRoot, QString procRoot, const Clock& clock, QStringList pciIdsFiles,
-                                   const LinuxProcessTable* processes)
+                                   const LinuxProcessTable* processes, CPUTimeReader cpuTimes)
     : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), clock_(clock),
       pciIdsFiles_(pciIdsFiles.isEmpty() ? drm::defaultPciIdsFiles() : std::move(pciIdsFiles)),
-      processes_(processes) {
+      processes_(processes), cpuTimes_(std::move(cpuTimes)) {
+    if (proc_ == QLatin1String("/proc")) {
+        self_ = std::int32_t(::getpid());
+        if (!cpuTimes_) cpuTimes_ = &LinuxGPURegistry::processCPUNanos;
+    }
     procFd_ = ::open(proc_.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -46,7 +51,7 @@ std::optional<std::vector<GPUCard>> LinuxGPURegistry::cards() const {
     return out;
 }
 
-std::vector<int> LinuxGPURegistry::drmDescriptors(int procFd, std::int32_t pid) {
+std::vector<int> LinuxGPURegistry::drmDescriptors(int procFd, std::int32_t pid, const LinuxProcessTable* ownFiles) {
     std::vector<int> drm;
     char path[32];
     std::snprintf(path, sizeof path, "%d/fd", pid);
@@ -57,6 +62,7 @@ std::vector<int> LinuxGPURegistry::drmDescriptors(int procFd, std::int32_t pid) 
     char name[16];
     char target[32];
     for (const std::int32_t fd : fds) {
+        if (ownFiles && ownFiles->keeps(fd)) continue;
         // The link names the device node: /dev/dri/card0, /dev/dri/renderD128.
         std::snprintf(name, sizeof name, "%d", fd);
         const ssize_t n = ::readlinkat(dir, name, target, sizeof target);
@@ -66,19 +72,37 @@ std::vector<int> LinuxGPURegistry::drmDescriptors(int procFd, std::int32_t pid) 
     return drm;
 }
 
-void LinuxGPURegistry::listProcesses(std::vector<Process>& out) const {
-    out.clear();
-    if (processes_) {
-        for (const LinuxProcessTable::Known& p : processes_->userProcesses()) out.push_back({p.pid, p.startTime});
-        return;
-    }
-    std::vector<std::int32_t> pids;
-    linuxfs::readNumberedEntries(procFd_, pids);
-    for (const std::int32_t pid : pids) out.push_back({pid, 0});
-    std::sort(out.begin(), out.end(), [](const Process& a, const Process& b) { return a.pid < b.pid; });
+std::optional<std::uint64_t> LinuxGPURegistry::processCPUNanos(std::int32_t pid) {
+    // The kernel's CPU clock of a whole process: (~pid << 3) | CPUCLOCK_SCHED (2).
+    // Anyone may read it, and it counts every nanosecond run, which the clock
+    // ticks of /proc/PID/stat do not: a short run there may not show at all.
+    const clockid_t id = clockid_t((~unsigned(pid) << 3) | 2u);
+    timespec ts{};
+    if (::clock_gettime(id, &ts) != 0) return std::nullopt;
+    return std::uint64_t(ts.tv_sec) * 1'000'000'000ull + std::uint64_t(ts.tv_nsec);
 }
 
-void LinuxGPURegistry::rescan(const std::vector<Process>& live, std::uint64_t now) {
+void LinuxGPURegistry::listProcesses(std::vector<Process>& out) {
+    listed_.clear();
+    if (processes_) {
+        for (const LinuxProcessTable::Known& p : processes_->userProcesses()) listed_.push_back({p.pid, p.startTime});
+    } else {
+        std::vector<std::int32_t> pids;
+        linuxfs::readNumberedEntries(procFd_, pids);
+        for (const std::int32_t pid : pids) listed_.push_back({pid, 0});
+        std::sort(listed_.begin(), listed_.end(), [](const Process& a, const Process& b) { return a.pid < b.pid; });
+    }
+    // What is known of each process since its last walk stays with it (pid and start time).
+    auto known = out.cbegin();
+    for (Process& p : listed_) {
+        while (known != out.cend() && known->pid < p.pid) ++known;
+        if (known != out.cend() && known->pid == p.pid && known->startTime == p.startTime)
+            p.cpuAtWalk = known->cpuAtWalk;
+    }
+    out.swap(listed_);
+}
+
+void LinuxGPURegistry::rescan(std::vector<Process>& live, std::uint64_t now) {
     // Holders that ended, or whose id now names another process, are forgotten.
     for (auto it = holders_.begin(); it != holders_.end();) {
         const auto at = std::lower_bound(live.begin(), live.end(), it.key(),
@@ -99,9 +123,13 @@ void LinuxGPURegistry::rescan(const std::vector<Process>& live, std::uint64_t no
                                  [](std::int32_t pid, const Process& p) { return pid < p.pid; });
     for (std::size_t i = 0; i < share; ++i) {
         if (next == live.end()) next = live.begin();
-        const Process& p = *next++;
+        Process& p = *next++;
         cursor_ = p.pid;
-        std::vector<int> fds = drmDescriptors(procFd_, p.pid);
+        // Read before the walk: a run after the walk shows as a later, higher time.
+        const std::optional<std::uint64_t> cpu = cpuTimes_ ? cpuTimes_(p.pid) : std::nullopt;
+        if (cpu && *cpu == p.cpuAtWalk) continue;  // has not run: its descriptors are as they were
+        p.cpuAtWalk = cpu.value_or(kNotWalked);
+        std::vector<int> fds = drmDescriptors(procFd_, p.pid, p.pid == self_ ? processes_ : nullptr);
         if (fds.empty()) {
             holders_.remove(p.pid);
             continue;

@@ -57,8 +57,16 @@ LinuxProcessTable::~LinuxProcessTable() {
     if (procFd_ >= 0) ::close(procFd_);
 }
 
+void LinuxProcessTable::keep(Slot& slot, int fd) {
+    slot.fd = fd;
+    ++kept_;
+    if (std::size_t(fd) >= keptFds_.size()) keptFds_.resize(std::size_t(fd) + 1, false);
+    keptFds_[std::size_t(fd)] = true;
+}
+
 void LinuxProcessTable::release(Slot& slot) {
     if (slot.fd < 0) return;
+    keptFds_[std::size_t(slot.fd)] = false;
     ::close(slot.fd);
     slot.fd = -1;
     --kept_;
@@ -127,16 +135,12 @@ bool LinuxProcessTable::readNew(std::int32_t pid, Slot& slot, std::vector<Entry>
     if (LinuxProcessSource::isKernelThread(*st)) {
         ::close(fd);
         slot.kernelThread = true;
-        if (pidfd >= 0) {
-            slot.fd = pidfd;
-            ++kept_;
-        }
+        if (pidfd >= 0) keep(slot, pidfd);
         return true;
     }
     if (pidfd >= 0) ::close(pidfd);
     if (kept_ < budget_) {
-        slot.fd = fd;
-        ++kept_;
+        keep(slot, fd);
     } else {
         ::close(fd);
     }

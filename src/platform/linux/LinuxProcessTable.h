@@ -44,6 +44,8 @@ public:
     const std::vector<Known>& userProcesses() const { return users_; }
 
     int keptFiles() const { return kept_; }
+    // Whether FD is one of the files this table keeps open (a stat file or a pidfd).
+    bool keeps(int fd) const { return fd >= 0 && std::size_t(fd) < keptFds_.size() && keptFds_[std::size_t(fd)]; }
     int budget() const { return budget_; }
 
     static constexpr int kRelistEvery = 30;
@@ -65,6 +67,7 @@ private:
     // Reads PID afresh into SLOT; false when it cannot be read.
     bool readNew(std::int32_t pid, Slot& slot, std::vector<Entry>& out);
     bool reread(Slot& slot, std::vector<Entry>& out);
+    void keep(Slot& slot, int fd);
     void release(Slot& slot);
 
     QString root_;
@@ -75,6 +78,7 @@ private:
     int loadavgFd_ = -1;
     int budget_ = 0;
     int kept_ = 0;
+    std::vector<bool> keptFds_;  // by descriptor number
     std::vector<Slot> slots_;
     std::vector<Slot> next_;
     std::vector<std::int32_t> listed_;
