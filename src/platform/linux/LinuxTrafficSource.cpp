@@ -145,7 +145,7 @@ void LinuxTrafficSource::countClosed(std::unordered_map<std::uint32_t, Counted> 
     for (const auto& [inode, c] : counted_)
         if (closed_.contains(c.pid)) live.emplace(c.pid, c.peer);
     for (auto& [pid, closed] : closed_)
-        std::erase_if(closed.byPeer, [&](const auto& entry) { return !live.contains({pid, entry.first}); });
+        std::erase_if(closed.byPeer, [&, pid = pid](const auto& entry) { return !live.contains({pid, entry.first}); });
 }
 
 void LinuxTrafficSource::dropEndedProcesses(const std::map<std::int32_t, Counters>& holding) {
