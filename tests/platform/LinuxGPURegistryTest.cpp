@@ -1,14 +1,11 @@
 #include "platform/linux/DrmDevices.h"
 #include "platform/linux/LinuxGPURegistry.h"
 #include "platform/linux/LinuxProcessTable.h"
-#include "support/ChildProcess.h"
 #include "support/FakeClock.h"
 #include "support/TempDir.h"
 
 #include <QMap>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -226,29 +223,6 @@ TEST(LinuxGPURegistryTest, AProcessIsWalkedAgainOnlyOnceItHasRun) {
     holdDrm(dir, 5, "reused", 4, fdinfo("0000:03:00.0", 10, 10, 0));
     for (int second = 1; second <= 5 && seen < 4; ++second) seen = tick();
     EXPECT_EQ(seen, 4u);
-}
-
-TEST(LinuxGPURegistryTest, ProcessCPUTimeOfRealProcesses) {
-    const auto own = LinuxGPURegistry::processCPUNanos(::getpid());
-    ASSERT_TRUE(own.has_value());
-    volatile std::uint64_t spin = 0;
-    std::optional<std::uint64_t> later = own;
-    while (later && *later == *own) {
-        for (int i = 0; i < 100000; ++i) spin = spin + std::uint64_t(i);
-        later = LinuxGPURegistry::processCPUNanos(::getpid());
-    }
-    ASSERT_TRUE(later.has_value());
-    EXPECT_GT(*later, *own) << "counts what this process runs";
-
-    test::ChildProcess child({"/bin/sleep", "30"});
-    ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child.pid(), &status, WUNTRACED), child.pid());
-    const auto stopped = LinuxGPURegistry::processCPUNanos(child.pid());
-    ASSERT_TRUE(stopped.has_value());
-    EXPECT_EQ(LinuxGPURegistry::processCPUNanos(child.pid()), stopped) << "a process that does not run keeps its time";
-    ::kill(child.pid(), SIGCONT);
-    EXPECT_EQ(LinuxGPURegistry::processCPUNanos(0x7ffffff0), std::nullopt) << "no such process";
 }
 
 TEST(LinuxGPURegistryTest, NoCardsMeansNoClients) {

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,7 +30,11 @@ struct TrafficTest : ::testing::Test {
     test::FakeProcessSource processes;
     test::FakeClock clock;
     FakeSocketTable table;
-    LinuxTrafficSource source{table, processes, clock, proc.path(), me};
+    std::map<std::int32_t, std::uint64_t> cpu;  // a process without one is read at every rescan
+    LinuxTrafficSource source{table, processes, clock, proc.path(), me, [this](std::int32_t pid) {
+                                  const auto it = cpu.find(pid);
+                                  return it == cpu.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
+                              }};
     int nextFd = 3;
 
     // The process holds these socket inodes among its open files.
@@ -130,6 +136,23 @@ TEST_F(TrafficTest, AClosedSocketKeepsItsBytesWithItsProcess) {
     table.sockets = {FakeSocketTable::tcp(14, "93.184.216.34", 443, 7, 8)};
     clock.advance(LinuxTrafficSource::rescanSeconds);
     EXPECT_EQ(bytes(), (TrafficSource::AppBytes{{100, {"wget", 7, 8}}}));
+}
+
+TEST_F(TrafficTest, ARescanReadsTheOpenFilesOnlyOfProcessesThatRan) {
+    hold(100, "/usr/bin/curl", {11});
+    cpu[100] = 5000;
+    table.sockets = {FakeSocketTable::tcp(11, "93.184.216.34", 443, 500, 70)};
+    EXPECT_EQ(bytes().at(100).down, 500u);
+
+    // Only a process that ran can have opened a socket; the fixture lets one appear
+    // without running to show that the process is not read again.
+    hold(100, "", {12});
+    table.sockets.push_back(FakeSocketTable::tcp(12, "93.184.216.34", 443, 20, 2));
+    clock.advance(LinuxTrafficSource::rescanSeconds);
+    EXPECT_EQ(bytes().at(100).down, 500u);
+    cpu[100] = 5001;
+    clock.advance(LinuxTrafficSource::rescanSeconds);
+    EXPECT_EQ(bytes().at(100).down, 520u) << "read again once it ran";
 }
 
 TEST_F(TrafficTest, APidReusedBeforeItsSocketsCloseStartsFromNothing) {

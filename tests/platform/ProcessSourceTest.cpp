@@ -99,3 +99,26 @@ TEST(LinuxProcessSource, ExecWithAnotherNameIsNamedByItsProgram) {
     ASSERT_TRUE(test::waitUntil([&] { return ProcessSource::system().shortName(child.pid()) == "sleep"; }));
     EXPECT_EQ(processName(child.pid()), QStringLiteral("sleep"));
 }
+
+TEST(LinuxProcessSource, CPUClockOfRealProcesses) {
+    const auto own = LinuxProcessSource::cpuClockNanos(::getpid());
+    ASSERT_TRUE(own.has_value());
+    volatile std::uint64_t spin = 0;
+    std::optional<std::uint64_t> later = own;
+    while (later && *later == *own) {
+        for (int i = 0; i < 100000; ++i) spin = spin + std::uint64_t(i);
+        later = LinuxProcessSource::cpuClockNanos(::getpid());
+    }
+    ASSERT_TRUE(later.has_value());
+    EXPECT_GT(*later, *own) << "counts what this process runs";
+
+    test::ChildProcess child({"/bin/sleep", "30"});
+    ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child.pid(), &status, WUNTRACED), child.pid());
+    const auto stopped = LinuxProcessSource::cpuClockNanos(child.pid());
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_EQ(LinuxProcessSource::cpuClockNanos(child.pid()), stopped) << "a process that does not run keeps its time";
+    ::kill(child.pid(), SIGCONT);
+    EXPECT_EQ(LinuxProcessSource::cpuClockNanos(0x7ffffff0), std::nullopt) << "no such process";
+}

@@ -2,6 +2,7 @@
 
 #include "platform/linux/DrmDevices.h"
 #include "platform/linux/LinuxFiles.h"
+#include "platform/linux/LinuxProcessSource.h"
 #include "platform/linux/LinuxProcessTable.h"
 
 #include <QSet>
@@ -11,7 +12,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace tavimo {
@@ -23,7 +23,7 @@ LinuxGPURegistry::LinuxGPURegistry(QString sysRoot, QString procRoot, const Cloc
       processes_(processes), cpuTimes_(std::move(cpuTimes)) {
     if (proc_ == QLatin1String("/proc")) {
         self_ = std::int32_t(::getpid());
-        if (!cpuTimes_) cpuTimes_ = &LinuxGPURegistry::processCPUNanos;
+        if (!cpuTimes_) cpuTimes_ = &LinuxProcessSource::cpuClockNanos;
     }
     procFd_ = ::open(proc_.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
@@ -70,16 +70,6 @@ std::vector<int> LinuxGPURegistry::drmDescriptors(int procFd, std::int32_t pid, 
     }
     ::close(dir);
     return drm;
-}
-
-std::optional<std::uint64_t> LinuxGPURegistry::processCPUNanos(std::int32_t pid) {
-    // The kernel's CPU clock of a whole process: (~pid << 3) | CPUCLOCK_SCHED (2).
-    // Anyone may read it, and it counts every nanosecond run, which the clock
-    // ticks of /proc/PID/stat do not: a short run there may not show at all.
-    const clockid_t id = clockid_t((~unsigned(pid) << 3) | 2u);
-    timespec ts{};
-    if (::clock_gettime(id, &ts) != 0) return std::nullopt;
-    return std::uint64_t(ts.tv_sec) * 1'000'000'000ull + std::uint64_t(ts.tv_nsec);
 }
 
 void LinuxGPURegistry::listProcesses(std::vector<Process>& out) {

@@ -52,9 +52,6 @@ public:
     // or when its descriptors cannot be read. OWN_FILES, for this process, is the
     // table whose kept files need no look (this process keeps one per process).
     static std::vector<int> drmDescriptors(int procFd, std::int32_t pid, const LinuxProcessTable* ownFiles = nullptr);
-    // The CPU time of this machine's process PID, all its threads together, to the
-    // nanosecond (one system call, no file); none when it has ended.
-    static std::optional<std::uint64_t> processCPUNanos(std::int32_t pid);
 
 private:
     static constexpr std::uint64_t kNotWalked = ~std::uint64_t(0);

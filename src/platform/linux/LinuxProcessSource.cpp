@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -161,6 +162,16 @@ std::int32_t LinuxProcessSource::ownPID() const { return std::int32_t(::getpid()
 ProcessSource& ProcessSource::system() {
     static LinuxProcessSource source;
     return source;
+}
+
+std::optional<std::uint64_t> LinuxProcessSource::cpuClockNanos(std::int32_t pid) {
+    // The kernel's CPU clock of a whole process: (~pid << 3) | CPUCLOCK_SCHED (2).
+    // Anyone may read it, and it counts every nanosecond run, which the clock
+    // ticks of /proc/PID/stat do not: a short run there may not show at all.
+    const clockid_t id = clockid_t((~unsigned(pid) << 3) | 2u);
+    timespec ts{};
+    if (::clock_gettime(id, &ts) != 0) return std::nullopt;
+    return std::uint64_t(ts.tv_sec) * 1'000'000'000ull + std::uint64_t(ts.tv_nsec);
 }
 
 } // namespace tavimo

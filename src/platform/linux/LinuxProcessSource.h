@@ -35,6 +35,10 @@ public:
     // Kernel threads have no program and no app's work: they are never sampled.
     static bool isKernelThread(const Stat& st);
     static ProcessInfo toInfo(const Stat& st);
+    // The CPU time of this machine's process PID, all its threads together, to the
+    // nanosecond (one system call, no file); none when it has ended. A process that
+    // has not run since the last reading reads the same; one that ran, more.
+    static std::optional<std::uint64_t> cpuClockNanos(std::int32_t pid);
     // The program's path from a raw command line (words split by zero bytes) when
     // its first word is a path whose file name begins with the short name COMM.
     static std::optional<QByteArray> programInCommandLine(const QByteArray& cmdline, const QByteArray& comm);

@@ -4,6 +4,7 @@
 #include "platform/ProcessName.h"
 #include "platform/ProcessSource.h"
 #include "platform/linux/InetDiagSocketTable.h"
+#include "platform/linux/LinuxProcessSource.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -45,6 +46,15 @@ std::optional<std::uint32_t> socketInode(std::string_view link) {
     return inode;
 }
 
+// Each socket among INODES belongs to PID unless a lower pid holds it too.
+void addOwner(std::unordered_map<std::uint32_t, std::int32_t>& owners, const std::vector<std::uint32_t>& inodes,
+              std::int32_t pid) {
+    for (const std::uint32_t inode : inodes) {
+        auto [it, added] = owners.try_emplace(inode, pid);
+        if (!added && pid < it->second) it->second = pid;
+    }
+}
+
 } // namespace
 
 void LinuxTrafficSource::Counters::add(std::uint64_t d, std::uint64_t u) {
@@ -60,29 +70,36 @@ TrafficSource& TrafficSource::system() {
 }
 
 LinuxTrafficSource::LinuxTrafficSource(SocketTable& table, const ProcessSource& processes, const Clock& clock,
-                                       QString procRoot, std::uint32_t ownUid)
-    : table_(table), processes_(processes), clock_(clock), procRoot_(std::move(procRoot)), ownUid_(ownUid) {}
+                                       QString procRoot, std::uint32_t ownUid, CPUTimeReader cpuTimes)
+    : table_(table), processes_(processes), clock_(clock), procRoot_(std::move(procRoot)), ownUid_(ownUid),
+      cpuTimes_(std::move(cpuTimes)) {
+    if (!cpuTimes_ && procRoot_ == QLatin1String("/proc")) cpuTimes_ = &LinuxProcessSource::cpuClockNanos;
+}
+
+void LinuxTrafficSource::socketInodes(const QByteArray& root, std::int32_t pid, std::vector<std::uint32_t>& out) {
+    out.clear();
+    const QByteArray folder = root + '/' + QByteArray::number(pid) + "/fd";
+    DIR* dir = opendir(folder.constData());
+    if (!dir) return;  // ended, or another user's
+    const int fd = dirfd(dir);
+    char link[64];
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const ssize_t length = readlinkat(fd, entry->d_name, link, sizeof link);
+        if (length <= 0 || length == ssize_t(sizeof link)) continue;
+        if (const auto inode = socketInode(std::string_view(link, std::size_t(length)))) out.push_back(*inode);
+    }
+    closedir(dir);
+}
 
 std::unordered_map<std::uint32_t, std::int32_t> LinuxTrafficSource::socketOwners(const QString& procRoot,
                                                                                 const std::vector<std::int32_t>& pids) {
     std::unordered_map<std::uint32_t, std::int32_t> owners;
     const QByteArray root = procRoot.toLocal8Bit();
-    char link[64];
+    std::vector<std::uint32_t> inodes;
     for (const std::int32_t pid : pids) {
-        const QByteArray folder = root + '/' + QByteArray::number(pid) + "/fd";
-        DIR* dir = opendir(folder.constData());
-        if (!dir) continue;  // ended, or another user's
-        const int fd = dirfd(dir);
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.') continue;
-            const ssize_t length = readlinkat(fd, entry->d_name, link, sizeof link);
-            if (length <= 0 || length == ssize_t(sizeof link)) continue;
-            if (const auto inode = socketInode(std::string_view(link, std::size_t(length)))) {
-                auto [it, added] = owners.try_emplace(*inode, pid);
-                if (!added && pid < it->second) it->second = pid;
-            }
-        }
-        closedir(dir);
+        socketInodes(root, pid, inodes);
+        addOwner(owners, inodes, pid);
     }
     return owners;
 }
@@ -106,7 +123,24 @@ void LinuxTrafficSource::rescanIfDue(const std::vector<InetSocket>& sockets) {
 }
 
 void LinuxTrafficSource::rescan() {
-    owners_ = socketOwners(procRoot_, processes_.allPIDs());
+    const QByteArray root = procRoot_.toLocal8Bit();
+    std::unordered_map<std::int32_t, Looked> looked;
+    owners_.clear();
+    for (const std::int32_t pid : processes_.allPIDs()) {
+        // Read before the look: a run after it shows as a later, higher time. A time
+        // below the one kept is another process under the same id.
+        const std::optional<std::uint64_t> cpu = cpuTimes_ ? cpuTimes_(pid) : std::nullopt;
+        Looked& now = looked[pid];
+        const auto before = looked_.find(pid);
+        if (cpu && before != looked_.end() && before->second.cpu == cpu) {
+            now = std::move(before->second);
+        } else {
+            now.cpu = cpu;
+            socketInodes(root, pid, now.inodes);
+        }
+        addOwner(owners_, now.inodes, pid);
+    }
+    looked_ = std::move(looked);
     std::unordered_map<std::int32_t, Holder> holders;
     for (const auto& [inode, pid] : owners_) {
         if (holders.contains(pid)) continue;

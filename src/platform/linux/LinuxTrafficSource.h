@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -22,12 +23,20 @@ class ProcessSource;
 // for the lowest pid. Not counted: UDP (the kernel keeps no byte counts for it), the
 // part of a socket's traffic after its last reading, and the sockets of other users'
 // processes (their open files cannot be read without root).
+//
+// A rescan reads the open files only of the processes that ran since their last
+// look (a process cannot open or close a file without running); for the others
+// the sockets found then still hold. Most processes of a machine sleep.
 class LinuxTrafficSource final : public TrafficSource {
 public:
+    // The CPU time PID has used, to the nanosecond; none when it cannot be read.
+    using CPUTimeReader = std::function<std::optional<std::uint64_t>(std::int32_t pid)>;
+
     // Only sockets created by `ownUid` can belong to processes whose files we may read;
-    // root (0) reads everyone's.
+    // root (0) reads everyone's. CPU_TIMES reads the processes' CPU time; by default
+    // this machine's when PROC_ROOT is /proc, else none (every process is read).
     LinuxTrafficSource(SocketTable& table, const ProcessSource& processes, const Clock& clock, QString procRoot,
-                       std::uint32_t ownUid);
+                       std::uint32_t ownUid, CPUTimeReader cpuTimes = {});
 
     Reading read(Tables tables) override;
 
@@ -38,6 +47,9 @@ public:
     // Socket inode → the lowest of the given processes that holds it, from PROC/PID/fd.
     static std::unordered_map<std::uint32_t, std::int32_t> socketOwners(const QString& procRoot,
                                                                         const std::vector<std::int32_t>& pids);
+    // The socket inodes among PID's open files (ROOT is the /proc tree); empty when
+    // none or unreadable.
+    static void socketInodes(const QByteArray& root, std::int32_t pid, std::vector<std::uint32_t>& out);
 
 private:
     struct Counters {
@@ -54,6 +66,11 @@ private:
         std::int32_t pid = 0;
         InetSocket::Peer peer;
         Counters bytes;
+    };
+    // A process's sockets as found at its last look, and its CPU time then.
+    struct Looked {
+        std::optional<std::uint64_t> cpu;
+        std::vector<std::uint32_t> inodes;
     };
     // The sockets a living process has closed.
     struct Closed {
@@ -79,9 +96,11 @@ private:
     const Clock& clock_;
     QString procRoot_;
     std::uint32_t ownUid_;
+    CPUTimeReader cpuTimes_;
 
     std::vector<InetSocket> sockets_;  // the last reading, its room kept for the next
     std::unordered_map<std::uint32_t, std::int32_t> owners_;
+    std::unordered_map<std::int32_t, Looked> looked_;
     std::unordered_map<std::int32_t, Holder> holders_;
     std::optional<std::uint64_t> lastScan_;
     std::unordered_map<std::uint32_t, Counted> counted_;
