@@ -137,6 +137,8 @@ Rectangle {
             wrapMode: Text.Wrap
         }
 
+        RoutineCard { objectName: "routineCard"; section: "boost"; model: card.model; geek: card.geek }
+
         // "Every restart".
         ColumnLayout {
             objectName: "restartSection"

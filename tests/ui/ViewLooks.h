@@ -51,4 +51,14 @@ inline QList<QQuickItem*> visibleNamed(QQuickItem* root, const QString& name) {
     return found;
 }
 
+// The first item named `name` in the item tree, rows made by a Repeater included
+// (they are not children of the view in the object tree).
+inline QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    return nullptr;
+}
+
 } // namespace tavimo::test
