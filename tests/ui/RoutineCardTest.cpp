@@ -286,11 +286,15 @@ TEST(RoutineCardView, InsideTheAutopilotCard) {
     const QVariantMap props{{QStringLiteral("model"), QVariant::fromValue<QObject*>(hub.model.get())}};
     ASSERT_NE(h.load(QStringLiteral("AutopilotCard.qml"), props, QSize(372, 10)), nullptr);
     test::settleFrame(h);
-    // The card shows the shared routines, which start learning on their first use.
+    // In the app the card shows the shared routines; here the fixture's, on their first day.
+    QQuickItem* card = test::itemNamed(h.root(), QStringLiteral("routineCard"));
+    ASSERT_NE(card, nullptr);
+    card->setProperty("routines", QVariant::fromValue<QObject*>(&hub.f.routines));
+    test::settleFrame(h);
     QQuickItem* line = test::itemNamed(h.root(), QStringLiteral("learningLine"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isVisible());
-    EXPECT_TRUE(line->property("text").toString().startsWith("Learning your routine – day "));
+    EXPECT_EQ(line->property("text").toString(), kLearning1);
     EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
     Defaults::setShared(nullptr);
 }
