@@ -44,6 +44,15 @@ bool shown(test::ViewHarness& h, const char* name) {
     return item && item->isVisible();
 }
 
+// The right edge of a shown item, in the coordinates of the row named `row`, lies at
+// that row's end.
+void endsRow(test::ViewHarness& h, const char* name, const char* row) {
+    QQuickItem* item = h.findObject(QLatin1String(name));
+    QQuickItem* header = h.findObject(QLatin1String(row));
+    ASSERT_TRUE(item && header && item->isVisible()) << name;
+    EXPECT_NEAR(item->mapToItem(header, QPointF(item->width(), 0)).x(), header->width(), 1) << name;
+}
+
 // The Disk tab over a home folder on disk: a cache and a log to clean, an installer
 // of an installed app (a leftover and a big file), a film and a photo library.
 struct DiskTab : test::CleanerHome {
@@ -133,6 +142,7 @@ TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
         EXPECT_NE(h.findText("Measuring what's using the space…"), nullptr);
         EXPECT_TRUE(shown(h, "diskForecast"));
         EXPECT_FALSE(shown(h, "cleanupNothing")) << "only the spinner while the first scan runs";
+        endsRow(h, "cleanupSpinner", "cleanupHeader");
         EXPECT_FALSE(shown(h, "bigFilesSlot")) << "Geek only";
         EXPECT_FALSE(shown(h, "speedSlot"));
         EXPECT_FALSE(shown(h, "systemSlot"));
@@ -233,6 +243,7 @@ TEST(DiskPanelView, GeekModeBigFilesPendingFileAndLeftovers) {
         test::settleFrame(h);
         EXPECT_TRUE(shown(h, "bigFilesChecked"));
         EXPECT_FALSE(shown(h, "bigFilesFind"));
+        endsRow(h, "bigFilesChecked", "bigFilesHeader");
         f.finish();
         test::settleFrame(h);
         EXPECT_EQ(h.findObject("bigFilesFind")->property("text").toString(), "Search again");

@@ -84,6 +84,8 @@ ColumnLayout {
     }
     component Spinner: BusyIndicator {
         running: visible
+        // The style's dots take the palette's dark shade, which a dark panel hides.
+        palette.dark: Theme.secondaryText
         implicitWidth: 14
         implicitHeight: 14
         Layout.preferredWidth: 14
@@ -141,12 +143,19 @@ ColumnLayout {
                     wrapMode: Text.Wrap
                 }
             }
-            RowLayout {
+            // A positioner, not a layout: a nested layout keeps its old places when a
+            // child shows or hides and its own size stays the same.
+            Row {
                 objectName: "diskCaption"
                 visible: !p.showLegend
                 spacing: 6
-                Spinner { visible: p.measuring }
-                Text { text: p.captionText; font: Theme.caption; color: Theme.secondaryText }
+                Spinner { anchors.verticalCenter: parent.verticalCenter; visible: p.measuring }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: p.captionText
+                    font: Theme.caption
+                    color: Theme.secondaryText
+                }
             }
             StorageLegend {
                 visible: p.showLegend
@@ -205,16 +214,32 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 8
                 RowLayout {
+                    objectName: "cleanupHeader"
                     Layout.fillWidth: true
                     Text { text: "Clean up"; font: Theme.headline; color: Theme.primaryText }
                     Item { Layout.fillWidth: true }
-                    Spinner { visible: p.scanning }
-                    MapSymbolButton {
-                        objectName: "cleanupRescan"
-                        visible: !p.scanning
-                        symbol: "arrow.clockwise"
-                        tip: "Scan again"
-                        onClicked: p.rescan()
+                    // The spinner takes the scan button's place at the row's end: one slot,
+                    // so the swap needs no new layout of the row.
+                    Item {
+                        implicitWidth: Math.max(cleanupSpinner.implicitWidth, rescan.implicitWidth)
+                        implicitHeight: Math.max(cleanupSpinner.implicitHeight, rescan.implicitHeight)
+                        Spinner {
+                            id: cleanupSpinner
+                            objectName: "cleanupSpinner"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: p.scanning
+                        }
+                        MapSymbolButton {
+                            id: rescan
+                            objectName: "cleanupRescan"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: !p.scanning
+                            symbol: "arrow.clockwise"
+                            tip: "Scan again"
+                            onClicked: p.rescan()
+                        }
                     }
                 }
                 Text {
@@ -439,26 +464,42 @@ ColumnLayout {
             spacing: 12
 
             RowLayout {
+                objectName: "bigFilesHeader"
                 Layout.fillWidth: true
                 Text { text: "Big files & duplicates"; font: Theme.headline; color: Theme.primaryText }
                 Item { Layout.fillWidth: true }
-                Spinner { visible: p.finding }
-                Text {
-                    objectName: "bigFilesChecked"
-                    visible: p.finding
-                    text: p.checkedText
-                    font: Theme.caption
-                    color: Theme.secondaryText
-                }
-                SmallButton {
-                    objectName: "bigFilesFind"
-                    visible: !p.finding
-                    text: p.findTitle
-                    font: Theme.callout
-                    onClicked: p.findBigFiles()
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: "Files over 300 MB, duplicates, installers and unpacked zips in your home folder."
+                // The progress takes the button's place at the row's end, in one slot.
+                Item {
+                    implicitWidth: Math.max(progress.implicitWidth, findButton.implicitWidth)
+                    implicitHeight: Math.max(progress.implicitHeight, findButton.implicitHeight)
+                    Row {
+                        id: progress
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: p.finding
+                        spacing: 6
+                        Spinner { anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            objectName: "bigFilesChecked"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: p.checkedText
+                            font: Theme.caption
+                            color: Theme.secondaryText
+                        }
+                    }
+                    SmallButton {
+                        id: findButton
+                        objectName: "bigFilesFind"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !p.finding
+                        text: p.findTitle
+                        font: Theme.callout
+                        onClicked: p.findBigFiles()
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: "Files over 300 MB, duplicates, installers and unpacked zips in your home folder."
+                    }
                 }
             }
             Text {
