@@ -1,0 +1,134 @@
+#include "ui/network/ConnectionMapView.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tavimo {
+
+namespace {
+
+constexpr double W = ConnectionMapView::worldWidth;
+
+} // namespace
+
+QPointF ConnectionMapView::project(GeoCoordinate place) {
+    const double lat = std::clamp(place.latitude, -edgeLatitude, edgeLatitude) * std::numbers::pi / 180;
+    const double x = (place.longitude + 180) / 360 * W;
+    const double y = (1 - std::log(std::tan(std::numbers::pi / 4 + lat / 2)) / std::numbers::pi) / 2 * W;
+    return {x, y};
+}
+
+GeoCoordinate ConnectionMapView::unproject(QPointF point) {
+    const double lon = point.x() / W * 360 - 180;
+    const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * point.y() / W))) * 180 / std::numbers::pi;
+    return {lat, lon};
+}
+
+QString ConnectionMapView::drawKey() const {
+    QStringList parts;
+    if (home) parts << QString::asprintf("h%.3f,%.3f", home->latitude, home->longitude);
+    for (const Server& s : servers)
+        parts << s.id + u'|' + QString::number(s.level) + u'|' + (s.selected ? u'1' : u'0');
+    for (const Stop& stop : allStops())
+        parts << QString::asprintf("r%d:%.3f,%.3f", stop.n, stop.latitude, stop.longitude);
+    return parts.join(u';');
+}
+
+std::vector<ConnectionMapView::Stop> ConnectionMapView::allStops() const {
+    std::vector<Stop> out;
+    for (const auto& route : routes) out.insert(out.end(), route.begin(), route.end());
+    return out;
+}
+
+std::vector<QPointF> ConnectionMapView::arc(GeoCoordinate from, GeoCoordinate to) {
+    const QPointF p0 = project(from);
+    QPointF p1 = project(to);
+    if (p1.x() - p0.x() > W / 2) p1.rx() -= W;
+    if (p0.x() - p1.x() > W / 2) p1.rx() += W;
+    const double dx = p1.x() - p0.x();
+    const double dy = p1.y() - p0.y();
+    const double length = std::hypot(dx, dy);
+    const double divisor = length > 1 ? length : 1;
+    QPointF normal(-dy / divisor, dx / divisor);
+    // Eastbound lines turn the normal round so that both directions bow north.
+    if (dx / divisor > 0) normal = -normal;
+    const QPointF control = (p0 + p1) / 2 + 0.2 * length * normal;
+    std::vector<QPointF> points;
+    points.reserve(arcPoints);
+    for (int j = 0; j < arcPoints; ++j) {
+        const double t = double(j) / (arcPoints - 1);
+        const double u = 1 - t;
+        points.push_back(u * u * p0 + 2 * u * t * control + t * t * p1);
+    }
+    return points;
+}
+
+std::optional<QRectF> ConnectionMapView::fitRect() const {
+    std::vector<QPointF> points;
+    const std::vector<Stop> stops = allStops();
+    if (!stops.empty()) {
+        for (const Stop& s : stops) points.push_back(project({s.latitude, s.longitude}));
+    } else {
+        for (const Server& s : servers) points.push_back(project({s.latitude, s.longitude}));
+    }
+    if (home) points.push_back(project(*home));
+    if (points.empty()) return std::nullopt;
+    double left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (const QPointF& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    QRectF rect(QPointF(left, top), QPointF(right, bottom));
+    if (rect.width() < minimumFitSpan || rect.height() < minimumFitSpan) {
+        const double grow = std::max(minimumFitSpan - rect.width(), minimumFitSpan - rect.height()) / 2;
+        rect.adjust(-grow, -grow, grow, grow);
+    }
+    return rect;
+}
+
+ConnectionMapView::Drawing ConnectionMapView::redraw() const {
+    Drawing d;
+    std::vector<Server> ordered = servers;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Server& a, const Server& b) {
+        if (a.level != b.level) return a.level < b.level;
+        return !a.selected && b.selected;
+    });
+    for (const Server& s : ordered) {
+        const GeoCoordinate place{s.latitude, s.longitude};
+        if (home) d.lines.push_back({Line::Kind::arc, s.level, s.selected, arc(*home, place)});
+        d.pins.push_back({place, s.label, false, s.level, s.selected, std::nullopt});
+    }
+    for (const auto& route : routes) {
+        if (route.empty()) continue;
+        Line line{Line::Kind::route, 0, false, {}};
+        if (home) line.points.push_back(project(*home));
+        for (const Stop& stop : route) line.points.push_back(project({stop.latitude, stop.longitude}));
+        d.lines.push_back(std::move(line));
+        const bool labelled = routes.size() == 1;
+        for (const Stop& stop : route)
+            d.pins.push_back({{stop.latitude, stop.longitude}, labelled ? stop.label : QString(), false, 2, true,
+                              labelled ? stop.n : 0});
+    }
+    if (home) d.pins.push_back({*home, QStringLiteral("This Mac"), true, 2, false, std::nullopt});
+    return d;
+}
+
+ConnectionMapCoordinator::Update ConnectionMapCoordinator::update(const ConnectionMapView& view) {
+    Update u;
+    const QString key = view.drawKey();
+    if (key != drawnKey_) {
+        drawnKey_ = key;
+        u.redraw = true;
+    }
+    if (view.fitKey != fittedKey_ && view.canFit()) {
+        fittedKey_ = view.fitKey;
+        u.fit = true;
+    }
+    return u;
+}
+
+} // namespace tavimo
