@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ResourceUsage.h"
 #include "sampling/ProcessSample.h"
 #include "sampling/SystemSnapshot.h"
 
@@ -28,7 +29,6 @@ class LocalNotifications;
 class ProcessChanges;
 class ProcessControl;
 class ProcessSource;
-class ResourceUsageSource;
 class RunningApps;
 
 // A process that, against what is normal for its app, runs away with the CPU, memory
@@ -93,6 +93,10 @@ public:
         std::optional<QDateTime> highCPUSince;  // the current stretch of high CPU
         std::vector<TimedBytes> memory;         // footprints of the last 600 s, oldest first
         std::vector<TimedBytes> writes;         // bytes written so far, over the last 120 s
+        // The usage last read and the CPU time read just before it: while that time
+        // stands still the process has not run, and the reading still holds.
+        ResourceUsage usage;
+        std::optional<std::uint64_t> usageCPUTime;
     };
     static constexpr const char* baselineKey = "runawayBaselines";
 
@@ -177,6 +181,8 @@ private:
     void watchMusic(const std::vector<ProcessSample>& processes, const LogFn& log);
     // The reason the process runs away now, or none; updates its watch.
     std::optional<QString> judge(const ProcessSample& process, double coresUsed, Watch& watch, const QDateTime& now);
+    // The process's usage: read again only when it ran since the watch's reading.
+    const ResourceUsage& currentUsage(PID pid, Watch& watch) const;
     void keepListed(const ProcessSample& process, const std::optional<QString>& reason, const QDateTime& now,
                     const LogFn& log);
     void storeBaselines(const QDateTime& now);

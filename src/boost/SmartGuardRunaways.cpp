@@ -81,7 +81,7 @@ void SmartGuard::checkRunaways(const std::vector<ProcessSample>& processes, int 
 std::optional<QString> SmartGuard::judge(const ProcessSample& process, double coresUsed, Watch& watch,
                                          const QDateTime& now) {
     const QString app = appName(process.name);
-    const ResourceUsage use = usage_.usage(process.pid);
+    const ResourceUsage& use = currentUsage(process.pid, watch);
     const std::optional<double> footprint =
         use.footprintBytes ? std::optional<double>(double(*use.footprintBytes)) : std::nullopt;
     const auto known = baselines_.find(app);
@@ -129,6 +129,18 @@ std::optional<QString> SmartGuard::judge(const ProcessSample& process, double co
         baselines_[app] = next;
     }
     return reason;
+}
+
+const ResourceUsage& SmartGuard::currentUsage(PID pid, Watch& watch) const {
+    // Reading status and io costs far more than the clock; most processes sleep
+    // between checks. The clock is read first, so a run after the usage read moves
+    // it by the next check.
+    const std::optional<std::uint64_t> ran = usage_.cpuTimeNanos(pid);
+    if (!ran || ran != watch.usageCPUTime) {
+        watch.usage = usage_.usage(pid);
+        watch.usageCPUTime = ran;
+    }
+    return watch.usage;
 }
 
 void SmartGuard::keepListed(const ProcessSample& process, const std::optional<QString>& reason, const QDateTime& now,

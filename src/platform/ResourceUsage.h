@@ -20,6 +20,10 @@ public:
     virtual ~ResourceUsageSource() = default;
 
     virtual ResourceUsage usage(std::int32_t pid) const = 0;
+    // The process's CPU time to the nanosecond, all its threads together; none when
+    // unknown. What `usage` reads grows only while the process runs, so while this
+    // time stands still an earlier reading still holds.
+    virtual std::optional<std::uint64_t> cpuTimeNanos(std::int32_t) const { return std::nullopt; }
 
     static const ResourceUsageSource& system();
 };

@@ -193,6 +193,41 @@ TEST(SmartGuardRunaways, WriterListedOnceTwoMinutesOfWritesAreSeen) {
     EXPECT_EQ(g.baseline("Backup").samples, 40);
 }
 
+TEST(SmartGuardRunaways, UsageIsReadAgainOnlyForAProcessThatRanAndTheKeptReadingIsJudged) {
+    Fixture f;
+    f.run(7, "Idle", 0, 1.0, 100);
+    f.run(8, "Busy", 0, 1.0, 100);
+    f.run(9, "Unknown", 0, 1.0, 100);  // no CPU time: read at every check
+    f.usage.cpuTimes = {{7, 1000}, {8, 1000}};
+    f.check();
+    // What a read would see now; only Busy ran.
+    for (const auto& [pid, name] : {std::pair{7, "Idle"}, {8, "Busy"}, {9, "Unknown"}}) f.run(pid, name, 0, 2.0, 200);
+    f.usage.cpuTimes[8] = 2000;
+    f.check();
+    EXPECT_EQ(f.usage.readsOf, (std::map<std::int32_t, int>{{7, 1}, {8, 2}, {9, 2}}));
+    EXPECT_EQ(f.baseline("Idle").samples, 2) << "judged at every check";
+    EXPECT_EQ(f.baseline("Idle").memory, 1.0 * kGiB) << "from the kept reading";
+    EXPECT_EQ(f.baseline("Busy").memory, 1.5 * kGiB);
+    EXPECT_EQ(f.baseline("Unknown").memory, 1.5 * kGiB);
+
+    f.usage.cpuTimes[7] = 1001;  // a nanosecond is a run
+    f.check();
+    EXPECT_EQ(f.usage.readsOf[7], 2);
+    EXPECT_DOUBLE_EQ(f.baseline("Idle").memory, (1.0 + 1.0 / 3) * kGiB);
+
+    // A writer whose time moves is read at each check and listed as before.
+    Fixture g;
+    double written = 0;
+    for (std::uint64_t t = 1; t <= 24; ++t) {
+        g.usage.cpuTimes[7] = t;
+        g.run(7, "Backup", 0.1, 0.1, written);
+        g.check();
+        written += 50 * kMiB * 5;
+    }
+    EXPECT_EQ(g.usage.readsOf[7], 24);
+    EXPECT_EQ(g.reasons(), QStringList{"Writing 50 MB/s for 2+ min."});
+}
+
 TEST(SmartGuardRunaways, BaselineIsTheMeanThenASlowAverageAndRestsDuringAStretch) {
     Fixture f;
     f.run(7, "App", 1.0, 1.0);

@@ -44,9 +44,11 @@ TEST(LinuxResourceUsage, FootprintIsAnonymousMemoryAndSwapAndWrittenIsWriteBytes
     EXPECT_EQ(usage.usage(8), (ResourceUsage{640u * 1024, std::nullopt}));
     EXPECT_EQ(usage.usage(9), ResourceUsage{});
     EXPECT_EQ(usage.usage(0), ResourceUsage{});
+    EXPECT_EQ(usage.cpuTimeNanos(7), std::nullopt) << "a fixture tree's processes are not this machine's";
 
     const ResourceUsage own = ResourceUsageSource::system().usage(::getpid());
     ASSERT_TRUE(own.footprintBytes);
     EXPECT_GT(*own.footprintBytes, 0u);
     EXPECT_TRUE(own.writtenBytes);
+    EXPECT_TRUE(ResourceUsageSource::system().cpuTimeNanos(::getpid()));
 }

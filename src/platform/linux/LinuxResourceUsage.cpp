@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxResourceUsage.h"
 
 #include "platform/linux/LinuxFiles.h"
+#include "platform/linux/LinuxProcessSource.h"
 
 #include <charconv>
 
@@ -29,7 +30,8 @@ std::optional<std::uint64_t> field(const QByteArray& text, const QByteArray& key
 
 } // namespace
 
-LinuxResourceUsage::LinuxResourceUsage(const QString& procRoot) : rootBytes_(procRoot.toLocal8Bit()) {}
+LinuxResourceUsage::LinuxResourceUsage(const QString& procRoot)
+    : rootBytes_(procRoot.toLocal8Bit()), realProc_(procRoot == QLatin1String("/proc")) {}
 
 ResourceUsage LinuxResourceUsage::usage(std::int32_t pid) const {
     if (pid <= 0) return {};
@@ -38,6 +40,11 @@ ResourceUsage LinuxResourceUsage::usage(std::int32_t pid) const {
     if (const auto status = linuxfs::readSmallFile(folder + "/status")) out.footprintBytes = parseFootprint(*status);
     if (const auto io = linuxfs::readSmallFile(folder + "/io")) out.writtenBytes = parseWritten(*io);
     return out;
+}
+
+std::optional<std::uint64_t> LinuxResourceUsage::cpuTimeNanos(std::int32_t pid) const {
+    if (!realProc_ || pid <= 0) return std::nullopt;
+    return LinuxProcessSource::cpuClockNanos(pid);
 }
 
 std::optional<std::uint64_t> LinuxResourceUsage::parseFootprint(const QByteArray& status) {

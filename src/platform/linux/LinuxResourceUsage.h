@@ -17,6 +17,8 @@ public:
     explicit LinuxResourceUsage(const QString& procRoot = QStringLiteral("/proc"));
 
     ResourceUsage usage(std::int32_t pid) const override;
+    // The kernel's process clock; none for a fixture tree, whose processes are not this machine's.
+    std::optional<std::uint64_t> cpuTimeNanos(std::int32_t pid) const override;
 
     // RssAnon + VmSwap of a status text in bytes; none when RssAnon is missing.
     static std::optional<std::uint64_t> parseFootprint(const QByteArray& status);
@@ -25,6 +27,7 @@ public:
 
 private:
     QByteArray rootBytes_;
+    bool realProc_;
 };
 
 } // namespace tavimo
