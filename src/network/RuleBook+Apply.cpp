@@ -154,6 +154,7 @@ void RuleBook::finishApply(const Collected& collected, const std::set<QString>& 
                               applying_ = false;
                               if (failure) {
                                   message_ = failure;
+                                  messageFailed_ = true;
                                   emit changed();
                                   return;
                               }
@@ -167,6 +168,7 @@ void RuleBook::finishApply(const Collected& collected, const std::set<QString>& 
                               appliedLists_ = wanted;
                               save();
                               message_ = message;
+                              messageFailed_ = false;
                               emit changed();
                           });
 }

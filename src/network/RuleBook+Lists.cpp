@@ -109,6 +109,7 @@ void RuleBook::finishDownload(const QString& id, const QString& name, std::int64
     if (count == 0) {
         message_ = QStringLiteral("Couldn't download ") + name +
                    QStringLiteral(". Check the internet connection and try again.");
+        messageFailed_ = true;
         emit changed();
         return;
     }

@@ -178,6 +178,13 @@ void RuleBook::discardChanges() {
     save();
 }
 
+void RuleBook::clearMessage() {
+    if (!message_) return;
+    message_.reset();
+    messageFailed_ = false;
+    emit changed();
+}
+
 std::optional<RuleBook::Target> RuleBook::normalize(const QString& text) {
     QString t = text.trimmed().toLower();
     if (const qsizetype scheme = t.indexOf(QLatin1String("://")); scheme >= 0) t.remove(0, scheme + 3);

@@ -89,6 +89,10 @@ public:
     // The outcome of the last apply, or of a failed download.
     const std::optional<QString>& message() const { return message_; }
     QString messageText() const { return message_.value_or(QString()); }
+    // The message tells of a failed or cancelled apply or a failed download.
+    bool messageFailed() const { return message_ && messageFailed_; }
+    // The views dismiss the message.
+    void clearMessage();
     // The lists turned on at least once, or added.
     const std::vector<Blocklist>& blocklists() const { return blocklists_; }
     // Lists whose domains are in force.
@@ -197,6 +201,7 @@ private:
     QHash<QString, std::vector<std::size_t>> hitsByDomain_;
     bool applying_ = false;
     std::optional<QString> message_;
+    bool messageFailed_ = false;
     std::vector<Blocklist> blocklists_;
     std::set<QString> appliedLists_;
     std::set<QString> downloading_;

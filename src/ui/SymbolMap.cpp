@@ -48,6 +48,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("circle"), 0xe836},  // radio_button_unchecked
     {QStringLiteral("circle.fill"), 0xef4a},  // circle
     {QStringLiteral("circle.lefthalf.filled"), 0xeb37},  // contrast
+    {QStringLiteral("clock"), 0xe8b5},  // schedule
     {QStringLiteral("clock.arrow.2.circlepath"), 0xe923},  // update
     {QStringLiteral("clock.arrow.circlepath"), 0xe889},  // history
     {QStringLiteral("clock.badge.checkmark"), 0xe8b5},  // schedule
@@ -97,6 +98,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("music.note"), 0xe405},  // music_note
     {QStringLiteral("network"), 0xeb2f},  // lan
     {QStringLiteral("nosign"), 0xe14b},  // block
+    {QStringLiteral("number"), 0xe9ef},  // tag
     {QStringLiteral("number.square"), 0xf045},  // pin
     {QStringLiteral("paintpalette"), 0xe3ae},  // brush: the font has no outlined palette
     {QStringLiteral("paintpalette.fill"), 0xe40a},  // palette
@@ -117,6 +119,7 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("sparkles"), 0xe65f},  // auto_awesome
     {QStringLiteral("speaker.wave.2"), 0xe050},  // volume_up
     {QStringLiteral("speedometer"), 0xe9e4},  // speed
+    {QStringLiteral("square"), 0xe835},  // check_box_outline_blank
     {QStringLiteral("square.and.arrow.down.on.square"), 0xf090},  // download
     {QStringLiteral("square.stack.3d.up"), 0xe53b},  // layers
     {QStringLiteral("stop.fill"), 0xe047},  // stop

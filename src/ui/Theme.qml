@@ -48,6 +48,7 @@ QtObject {
     readonly property color purple: dark ? "#bf5af2" : "#af52de"
     readonly property color pink: dark ? "#ff375f" : "#ff2d55"
     readonly property color teal: dark ? "#40c8e0" : "#30b0c7"
+    readonly property color indigo: dark ? "#5e5ce6" : "#5856d6"
     readonly property color gray: "#8e8e93"
 
     // The shared panel colours: the appearance-dependent orange of gauges and notes,
@@ -64,7 +65,8 @@ QtObject {
     readonly property color statusGoodColor: Qt.rgba(0.38, 0.8, 0.55, 1)
     readonly property color geekModeColor: Qt.rgba(0.67, 0.5, 0.97, 1)
 
-    // A colour the presenters name: "orange", "accentOrange", "green", "red", "good" (the
+    // A colour the presenters name: "orange", "accentOrange", "green", "red", "blue",
+    // "purple", "teal", "indigo", "gray", "good" (the
     // status green), the stage colours "stageBoost", "stageVRAM", "stageDisk" and
     // "stageNetwork", "secondary" or "faintSecondary" (the secondary colour at half its opacity).
     function named(name) {
@@ -73,6 +75,11 @@ QtObject {
         case "accentOrange": return accentOrange
         case "green": return green
         case "red": return red
+        case "blue": return blue
+        case "purple": return purple
+        case "teal": return teal
+        case "indigo": return indigo
+        case "gray": return gray
         case "good": return statusGoodColor
         case "stageBoost": return stageBoostColor
         case "stageVRAM": return stageVRAMColor

@@ -265,6 +265,7 @@ TEST_F(PipelineTest, ASuccessfulApplyPutsTheSnapshotInForceAndEditsMeanwhileStay
     held.drain();
     EXPECT_FALSE(pipeline->applying());
     EXPECT_EQ(pipeline->messageText(), "Rules are on.");
+    EXPECT_FALSE(pipeline->messageFailed());
     EXPECT_EQ(asked, (QStringList{"example.com", "www.example.com"}));
     EXPECT_EQ(rule("example.com").resolved, (QStringList{"203.0.113.5"}));
     EXPECT_EQ(pipeline->applied().size(), 1u);
@@ -281,7 +282,12 @@ TEST_F(PipelineTest, ACancelledPromptKeepsTheOldResolvedAddressesAndThePendingCh
     held.drain();
     EXPECT_FALSE(pipeline->applying());
     EXPECT_EQ(pipeline->messageText(), QStringLiteral("Not changed \u2013 the password prompt was cancelled."));
+    EXPECT_TRUE(pipeline->messageFailed());
     EXPECT_TRUE(rule("example.com").resolved.isEmpty());
     EXPECT_TRUE(pipeline->hasPendingChanges());
     EXPECT_TRUE(pipeline->applied().empty());
+    // "OK" in the rules window dismisses it.
+    pipeline->clearMessage();
+    EXPECT_FALSE(pipeline->message().has_value());
+    EXPECT_FALSE(pipeline->messageFailed());
 }

@@ -231,6 +231,7 @@ TEST_F(ListsTest, TurningACatalogListOnCopiesItAndStartsItsFirstDownloadOnce) {
     // The catalog's address is never reached here: the download fails like any other.
     ASSERT_TRUE(downloaded(*book));
     EXPECT_EQ(book->messageText(), "Couldn't download Social media. Check the internet connection and try again.");
+    EXPECT_TRUE(book->messageFailed());
 }
 
 TEST_F(ListsTest, TurningADownloadedListOnStartsNoDownload) {

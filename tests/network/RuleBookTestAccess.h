@@ -20,6 +20,12 @@ struct RuleBookTestAccess {
         book.setApplied(std::move(rules));
         book.appliedLists_ = std::move(lists);
     }
+    // The outcome sentence an apply or a download leaves.
+    static void tell(RuleBook& book, const QString& message, bool failed) {
+        book.message_ = message;
+        book.messageFailed_ = failed;
+        emit book.changed();
+    }
 };
 
 namespace test {

@@ -1,0 +1,65 @@
+#include "RuleFilter.h"
+
+#include "network/NetRule.h"
+
+namespace tavimo {
+
+namespace {
+
+constexpr qint64 kRecentSeconds = 7 * 24 * 3600;
+
+struct FilterLook {
+    const char* title;
+    const char* symbol;
+    const char* colour;
+};
+
+const FilterLook& look(RuleFilter filter) {
+    static const FilterLook looks[] = {
+        {"All Rules", "list.bullet.rectangle.fill", "purple"},
+        {"Active", "checkmark.square.fill", "blue"},
+        {"Deny", "xmark.square.fill", "red"},
+        {"Allow", "checkmark.circle.fill", "green"},
+        {"Turned Off", "square", "secondary"},
+        {"Domains", "globe", "teal"},
+        {"Addresses", "number.square", "indigo"},
+        {"Recently Added", "clock", "orange"},
+        {"Never Seen", "eye.slash", "gray"},
+    };
+    return looks[static_cast<int>(filter)];
+}
+
+} // namespace
+
+QString ruleFilterTitle(RuleFilter filter) { return QString::fromUtf8(look(filter).title); }
+QString ruleFilterSymbol(RuleFilter filter) { return QString::fromLatin1(look(filter).symbol); }
+QString ruleFilterColour(RuleFilter filter) { return QString::fromLatin1(look(filter).colour); }
+
+bool ruleFilterMatches(RuleFilter filter, const NetRule& rule, const RuleBook::Usage& usage, const QDateTime& now) {
+    switch (filter) {
+    case RuleFilter::all: return true;
+    case RuleFilter::on: return rule.enabled;
+    case RuleFilter::deny: return !rule.allow;
+    case RuleFilter::allow: return rule.allow;
+    case RuleFilter::off: return !rule.enabled;
+    case RuleFilter::domains: return rule.kind == NetRule::Kind::domain;
+    case RuleFilter::addresses: return rule.kind == NetRule::Kind::address;
+    case RuleFilter::recent: return rule.created.msecsTo(now) < kRecentSeconds * 1000;
+    case RuleFilter::unused: {
+        const auto use = usage.find(rule.id);
+        return use == usage.end() || use->second.count == 0;
+    }
+    }
+    return false;
+}
+
+std::array<int, 9> ruleFilterCounts(const std::vector<NetRule>& rules, const RuleBook::Usage& usage,
+                                    const QDateTime& now) {
+    std::array<int, 9> counts{};
+    for (const NetRule& rule : rules)
+        for (std::size_t i = 0; i < kRuleFilters.size(); ++i)
+            if (ruleFilterMatches(kRuleFilters[i], rule, usage, now)) ++counts[i];
+    return counts;
+}
+
+} // namespace tavimo

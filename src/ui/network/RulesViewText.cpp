@@ -1,0 +1,194 @@
+#include "RulesViewText.h"
+
+#include "network/Blocklist.h"
+#include "network/NetApp.h"
+#include "network/NetRule.h"
+#include "platform/RelativeDateText.h"
+#include "ui/disk/DiskMapLists.h"
+
+#include <algorithm>
+
+namespace tavimo::rules_view {
+
+namespace {
+
+constexpr int kShownAddresses = 12;
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Without spaces and tabs at either end; other white space stays.
+QString trimmedOfBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text[start])) ++start;
+    while (end > start && isBlank(text[end - 1])) --end;
+    return text.mid(start, end - start);
+}
+
+bool domainCovers(const QString& target, const QString& name) {
+    const QString lower = name.toLower();
+    return lower == target || (lower.size() > target.size() && lower.endsWith(target) &&
+                               lower[lower.size() - target.size() - 1] == u'.');
+}
+
+bool covers(const NetRule& rule, const QString& address, const DisplayName& displayName) {
+    if (rule.kind == NetRule::Kind::address) return address == rule.target;
+    if (rule.resolved.contains(address)) return true;
+    const std::optional<QString> name = displayName(address);
+    return name && domainCovers(rule.target, *name);
+}
+
+} // namespace
+
+QString preparedQuery(const QString& search) { return trimmedOfBlanks(search).toLower(); }
+
+bool passes(const NetRule& rule, const Narrowing& narrowing, const RuleBook::Usage& usage, const QDateTime& now) {
+    if (!ruleFilterMatches(narrowing.filter, rule, usage, now)) return false;
+    if (narrowing.group && rule.group != *narrowing.group) return false;
+    const QString& query = narrowing.query;
+    if (query.isEmpty()) return true;
+    if (rule.target.contains(query) || rule.note.toLower().contains(query) || rule.group.toLower().contains(query))
+        return true;
+    return std::any_of(rule.resolved.begin(), rule.resolved.end(),
+                       [&](const QString& address) { return address.contains(query); });
+}
+
+std::vector<const NetRule*> visibleRules(const std::vector<NetRule>& rules, const Narrowing& narrowing,
+                                         const RuleBook::Usage& usage, const QDateTime& now) {
+    std::vector<const NetRule*> shown;
+    for (const NetRule& rule : rules)
+        if (passes(rule, narrowing, usage, now)) shown.push_back(&rule);
+    return shown;
+}
+
+int groupRuleCount(const std::vector<NetRule>& rules, const QString& name) {
+    return int(std::count_if(rules.begin(), rules.end(), [&](const NetRule& r) { return r.group == name; }));
+}
+
+QString ruleCountText(qsizetype count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" rule") : QStringLiteral(" rules"));
+}
+
+QString emptyListText(bool noRules) {
+    return noRules ? QStringLiteral("No rules yet. Click + to block a domain or address, or use Block in the "
+                                    "Network Inspector.")
+                   : QStringLiteral("No rules here.");
+}
+
+bool isPending(const NetRule& rule, const std::vector<NetRule>& applied) {
+    const auto inForce = std::find_if(applied.begin(), applied.end(), [&](const NetRule& r) { return r.id == rule.id; });
+    return inForce == applied.end() || inForce->enabled != rule.enabled;
+}
+
+bool needsReapply(bool blocksLoaded, const std::vector<NetRule>& applied) {
+    if (blocksLoaded) return false;
+    return std::any_of(applied.begin(), applied.end(), [](const NetRule& r) { return r.enabled; });
+}
+
+QString usageText(const NetRule& rule, const RuleBook::Usage& usage, const QDateTime& now) {
+    const auto use = usage.find(rule.id);
+    if (use == usage.end() || use->second.count <= 0) return QStringLiteral("never seen");
+    QString text = QStringLiteral("seen ") + QString::number(use->second.count) + u'×';
+    if (use->second.last) {
+        const QString when = relativeDateText(*use->second.last, now);
+        if (!when.isEmpty()) text += QStringLiteral(" · ") + when;
+    }
+    return text;
+}
+
+QString ruleLine(const NetRule& rule) {
+    return (rule.allow ? QStringLiteral("allow ") : QStringLiteral("deny ")) +
+           (rule.kind == NetRule::Kind::domain ? QStringLiteral("domain ") : QStringLiteral("address ")) + rule.target;
+}
+
+QString kindSymbol(const NetRule& rule) {
+    return rule.kind == NetRule::Kind::domain ? QStringLiteral("globe") : QStringLiteral("number");
+}
+
+QString actionSymbol(const NetRule& rule) {
+    return rule.allow ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill");
+}
+
+QString ruleExplanation(const NetRule& rule) {
+    const bool domain = rule.kind == NetRule::Kind::domain;
+    if (rule.allow)
+        return QStringLiteral("Always allowed: ") + rule.target +
+               (domain ? QStringLiteral(" and its subdomains") : QString()) +
+               QStringLiteral(" stay reachable even if a deny rule or a blocklist covers them.");
+    if (domain)
+        return QStringLiteral("Blocks ") + rule.target +
+               QStringLiteral(" and its subdomains for every app on this Mac. Stays on after a restart.");
+    return QStringLiteral("Blocks this server address for every app on this Mac, until the Mac restarts.");
+}
+
+QString ruleStatusText(const NetRule& rule, bool pending) {
+    if (!rule.enabled) return QStringLiteral("Off");
+    return pending ? QStringLiteral("On after you click Turn on") : QStringLiteral("On");
+}
+
+QString listStatusText(const Blocklist& list, const std::set<QString>& appliedLists) {
+    if (!list.enabled) return QStringLiteral("Off");
+    return appliedLists.count(list.id) ? QStringLiteral("On") : QStringLiteral("On after you click Turn on");
+}
+
+QString listCountText(std::int64_t count, const QLocale& locale) {
+    return count < 1 ? QStringLiteral("–") : locale.toString(qlonglong(count));
+}
+
+QString listDomainsText(std::int64_t count, const QLocale& locale) {
+    return count < 1 ? QStringLiteral("Not downloaded yet") : locale.toString(qlonglong(count));
+}
+
+QString dateTimeText(const QDateTime& date, const QLocale& locale, const QTimeZone& zone) {
+    const QDateTime local = date.toTimeZone(zone);
+    return abbreviatedDate(local.date(), locale) + QStringLiteral(" at ") +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QStringList shownAddresses(const NetRule& rule) { return rule.resolved.mid(0, kShownAddresses); }
+
+QStringList connectedApps(const NetRule& rule, const std::vector<NetApp>& apps, const NetworkMonitor::History& history,
+                          const DisplayName& displayName) {
+    QStringList names;
+    for (const NetApp& app : apps) {
+        const auto servers = history.find(app.id);
+        if (servers == history.end() || names.contains(app.name)) continue;
+        for (const auto& [address, use] : servers->second) {
+            if (covers(rule, address, displayName)) {
+                names << app.name;
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+ApplyBarCase applyBarCase(bool applying, bool pending, bool reapply, bool hasMessage) {
+    if (applying) return ApplyBarCase::applying;
+    if (pending) return ApplyBarCase::pending;
+    if (reapply) return ApplyBarCase::reapply;
+    if (hasMessage) return ApplyBarCase::message;
+    return ApplyBarCase::none;
+}
+
+MessageLook messageLook(bool failed) {
+    if (failed) return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("orange")};
+    return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("green")};
+}
+
+DetailPane detailPane(const std::optional<QString>& selectedList, const std::optional<QUuid>& selected,
+                      const std::vector<Blocklist>& blocklists, const std::vector<NetRule>& rules) {
+    if (selectedList && std::any_of(blocklists.begin(), blocklists.end(),
+                                    [&](const Blocklist& l) { return l.id == *selectedList; }))
+        return DetailPane::list;
+    if (selected && std::any_of(rules.begin(), rules.end(), [&](const NetRule& r) { return r.id == *selected; }))
+        return DetailPane::rule;
+    return DetailPane::information;
+}
+
+QString preparedNote(const QString& typed) {
+    const QString note = trimmedOfBlanks(typed);
+    return note.isEmpty() ? QStringLiteral("Added by you") : note;
+}
+
+} // namespace tavimo::rules_view
