@@ -146,9 +146,9 @@ TEST(RulesViewText, CountsIgnoreGroupAndSearchWhileTheHeaderFollowsThem) {
 
 TEST(RulesViewText, PendingAndReapply) {
     NetRule r = rule("example.com");
-    EXPECT_TRUE(isPending(r, {}));  // never applied, on or off
+    EXPECT_TRUE(isPending(r, std::vector<NetRule>{}));  // never applied, on or off
     r.enabled = false;
-    EXPECT_TRUE(isPending(r, {}));
+    EXPECT_TRUE(isPending(r, std::vector<NetRule>{}));
     std::vector<NetRule> applied{r};
     EXPECT_FALSE(isPending(r, applied));
     NetRule edited = r;
@@ -159,6 +159,13 @@ TEST(RulesViewText, PendingAndReapply) {
     EXPECT_TRUE(isPending(edited, applied));
     edited.enabled = false;
     EXPECT_FALSE(isPending(edited, applied));
+    // The same answers from the states gathered once for a whole list.
+    const AppliedStates states = appliedStates(applied);
+    for (const bool on : {false, true}) {
+        edited.enabled = on;
+        EXPECT_EQ(isPending(edited, states), isPending(edited, applied));
+    }
+    EXPECT_TRUE(isPending(rule("new.example"), states));
 
     EXPECT_FALSE(needsReapply(false, {}));
     EXPECT_FALSE(needsReapply(false, applied));  // only a rule that is off

@@ -35,7 +35,14 @@ QString ruleFilterTitle(RuleFilter filter) { return QString::fromUtf8(look(filte
 QString ruleFilterSymbol(RuleFilter filter) { return QString::fromLatin1(look(filter).symbol); }
 QString ruleFilterColour(RuleFilter filter) { return QString::fromLatin1(look(filter).colour); }
 
+RuleFilterContext::RuleFilterContext(const RuleBook::Usage& usage, const QDateTime& now)
+    : usage(usage), recentSince(now.addSecs(-kRecentSeconds).toLocalTime()) {}
+
 bool ruleFilterMatches(RuleFilter filter, const NetRule& rule, const RuleBook::Usage& usage, const QDateTime& now) {
+    return ruleFilterMatches(filter, rule, RuleFilterContext(usage, now));
+}
+
+bool ruleFilterMatches(RuleFilter filter, const NetRule& rule, const RuleFilterContext& context) {
     switch (filter) {
     case RuleFilter::all: return true;
     case RuleFilter::on: return rule.enabled;
@@ -44,10 +51,10 @@ bool ruleFilterMatches(RuleFilter filter, const NetRule& rule, const RuleBook::U
     case RuleFilter::off: return !rule.enabled;
     case RuleFilter::domains: return rule.kind == NetRule::Kind::domain;
     case RuleFilter::addresses: return rule.kind == NetRule::Kind::address;
-    case RuleFilter::recent: return rule.created.msecsTo(now) < kRecentSeconds * 1000;
+    case RuleFilter::recent: return rule.created > context.recentSince;
     case RuleFilter::unused: {
-        const auto use = usage.find(rule.id);
-        return use == usage.end() || use->second.count == 0;
+        const auto use = context.usage.find(rule.id);
+        return use == context.usage.end() || use->second.count == 0;
     }
     }
     return false;
@@ -56,9 +63,10 @@ bool ruleFilterMatches(RuleFilter filter, const NetRule& rule, const RuleBook::U
 std::array<int, 9> ruleFilterCounts(const std::vector<NetRule>& rules, const RuleBook::Usage& usage,
                                     const QDateTime& now) {
     std::array<int, 9> counts{};
+    const RuleFilterContext context(usage, now);
     for (const NetRule& rule : rules)
         for (std::size_t i = 0; i < kRuleFilters.size(); ++i)
-            if (ruleFilterMatches(kRuleFilters[i], rule, usage, now)) ++counts[i];
+            if (ruleFilterMatches(kRuleFilters[i], rule, context)) ++counts[i];
     return counts;
 }
 

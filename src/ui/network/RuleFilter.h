@@ -25,9 +25,19 @@ QString ruleFilterSymbol(RuleFilter filter);
 // "teal", "indigo", "orange" or "gray".
 QString ruleFilterColour(RuleFilter filter);
 
+// What the filters read besides the rule, worked out once for a pass over many rules.
+struct RuleFilterContext {
+    RuleFilterContext(const RuleBook::Usage& usage, const QDateTime& now);
+    const RuleBook::Usage& usage;
+    // Seven days before now, in local time like the stored creation dates, so most
+    // comparisons need no time-zone conversion.
+    QDateTime recentSince;
+};
+
 // Whether the rule passes the filter. "Recently Added" takes rules created less than
 // seven days before `now` (and any dated after it); "Never Seen" rules without a
 // counted hit.
+bool ruleFilterMatches(RuleFilter filter, const NetRule& rule, const RuleFilterContext& context);
 bool ruleFilterMatches(RuleFilter filter, const NetRule& rule, const RuleBook::Usage& usage, const QDateTime& now);
 
 // How many of `rules` each filter passes, in the order of `kRuleFilters`.

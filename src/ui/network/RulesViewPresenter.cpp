@@ -258,6 +258,7 @@ void RulesViewPresenter::refresh() {
     headerTitle_ = selectedGroup_ ? *selectedGroup_ : ruleFilterTitle(filter_);
     headerCount_ = rules_view::ruleCountText(qsizetype(shown.size()));
     emptyText_ = shown.empty() ? rules_view::emptyListText(rules.empty()) : QString();
+    const rules_view::AppliedStates inForce = rules_view::appliedStates(b.applied());
     std::vector<RuleListModel::Row> rows;
     rows.reserve(shown.size());
     for (const NetRule* r : shown) {
@@ -265,7 +266,7 @@ void RulesViewPresenter::refresh() {
                         rules_view::actionSymbol(*r),
                         r->enabled ? (r->allow ? QStringLiteral("green") : QStringLiteral("red")) : QStringLiteral("secondary"),
                         rules_view::kindSymbol(*r), r->group, rules_view::usageText(*r, usage, now),
-                        rules_view::isPending(*r, b.applied()), selected_ == r->id});
+                        rules_view::isPending(*r, inForce), selected_ == r->id});
     }
     rules_->setRows(std::move(rows));
 
@@ -314,7 +315,7 @@ void RulesViewPresenter::refresh() {
         ruleDetail_ = {{QStringLiteral("target"), rule.target},
                        {QStringLiteral("kindSymbol"), rules_view::kindSymbol(rule)},
                        {QStringLiteral("explanation"), rules_view::ruleExplanation(rule)},
-                       {QStringLiteral("status"), rules_view::ruleStatusText(rule, rules_view::isPending(rule, b.applied()))},
+                       {QStringLiteral("status"), rules_view::ruleStatusText(rule, rules_view::isPending(rule, inForce))},
                        {QStringLiteral("added"), rules_view::dateTimeText(rule.created, locale, c.timeZone())},
                        {QStringLiteral("why"), rule.note},
                        {QStringLiteral("seen"), rules_view::usageText(rule, usage, now)},

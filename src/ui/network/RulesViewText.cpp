@@ -25,10 +25,11 @@ QString trimmedOfBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
+// The name, in any letter case, is the (lower-case) target or lies under it.
 bool domainCovers(const QString& target, const QString& name) {
-    const QString lower = name.toLower();
-    return lower == target || (lower.size() > target.size() && lower.endsWith(target) &&
-                               lower[lower.size() - target.size() - 1] == u'.');
+    if (name.size() == target.size()) return name.compare(target, Qt::CaseInsensitive) == 0;
+    return name.size() > target.size() && name[name.size() - target.size() - 1] == u'.' &&
+           name.endsWith(target, Qt::CaseInsensitive);
 }
 
 bool covers(const NetRule& rule, const QString& address, const DisplayName& displayName) {
@@ -38,12 +39,8 @@ bool covers(const NetRule& rule, const QString& address, const DisplayName& disp
     return name && domainCovers(rule.target, *name);
 }
 
-} // namespace
-
-QString preparedQuery(const QString& search) { return trimmedOfBlanks(search).toLower(); }
-
-bool passes(const NetRule& rule, const Narrowing& narrowing, const RuleBook::Usage& usage, const QDateTime& now) {
-    if (!ruleFilterMatches(narrowing.filter, rule, usage, now)) return false;
+bool passesWith(const NetRule& rule, const Narrowing& narrowing, const RuleFilterContext& context) {
+    if (!ruleFilterMatches(narrowing.filter, rule, context)) return false;
     if (narrowing.group && rule.group != *narrowing.group) return false;
     const QString& query = narrowing.query;
     if (query.isEmpty()) return true;
@@ -53,11 +50,20 @@ bool passes(const NetRule& rule, const Narrowing& narrowing, const RuleBook::Usa
                        [&](const QString& address) { return address.contains(query); });
 }
 
+} // namespace
+
+QString preparedQuery(const QString& search) { return trimmedOfBlanks(search).toLower(); }
+
+bool passes(const NetRule& rule, const Narrowing& narrowing, const RuleBook::Usage& usage, const QDateTime& now) {
+    return passesWith(rule, narrowing, RuleFilterContext(usage, now));
+}
+
 std::vector<const NetRule*> visibleRules(const std::vector<NetRule>& rules, const Narrowing& narrowing,
                                          const RuleBook::Usage& usage, const QDateTime& now) {
+    const RuleFilterContext context(usage, now);
     std::vector<const NetRule*> shown;
     for (const NetRule& rule : rules)
-        if (passes(rule, narrowing, usage, now)) shown.push_back(&rule);
+        if (passesWith(rule, narrowing, context)) shown.push_back(&rule);
     return shown;
 }
 
@@ -78,6 +84,20 @@ QString emptyListText(bool noRules) {
 bool isPending(const NetRule& rule, const std::vector<NetRule>& applied) {
     const auto inForce = std::find_if(applied.begin(), applied.end(), [&](const NetRule& r) { return r.id == rule.id; });
     return inForce == applied.end() || inForce->enabled != rule.enabled;
+}
+
+AppliedStates appliedStates(const std::vector<NetRule>& applied) {
+    AppliedStates states;
+    states.reserve(qsizetype(applied.size()));
+    // The first rule of an id counts, as in the plain look-up.
+    for (const NetRule& r : applied)
+        if (!states.contains(r.id)) states.insert(r.id, r.enabled);
+    return states;
+}
+
+bool isPending(const NetRule& rule, const AppliedStates& applied) {
+    const auto inForce = applied.constFind(rule.id);
+    return inForce == applied.cend() || *inForce != rule.enabled;
 }
 
 bool needsReapply(bool blocksLoaded, const std::vector<NetRule>& applied) {
@@ -150,11 +170,15 @@ QStringList shownAddresses(const NetRule& rule) { return rule.resolved.mid(0, kS
 QStringList connectedApps(const NetRule& rule, const std::vector<NetApp>& apps, const NetworkMonitor::History& history,
                           const DisplayName& displayName) {
     QStringList names;
+    // Apps share servers: each address is judged once.
+    QHash<QString, bool> judged;
     for (const NetApp& app : apps) {
         const auto servers = history.find(app.id);
         if (servers == history.end() || names.contains(app.name)) continue;
         for (const auto& [address, use] : servers->second) {
-            if (covers(rule, address, displayName)) {
+            auto verdict = judged.constFind(address);
+            if (verdict == judged.cend()) verdict = judged.insert(address, covers(rule, address, displayName));
+            if (*verdict) {
                 names << app.name;
                 break;
             }

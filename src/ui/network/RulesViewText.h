@@ -5,6 +5,7 @@
 #include "ui/network/RuleFilter.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,10 @@ QString emptyListText(bool noRules);
 
 // The rule's on/off state is not in force: a rule never applied, or switched since.
 bool isPending(const NetRule& rule, const std::vector<NetRule>& applied);
+// The on/off state of each rule in force, for many look-ups in one pass.
+using AppliedStates = QHash<QUuid, bool>;
+AppliedStates appliedStates(const std::vector<NetRule>& applied);
+bool isPending(const NetRule& rule, const AppliedStates& applied);
 // Rules in force from an earlier run whose blocks are not loaded in this one.
 bool needsReapply(bool blocksLoaded, const std::vector<NetRule>& applied);
 // "seen 12× · 5 minutes ago", "seen 3×", "never seen".
