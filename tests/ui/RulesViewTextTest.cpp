@@ -1,7 +1,11 @@
 #include "network/Blocklist.h"
 #include "network/NetApp.h"
 #include "network/NetRule.h"
+#include "platform/Defaults.h"
+#include "support/FakeClock.h"
+#include "support/ImmediateQueues.h"
 #include "support/QtPrinters.h"
+#include "support/TempDir.h"
 #include "ui/network/RuleFilter.h"
 #include "ui/network/RulesViewText.h"
 
@@ -310,4 +314,61 @@ TEST(RulesViewText, NoteOfANewRule) {
     EXPECT_EQ(preparedNote(QString()), "Added by you");
     EXPECT_EQ(preparedNote(QStringLiteral(" \t  ")), "Added by you");
     EXPECT_EQ(preparedNote(QStringLiteral("  kids\n ")), "kids\n");
+}
+
+TEST(RulesViewText, ConnectedAppsFromTheMonitorCachesAgreeWithTheLookUpOfEachServer) {
+    test::TempDir dir;
+    Defaults defaults{dir.file(QStringLiteral("defaults.ini"))};
+    test::FakeClock clock;
+    const std::map<QString, QString> reverse{{"198.51.100.2", "cdn.example.com"},
+                                             {"198.51.100.3", "EXAMPLE.COM"},
+                                             {"198.51.100.4", "notexample.com"},
+                                             {"198.51.100.5", "img.example.com"}};
+    NetworkMonitor::Lookups lookups;
+    lookups.queues = test::immediateQueues();
+    lookups.nameQueue = [](std::function<void()> work) { work(); };
+    lookups.reverseLookup = [&](const QString& ip) -> std::optional<QString> {
+        const auto it = reverse.find(ip);
+        return it == reverse.end() ? std::nullopt : std::optional<QString>(it->second);
+    };
+    NetworkMonitor monitor(defaults, clock, lookups);
+
+    std::vector<NetApp> apps;
+    NetworkMonitor::History history;
+    const std::pair<const char*, std::vector<const char*>> met[] = {
+        {"Browser", {"198.51.100.1", "198.51.100.4"}}, {"Mail", {"192.0.2.7"}},   {"Fetcher", {"198.51.100.2"}},
+        {"Upper", {"198.51.100.3"}},                  {"Geo", {"198.51.100.20"}}, {"Browser", {"198.51.100.5"}},
+        {"Quiet", {"198.51.100.9"}},
+    };
+    int n = 0;
+    for (const auto& [name, servers] : met) {
+        NetApp app;
+        app.id = QStringLiteral("app%1").arg(n++);
+        app.name = QString::fromUtf8(name);
+        apps.push_back(app);
+        for (const char* a : servers) history[app.id][QString::fromUtf8(a)] = ServerUse{QString::fromUtf8(a), {}, {}, {}, {}};
+    }
+    monitor.setApps(apps);
+    monitor.setHistory(history);
+    // Every address has its reverse name looked up but the one known only to the
+    // geolocation service; one has a geolocation name under a failed reverse look-up.
+    monitor.resolveNames({"198.51.100.1", "198.51.100.2", "198.51.100.3", "198.51.100.4", "198.51.100.5",
+                          "198.51.100.9", "192.0.2.7"});
+    ServerInfo geo;
+    geo.hostname = QStringLiteral("edge.example.com");
+    ServerInfo hidden;
+    hidden.hostname = QStringLiteral("hidden.example.com");
+    monitor.setServerInfo({{QStringLiteral("198.51.100.20"), geo}, {QStringLiteral("198.51.100.9"), hidden}});
+
+    const DisplayName eachServer = [&](const QString& ip) { return monitor.displayName(ip); };
+    NetRule domain = rule("example.com");
+    domain.resolved = {QStringLiteral("192.0.2.7")};
+    NetRule none = rule("nowhere.org");
+    none.resolved = {QStringLiteral("203.0.113.1")};
+    for (const NetRule& r : {domain, rule("cdn.example.com"), none, rule("192.0.2.7", Kind::address),
+                             rule("198.51.100.5", Kind::address)}) {
+        SCOPED_TRACE(r.target.toStdString());
+        EXPECT_EQ(connectedApps(r, monitor), connectedApps(r, apps, history, eachServer));
+    }
+    EXPECT_EQ(connectedApps(domain, monitor), QStringList({"Mail", "Fetcher", "Upper", "Geo", "Browser"}));
 }

@@ -311,7 +311,6 @@ void RulesViewPresenter::refresh() {
             draftRule_ = rule.id;
             groupDraft_ = rule.group;
         }
-        const rules_view::DisplayName displayName = [&n](const QString& ip) { return n.displayName(ip); };
         ruleDetail_ = {{QStringLiteral("target"), rule.target},
                        {QStringLiteral("kindSymbol"), rules_view::kindSymbol(rule)},
                        {QStringLiteral("explanation"), rules_view::ruleExplanation(rule)},
@@ -320,7 +319,7 @@ void RulesViewPresenter::refresh() {
                        {QStringLiteral("why"), rule.note},
                        {QStringLiteral("seen"), rules_view::usageText(rule, usage, now)},
                        {QStringLiteral("addresses"), rules_view::shownAddresses(rule)},
-                       {QStringLiteral("apps"), rules_view::connectedApps(rule, n.apps(), n.history(), displayName)}};
+                       {QStringLiteral("apps"), rules_view::connectedApps(rule, n)}};
         break;
     }
     case rules_view::DetailPane::information:

@@ -6,6 +6,7 @@
 #include "platform/RelativeDateText.h"
 #include "ui/disk/DiskMapLists.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace tavimo::rules_view {
@@ -183,6 +184,41 @@ QStringList connectedApps(const NetRule& rule, const std::vector<NetApp>& apps, 
                 break;
             }
         }
+    }
+    return names;
+}
+
+QStringList connectedApps(const NetRule& rule, const NetworkMonitor& monitor) {
+    // The addresses the rule covers, found once from the rule and the monitor's name
+    // caches, each name confirmed by the monitor's display name; then each app is
+    // asked whether it met one of them.
+    QSet<QString> covered;
+    if (rule.kind == NetRule::Kind::address) {
+        covered.insert(rule.target);
+    } else {
+        covered = QSet<QString>(rule.resolved.begin(), rule.resolved.end());
+        const auto consider = [&](const QString& address, const QString& name) {
+            if (!domainCovers(rule.target, name) || covered.contains(address)) return;
+            const std::optional<QString> shown = monitor.displayName(address);
+            if (shown && domainCovers(rule.target, *shown)) covered.insert(address);
+        };
+        for (const auto& [address, name] : monitor.hostNames()) consider(address, name);
+        for (const auto& [address, info] : monitor.serverInfo())
+            if (info.hostname) consider(address, *info.hostname);
+    }
+    QStringList names;
+    if (covered.isEmpty()) return names;
+    const NetworkMonitor::History& history = monitor.history();
+    for (const NetApp& app : monitor.apps()) {
+        const auto servers = history.find(app.id);
+        if (servers == history.end() || names.contains(app.name)) continue;
+        const std::map<QString, ServerUse>& met = servers->second;
+        // The smaller side is walked.
+        const bool matched =
+            qsizetype(met.size()) > covered.size()
+                ? std::any_of(covered.begin(), covered.end(), [&](const QString& a) { return met.count(a) > 0; })
+                : std::any_of(met.begin(), met.end(), [&](const auto& entry) { return covered.contains(entry.first); });
+        if (matched) names << app.name;
     }
     return names;
 }

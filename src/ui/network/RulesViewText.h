@@ -82,6 +82,9 @@ using DisplayName = std::function<std::optional<QString>(const QString&)>;
 // name is the domain or lies under it; an address rule its own address.
 QStringList connectedApps(const NetRule& rule, const std::vector<NetApp>& apps, const NetworkMonitor::History& history,
                           const DisplayName& displayName);
+// The same over the monitor's apps, history and name caches, working out the covered
+// addresses once: what a redraw calls after every network sample.
+QStringList connectedApps(const NetRule& rule, const NetworkMonitor& monitor);
 
 // The apply bar's case; the first that holds.
 enum class ApplyBarCase { applying, pending, reapply, message, none };
