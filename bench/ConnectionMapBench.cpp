@@ -1,6 +1,7 @@
 // The inspector's world map: the draw key it computes on every update (2000 servers
-// and 8 traced routes of 24 stops), and one repaint of the land and 500 glowing arcs
-// into a 1120 × 660 picture at device ratio 1, as the painted item renders its image.
+// and 8 traced routes of 24 stops), and one repaint of the land alone and with 50 and
+// 500 glowing arcs into a 1120 × 660 picture at device ratio 1, as the painted item
+// renders its image.
 #include "ui/network/ConnectionMapItem.h"
 #include "ui/network/ConnectionMapView.h"
 
@@ -36,20 +37,44 @@ void BM_DrawKey(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawKey)->Unit(benchmark::kMicrosecond);
 
-void BM_RepaintLandAnd500Arcs(benchmark::State& state) {
-    const ConnectionMapView v = makeView(500, 0, 0);
-    const ConnectionMapView::Drawing drawing = v.redraw();
+// N arcs at the three levels (one selected) as the item keeps them, and a camera
+// fitted to the whole world: three world copies of the land in a 1120 pt wide view.
+struct Scene {
+    ConnectionMapView::Drawing drawing;
     std::vector<QPolygonF> lines;
-    for (const auto& line : drawing.lines) lines.emplace_back(line.points.begin(), line.points.end());
-    const QSizeF size(1120, 660);
-    const MapCamera camera = MapCamera::fitting(*v.fitRect(), size);
-    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        ConnectionMapItem::paintMap(painter, camera, drawing, lines, false);
+    MapCamera camera;
+    QImage image{1120, 660, QImage::Format_ARGB32_Premultiplied};
+    explicit Scene(int arcs) : drawing(makeView(arcs, 0, 0).redraw()) {
+        for (const auto& line : drawing.lines) lines.emplace_back(line.points.begin(), line.points.end());
+        camera = MapCamera::fitting(*makeView(500, 0, 0).fitRect(), QSizeF(image.size()));
     }
-    state.counters["arcs"] = double(lines.size());
+};
+
+// Land alone, then land with N arcs: a repaint after the map moved.
+void BM_RepaintLandAndArcs(benchmark::State& state) {
+    Scene scene(int(state.range(0)));
+    for (auto _ : state) {
+        QPainter painter(&scene.image);
+        ConnectionMapItem::paintMap(painter, scene.camera, scene.drawing, scene.lines, false);
+    }
 }
-BENCHMARK(BM_RepaintLandAnd500Arcs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintLandAndArcs)->Arg(0)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// What an update that redraws the lines costs while the map stands still: the kept
+// land picture laid down, the lines over it.
+void BM_RepaintArcsOverKeptLand(benchmark::State& state) {
+    Scene scene(int(state.range(0)));
+    QImage land(scene.image.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&land);
+        ConnectionMapItem::paintLand(p, scene.camera, false);
+    }
+    for (auto _ : state) {
+        QPainter painter(&scene.image);
+        painter.drawImage(QPointF(0, 0), land);
+        ConnectionMapItem::paintLines(painter, scene.camera, scene.drawing, scene.lines, false);
+    }
+}
+BENCHMARK(BM_RepaintArcsOverKeptLand)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "ui/network/WorldLand.h"
 
 #include <QEasingCurve>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 
 namespace tavimo {
 
@@ -29,6 +31,24 @@ struct Palette {
 Palette palette(bool dark) {
     if (dark) return {QColor(0x1b, 0x23, 0x2e), QColor(0x3a, 0x3f, 0x45), QColor(0x4c, 0x53, 0x5b)};
     return {QColor(0xc4, 0xd8, 0xe6), QColor(0xf1, 0xee, 0xe7), QColor(0xc9, 0xc3, 0xb6)};
+}
+
+// Land and lines reach a world past either edge (unwrapped coasts, arcs across the
+// antimeridian): each is drawn at every world copy where it meets the view, and only there.
+std::vector<int> copiesOf(const MapCamera& camera, const QRectF& bounds) {
+    const double slack = 12 / camera.scale;  // the widest glow, in map points
+    const QRectF reach = bounds.adjusted(-slack, -slack, slack, slack);
+    const QRectF visible = camera.visibleRect();
+    std::vector<int> out;
+    for (int k = camera.firstCopy() - 1; k <= camera.lastCopy() + 1; ++k)
+        if (reach.translated(k * W, 0).intersects(visible)) out.push_back(k);
+    return out;
+}
+
+// Map points of world copy `k` to view points.
+QTransform atCopy(const MapCamera& camera, int k) {
+    return QTransform(camera.scale, 0, 0, camera.scale, camera.size.width() / 2 - (camera.centre.x() - k * W) * camera.scale,
+                      camera.size.height() / 2 - camera.centre.y() * camera.scale);
 }
 
 } // namespace
@@ -177,42 +197,117 @@ void ConnectionMapItem::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void ConnectionMapItem::paint(QPainter* painter) { paintMap(*painter, camera_, drawing_, lines_, dark_); }
+void ConnectionMapItem::paint(QPainter* painter) {
+    // The land is drawn again only when the map moved or changed its look: an update
+    // of the lines alone lays them over the kept picture.
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    if (landCamera_ != camera_ || landDark_ != dark_ || landCache_.devicePixelRatio() != ratio || landCache_.isNull()) {
+        landCache_ = QImage((camera_.size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        landCache_.setDevicePixelRatio(ratio);
+        QPainter p(&landCache_);
+        paintLand(p, camera_, dark_);
+        landCamera_ = camera_;
+        landDark_ = dark_;
+    }
+    painter->drawImage(QPointF(0, 0), landCache_);
+    paintLines(*painter, camera_, drawing_, lines_, dark_);
+}
 
 void ConnectionMapItem::paintMap(QPainter& painter, const MapCamera& camera, const ConnectionMapView::Drawing& drawing,
                                  const std::vector<QPolygonF>& lines, bool dark) {
+    paintLand(painter, camera, dark);
+    paintLines(painter, camera, drawing, lines, dark);
+}
+
+void ConnectionMapItem::paintLand(QPainter& painter, const MapCamera& camera, bool dark) {
     const Palette colors = palette(dark);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(QPointF(0, 0), camera.size), colors.sea);
-    // Land and lines reach a world past either edge (unwrapped coasts, arcs across the
-    // antimeridian), so one more copy each side is drawn.
-    const int first = camera.firstCopy() - 1;
-    const int last = camera.lastCopy() + 1;
-    auto atCopy = [&](int k) {
-        return QTransform(camera.scale, 0, 0, camera.scale, camera.size.width() / 2 - (camera.centre.x() - k * W) * camera.scale,
-                          camera.size.height() / 2 - camera.centre.y() * camera.scale);
-    };
+    const QPainterPath& land = WorldLand::path();
     QPen coast(colors.coast, 0.8);
     coast.setCosmetic(true);
-    for (int k = first; k <= last; ++k) {
-        painter.setTransform(atCopy(k));
-        painter.setPen(coast);
-        painter.setBrush(colors.land);
-        painter.drawPath(WorldLand::path());
+    painter.setPen(coast);
+    painter.setBrush(colors.land);
+    for (int k : copiesOf(camera, land.boundingRect())) {
+        painter.setTransform(atCopy(camera, k));
+        painter.drawPath(land);
     }
     painter.setBrush(Qt::NoBrush);
+    painter.resetTransform();
+}
+
+void ConnectionMapItem::paintLines(QPainter& painter, const MapCamera& camera, const ConnectionMapView::Drawing& drawing,
+                                   const std::vector<QPolygonF>& lines, bool dark) {
+    // Translucent strokes laid straight over the map cost a hundred times more in the
+    // raster engine than in Source mode, so the lines go into two layers laid over the
+    // map: the glows, at a quarter of the resolution and smoothed when scaled up (which
+    // softens them as a blur would, at a sixteenth of the cost), and the lines over them
+    // at full resolution, each drawn over the ones before it. The glows' passes go
+    // widest first over all lines, so no line's outer glow covers another's inner one.
+    // Points go through the transform once per copy and are stroked in pixels (a pen
+    // under the map's tiny scale would round its caps into countless segments).
+    struct Placed {
+        QPolygonF points;
+        style::LineStyle style;
+        std::vector<style::Stroke> passes;
+    };
+    std::vector<Placed> placed;
+    QRectF glowArea, lineArea;
     for (std::size_t i = 0; i < drawing.lines.size() && i < lines.size(); ++i) {
+        const std::vector<int> copies = copiesOf(camera, lines[i].boundingRect());
+        if (copies.empty()) continue;
         const style::LineStyle ls = style::lineStyle(drawing.lines[i], dark);
-        for (const style::Stroke& s : style::strokes(ls)) {
-            QPen pen(qcolor(s.color), s.width, Qt::SolidLine, Qt::RoundCap, ls.roundJoins ? Qt::RoundJoin : Qt::BevelJoin);
-            pen.setCosmetic(true);
-            painter.setPen(pen);
-            for (int k = first; k <= last; ++k) {
-                painter.setTransform(atCopy(k));
-                painter.drawPolyline(lines[i]);
-            }
+        const std::vector<style::Stroke> passes = style::strokes(ls);
+        for (int k : copies) {
+            Placed p{atCopy(camera, k).map(lines[i]), ls, passes};
+            const QRectF bounds = p.points.boundingRect();
+            const double line = passes.back().width, glow = passes.front().width;
+            lineArea |= bounds.adjusted(-line, -line, line, line);
+            if (passes.size() > 1) glowArea |= bounds.adjusted(-glow, -glow, glow, glow);
+            placed.push_back(std::move(p));
         }
     }
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    // Draws into a layer of `scale` pixels per point within `area` (points) and lays
+    // that part over the map.
+    auto layer = [&](qreal scale, const QRectF& area, const std::function<void(QPainter&)>& draw) {
+        const QRectF view(QPointF(0, 0), camera.size);
+        if (!area.intersects(view)) return;
+        const QRectF within = area.intersected(view);
+        const QRect pixels = QRectF(within.topLeft() * scale, within.size() * scale).toAlignedRect();
+        QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter lp(&image);
+            lp.setCompositionMode(QPainter::CompositionMode_Source);
+            lp.setRenderHint(QPainter::Antialiasing);
+            lp.translate(-QPointF(pixels.topLeft()));
+            lp.scale(scale, scale);
+            draw(lp);
+        }
+        painter.drawImage(QRectF(QPointF(pixels.topLeft()) / scale, QSizeF(pixels.size()) / scale), image);
+    };
+    auto pen = [](const style::Stroke& s, const style::LineStyle& ls) {
+        return QPen(qcolor(s.color), s.width, Qt::SolidLine, Qt::RoundCap, ls.roundJoins ? Qt::RoundJoin : Qt::BevelJoin);
+    };
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    layer(ratio / 4, glowArea, [&](QPainter& lp) {
+        for (std::size_t pass = 0, more = 1; more; ++pass) {
+            more = 0;
+            for (const Placed& p : placed)
+                if (pass + 1 < p.passes.size()) {
+                    lp.setPen(pen(p.passes[pass], p.style));
+                    lp.drawPolyline(p.points);
+                    ++more;
+                }
+        }
+    });
+    layer(ratio, lineArea, [&](QPainter& lp) {
+        for (const Placed& p : placed) {
+            lp.setPen(pen(p.passes.back(), p.style));
+            lp.drawPolyline(p.points);
+        }
+    });
     painter.resetTransform();
 }
 

@@ -4,6 +4,7 @@
 #include "ui/network/MapCamera.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPolygonF>
 #include <QQuickPaintedItem>
 #include <QVariant>
@@ -57,9 +58,13 @@ public:
     const ConnectionMapCoordinator& coordinator() const { return coordinator_; }
 
     void paint(QPainter* painter) override;
-    // The picture for this view's state at a size: what paint() draws.
+    // The picture for this view's state at a size: what paint() draws, the sea and
+    // land under the lines.
     static void paintMap(QPainter& painter, const MapCamera& camera, const ConnectionMapView::Drawing& drawing,
                          const std::vector<QPolygonF>& lines, bool dark);
+    static void paintLand(QPainter& painter, const MapCamera& camera, bool dark);
+    static void paintLines(QPainter& painter, const MapCamera& camera, const ConnectionMapView::Drawing& drawing,
+                           const std::vector<QPolygonF>& lines, bool dark);
 
 signals:
     void viewChanged();
@@ -93,6 +98,10 @@ private:
     int cameraRevision_ = 0;
     QPointF dragFrom_;
     std::unique_ptr<QVariantAnimation> animation_;
+    // The sea and land as last painted, and for what.
+    QImage landCache_;
+    MapCamera landCamera_;
+    bool landDark_ = false;
     MapCamera animationFrom_;
 };
 

@@ -32,11 +32,12 @@ LineStyle lineStyle(const ConnectionMapView::Line& line, bool dark) {
 std::vector<Stroke> strokes(const LineStyle& style) {
     std::vector<Stroke> out;
     if (style.glow) {
-        // Widest and faintest first; together they fade out about 7 points from the line.
+        // Widest and faintest first, each drawn over the one before (not blended with
+        // it), fading out about 7 points from the line.
         const struct {
             double extra;
             double opacity;
-        } passes[] = {{12, 0.12}, {7, 0.22}, {3, 0.35}};
+        } passes[] = {{12, 0.15}, {7, 0.35}, {3, 0.6}};
         for (const auto& p : passes) {
             MapColor c = *style.glow;
             c.alpha *= p.opacity;

@@ -41,7 +41,8 @@ MapColor systemOrange(bool dark);
 // Routes orange; arcs by level; a selected arc orange and one point wider than its level.
 LineStyle lineStyle(const ConnectionMapView::Line& line, bool dark);
 // What is stroked for a line, bottom first: the glow's passes (none without a glow),
-// then the line itself. The passes stand in for a shadow blurred by 7 points.
+// then the line itself. Each pass replaces what the one before drew where it covers
+// it; the passes stand in for a shadow blurred by 7 points.
 std::vector<Stroke> strokes(const LineStyle& style);
 // The dot and tag outline of a server pin.
 MapColor levelColor(int level, bool selected, bool dark);

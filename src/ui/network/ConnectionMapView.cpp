@@ -1,6 +1,5 @@
 #include "ui/network/ConnectionMapView.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -27,13 +26,26 @@ GeoCoordinate ConnectionMapView::unproject(QPointF point) {
 }
 
 QString ConnectionMapView::drawKey() const {
-    QStringList parts;
-    if (home) parts << QString::asprintf("h%.3f,%.3f", home->latitude, home->longitude);
-    for (const Server& s : servers)
-        parts << s.id + u'|' + QString::number(s.level) + u'|' + (s.selected ? u'1' : u'0');
-    for (const Stop& stop : allStops())
-        parts << QString::asprintf("r%d:%.3f,%.3f", stop.n, stop.latitude, stop.longitude);
-    return parts.join(u';');
+    // Built in one string: the parent asks for it on every update.
+    QString key;
+    key.reserve(qsizetype(servers.size()) * 20 + 32);
+    auto part = [&key] {
+        if (!key.isEmpty()) key += u';';
+    };
+    if (home) key = QString::asprintf("h%.3f,%.3f", home->latitude, home->longitude);
+    for (const Server& s : servers) {
+        part();
+        key += s.id;
+        key += u'|';
+        key += QString::number(s.level);
+        key += s.selected ? QLatin1String("|1") : QLatin1String("|0");
+    }
+    for (const auto& route : routes)
+        for (const Stop& stop : route) {
+            part();
+            key += QString::asprintf("r%d:%.3f,%.3f", stop.n, stop.latitude, stop.longitude);
+        }
+    return key;
 }
 
 std::vector<ConnectionMapView::Stop> ConnectionMapView::allStops() const {
