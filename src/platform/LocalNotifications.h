@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace tavimo {
 
@@ -18,6 +19,12 @@ public:
     virtual void post(const QString& identifier, const QString& title, const QString& body, NoticeSound sound) = 0;
 
     static LocalNotifications& system();
+
+    // Shows a notice another way where the desktop's notification service does not take it.
+    using Fallback = std::function<void(const QString& title, const QString& body)>;
+    // The system's notices hand a notice here when the service is missing or refuses it
+    // (the app's shell passes its tray icon's message); none set, such a notice is dropped.
+    static void setSystemFallback(Fallback fallback);
 };
 
 } // namespace tavimo

@@ -5,6 +5,7 @@
 #include "models/Ollama.h"
 #include "network/NetworkMonitor.h"
 #include "platform/Defaults.h"
+#include "platform/LocalNotifications.h"
 #include "ui/NotificationCenter.h"
 #include "ui/PanelKit.h"
 #include "ui/PanelWindow.h"
@@ -18,6 +19,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -75,6 +77,7 @@ AppShell::AppShell(AppModel& model, NetworkMonitor* net, Ollama* ollama, QObject
 }
 
 AppShell::~AppShell() {
+    if (tray_) LocalNotifications::setSystemFallback({});
     if (currentShell == this) currentShell = nullptr;
 }
 
@@ -117,6 +120,11 @@ void AppShell::start() {
             if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) togglePanel();
         });
         tray_->show();
+        // Where no notification service runs, a notice shows as the tray icon's message.
+        LocalNotifications::setSystemFallback([tray = QPointer<QSystemTrayIcon>(tray_.get())](const QString& title,
+                                                                                             const QString& body) {
+            if (tray) tray->showMessage(title, body);
+        });
     } else {
         strip_ = makeView(engine_.get(), "MenuBarStrip.qml");
         strip_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -15,7 +15,7 @@ TEST(CanberraSystemSound, PlaysTheThemesMatchWithoutWaitingAndSkipsUnknownNames)
     sound.play(QStringLiteral("Sosumi"));
     ASSERT_EQ(control.started.size(), 3u);
     EXPECT_EQ(control.started[0].first, "canberra-gtk-play");
-    EXPECT_EQ(control.started[0].second, (QStringList{"-i", "complete"}));
+    EXPECT_EQ(control.started[0].second, (QStringList{"-i", "message-new-instant"}));
     EXPECT_EQ(control.started[1].second, (QStringList{"-i", "dialog-error"}));
     EXPECT_EQ(control.started[2].second, (QStringList{"-i", "bell"}));
 

@@ -9,8 +9,8 @@ namespace tavimo {
 CanberraSystemSound::CanberraSystemSound(ProcessControl& control) : control_(control) {}
 
 std::optional<QString> CanberraSystemSound::themeEvent(const QString& name) {
-    // The bright chime that tells a job is done.
-    if (name == QLatin1String("Glass")) return QStringLiteral("complete");
+    // The bright chime of something new arriving: an app online for the first time, a job done.
+    if (name == QLatin1String("Glass")) return QStringLiteral("message-new-instant");
     // A refusal: a server that a block rule names.
     if (name == QLatin1String("Basso")) return QStringLiteral("dialog-error");
     // A soft tick: a server new to an app.

@@ -8,7 +8,11 @@
 
 namespace tavimo {
 
-FreedesktopNotifications::FreedesktopNotifications(QObject* parent) : QObject(parent) {}
+FreedesktopNotifications::FreedesktopNotifications(QObject* parent)
+    : FreedesktopNotifications(QDBusConnection::sessionBus(), parent) {}
+
+FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), bus_(bus) {}
 
 QDBusMessage FreedesktopNotifications::notifyCall(const QString& appName, uint replaces, const QString& title,
                                                   const QString& body, NoticeSound sound) {
@@ -26,19 +30,40 @@ QDBusMessage FreedesktopNotifications::notifyCall(const QString& appName, uint r
 
 void FreedesktopNotifications::post(const QString& identifier, const QString& title, const QString& body,
                                     NoticeSound sound) {
+    // No session bus at all: a call would never report back.
+    if (!bus_.isConnected()) {
+        showElsewhere(identifier, title, body);
+        return;
+    }
     const QDBusMessage call =
         notifyCall(QCoreApplication::applicationName(), ids_.value(identifier), title, body, sound);
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<uint> reply = *w;
-        if (!reply.isError()) ids_.insert(identifier, reply.value());
-        w->deleteLater();
-    });
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, identifier, title, body](QDBusPendingCallWatcher* w) {
+                const QDBusPendingReply<uint> reply = *w;
+                w->deleteLater();
+                if (reply.isError()) showElsewhere(identifier, title, body);
+                else ids_.insert(identifier, reply.value());
+            });
 }
 
-LocalNotifications& LocalNotifications::system() {
+void FreedesktopNotifications::showElsewhere(const QString& identifier, const QString& title, const QString& body) {
+    // No notification service took it (none runs, or it refused): the service shows nothing to replace.
+    ids_.remove(identifier);
+    if (fallback_) fallback_(title, body);
+}
+
+namespace {
+
+FreedesktopNotifications& systemNotifications() {
     static FreedesktopNotifications notifications;
     return notifications;
 }
+
+} // namespace
+
+LocalNotifications& LocalNotifications::system() { return systemNotifications(); }
+
+void LocalNotifications::setSystemFallback(Fallback fallback) { systemNotifications().setFallback(std::move(fallback)); }
 
 } // namespace tavimo
