@@ -227,7 +227,14 @@ Updater::Updater(Services services, QObject* parent)
 
 Updater::~Updater() = default;
 
+namespace {
+Updater* sharedOverride = nullptr;
+} // namespace
+
+void Updater::setShared(Updater* replacement) { sharedOverride = replacement; }
+
 Updater& Updater::shared() {
+    if (sharedOverride) return *sharedOverride;
     static Updater* instance = new Updater;
     return *instance;
 }

@@ -85,6 +85,8 @@ public:
     ~Updater() override;
 
     static Updater& shared();
+    // Tests put their own in place of the app's (nullptr puts the app's back).
+    static void setShared(Updater* replacement);
 
     const std::optional<Manifest>& available() const { return available_; }
     const std::optional<QString>& availableDir() const { return availableDir_; }

@@ -1,3 +1,4 @@
+#include "UpdateBannerFixture.h"
 #include "ViewHarness.h"
 #include "ViewLooks.h"
 #include "network/NetworkMonitor.h"
@@ -280,5 +281,54 @@ TEST(MainViews, GeekSlotsHoldTheModelCards) {
             if (card) EXPECT_EQ(card->property("model").value<QObject*>(), v.model.get()) << slot;
         }
         if (geek) h.screenshot(QStringLiteral("AIPanel-cards-geek-light"));
+    }
+}
+
+// The update banner in its slot: in the panel between the mode row and the tab, 14 apart
+// from both, in the main window first in the detail column; as wide as the tab below it.
+TEST(MainViews, UpdateBannerSitsAboveTheTabInThePanelAndTheWindow) {
+    using State = test::BannerFixture::State;
+    const std::pair<State, const char*> states[] = {
+        {State::offer, "Update 2.0 available"},
+        {State::installing, "Installing…"},
+        {State::status, "Update 2.0 didn't check out. It will try again later."}};
+    for (const auto& [state, text] : states) {
+        auto banner = test::BannerFixture::in(state);
+        Updater::setShared(banner->updater.get());
+        for (const bool panel : {true, false}) {
+            inEveryLook([&](MainFixture&, test::ViewHarness& h, test::Look look) {
+                loadClean(h, panel ? QStringLiteral("MenuPanel.qml") : QStringLiteral("MainWindow.qml"));
+                if (HasFatalFailure()) return;
+                const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(item->boundingRect()); };
+                QQuickItem* slot = h.findObject(QStringLiteral("updateBannerSlot"));
+                ASSERT_NE(slot, nullptr);
+                ASSERT_TRUE(slot->isVisible());
+                EXPECT_TRUE(shown(h, text)) << text;
+                const QRectF at = sceneRect(slot);
+                EXPECT_GT(at.height(), 0);
+                if (panel) {
+                    QQuickItem* tab = h.findObject(QStringLiteral("tabContent"));
+                    ASSERT_NE(tab, nullptr);
+                    EXPECT_EQ(sceneRect(tab).top() - at.bottom(), 14) << "the stack's spacing below the banner";
+                    EXPECT_EQ(at.width(), sceneRect(tab).width());
+                    QQuickItem* full = h.findText(QStringLiteral("Full screen"));
+                    ASSERT_NE(full, nullptr);
+                    EXPECT_LT(sceneRect(full).bottom(), at.top()) << "below the mode row";
+                } else {
+                    QQuickItem* column = h.findObject(QStringLiteral("detailColumn"));
+                    ASSERT_NE(column, nullptr);
+                    EXPECT_EQ(at.top(), sceneRect(column).top()) << "first in the detail column";
+                    EXPECT_EQ(at.width(), sceneRect(column).width());
+                }
+                EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("%1-banner-%2%3")
+                                                     .arg(panel ? "MenuPanel" : "MainWindow",
+                                                          QLatin1String(state == State::offer        ? "offer"
+                                                                        : state == State::installing ? "installing"
+                                                                                                     : "status"),
+                                                          look.suffix())))
+                                 .isNull());
+            });
+        }
+        Updater::setShared(nullptr);
     }
 }
