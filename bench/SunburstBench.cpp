@@ -1,6 +1,7 @@
-// The disk map's sunburst: one frame after a hover change (the wedge list rebuilt,
-// the hit index rebuilt, every wedge filled antialiased into a 600 × 250 pt picture
-// at device ratio 2, as the painted item renders) and one pointer hit test. Over a
+// The disk map's sunburst: one frame after a hover change (the kept picture laid
+// down into a 600 × 250 pt texture at device ratio 2, as the painted item renders),
+// one frame after a data change (wedges, hit index and picture made again), and one
+// pointer hit test. Over a
 // made-up tree of about 10^5 nodes, over one that fills the 400-wedge cap, and over
 // the tree of a real scan of /usr.
 #include "disk/DiskMapScanner.h"
@@ -8,6 +9,7 @@
 #include "support/FakeVolumeSource.h"
 #include "support/RootedFolderReader.h"
 #include "ui/disk/Sunburst.h"
+#include "ui/disk/SunburstPicture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -122,29 +124,55 @@ double percentile99(const std::vector<double>& v) {
     return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, std::size_t(0.99 * double(sorted.size())))];
 }
 
-void hoverFrame(benchmark::State& state, const MapNode::Ptr& root) {
-    const QSizeF size(600, 250);
-    QImage picture(1200, 500, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(2);
-    const SunburstGeometry geometry = SunburstGeometry::of(size);
-    std::vector<SunburstSegment> segments;
-    bool flip = false;
-    for (auto _ : state) {
-        // The hover moves between the first two ring-0 wedges.
-        const MapNode* hovered = root->children[flip ? 1 : 0].get();
-        flip = !flip;
-        segments = sunburstSegments(*root);
-        const SunburstHitIndex index(segments);
-        benchmark::DoNotOptimize(index);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paintSunburst(painter, segments, geometry, hovered, false);
-    }
+void report(benchmark::State& state, const MapNode::Ptr& root, const std::vector<SunburstSegment>& segments) {
     std::int64_t vertices = 0;
     for (const SunburstSegment& s : segments) vertices += 2 * (sunburstWedgeSteps(s.start, s.end) + 1);
     state.counters["nodes"] = double(countNodes(*root));
     state.counters["wedges"] = double(segments.size());
     state.counters["vertices"] = double(vertices);
+}
+
+// A frame after a hover change: the kept picture laid down at the hover's opacities
+// into the item's cleared 1200 × 500 px texture. The wedges and the picture stay.
+void hoverFrame(benchmark::State& state, const MapNode::Ptr& root) {
+    const QSizeF size(600, 250);
+    QImage texture(1200, 500, QImage::Format_ARGB32_Premultiplied);
+    texture.setDevicePixelRatio(2);
+    const std::vector<SunburstSegment> segments = sunburstSegments(*root);
+    SunburstPicture picture;
+    picture.prepare(segments, size, 2, false);
+    bool flip = false;
+    for (auto _ : state) {
+        // The hover moves between the first two ring-0 wedges.
+        const MapNode* hovered = root->children[flip ? 1 : 0].get();
+        flip = !flip;
+        texture.fill(Qt::transparent);
+        QPainter painter(&texture);
+        picture.draw(painter, segments, hovered);
+    }
+    report(state, root, segments);
+}
+
+// A frame after the data changed (a new node shown, a resize, an appearance flip):
+// the wedge list and hit index rebuilt, every wedge painted into the kept picture,
+// and the picture laid down.
+void dataFrame(benchmark::State& state, const MapNode::Ptr& root) {
+    const QSizeF size(600, 250);
+    QImage texture(1200, 500, QImage::Format_ARGB32_Premultiplied);
+    texture.setDevicePixelRatio(2);
+    std::vector<SunburstSegment> segments;
+    SunburstPicture picture;
+    for (auto _ : state) {
+        segments = sunburstSegments(*root);
+        const SunburstHitIndex index(segments);
+        benchmark::DoNotOptimize(index);
+        picture.invalidate();
+        picture.prepare(segments, size, 2, false);
+        texture.fill(Qt::transparent);
+        QPainter painter(&texture);
+        picture.draw(painter, segments, nullptr);
+    }
+    report(state, root, segments);
 }
 
 void BM_SunburstHoverFrameSynthetic(benchmark::State& state) { hoverFrame(state, syntheticTree()); }
@@ -156,6 +184,8 @@ void BM_SunburstHoverFrameScannedUsr(benchmark::State& state) {
     }
     hoverFrame(state, scannedTree());
 }
+void BM_SunburstDataFrameSynthetic(benchmark::State& state) { dataFrame(state, syntheticTree()); }
+void BM_SunburstDataFrameCapped(benchmark::State& state) { dataFrame(state, cappedTree()); }
 
 void BM_SunburstHitTest(benchmark::State& state) {
     const std::vector<SunburstSegment> segments = sunburstSegments(*syntheticTree());
@@ -178,6 +208,12 @@ BENCHMARK(BM_SunburstHoverFrameCapped)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(300)
     ->ComputeStatistics("p99", percentile99)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SunburstHoverFrameScannedUsr)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(300)
+    ->ComputeStatistics("p99", percentile99)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SunburstDataFrameSynthetic)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(300)
+    ->ComputeStatistics("p99", percentile99)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SunburstDataFrameCapped)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(300)
     ->ComputeStatistics("p99", percentile99)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SunburstHitTest)->Unit(benchmark::kNanosecond);

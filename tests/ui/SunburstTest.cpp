@@ -1,6 +1,10 @@
 #include "ui/disk/Sunburst.h"
+#include "ui/disk/SunburstPicture.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -173,4 +177,50 @@ TEST(SunburstHitIndex, BandThenAngleGapsAndHoleHitNothing) {
     EXPECT_EQ(at(45, g.outer(0) + 1), -1) << "the gap between rings";
     EXPECT_EQ(at(45, g.outer(2) + 3), -1) << "outside";
     EXPECT_EQ(at(359.9, mid0), 2);
+}
+
+// The kept picture laid down at the hover's opacities looks as the wedges painted
+// one by one: only pixels on the edges of a lit subtree may differ, where the two
+// blends of one seam pixel round differently.
+TEST(SunburstPicture, LooksAsTheWedgesPaintedOneByOne) {
+    auto b1 = folder(QStringLiteral("b1"), {file(QStringLiteral("x"), 100), file(QStringLiteral("y"), 60)});
+    auto b = folder(QStringLiteral("b"), {b1, file(QStringLiteral("z"), 80)});
+    auto root = folder(QStringLiteral("root"), {file(QStringLiteral("a"), 100), b, folded(40)});
+    const auto segments = sunburstSegments(*root);
+    ASSERT_EQ(names(segments), (QStringList{"a", "b", "b1", "x", "y", "z", "9 smaller items"}));
+    auto outside = file(QStringLiteral("elsewhere"), 5);
+    const QSizeF size(600, 250);
+    auto blank = [] {
+        QImage image(1200, 500, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    for (const bool dark : {false, true}) {
+        SunburstPicture picture;
+        picture.prepare(segments, size, 2, dark);
+        const MapNode* const hovers[] = {nullptr, b.get(), b1.get(), segments[3].node.get(), outside.get(), root.get()};
+        for (const MapNode* hovered : hovers) {
+            SCOPED_TRACE((hovered ? hovered->name : QStringLiteral("none")).toStdString());
+            QImage direct = blank();
+            QImage kept = blank();
+            {
+                QPainter p(&direct);
+                paintSunburst(p, segments, SunburstGeometry::of(size), hovered, dark);
+                QPainter q(&kept);
+                picture.draw(q, segments, hovered);
+            }
+            int painted = 0, off = 0;
+            for (int y = 0; y < direct.height(); ++y)
+                for (int x = 0; x < direct.width(); ++x) {
+                    const QRgb d = direct.pixel(x, y), k = kept.pixel(x, y);
+                    if (qAlpha(d) > 0) ++painted;
+                    const int diff = std::max({std::abs(qRed(d) - qRed(k)), std::abs(qGreen(d) - qGreen(k)),
+                                               std::abs(qBlue(d) - qBlue(k)), std::abs(qAlpha(d) - qAlpha(k))});
+                    if (diff > 3) ++off;
+                }
+            EXPECT_GT(painted, 80'000);
+            EXPECT_LT(off, painted / 200) << off << " of " << painted;
+        }
+    }
 }

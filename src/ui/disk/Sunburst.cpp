@@ -35,12 +35,16 @@ std::vector<SunburstSegment> sunburstSegments(const MapNode& node) {
     return segments;
 }
 
-double sunburstOpacity(const SunburstSegment& segment, const MapNode* hovered) {
+double sunburstRingOpacity(int ring) {
     static constexpr double base[] = {0.95, 0.7, 0.5};
-    const double own = base[std::clamp(segment.ring, 0, 2)];
+    return base[std::clamp(ring, 0, 2)];
+}
+
+double sunburstOpacity(const SunburstSegment& segment, const MapNode* hovered) {
+    const double own = sunburstRingOpacity(segment.ring);
     if (!hovered) return own;
     if (segment.node.get() == hovered || segment.node->hasAncestor(*hovered)) return 1.0;
-    return own * 0.55;
+    return own * kSunburstDimmed;
 }
 
 SunburstGeometry SunburstGeometry::of(QSizeF size) {
@@ -70,8 +74,11 @@ void addSunburstWedge(QPolygonF& outline, QPointF centre, double start, double e
     for (int i = n; i >= 0; --i) outline << sunburstPoint(centre, start + i * sweep / n, inner);
 }
 
-void paintSunburst(QPainter& painter, const std::vector<SunburstSegment>& segments, const SunburstGeometry& geometry,
-                   const MapNode* hovered, bool dark) {
+namespace {
+
+template <class Opacity>
+void fillWedges(QPainter& painter, const std::vector<SunburstSegment>& segments, const SunburstGeometry& geometry,
+                bool dark, Opacity opacity) {
     if (geometry.ringWidth <= 0) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -80,10 +87,22 @@ void paintSunburst(QPainter& painter, const std::vector<SunburstSegment>& segmen
         outline.clear();
         addSunburstWedge(outline, geometry.centre, s.start, s.end, geometry.inner(s.ring), geometry.outer(s.ring));
         QColor color = mapSlotColor(s.slot).resolve(dark);
-        color.setAlphaF(color.alphaF() * sunburstOpacity(s, hovered));
+        color.setAlphaF(color.alphaF() * opacity(s));
         painter.setBrush(color);
         painter.drawPolygon(outline);
     }
+}
+
+} // namespace
+
+void paintSunburst(QPainter& painter, const std::vector<SunburstSegment>& segments, const SunburstGeometry& geometry,
+                   const MapNode* hovered, bool dark) {
+    fillWedges(painter, segments, geometry, dark, [hovered](const SunburstSegment& s) { return sunburstOpacity(s, hovered); });
+}
+
+void paintSunburstLit(QPainter& painter, const std::vector<SunburstSegment>& segments, const SunburstGeometry& geometry,
+                      bool dark) {
+    fillWedges(painter, segments, geometry, dark, [](const SunburstSegment&) { return 1.0; });
 }
 
 SunburstHitIndex::SunburstHitIndex(const std::vector<SunburstSegment>& segments) {

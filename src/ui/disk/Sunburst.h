@@ -39,6 +39,9 @@ std::vector<SunburstSegment> sunburstSegments(const MapNode& node);
 
 // Full opacity for the hovered subtree, dimmed elsewhere, the ring's own without hover.
 double sunburstOpacity(const SunburstSegment& segment, const MapNode* hovered);
+// A ring's own opacity, and the share of it left to wedges outside a hovered subtree.
+double sunburstRingOpacity(int ring);
+constexpr double kSunburstDimmed = 0.55;
 
 // The chart's circles in a frame of `size`, centred on its middle.
 struct SunburstGeometry {
@@ -64,6 +67,9 @@ void addSunburstWedge(QPolygonF& outline, QPointF centre, double start, double e
 // appearance, at the opacity the hovered node gives it.
 void paintSunburst(QPainter& painter, const std::vector<SunburstSegment>& segments, const SunburstGeometry& geometry,
                    const MapNode* hovered, bool dark);
+// The same with every wedge lit (full opacity): what SunburstPicture keeps.
+void paintSunburstLit(QPainter& painter, const std::vector<SunburstSegment>& segments, const SunburstGeometry& geometry,
+                      bool dark);
 
 // The wedges of each ring in angular order, for hit tests by radius band and angle.
 class SunburstHitIndex {

@@ -1,14 +1,21 @@
 #include "ui/disk/SunburstItem.h"
 
 #include "ui/disk/MapNodeRef.h"
+#include "ui/disk/SunburstPicture.h"
+
+#include <QPainter>
+#include <cmath>
 
 namespace tavimo {
 
-SunburstItem::SunburstItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+SunburstItem::SunburstItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent), picture_(std::make_unique<SunburstPicture>()) {
     setAntialiasing(true);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
 }
+
+SunburstItem::~SunburstItem() = default;
 
 QVariant SunburstItem::node() const { return MapNodeRef::wrap(node_); }
 
@@ -28,14 +35,16 @@ void SunburstItem::setHovered(const QVariant& hovered) {
     MapNode::Ptr h = MapNodeRef::unwrap(hovered);
     if (h == hovered_) return;
     hovered_ = std::move(h);
-    // The list is rebuilt on every change, as cheap as a repaint within its 400 wedges.
-    rebuild();
+    // The wedges stay; only their opacities change, which the kept picture gives.
+    update();
+    emit centreChanged();
     emit hoveredChanged();
 }
 
 void SunburstItem::setDark(bool dark) {
     if (dark == dark_) return;
     dark_ = dark;
+    picture_->invalidate();
     update();
     emit darkChanged();
 }
@@ -52,6 +61,7 @@ double SunburstItem::discDiameter() const { return std::max(0.0, SunburstGeometr
 void SunburstItem::rebuild() {
     segments_ = node_ ? sunburstSegments(*node_) : std::vector<SunburstSegment>{};
     index_ = SunburstHitIndex(segments_);
+    picture_->invalidate();
     update();
     emit centreChanged();
 }
@@ -64,7 +74,10 @@ MapNode::Ptr SunburstItem::hit(QPointF point) const {
 QVariant SunburstItem::nodeAt(QPointF point) const { return MapNodeRef::wrap(hit(point)); }
 
 void SunburstItem::paint(QPainter* painter) {
-    paintSunburst(*painter, segments_, SunburstGeometry::of(size()), hovered_.get(), dark_);
+    // The device's pixels per point: the painter's scale, as the item's texture has it.
+    const double scale = std::hypot(painter->deviceTransform().m11(), painter->deviceTransform().m12());
+    picture_->prepare(segments_, size(), scale, dark_);
+    picture_->draw(*painter, segments_, hovered_.get());
 }
 
 void SunburstItem::pointAt(QPointF point) {

@@ -5,11 +5,15 @@
 #include <QQuickPaintedItem>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 namespace tavimo {
 
-// Paints every wedge of the sunburst in one antialiased pass and hit-tests the
-// pointer by radius and angle. The host owns the hovered node: the item asks for a
+class SunburstPicture;
+
+// Paints every wedge of the sunburst in one antialiased pass, keeps that picture and
+// lays it down at the hover's opacities on each frame, and hit-tests the pointer by
+// radius and angle. The host owns the hovered node: the item asks for a
 // change through `hoverRequested` and draws whatever `hovered` it is given.
 class SunburstItem : public QQuickPaintedItem {
     Q_OBJECT
@@ -30,6 +34,7 @@ class SunburstItem : public QQuickPaintedItem {
     Q_PROPERTY(int segmentCount READ segmentCount NOTIFY centreChanged)
 public:
     explicit SunburstItem(QQuickItem* parent = nullptr);
+    ~SunburstItem() override;
 
     QVariant node() const;
     void setNode(const QVariant& node);
@@ -85,6 +90,7 @@ private:
     bool dark_ = false;
     std::vector<SunburstSegment> segments_;
     SunburstHitIndex index_;
+    std::unique_ptr<SunburstPicture> picture_;
 };
 
 } // namespace tavimo
