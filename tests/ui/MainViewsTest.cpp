@@ -128,6 +128,51 @@ TEST(MainViews, BoostTabScrollsWithinThePanelAndGrowsInTheWindow) {
     }
 }
 
+// The Disk tab in both hosts, light and dark: the panel gives its sections the fitted
+// scroll height, the main window lets them fill the window. Simple mode only: in Geek
+// mode the hosts' tab shows the shared drive-speed card, which measures the real disk.
+TEST(MainViews, DiskTabInThePanelAndTheWindow) {
+    // The shared cleaner looks at an empty home folder, not the machine's.
+    test::TempDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    for (const test::Look look : test::kLooks) {
+        if (look.geek) continue;
+        for (const QString& host : {QStringLiteral("MenuPanel"), QStringLiteral("MainWindow")}) {
+            SCOPED_TRACE((host + look.suffix()).toStdString());
+            MainFixture v;
+            AppStorage::shared().setGeekMode(look.geek);
+            v.model->setTabIndex(2);
+            test::ViewHarness::setDark(look.dark);
+            test::ViewHarness h;
+            v.expose(h);
+            loadClean(h, host + QStringLiteral(".qml"));
+            if (HasFatalFailure()) break;
+            QQuickItem* summary = h.findObject(QStringLiteral("diskSummary"));
+            QQuickItem* scroll = h.findObject(QStringLiteral("diskScroll"));
+            ASSERT_TRUE(summary && scroll);
+            QObject* presenter = summary->parentItem()->property("presenter").value<QObject*>();
+            ASSERT_NE(presenter, nullptr);
+            EXPECT_TRUE(test::waitUntil([&] {
+                return !presenter->property("scanning").toBool() && !presenter->property("measuring").toBool();
+            }));
+            test::settleFrame(h);
+            EXPECT_TRUE(shown(h, "Startup disk"));
+            EXPECT_TRUE(shown(h, "Clean up"));
+            EXPECT_FALSE(shown(h, "Big files & duplicates"));
+            if (host == QStringLiteral("MenuPanel")) {
+                EXPECT_EQ(scroll->height(), PanelKit::fittedPanelHeight(460, 420));
+            } else {
+                EXPECT_GT(scroll->height(), PanelKit::fittedPanelHeight(460, 420));
+            }
+            EXPECT_FALSE(QImage(h.screenshot(host + QStringLiteral("-disk") + look.suffix())).isNull());
+            EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+        }
+    }
+    test::ViewHarness::setDark(false);
+    qputenv("HOME", realHome);
+}
+
 TEST(MainViews, HeatAndMemoryWarnings) {
     struct Case {
         const char* what;
