@@ -40,10 +40,15 @@ std::optional<QString> textValue(const QJsonObject& object, const char* key) {
 } // namespace
 
 std::optional<QString> NetworkMonitor::displayName(const QString& ip) const {
-    if (const auto name = hostNames_.find(ip); name != hostNames_.end())
+    return displayName(ip, hostNames_, serverInfo());
+}
+
+std::optional<QString> NetworkMonitor::displayName(const QString& ip, const std::map<QString, QString>& hostNames,
+                                                   const InfoByAddress& serverInfo) {
+    if (const auto name = hostNames.find(ip); name != hostNames.end())
         return name->second.isEmpty() ? std::nullopt : std::optional<QString>(name->second);
-    if (const auto info = serverInfo().find(ip); info != serverInfo().end() && info->second.hostname &&
-                                                 !info->second.hostname->isEmpty())
+    if (const auto info = serverInfo.find(ip); info != serverInfo.end() && info->second.hostname &&
+                                               !info->second.hostname->isEmpty())
         return info->second.hostname;
     return std::nullopt;
 }

@@ -214,6 +214,9 @@ public:
     // The reverse-DNS name of an address, else the geolocation host name; none when
     // the reverse lookup found no name.
     std::optional<QString> displayName(const QString& ip) const;
+    // The same rule over the given name and place tables.
+    static std::optional<QString> displayName(const QString& ip, const std::map<QString, QString>& hostNames,
+                                              const InfoByAddress& serverInfo);
     // Looks up the names of at most 40 addresses not known or under way.
     void resolveNames(const QStringList& addresses);
     // Asks for this machine's own place while it is unknown, and for the places of at

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "network/NetworkMonitor.h"
+#include "support/FakeTrafficSource.h"
+#include "support/HeldQueues.h"
+#include "support/LocalOnlyHttp.h"
+
+#include <memory>
+
+namespace tavimo::test {
+
+// A network monitor over a fake traffic source: its passes and name lookups stay held
+// until the test runs them, and its geolocation requests never leave the machine.
+struct HeldNetwork {
+    HeldQueues held;
+    FakeTrafficSource traffic;
+    LocalOnlyHttp http;
+
+    std::unique_ptr<NetworkMonitor> make(Defaults& defaults, const Clock& clock, TrafficHistory& history,
+                                         RuleBook* rules = nullptr) {
+        NetworkMonitor::Lookups lookups;
+        lookups.queues = held.queues();
+        lookups.nameQueue = [](std::function<void()>) {};
+        lookups.http = &http;
+        NetworkMonitor::Services services;
+        services.traffic = &traffic;
+        services.trafficHistory = &history;
+        services.rules = rules;
+        return std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups), services);
+    }
+};
+
+} // namespace tavimo::test
