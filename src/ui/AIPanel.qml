@@ -26,21 +26,27 @@ ColumnLayout {
         objectName: "gaugeRow"
         Layout.fillWidth: true
         spacing: 0
+        // The gauges stay while their readings change, so each arc can run from its
+        // old reading to the new one; a model of the readings themselves would make
+        // new gauges on every sample.
+        readonly property var readings: p.gauges
         Repeater {
-            model: p.gauges
+            id: gaugeRepeater
+            model: parent.readings.length
             RingGauge {
-                required property var modelData
+                required property int index
+                readonly property var reading: gaugeRepeater.parent.readings[index] || ({})
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                title: modelData.title
-                fraction: modelData.fraction
-                detail: modelData.detail
-                warn: modelData.warn
-                center: modelData.center
-                art: modelData.art
+                title: reading.title || ""
+                fraction: reading.fraction
+                detail: reading.detail || ""
+                warn: reading.warn || false
+                center: reading.center
+                art: reading.art
                 HoverHandler { id: gaugeHover }
-                ToolTip.visible: gaugeHover.hovered && modelData.tip.length > 0
-                ToolTip.text: modelData.tip
+                ToolTip.visible: gaugeHover.hovered && (reading.tip || "").length > 0
+                ToolTip.text: reading.tip || ""
                 ToolTip.delay: 600
             }
         }

@@ -103,20 +103,22 @@ Window {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 0
+                // The gauges stay while their readings change, so each arc runs from its
+                // old reading to the new one instead of a new gauge every second.
                 Repeater {
-                    id: gauges
-                    model: p.gauges
+                    model: widget.readings.length
                     RingGauge {
-                        required property var modelData
+                        required property int index
+                        readonly property var reading: widget.readings[index] || ({})
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         ink: widget.ink
-                        title: modelData.title
-                        fraction: modelData.fraction
-                        detail: modelData.detail
-                        warn: modelData.warn
-                        center: modelData.center
-                        art: modelData.art
+                        title: reading.title || ""
+                        fraction: reading.fraction
+                        detail: reading.detail || ""
+                        warn: reading.warn || false
+                        center: reading.center
+                        art: reading.art
                     }
                 }
             }
@@ -124,11 +126,13 @@ Window {
         }
     }
 
+    property var readings: p.gauges
+
     // Redraws once a second while shown, as well as on every change of the hub.
     Timer {
         interval: 1000
         repeat: true
         running: widget.visible
-        onTriggered: gauges.model = p.gauges
+        onTriggered: widget.readings = Qt.binding(() => p.gauges)
     }
 }

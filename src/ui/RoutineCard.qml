@@ -22,7 +22,10 @@ ColumnLayout {
         geek: card.geek
     }
 
-    visible: p.shown
+    // Whether there is anything to show; a host's slot reads it to give no room
+    // (nor spacing) to a card that hides itself.
+    readonly property bool shown: p.shown
+    visible: shown
     spacing: 8
     Layout.fillWidth: true
 

@@ -36,7 +36,9 @@ ColumnLayout {
         property string view
         property string section
         Layout.fillWidth: true
-        visible: active && status === Loader.Ready
+        // A card that hides itself says so with `shown`; its slot then hides too, so
+        // the stack keeps no spacing for it.
+        visible: active && status === Loader.Ready && item.shown !== false
         source: active ? PanelKit.viewSource(view) : ""
         onLoaded: {
             if (item.hasOwnProperty("model")) item.model = panel.model

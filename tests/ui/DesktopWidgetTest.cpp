@@ -5,7 +5,9 @@
 #include "ui/WidgetController.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
@@ -27,6 +29,15 @@ QStringList texts(QQuickItem* item) {
     const QVariant text = item->property("text");
     if (text.typeId() == QMetaType::QString && !text.toString().isEmpty()) out << text.toString();
     for (QQuickItem* child : item->childItems()) out << texts(child);
+    return out;
+}
+
+// The gauges of a view, in the row's order: the items with an animated arc.
+QList<QQuickItem*> gauges(QQuickItem* item) {
+    QList<QQuickItem*> out;
+    if (!item) return out;
+    if (item->property("shownTrim").isValid()) out << item;
+    for (QQuickItem* child : item->childItems()) out << gauges(child);
     return out;
 }
 
@@ -120,4 +131,37 @@ TEST(DesktopWidget, CardShowsTheFiveGauges) {
         f.widget.hide();
     }
     test::ViewHarness::setDark(false);
+}
+
+// A new reading moves the arc of the gauge already shown, from the old reading to the
+// new one, and the once-a-second redraw keeps the same gauges: making new ones would
+// show each reading without its movement and cost a whole row of gauges every second.
+TEST(DesktopWidget, GaugesStayAndTheirArcsMove) {
+    WidgetFixture f;
+    SystemSnapshot s = f.model->system();
+    s.cpuPercent = 10;
+    f.model->setSystem(s);
+    f.widget.show();
+    QQuickWindow* window = f.widget.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return window->isExposed(); }));
+    const QList<QQuickItem*> before = gauges(window->contentItem());
+    ASSERT_EQ(before.size(), 5);
+    QPointer<QQuickItem> cpu = before.first();
+    ASSERT_TRUE(test::waitUntil([&] { return qAbs(cpu->property("shownTrim").toDouble() - 0.10) < 1e-6; }));
+
+    s.cpuPercent = 90;
+    f.model->setSystem(s);
+    ASSERT_TRUE(test::waitUntil([&] { return cpu && qAbs(cpu->property("arcTrim").toDouble() - 0.90) < 1e-6; }));
+    // The arc starts where it was and gets to the new reading over its animation.
+    EXPECT_LT(cpu->property("shownTrim").toDouble(), 0.5);
+    ASSERT_TRUE(test::waitUntil([&] { return qAbs(cpu->property("shownTrim").toDouble() - 0.90) < 1e-6; }));
+
+    // Past the redraw timer, the row still holds the very same gauges.
+    QElapsedTimer clock;
+    clock.start();
+    test::waitUntil([&] { return clock.elapsed() > 1300; });
+    EXPECT_EQ(gauges(window->contentItem()), before);
+    EXPECT_FALSE(cpu.isNull());
+    f.widget.hide();
 }

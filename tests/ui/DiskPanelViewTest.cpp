@@ -141,6 +141,13 @@ TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
         EXPECT_TRUE(f.cleaner->isScanning() && f.cleaner->isMeasuring()) << "nothing yet: both start on appearing";
         EXPECT_NE(h.findText("Measuring what's using the space…"), nullptr);
         EXPECT_TRUE(shown(h, "diskForecast"));
+        // No routine to show: its slot takes no room, so the disk map opens the list.
+        EXPECT_FALSE(shown(h, "routineSlot"));
+        QQuickItem* mapCard = h.findObject(QStringLiteral("diskMapColumn"));
+        ASSERT_NE(mapCard, nullptr);
+        QQuickItem* stack = h.findObject(QStringLiteral("routineSlot"))->parentItem();
+        while (mapCard->parentItem() != stack) mapCard = mapCard->parentItem();
+        EXPECT_EQ(mapCard->y(), 0);
         EXPECT_FALSE(shown(h, "cleanupNothing")) << "only the spinner while the first scan runs";
         endsRow(h, "cleanupSpinner", "cleanupHeader");
         EXPECT_FALSE(shown(h, "bigFilesSlot")) << "Geek only";

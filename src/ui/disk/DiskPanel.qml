@@ -192,7 +192,7 @@ ColumnLayout {
             Loader {
                 objectName: "routineSlot"
                 Layout.fillWidth: true
-                visible: status === Loader.Ready
+                visible: status === Loader.Ready && item.shown !== false
                 source: PanelKit.viewSource("RoutineCard")
                 onLoaded: {
                     if (item.hasOwnProperty("section")) item.section = "disk"
