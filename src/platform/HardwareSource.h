@@ -26,6 +26,9 @@ public:
     virtual bool hasRotationalDisk() const = 0;
     // The machine has an internal battery (a laptop). May run a tool.
     virtual bool hasInternalBattery() const = 0;
+    // This process runs through the processor's translation layer (an Intel build on
+    // Apple's processors). Only macOS has one; elsewhere a build is always native.
+    virtual bool runsTranslated() const { return false; }
 
     static HardwareSource& system();
 };

@@ -16,6 +16,7 @@ HardwareInfo HardwareInfo::probe(const HardwareSource& source) {
     h.performanceCores = source.performanceCores();
     h.ramGB = double(source.physicalMemoryBytes()) / double(1ull << 30);
     h.cpuName = cleanBrand(source.cpuBrand());
+    h.runsTranslated = source.runsTranslated();
     return h;
 }
 

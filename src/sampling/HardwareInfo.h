@@ -18,6 +18,7 @@ struct HardwareInfo {
     Q_PROPERTY(int performanceCores MEMBER performanceCores CONSTANT)
     Q_PROPERTY(double ramGB MEMBER ramGB CONSTANT)
     Q_PROPERTY(QString cpuName MEMBER cpuName CONSTANT)
+    Q_PROPERTY(bool runsTranslated MEMBER runsTranslated CONSTANT)
     Q_PROPERTY(QString displayName READ displayName CONSTANT)
 public:
     QStringList gpuNames;
@@ -27,6 +28,7 @@ public:
     int performanceCores = 0;
     double ramGB = 0;  // bytes ÷ 2^30
     QString cpuName;   // brand text without marks and " CPU"
+    bool runsTranslated = false;
 
     // The quick probe: no GPU names, no spinning disk. Cheap, any thread.
     static HardwareInfo probe(const HardwareSource& source = HardwareSource::system());

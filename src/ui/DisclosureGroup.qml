@@ -10,6 +10,9 @@ ColumnLayout {
     property string title
     property string icon
     property color titleColour: Theme.primaryText
+    property font titleFont: Theme.callout
+    // Space between the label and the content.
+    property int contentTop: 6
     property string trailing
     default property alias content: body.data
     property alias contentSpacing: body.spacing
@@ -33,7 +36,7 @@ ColumnLayout {
             size: 13
             color: group.titleColour
         }
-        Text { text: group.title; font: Theme.callout; color: group.titleColour }
+        Text { text: group.title; font: group.titleFont; color: group.titleColour }
         Item { Layout.fillWidth: true }
         Text { visible: group.trailing.length > 0; text: group.trailing; font: Theme.callout; color: Theme.secondaryText }
         TapHandler { onTapped: group.expanded = !group.expanded }
@@ -47,12 +50,12 @@ ColumnLayout {
         // shows whole at once.
         property real openness: group.expanded ? 1 : 0
         Behavior on openness { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
-        implicitHeight: (body.implicitHeight + 6) * openness
+        implicitHeight: (body.implicitHeight + group.contentTop) * openness
         visible: openness > 0
 
         ColumnLayout {
             id: body
-            y: 6
+            y: group.contentTop
             width: reveal.width
         }
     }

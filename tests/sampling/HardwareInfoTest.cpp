@@ -22,6 +22,7 @@ TEST(HardwareInfoTest, QuickProbe) {
     EXPECT_FALSE(h.hasSpinningDisk);
     EXPECT_EQ(HardwareInfo::probeGPUNames(intel), QStringList{"Radeon Pro 560X"});
     EXPECT_TRUE(HardwareInfo::probeSpinningDisk(intel));
+    EXPECT_FALSE(h.runsTranslated);
 
     test::FakeHardwareSource apple;
     apple.appleSilicon = true;
@@ -29,7 +30,9 @@ TEST(HardwareInfoTest, QuickProbe) {
     apple.performance = 8;
     apple.memory = 3ull << 29;
     apple.brand = "Apple M1 Pro";
+    apple.translated = true;
     const HardwareInfo a = HardwareInfo::probe(apple);
+    EXPECT_TRUE(a.runsTranslated);
     EXPECT_TRUE(a.isAppleSilicon);
     EXPECT_EQ(a.performanceCores, 8);
     EXPECT_EQ(a.ramGB, 1.5);

@@ -15,6 +15,7 @@ public:
     QStringList gpus;
     bool rotational = false;
     bool battery = false;
+    bool translated = false;
 
     bool isAppleSilicon() const override { return appleSilicon; }
     int physicalCores() const override { return physical; }
@@ -24,6 +25,7 @@ public:
     QStringList gpuNames() const override { return gpus; }
     bool hasRotationalDisk() const override { return rotational; }
     bool hasInternalBattery() const override { return battery; }
+    bool runsTranslated() const override { return translated; }
 };
 
 } // namespace tavimo::test

@@ -1,7 +1,9 @@
 #include "ViewHarness.h"
 #include "ViewLooks.h"
+#include "models/ModelLibrary.h"
 #include "network/NetworkMonitor.h"
 #include "support/AppModelFixture.h"
+#include "support/TempDir.h"
 #include "ui/AppStorage.h"
 #include "ui/PanelComponents.h"
 
@@ -26,6 +28,9 @@ const char* sceneName(Scene s) { return s == Scene::before ? "before" : s == Sce
 struct VRAMScene {
     test::AppModelFixture f;
     std::unique_ptr<AppModel> model;
+    // Geek mode's model cards read the fixture's server and an empty home.
+    test::TempDir home;
+    ModelLibrary library{home.path(), f.ollama.get()};
 
     explicit VRAMScene(Scene scene) {
         Defaults::setShared(&f.defaults);
@@ -48,6 +53,10 @@ struct VRAMScene {
     ~VRAMScene() {
         AppStorage::shared().setGeekMode(false);
         Defaults::setShared(nullptr);
+    }
+    void expose(test::ViewHarness& h) {
+        h.engine().rootContext()->setContextProperty(QStringLiteral("ollamaClient"), f.ollama.get());
+        h.engine().rootContext()->setContextProperty(QStringLiteral("modelLibrary"), &library);
     }
     QVariantMap props(Scene scene) const {
         QVariantMap p{{QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())}};
@@ -79,6 +88,7 @@ TEST(VRAMViews, EveryLook) {
             AppStorage::shared().setGeekMode(look.geek);
             test::ViewHarness::setDark(look.dark);
             test::ViewHarness h;
+            v.expose(h);
             ASSERT_NE(h.load(QStringLiteral("VRAMPanel.qml"), v.props(scene), QSize(356, 900)), nullptr)
                 << joined(h.warnings());
             QObject* p = h.root()->property("presenter").value<QObject*>();
