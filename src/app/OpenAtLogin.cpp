@@ -22,7 +22,7 @@ std::optional<QString> setOpenAtLogin(bool on, LoginItem& item, bool fromStick) 
 }
 
 std::optional<QString> setOpenAtLogin(bool on) {
-    return setOpenAtLogin(on, LoginItem::system(), Portable::isRunningFromStick());
+    return setOpenAtLogin(on, LoginItem::system(), Portable::shared().isRunningFromStick());
 }
 
 } // namespace tavimo

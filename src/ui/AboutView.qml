@@ -12,6 +12,7 @@ Item {
     AboutPresenter { id: p }
 
     implicitWidth: 230 + 2 * 18
+    onVisibleChanged: if (visible) installRow.refresh()
     implicitHeight: column.implicitHeight + 2 * 18
 
     ColumnLayout {
@@ -43,7 +44,7 @@ Item {
             font: Theme.callout
             color: Theme.secondaryText
         }
-        InstallRow { Layout.fillWidth: true }
+        InstallRow { id: installRow; Layout.fillWidth: true; Layout.alignment: Qt.AlignHCenter }
         UpdateRow { Layout.fillWidth: true; updater: about.updater }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
 

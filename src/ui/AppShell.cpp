@@ -155,7 +155,7 @@ void AppShell::start() {
     // Launch work. Without a Dock, a window that stays out of the taskbar.
     applyDockIconSetting();
     main_->show();
-    Portable::start();
+    Portable::shared().start();
     connect(&WebUpdater::shared(), &WebUpdater::whatsNewReady, this, &AppShell::showWhatsNew);
     if (Defaults::shared().boolValue(QStringLiteral("widgetOn"), false)) WidgetController::shared().show();
     QTimer::singleShot(300, this, [this] {

@@ -5,9 +5,14 @@
 
 namespace tavimo {
 
-bool startRelaunchShell(const QString& app, const QString& delay) {
+bool startRelaunchShell(const QString& app, const QString& delay, QString* error) {
     const QString line = QStringLiteral("sleep ") + delay + QStringLiteral("; exec \"$0/bin/tavimo\"");
-    return QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line, app});
+    QProcess shell;
+    shell.setProgram(QStringLiteral("/bin/sh"));
+    shell.setArguments({QStringLiteral("-c"), line, app});
+    if (shell.startDetached()) return true;
+    if (error) *error = shell.errorString();
+    return false;
 }
 
 void relaunch(const QString& app) {

@@ -10,14 +10,16 @@ namespace tavimo::test {
 // move from one, fails.
 class FakeBundleFiles final : public BundleFiles {
 public:
-    bool copyItem(const QString& from, const QString& to) override { return real.copyItem(from, to); }
-    bool moveItem(const QString& from, const QString& to) override {
-        if (!failMovesTo.isEmpty() && to == failMovesTo) {
-            failMovesTo.clear();
+    bool copyItem(const QString& from, const QString& to, QString* error = nullptr) override {
+        return real.copyItem(from, to, error);
+    }
+    bool moveItem(const QString& from, const QString& to, QString* error = nullptr) override {
+        if ((!failMovesTo.isEmpty() && to == failMovesTo) || from == failMovesFrom) {
+            if (to == failMovesTo) failMovesTo.clear();
+            if (error) *error = QStringLiteral("Permission denied");
             return false;
         }
-        if (from == failMovesFrom) return false;
-        return real.moveItem(from, to);
+        return real.moveItem(from, to, error);
     }
     bool removeItem(const QString& path) override { return real.removeItem(path); }
 

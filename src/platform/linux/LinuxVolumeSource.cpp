@@ -42,7 +42,9 @@ QString unescapeOctal(const QByteArray& field) { return QFile::decodeName(unesca
 // udev writes unsafe characters of a label as \xHH.
 QString unescapeHex(const QString& name) { return QString::fromUtf8(unescape(QFile::encodeName(name), "\\x", 2, 16)); }
 
-bool isNetworkFileSystem(const QString& type) {
+} // namespace
+
+bool LinuxVolumeSource::isNetworkFileSystem(const QString& type) {
     static const QSet<QString> types{
         QStringLiteral("nfs"),        QStringLiteral("nfs4"),        QStringLiteral("cifs"),
         QStringLiteral("smb3"),       QStringLiteral("smbfs"),       QStringLiteral("ncpfs"),
@@ -54,11 +56,13 @@ bool isNetworkFileSystem(const QString& type) {
     return types.contains(type);
 }
 
+namespace {
+
 QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-// The sysfs folder of the whole disk under a block device's folder: the parent of
-// a partition, the disk below a device-mapper device (through slaves/).
-QString wholeDiskFolder(const QString& device, int depth = 0) {
+} // namespace
+
+QString LinuxVolumeSource::wholeDiskFolder(const QString& device, int depth) {
     if (depth < 8) {
         const QStringList slaves = linuxfs::listFolder(device + QStringLiteral("/slaves")).value_or(QStringList());
         if (!slaves.isEmpty()) {
@@ -70,8 +74,7 @@ QString wholeDiskFolder(const QString& device, int depth = 0) {
     return device;
 }
 
-// The mount whose path holds `path` (the longest such mount path); none without one.
-const LinuxVolumeSource::MountLine* mountHolding(const QList<LinuxVolumeSource::MountLine>& lines, const QString& path) {
+const LinuxVolumeSource::MountLine* LinuxVolumeSource::mountHolding(const QList<MountLine>& lines, const QString& path) {
     const LinuxVolumeSource::MountLine* best = nullptr;
     for (const auto& line : lines) {
         const bool holds = line.path == QStringLiteral("/") || path == line.path ||
@@ -82,13 +85,19 @@ const LinuxVolumeSource::MountLine* mountHolding(const QList<LinuxVolumeSource::
     return best;
 }
 
-} // namespace
-
 LinuxVolumeSource::LinuxVolumeSource(QString procRoot, QString sysRoot, QString devRoot, QString user)
     : proc_(std::move(procRoot)), sys_(std::move(sysRoot)), dev_(std::move(devRoot)), user_(std::move(user)) {
     if (user_.isEmpty()) {
         if (const passwd* pw = ::getpwuid(::getuid())) user_ = QString::fromLocal8Bit(pw->pw_name);
     }
+}
+
+QHash<QString, QString> LinuxVolumeSource::labelsByDevice(const QString& devRoot) {
+    QHash<QString, QString> labels;
+    const QString byLabel = devRoot + QStringLiteral("/disk/by-label/");
+    for (const QString& label : linuxfs::listFolder(byLabel).value_or(QStringList()))
+        labels.insert(lastComponent(QFileInfo(byLabel + label).symLinkTarget()), unescapeHex(label));
+    return labels;
 }
 
 QList<LinuxVolumeSource::MountLine> LinuxVolumeSource::parseMountInfo(const QByteArray& text) {
@@ -142,11 +151,7 @@ bool LinuxVolumeSource::isShownPath(const QString& path) const {
 
 QList<VolumeSource::Volume> LinuxVolumeSource::volumes() const {
     const QList<MountLine> lines = readMounts();
-    // Labels by device name, from the links udev keeps.
-    QHash<QString, QString> labels;
-    const QString byLabel = dev_ + QStringLiteral("/disk/by-label/");
-    for (const QString& label : linuxfs::listFolder(byLabel).value_or(QStringList()))
-        labels.insert(lastComponent(QFileInfo(byLabel + label).symLinkTarget()), unescapeHex(label));
+    const QHash<QString, QString> labels = labelsByDevice(dev_);
     QHash<QString, QString> uuids;
     const QString byUuid = dev_ + QStringLiteral("/disk/by-uuid/");
     for (const QString& uuid : linuxfs::listFolder(byUuid).value_or(QStringList()))

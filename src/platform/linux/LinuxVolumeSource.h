@@ -2,6 +2,8 @@
 
 #include "platform/VolumeSource.h"
 
+#include <QHash>
+
 namespace tavimo {
 
 // The mounts of /proc/self/mountinfo and their disks in sysfs (the real ones, or
@@ -31,11 +33,22 @@ public:
     };
     static QList<MountLine> parseMountInfo(const QByteArray& text);
 
-private:
     QList<MountLine> readMounts() const;
     // The sysfs folder of the block device a mount lives on; empty when it has none.
     QString deviceFolder(const MountLine& line) const;
+    // A place a file manager shows (not one of the kernel's own).
     bool isShownPath(const QString& path) const;
+    static bool isNetworkFileSystem(const QString& type);
+    // The sysfs folder of the whole disk under a block device's folder: the parent of
+    // a partition, the disk below a device-mapper device (through slaves/).
+    static QString wholeDiskFolder(const QString& device, int depth = 0);
+    // The volume labels udev keeps under `devRoot`/disk/by-label, by device name ("sdb1").
+    static QHash<QString, QString> labelsByDevice(const QString& devRoot);
+    // The mount whose path holds `path` (the longest such mount path, the later of two
+    // at one path); none without one.
+    static const MountLine* mountHolding(const QList<MountLine>& lines, const QString& path);
+
+private:
 
     QString proc_;
     QString sys_;
