@@ -14,9 +14,28 @@
 #include "update/Updater.h"
 #include "update/WebUpdater.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace tavimo::AppDelegate {
+
+namespace {
+
+// The hub as the auto-installer sees it, held weakly: a hub that is gone is idle and
+// logs nothing.
+AutoInstaller::Hub autoInstallerHub(AppModel& model) {
+    const QPointer<AppModel> hub(&model);
+    return {[hub] { return hub && hub->isBusy(); }, [hub] { return hub && hub->awayMode(); },
+            [hub](const QString& icon, const QString& text, AutoInstaller::NoteKind kind) {
+                if (!hub) return;
+                const ActivityEvent::Kind shown = kind == AutoInstaller::NoteKind::done   ? ActivityEvent::Kind::done
+                                                  : kind == AutoInstaller::NoteKind::warn ? ActivityEvent::Kind::warn
+                                                                                          : ActivityEvent::Kind::info;
+                hub->log(icon, text, shown);
+            }};
+}
+
+} // namespace
 
 void startHub(AppModel& model) {
     Ollama::shared();
@@ -27,7 +46,7 @@ void startHub(AppModel& model) {
     }
     Updater::shared().start(model.busyCheck());
     WebUpdater::shared().start(model.busyCheck());
-    dispatch::onMain(&model, [] { AutoInstaller::shared().start(); });
+    dispatch::onMain(&model, [&model] { AutoInstaller::shared().start(autoInstallerHub(model)); });
     // The disk map lists a spinning startup disk one folder at a time.
     DiskMapScanner::shared().setSpinningDiskCheck([&model] { return model.hardware().hasSpinningDisk; });
 

@@ -112,4 +112,6 @@ void Defaults::setData(const QString& key, const QByteArray& value) { store_->se
 
 void Defaults::sync() { store_->sync(); }
 
+std::optional<double> Defaults::numberOf(const QVariant& value) { return asNumber(value); }
+
 } // namespace tavimo

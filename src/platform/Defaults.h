@@ -57,6 +57,10 @@ public:
 
     void sync();
 
+    // A stored number as the backend hands it back: a number, or text that reads as one
+    // (the ini backend keeps every value as text); none for anything else.
+    static std::optional<double> numberOf(const QVariant& value);
+
 private:
     std::unique_ptr<QSettings> store_;
 };
