@@ -1,6 +1,8 @@
 #include "platform/ConcurrentPerform.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -25,8 +27,20 @@ TEST(ConcurrentPerform, RunsEveryIterationOnceAlsoWhenNested) {
         });
     });
     for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+
     if (std::thread::hardware_concurrency() > 1) {
-        EXPECT_GT(threads.size(), 1u) << "helpers took part";
+        // Helpers take part: each iteration holds its thread until another thread has
+        // run one too (or a generous time passes), so a loaded machine that is slow to
+        // wake the helpers cannot let the caller finish every iteration alone first.
+        std::set<std::thread::id> seen;
+        std::condition_variable joined;
+        dispatch::concurrentPerform(4, [&](std::size_t) {
+            std::unique_lock lock(mutex);
+            seen.insert(std::this_thread::get_id());
+            joined.notify_all();
+            joined.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() > 1; });
+        });
+        EXPECT_GT(seen.size(), 1u) << "helpers took part";
     }
 
     int none = 0;
