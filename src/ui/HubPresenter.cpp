@@ -2,7 +2,47 @@
 
 #include "app/AppModel.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <algorithm>
+#include <vector>
+
 namespace tavimo {
+
+namespace {
+
+std::vector<HubPresenter*>& presenters() {
+    static std::vector<HubPresenter*> all;
+    return all;
+}
+
+// Lets the presenters catch up as a window is shown, before its first frame.
+class ShowWatch final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QQuickWindow*>(watched)) HubPresenter::catchUpAll();
+        return false;
+    }
+};
+
+void watchShows() {
+    static ShowWatch* watch = nullptr;
+    if (watch || !QCoreApplication::instance()) return;
+    watch = new ShowWatch;
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+}
+
+} // namespace
+
+HubPresenter::HubPresenter(QObject* parent) : QObject(parent) {
+    presenters().push_back(this);
+    watchShows();
+}
+
+HubPresenter::~HubPresenter() { std::erase(presenters(), this); }
 
 QObject* HubPresenter::model() const { return hub_; }
 
@@ -13,8 +53,48 @@ void HubPresenter::setModel(QObject* model) {
     if (hub == hub_.data()) return;
     disconnect(connection_);
     hub_ = hub;
-    if (hub) connection_ = connect(hub, &AppModel::changed, this, [this] { hubChanged(); });
+    if (hub) connection_ = connect(hub, &AppModel::changed, this, [this] { follow(); });
+    behind_ = false;
     hubChanged();
+}
+
+void HubPresenter::follow() {
+    if (!anyViewShown()) {
+        behind_ = true;
+        return;
+    }
+    behind_ = false;
+    hubChanged();
+}
+
+bool HubPresenter::anyViewShown() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
+    // Views only: a tray icon's own window does not show what a presenter presents.
+    bool anyView = false;
+    for (const QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!qobject_cast<const QQuickWindow*>(w)) continue;
+        if (w->isVisible()) return true;
+        anyView = true;
+    }
+    return !anyView;
+}
+
+void HubPresenter::changedElsewhere() {
+    if (!anyViewShown()) {
+        behind_ = true;
+        return;
+    }
+    emit changed();
+}
+
+void HubPresenter::catchUpAll() {
+    // A copy: a presenter's catch-up may create or end others.
+    const std::vector<HubPresenter*> all = presenters();
+    for (HubPresenter* p : all) {
+        if (!p->behind_ || std::find(presenters().begin(), presenters().end(), p) == presenters().end()) continue;
+        p->behind_ = false;
+        p->hubChanged();
+    }
 }
 
 } // namespace tavimo

@@ -33,7 +33,7 @@ void StageTabsPresenter::setNet(QObject* net) {
     disconnect(netConnection_);
     net_ = net;
     if (auto* monitor = qobject_cast<NetworkMonitor*>(net))
-        netConnection_ = connect(monitor, &NetworkMonitor::changed, this, &StageTabsPresenter::changed);
+        netConnection_ = connect(monitor, &NetworkMonitor::changed, this, [this] { changedElsewhere(); });
     emit changed();
 }
 
