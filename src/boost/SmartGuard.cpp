@@ -10,6 +10,7 @@
 #include "platform/ResourceUsage.h"
 #include "platform/RunningApps.h"
 
+#include <QHash>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -105,9 +106,19 @@ void SmartGuard::tick(const std::vector<ProcessSample>& processes, const SystemS
 }
 
 void SmartGuard::watchMusic(const std::vector<ProcessSample>& processes, const LogFn& log) {
+    // Names repeat from tick to tick, and the test lowers a name and searches it 23
+    // times: its answers are kept (a pure function's, so one store serves every guard).
+    thread_local QHash<QString, bool> answers;
+    const auto music = [](const QString& name) {
+        if (const auto it = answers.constFind(name); it != answers.cend()) return *it;
+        if (answers.size() >= 4096) answers.clear();
+        const bool yes = isMusicApp(name);
+        answers.insert(name, yes);
+        return yes;
+    };
     const ProcessSample* found = nullptr;
     for (const ProcessSample& s : processes)
-        if (isMusicApp(s.name) && (!found || s.cpuPercentOfMac > found->cpuPercentOfMac)) found = &s;
+        if (music(s.name) && (!found || s.cpuPercentOfMac > found->cpuPercentOfMac)) found = &s;
 
     const bool opened = found && (!musicApp_ || musicApp_->pid != found->pid);
     const bool closed = !found && musicApp_;

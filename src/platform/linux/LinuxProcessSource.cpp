@@ -41,13 +41,17 @@ std::optional<LinuxProcessSource::Stat> LinuxProcessSource::parseStat(std::strin
 
     // Runs on every process at every tick: walk the fields in place, no allocation.
     // Field N of the line (1-based) is number N - 3 after the state (field 3).
-    std::string_view rest = close + 2 <= text.size() ? text.substr(close + 2) : std::string_view();
+    // A plain scan for the separators: a search for either of two characters asks
+    // the library once per character, which cost more than the rest of the sample.
+    const char* p = close + 2 <= text.size() ? text.data() + close + 2 : text.data() + text.size();
+    const char* const end = text.data() + text.size();
     int field = 3;
     int parsed = 0;
-    while (!rest.empty() && field <= 24) {
-        const std::size_t space = rest.find_first_of(" \n");
-        const std::string_view word = rest.substr(0, space);
-        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    while (p < end && field <= 24) {
+        const char* stop = p;
+        while (stop < end && *stop != ' ' && *stop != '\n') ++stop;
+        const std::string_view word(p, std::size_t(stop - p));
+        p = stop < end ? stop + 1 : end;
         auto number = [&](auto& out) {
             const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
             if (ec == std::errc() && ptr == word.data() + word.size()) ++parsed;
