@@ -34,8 +34,12 @@ ColumnLayout {
         property int cap: ShapePath.FlatCap
         property real startAngle: 0
         property real sweep: 360
-        layer.enabled: true
+        // The multisampled layer smooths the stroke on a GPU; the software renderer
+        // smooths it itself, and a layer there would be painted again at every frame
+        // of the arc's animation.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
+        antialiasing: true
         anchors.fill: parent
         anchors.margins: -3
         ShapePath {
