@@ -130,6 +130,7 @@ Window {
 
     // Redraws once a second while shown, as well as on every change of the hub.
     Timer {
+        objectName: "widgetRedraw"
         interval: 1000
         repeat: true
         running: widget.visible

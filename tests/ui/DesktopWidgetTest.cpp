@@ -5,7 +5,7 @@
 #include "ui/WidgetController.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
@@ -157,10 +157,11 @@ TEST(DesktopWidget, GaugesStayAndTheirArcsMove) {
     EXPECT_LT(cpu->property("shownTrim").toDouble(), 0.5);
     ASSERT_TRUE(test::waitUntil([&] { return qAbs(cpu->property("shownTrim").toDouble() - 0.90) < 1e-6; }));
 
-    // Past the redraw timer, the row still holds the very same gauges.
-    QElapsedTimer clock;
-    clock.start();
-    test::waitUntil([&] { return clock.elapsed() > 1300; });
+    // The once-a-second redraw, fired here at once, keeps the very same gauges.
+    QObject* redraw = window->findChild<QObject*>(QStringLiteral("widgetRedraw"));
+    ASSERT_NE(redraw, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(redraw, "triggered"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(gauges(window->contentItem()), before);
     EXPECT_FALSE(cpu.isNull());
     f.widget.hide();
