@@ -1,4 +1,4 @@
-#include "HeldNetwork.h"
+#include "InspectorScene.h"
 #include "ViewHarness.h"
 #include "ViewLooks.h"
 #include "network/NetworkMonitor.h"
@@ -34,21 +34,8 @@ ServerInfo place(double lat, double lon, const char* city, const char* host = nu
 
 // Firefox in Berlin with servers used 3 s, 100 s and 1000 s ago, two of them in one
 // city; the inspector over the test's own monitor, traces and history.
-struct MapPaneScene {
-    test::TempDir dir;
-    Defaults defaults{dir.file(QStringLiteral("defaults.ini"))};
-    test::FakeClock clock;
-    test::HeldNetwork network;
-    TrafficHistory history{clock, dir.file(QStringLiteral("traffic.json")), network.held.queues()};
-    std::unique_ptr<NetworkMonitor> monitor = network.make(defaults, clock, history);
-    LinuxCommandTable commands{[] { return std::nullopt; }};
-    test::FakeProcessLauncher launcher;
-    TraceRoute trace{*monitor, commands, launcher, clock};
-    NetworkInspectorModel model{*monitor, trace, history, clock,
-                                NetworkInspectorModel::Asks{[](const QStringList&) {}, [](const NetApp&) {}}};
-
+struct MapPaneScene : test::InspectorScene {
     MapPaneScene() {
-        Defaults::setShared(&defaults);
         NetApp firefox;
         firefox.id = q("org.mozilla.firefox");
         firefox.name = q("Firefox");
@@ -76,8 +63,6 @@ struct MapPaneScene {
         monitor->setHomeInfo(place(52.52, 13.40, "Berlin"));
         settle();
     }
-    ~MapPaneScene() { Defaults::setShared(nullptr); }
-    static void settle() { QCoreApplication::sendPostedEvents(); }
     void inspect() {
         model.setInspectedAppIDText(q("org.mozilla.firefox"));
         settle();

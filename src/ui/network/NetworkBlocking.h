@@ -21,6 +21,15 @@ bool blockAddress(Book& book, const QString& address) {
     return true;
 }
 
+// A domain for every app. The apply runs only when the rule book took the domain, so
+// "Blocked …" never reports a block that was not made.
+template <class Book>
+bool blockDomain(Book& book, const QString& domain) {
+    if (!book.addRule(domain, QStringLiteral("Blocked from the Network Inspector"), false)) return false;
+    book.apply(QStringLiteral("Blocked ") + domain + QStringLiteral("."));
+    return true;
+}
+
 template <class Book>
 void unblockAddress(Book& book, const QString& address) {
     book.unblock(address);
