@@ -3,14 +3,14 @@
 // addresses and byte sums, and the list grouped by domain and by country.
 #include "ui/network/InspectorLists.h"
 
-#include <QTimeZone>
 #include <benchmark/benchmark.h>
 
 using namespace tavimo;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
+// Local time, as the monitor's clock stamps the servers it sees.
+const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0));
 
 // `apps` apps of `servers` servers each, every app with its own addresses; a third of
 // the addresses with a reverse-DNS name over 50 domains, a third with a place, and

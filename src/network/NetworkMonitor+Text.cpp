@@ -35,12 +35,25 @@ QString NetworkMonitor::registrableDomain(const QString& host) {
         QStringLiteral("com.tr"), QStringLiteral("co.kr"),
     };
     const QString lower = host.toLower();
-    const QStringList labels = lower.split(u'.', Qt::SkipEmptyParts);
-    if (labels.size() < 3) return lower;
-    const qsizetype n = labels.size();
-    const QString lastTwo = labels[n - 2] + u'.' + labels[n - 1];
-    if (twoLevelSuffixes.contains(lastTwo)) return labels[n - 3] + u'.' + lastTwo;
-    return lastTwo;
+    // The last three non-empty labels, found from the end without splitting the whole
+    // name: the inspector asks this for every server it lists.
+    std::array<QStringView, 3> last;  // last[0] is the top-level label
+    std::size_t found = 0;
+    qsizetype end = lower.size();
+    while (found < last.size() && end > 0) {
+        const qsizetype dot = lower.lastIndexOf(u'.', end - 1);
+        if (end - dot > 1) last[found++] = QStringView(lower).sliced(dot + 1, end - dot - 1);
+        if (dot < 0) break;
+        end = dot;
+    }
+    if (found < 3) return lower;
+    QString lastTwo;
+    lastTwo.reserve(last[1].size() + 1 + last[0].size());
+    lastTwo.append(last[1]).append(u'.').append(last[0]);
+    if (!twoLevelSuffixes.contains(lastTwo)) return lastTwo;
+    QString three;
+    three.reserve(last[2].size() + 1 + lastTwo.size());
+    return three.append(last[2]).append(u'.').append(lastTwo);
 }
 
 bool NetworkMonitor::isPrivateAddress(const QString& address) {
@@ -48,13 +61,18 @@ bool NetworkMonitor::isPrivateAddress(const QString& address) {
         QStringLiteral("10."), QStringLiteral("192.168."), QStringLiteral("169.254."), QStringLiteral("fd"),
         QStringLiteral("fc"),  QStringLiteral("fe80"),     QStringLiteral("127."),
     };
-    const QString a = address.toLower();
     for (const QString& prefix : privatePrefixes)
-        if (a.startsWith(prefix)) return true;
-    std::vector<long long> numbers;
-    for (const QString& part : a.split(u'.', Qt::SkipEmptyParts))
-        if (const auto n = parseDecimal<long long>(part)) numbers.push_back(*n);
-    if (numbers.size() != 4) return false;
+        if (address.startsWith(prefix, Qt::CaseInsensitive)) return true;
+    // Looked at in place, part by part: the inspector asks this for every server it lists.
+    std::array<long long, 4> numbers{};
+    std::size_t count = 0;
+    for (const QStringView part : QStringView(address).tokenize(u'.', Qt::SkipEmptyParts)) {
+        if (const auto n = parseDecimal<long long>(part)) {
+            if (count == numbers.size()) return false;  // more than four numbers
+            numbers[count++] = *n;
+        }
+    }
+    if (count != numbers.size()) return false;
     if (numbers[0] == 100 && numbers[1] >= 64 && numbers[1] <= 127) return true;  // shared address space
     return numbers[0] == 172 && numbers[1] >= 16 && numbers[1] <= 31;
 }

@@ -35,6 +35,8 @@ TEST(NetworkText, RegistrableDomain) {
         {"a.example.co.us", "co.us"},
         {"api.service.co.kr", "service.co.kr"},
         {"a..b.c", "b.c"},
+        {"a.b.Shop.CO.UK.", "shop.co.uk"},
+        {".co.uk", ".co.uk"},
         {"", ""},
     };
     for (const auto& [host, domain] : cases) EXPECT_EQ(NetworkMonitor::registrableDomain(host), domain) << host;

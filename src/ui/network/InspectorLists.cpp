@@ -5,8 +5,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <set>
-#include <unordered_map>
 
 namespace tavimo {
 
@@ -35,55 +33,77 @@ namespace {
 // Seconds a server may lie back and still count as active in the window.
 qint64 windowSeconds(ActivityFilter activity) { return activity == ActivityFilter::now ? 30 : 3600; }
 
+// The oldest stamp a server may carry and still count as active. Worked out once per
+// computation: every local date-time sum reads the time-zone rules again.
+struct ActivityWindow {
+    bool all;
+    QDateTime oldest;
+    ActivityWindow(const InspectorSources& s, ActivityFilter activity)
+        : all(activity == ActivityFilter::all),
+          oldest(all ? QDateTime() : s.now.addMSecs(-windowSeconds(activity) * 1000)) {}
+};
+
+// Hands each of the app's servers inside the activity window, in address order, to
+// `take` until it returns false.
+template <typename Take>
+void eachServer(const InspectorSources& s, const QString& appID, const ActivityWindow& window, Take take) {
+    const auto entry = s.history.find(appID);
+    if (entry == s.history.end()) return;
+    // Compared as date-times: turning each local stamp into epoch milliseconds costs a
+    // time-zone conversion per server, comparing two stamps of the same zone does not.
+    for (const auto& [ip, use] : entry->second)
+        if ((window.all || !(use.lastSeen < window.oldest)) && !take(use)) return;
+}
+
+std::vector<const ServerUse*> serversIn(const InspectorSources& s, const QString& appID, const ActivityWindow& window) {
+    std::vector<const ServerUse*> result;
+    if (const auto entry = s.history.find(appID); entry != s.history.end()) result.reserve(entry->second.size());
+    eachServer(s, appID, window, [&](const ServerUse& use) {
+        result.push_back(&use);
+        return true;
+    });
+    return result;
+}
+
 bool nameContains(const InspectorSources& s, const QString& ip, const QString& query) {
     const std::optional<QString> name = NetworkMonitor::displayName(ip, s.hostNames, s.serverInfo);
     return name && name->toLower().contains(query);
 }
 
-bool passesActivity(const InspectorSources& s, const NetApp& app, ActivityFilter activity) {
+bool passesActivity(const InspectorSources& s, const NetApp& app, ActivityFilter activity,
+                    const ActivityWindow& window) {
     if (activity == ActivityFilter::all) return true;
     if (app.downPerSec + app.upPerSec > 0 || !app.connections.empty()) return true;
     if (activity == ActivityFilter::hour && s.hourBytes && s.hourBytes(app.id) >= 1) return true;
-    return !servers(s, app.id, activity).empty();
+    bool any = false;
+    eachServer(s, app.id, window, [&](const ServerUse&) {
+        any = true;
+        return false;  // one is enough
+    });
+    return any;
 }
 
-bool matchesQuery(const InspectorSources& s, const NetApp& app, ActivityFilter activity, const QString& query) {
+bool matchesQuery(const InspectorSources& s, const NetApp& app, const ActivityWindow& window, const QString& query) {
     if (app.name.toLower().contains(query)) return true;
-    for (const ServerUse* server : servers(s, app.id, activity))
+    for (const ServerUse* server : serversIn(s, app.id, window))
         if (server->ip.contains(query) || nameContains(s, server->ip, query)) return true;
     return false;
-}
-
-QString countryKey(const InspectorSources& s, const QString& ip) {
-    if (NetworkMonitor::isPrivateAddress(ip)) return thisNetworkGroup;
-    const auto info = s.serverInfo.find(ip);
-    if (info == s.serverInfo.end() || !info->second.countryCode || info->second.countryCode->isEmpty())
-        return lookingUpGroup;
-    return regionName(*info->second.countryCode, s.locale);
 }
 
 } // namespace
 
 std::vector<const ServerUse*> servers(const InspectorSources& s, const QString& appID, ActivityFilter activity) {
-    std::vector<const ServerUse*> result;
-    const auto entry = s.history.find(appID);
-    if (entry == s.history.end()) return result;
-    result.reserve(entry->second.size());
-    const bool all = activity == ActivityFilter::all;
-    const qint64 window = windowSeconds(activity) * 1000;
-    const qint64 nowMs = s.now.toMSecsSinceEpoch();
-    for (const auto& [ip, use] : entry->second)
-        if (all || nowMs - use.lastSeen.toMSecsSinceEpoch() <= window) result.push_back(&use);
-    return result;
+    return serversIn(s, appID, ActivityWindow(s, activity));
 }
 
 std::vector<const NetApp*> visibleApps(const InspectorSources& s, ActivityFilter activity, const QString& search) {
     const QString query = search.trimmed().toLower();
     std::vector<const NetApp*> result;
     result.reserve(s.apps.size());
+    const ActivityWindow window(s, activity);
     for (const NetApp& app : s.apps) {
-        if (!passesActivity(s, app, activity)) continue;
-        if (!query.isEmpty() && !matchesQuery(s, app, activity, query)) continue;
+        if (!passesActivity(s, app, activity, window)) continue;
+        if (!query.isEmpty() && !matchesQuery(s, app, window, query)) continue;
         result.push_back(&app);
     }
     return result;
@@ -116,34 +136,79 @@ std::vector<DomainGroup> domainGroups(const InspectorSources& s, const QString& 
 std::vector<TopGroup> topGroups(const InspectorSources& s, const std::vector<const NetApp*>& visible,
                                 ActivityFilter activity, InspectorGrouping grouping) {
     if (grouping == InspectorGrouping::app) return {};
-    struct Members {
-        std::set<QString> appIDs;
-        std::set<QString> addresses;
-    };
-    std::map<QString, Members> byKey;
-    // An address met for several apps is named once per computation.
-    QHash<QString, QString> keys;
-    for (const NetApp* app : visible) {
-        for (const ServerUse* server : servers(s, app->id, activity)) {
-            auto known = keys.constFind(server->ip);
-            if (known == keys.constEnd())
-                known = keys.insert(server->ip, grouping == InspectorGrouping::domain ? domainKey(s, server->ip)
-                                                                                      : countryKey(s, server->ip));
-            Members& members = byKey[*known];
-            members.appIDs.insert(app->id);
-            members.addresses.insert(server->ip);
+    // Apps stand as the position of the first visible app with their id, so a group
+    // collects small numbers instead of id texts.
+    std::vector<int> firstOf(visible.size());
+    {
+        QHash<QString, int> firstByID;
+        firstByID.reserve(qsizetype(visible.size()));
+        for (std::size_t i = 0; i < visible.size(); ++i) {
+            auto first = firstByID.constFind(visible[i]->id);
+            if (first == firstByID.constEnd()) first = firstByID.insert(visible[i]->id, int(i));
+            firstOf[i] = *first;
         }
     }
-    std::unordered_map<QString, const NetApp*> firstByID;
-    for (const NetApp* app : visible) firstByID.emplace(app->id, app);
+    struct Members {
+        QString name;
+        int addresses = 0;
+        std::vector<int> appIndexes;
+    };
+    std::vector<Members> members;
+    QHash<QString, int> groupOfKey;
+    // An address belongs to one group, so counting it when it is first met counts the
+    // group's distinct addresses; it is also named only then.
+    QHash<QString, int> groupOfAddress;
+    {
+        std::size_t listed = 0;
+        for (const NetApp* app : visible)
+            if (const auto entry = s.history.find(app->id); entry != s.history.end()) listed += entry->second.size();
+        groupOfAddress.reserve(qsizetype(listed));
+    }
+    // Few countries, many addresses: each code is named once.
+    QHash<QString, QString> countryNames;
+    const auto countryOf = [&](const QString& ip) -> QString {
+        if (NetworkMonitor::isPrivateAddress(ip)) return thisNetworkGroup;
+        const auto info = s.serverInfo.find(ip);
+        if (info == s.serverInfo.end() || !info->second.countryCode || info->second.countryCode->isEmpty())
+            return lookingUpGroup;
+        const QString& code = *info->second.countryCode;
+        auto known = countryNames.constFind(code);
+        if (known == countryNames.constEnd()) known = countryNames.insert(code, regionName(code, s.locale));
+        return *known;
+    };
+    const ActivityWindow window(s, activity);
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        const int appIndex = firstOf[i];
+        eachServer(s, visible[i]->id, window, [&](const ServerUse& server) {
+            auto group = groupOfAddress.constFind(server.ip);
+            if (group == groupOfAddress.constEnd()) {
+                const QString key = grouping == InspectorGrouping::domain ? domainKey(s, server.ip) : countryOf(server.ip);
+                auto index = groupOfKey.constFind(key);
+                if (index == groupOfKey.constEnd()) {
+                    index = groupOfKey.insert(key, int(members.size()));
+                    members.push_back({key, 0, {}});
+                }
+                group = groupOfAddress.insert(server.ip, *index);
+                ++members[std::size_t(*group)].addresses;
+            }
+            std::vector<int>& appIndexes = members[std::size_t(*group)].appIndexes;
+            if (appIndexes.empty() || appIndexes.back() != appIndex) appIndexes.push_back(appIndex);
+            return true;
+        });
+    }
     std::vector<TopGroup> groups;
-    groups.reserve(byKey.size());
-    for (const auto& [name, members] : byKey) {
-        TopGroup group{name, {}, int(members.addresses.size())};
-        for (const QString& id : members.appIDs)
-            if (const auto app = firstByID.find(id); app != firstByID.end()) group.apps.push_back(app->second);
-        std::sort(group.apps.begin(), group.apps.end(),
-                  [](const NetApp* a, const NetApp* b) { return a->name < b->name; });
+    groups.reserve(members.size());
+    for (Members& m : members) {
+        std::sort(m.appIndexes.begin(), m.appIndexes.end());
+        m.appIndexes.erase(std::unique(m.appIndexes.begin(), m.appIndexes.end()), m.appIndexes.end());
+        TopGroup group{std::move(m.name), {}, m.addresses};
+        group.apps.reserve(m.appIndexes.size());
+        for (const int appIndex : m.appIndexes) group.apps.push_back(visible[std::size_t(appIndex)]);
+        // Equal names keep a fixed order by id.
+        std::sort(group.apps.begin(), group.apps.end(), [](const NetApp* a, const NetApp* b) {
+            if (a->name != b->name) return a->name < b->name;
+            return a->id < b->id;
+        });
         groups.push_back(std::move(group));
     }
     std::sort(groups.begin(), groups.end(), [](const TopGroup& a, const TopGroup& b) {
@@ -177,9 +242,10 @@ QStringList sortedAddresses(const std::vector<const ServerUse*>& servers) {
 
 QStringList visibleServerAddresses(const InspectorSources& s, const std::vector<const NetApp*>& visible,
                                    ActivityFilter activity) {
+    const ActivityWindow window(s, activity);
     std::vector<const ServerUse*> all;
     for (const NetApp* app : visible) {
-        const std::vector<const ServerUse*> list = servers(s, app->id, activity);
+        const std::vector<const ServerUse*> list = serversIn(s, app->id, window);
         all.insert(all.end(), list.begin(), list.end());
     }
     return sortedAddresses(all);
