@@ -6,7 +6,7 @@
 #include "platform/linux/LinuxCommandTable.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeProcessLauncher.h"
-#include "HeldNetwork.h"
+#include "NetworkScene.h"
 #include "ui/AppStorage.h"
 #include "ui/PanelComponents.h"
 #include "ui/network/NetworkInspectorModel.h"
@@ -27,46 +27,13 @@ std::string joined(const QStringList& list) { return list.join('\n').toStdString
 bool shown(const test::ViewHarness& h, const char* text) { return h.findText(q(text)) != nullptr; }
 bool visible(const test::ViewHarness& h, const QString& name) { return !test::visibleNamed(h.root(), name).isEmpty(); }
 
-// A monitor over fakes whose passes stay held: Firefox with two connections (one
-// blocked), a new app, a system process without connections.
-struct NetworkScene {
-    test::AppModelFixture f;
-    std::unique_ptr<AppModel> model = f.make();
-    test::HeldNetwork network;
-    TrafficHistory history{f.clock, f.dir.file(QStringLiteral("traffic.json")), network.held.queues()};
-    std::unique_ptr<NetworkMonitor> net = network.make(f.defaults, f.clock, history);
-
-    explicit NetworkScene(bool withApps = true) {
-        Defaults::setShared(&f.defaults);
-        net->setTotalDownPerSec(2'097'152);
-        net->setTotalUpPerSec(600);
-        if (!withApps) return;
-        NetApp firefox{q("org.mozilla.firefox"), q("Firefox"), 0, 48'000, 3'100, 12'400'000, 820'000,
-                       {{q("203.0.113.7"), 443, q("TCP"), q("ESTABLISHED"), q("example-host")},
-                        {q("2001:db8::1"), 443, q("UDP"), q(""), std::nullopt}},
-                       false};
-        NetApp mail{q("org.gnome.Geary"), q("Geary"), 0, 1'200, 0, 90'000, 2'000, {}, true};
-        NetApp mdns{q("proc:avahi-daemon"), q("avahi-daemon"), 0, 0, 0, 400, 300, {}, false};
-        net->setApps({firefox, mail, mdns});
-        net->setBlocked({q("2001:db8::1")});
-    }
-    ~NetworkScene() {
-        AppStorage::shared().setGeekMode(false);
-        Defaults::setShared(nullptr);
-    }
-    QVariantMap props() const {
-        return {{q("model"), QVariant::fromValue<QObject*>(model.get())},
-                {q("net"), QVariant::fromValue<QObject*>(net.get())}};
-    }
-};
-
 } // namespace
 
 TEST(NetworkViews, TabInEveryLook) {
     for (const bool withApps : {true, false})
         for (const test::Look& look : test::kLooks) {
             SCOPED_TRACE((look.suffix() + (withApps ? q("") : q("-empty"))).toStdString());
-            NetworkScene s(withApps);
+            test::NetworkScene s(withApps);
             AppStorage::shared().setGeekMode(look.geek);
             test::ViewHarness::setDark(look.dark);
             test::ViewHarness h;
@@ -105,13 +72,9 @@ TEST(NetworkViews, InThePanelAndTheMainWindow) {
     for (const test::Look& look : test::kLooks) {
         for (const char* file : {"MenuPanel.qml", "MainWindow.qml"}) {
             SCOPED_TRACE(std::string(file) + look.suffix().toStdString());
-            NetworkScene s;
-            AppStorage::shared().setGeekMode(look.geek);
-            test::ViewHarness::setDark(look.dark);
-            s.model->setTabIndex(3);
+            test::NetworkScene s;
             test::ViewHarness h;
-            h.engine().rootContext()->setContextProperty(q("appModel"), s.model.get());
-            h.engine().rootContext()->setContextProperty(q("networkMonitor"), s.net.get());
+            s.showTabIn(h, look.geek, look.dark);
             ASSERT_NE(h.load(q(file)), nullptr) << joined(h.warnings());
             QQuickItem* tab = h.findObject(q("networkScroll"));
             ASSERT_NE(tab, nullptr) << "the Network tab is shown";
@@ -133,7 +96,7 @@ TEST(NetworkViews, InThePanelAndTheMainWindow) {
 // The inspector's window: made once at its size and title, hidden on close with its
 // state kept, shown again as it was.
 TEST(NetworkViews, InspectorWindowKeepsItsStateAcrossClose) {
-    NetworkScene s;
+    test::NetworkScene s;
     QQmlEngine engine;
     engine.addImportPath(q("qrc:/"));
     LinuxCommandTable commands{[] { return std::nullopt; }};
