@@ -3,17 +3,27 @@
 #include "ViewHarness.h"
 #include "ViewLooks.h"
 #include "network/NetworkMonitor.h"
+#include "network/RuleBook.h"
+#include "network/TraceRoute.h"
 #include "network/TrafficHistory.h"
 #include "platform/Defaults.h"
+#include "platform/linux/LinuxCommandTable.h"
+#include "support/FakeProcessLauncher.h"
+#include "support/FakeSettingsProfiles.h"
+#include "support/LocalOnlyHttp.h"
 #include "support/FakeClock.h"
 #include "support/HeldQueues.h"
 #include "support/TempDir.h"
 #include "ui/AppStorage.h"
+#include "ui/network/EncryptedDNSCardPresenter.h"
+#include "ui/network/NetworkInspectorWindow.h"
 #include "ui/network/NetworkPanelPresenter.h"
+#include "ui/network/RulesWindow.h"
 #include "ui/network/NetworkTabControlsPresenter.h"
 
 #include <QImage>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -179,6 +189,37 @@ TEST_F(TabControls, WindowButtons) {
     EXPECT_EQ(calls.list, (QStringList{q("inspector <none>"), q("inspector org.mozilla.firefox"), q("rules")}));
 }
 
+// Left to themselves, the buttons open the app's own inspector and rules windows.
+TEST_F(TabControls, WindowButtonsReachTheAppsWindows) {
+    launch();
+    presenter.setActions({});
+    QQmlEngine engine;
+    engine.addImportPath(q("qrc:/"));
+    LinuxCommandTable commands{[] { return std::nullopt; }};
+    test::FakeProcessLauncher launcher;
+    TraceRoute trace{*monitor, commands, launcher, clock};
+    NetworkInspectorWindow inspector({monitor.get(), &trace, &history, &clock, &engine});
+    test::LocalOnlyHttp http;
+    RuleBook book{*defaults, clock, http, dir.file(q("lists"))};
+    RulesWindow rules({&book, monitor.get(), &clock});
+    NetworkInspectorWindow::setShared(&inspector);
+    RulesWindow::setShared(&rules);
+
+    monitor->setApps({app("org.gnome.Geary", "Geary"), app("org.mozilla.firefox", "Firefox")});
+    presenter.openInspector();
+    ASSERT_NE(inspector.window(), nullptr);
+    EXPECT_TRUE(inspector.window()->isVisible());
+    EXPECT_EQ(monitor->inspectedAppID(), q("org.gnome.Geary"));
+    presenter.openRules();
+    ASSERT_NE(rules.window(), nullptr);
+    EXPECT_TRUE(rules.window()->isVisible());
+
+    inspector.window()->close();
+    rules.window()->close();
+    NetworkInspectorWindow::setShared(nullptr);
+    RulesWindow::setShared(nullptr);
+}
+
 namespace {
 
 // The tab with two addresses saved as blocked at the last run, not yet in force.
@@ -254,4 +295,36 @@ TEST(NetworkTabControlsView, ClicksAndWhatFollowsTheMonitor) {
     EXPECT_EQ(h.findText(q("Blocked servers")), nullptr);
     EXPECT_DOUBLE_EQ(h.findObject(q("blockListSlot"))->height(), 0) << "nothing left to list takes no room";
     EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+}
+
+// Where the system takes settings profiles, the encrypted-DNS card closes the list,
+// also with no blocked server above it.
+TEST(NetworkTabControlsView, TheEncryptedDNSCardWhereProfilesAreTaken) {
+    TabScene s;
+    test::FakeSettingsProfiles profiles;
+    EncryptedDNSCardPresenter dns(s.f.defaults, profiles, s.f.dir.path());
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        s.net->setBlocked({q("203.0.113.7")});
+        test::ViewHarness h;
+        s.showTabIn(h, true, dark);
+        ASSERT_NE(h.load(q("MenuPanel.qml")), nullptr) << joined(h.warnings());
+        QQuickItem* card = test::itemNamed(h.root(), q("encryptedDNSCard"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_FALSE(card->isVisible()) << "the card's own presenter: no profiles on this system";
+        card->setProperty("presenter", QVariant::fromValue<QObject*>(&dns));
+        test::settleFrame(h);
+        EXPECT_TRUE(card->isVisible());
+        QQuickItem* address = h.findText(q("203.0.113.7"));
+        ASSERT_NE(address, nullptr);
+        EXPECT_GE(card->mapToScene({0, 0}).y(), address->mapToScene({0, address->height()}).y() + 6);
+        EXPECT_FALSE(QImage(h.screenshot(q("NetworkTab-dns") + (dark ? q("-dark") : q("-light")))).isNull());
+        s.net->setBlocked({});
+        test::settleFrame(h);
+        EXPECT_EQ(h.findText(q("Blocked servers")), nullptr);
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_GT(h.findObject(q("blockListSlot"))->height(), 0);
+        EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+    }
+    test::ViewHarness::setDark(false);
 }
