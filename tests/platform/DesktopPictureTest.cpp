@@ -1,4 +1,17 @@
 #include "platform/DesktopPicture.h"
+#include "platform/CommandRunner.h"
+#include "platform/linux/LinuxDesktopPicture.h"
+#include "support/FakeCommandRunner.h"
+#include "support/PrivateBus.h"
+#include "support/TempDir.h"
+#include "support/WaitUntil.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -40,4 +53,170 @@ TEST(DesktopPicture, ReadsKdeAndXfceConfigs) {
         "<property name=\"last-image\" type=\"string\" value=\"/usr/share/bg/a&amp;b.png\"/>\n");
     EXPECT_EQ(pathFromXfceChannel(xfce), QStringLiteral("/usr/share/bg/a&b.png"));
     EXPECT_FALSE(pathFromXfceChannel(QStringLiteral("<channel/>")));
+}
+
+TEST(GnomeSettingsWatch, TellsWhichDconfChangesTouchTheSchema) {
+    const QString folder = QStringLiteral("/org/gnome/desktop/background/");
+    struct Case {
+        const char* prefix;
+        QStringList changes;
+        bool touches;
+    };
+    const Case cases[] = {
+        {"/org/gnome/desktop/background/picture-uri", {""}, true},
+        {"/org/gnome/desktop/background/", {"picture-uri", "primary-color"}, true},
+        {"/org/gnome/desktop/", {"interface/color-scheme", "background/picture-uri-dark"}, true},
+        {"/org/gnome/", {""}, true},  // a reset of a folder above it
+        {"/org/gnome/desktop/interface/color-scheme", {""}, false},
+        {"/org/gnome/desktop/background-extra/picture-uri", {""}, false},
+        {"/org/gnome/desktop/background/picture-uri", {}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GnomeSettingsWatch::touches(folder, QString::fromUtf8(c.prefix), c.changes), c.touches) << c.prefix;
+}
+
+namespace {
+
+// Runs the settings tool for real and counts the runs.
+class CountingRunner final : public CommandRunner {
+public:
+    int runs = 0;
+    ProcessResult runProcess(const QString& path, const QStringList& arguments) override {
+        ++runs;
+        return CommandRunner::system().runProcess(path, arguments);
+    }
+    AdminOutcome runAdmin(const QStringList&) override { return AdminOutcome::noPrompt(); }
+};
+
+// An environment variable set for the scope of a test, then put back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+int runSettingsTool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("gsettings"), arguments);
+    return tool.waitForFinished(20000) ? tool.exitCode() : -1;
+}
+
+test::FakeCommandRunner& answeringRunner(test::FakeCommandRunner& runner) {
+    runner.handler = [](const QString&, const QStringList& arguments) {
+        if (arguments.value(2) == QLatin1String("picture-uri")) return ProcessResult{0, QStringLiteral("'file:///a.png'\n")};
+        if (arguments.value(2) == QLatin1String("primary-color")) return ProcessResult{0, QStringLiteral("'#000000'\n")};
+        return ProcessResult{1, {}};
+    };
+    return runner;
+}
+
+} // namespace
+
+// The real settings store: dconf's service started on a bus of the test's own, with a
+// settings folder of its own, written by the real settings tool.
+TEST(LinuxDesktopPicture, KeepsTheSettingsAnswersUntilTheBackgroundSettingsChange) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() ||
+        !QFile::exists(QStringLiteral("/usr/share/dbus-1/services/ca.desrt.dconf.service")))
+        GTEST_SKIP() << "no GSettings with dconf here";
+    test::TempDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.remove(QStringLiteral("GSETTINGS_BACKEND"));
+    test::PrivateBus bus(true, environment);
+    if (!bus.up()) GTEST_SKIP() << "no dbus-daemon here";
+    const ScopedVariable config("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral("config"))));
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    const ScopedVariable backend("GSETTINGS_BACKEND", "dconf");
+    if (runSettingsTool({QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                         QStringLiteral("picture-uri")}) != 0)
+        GTEST_SKIP() << "no desktop background settings here";
+
+    CountingRunner runner;
+    LinuxDesktopPicture picture(runner, bus.connect(QStringLiteral("picture")));
+    ASSERT_TRUE(picture.listening());
+    bus.roundTrip(QStringLiteral("picture"));
+    const std::optional<DesktopPicture::Picture> before = picture.current(false);
+    const int asked = runner.runs;
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(picture.current(false).has_value(), before.has_value());
+    EXPECT_EQ(runner.runs, asked) << "nothing changed: the kept answers serve";
+
+    ASSERT_EQ(runSettingsTool({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
+                               QStringLiteral("picture-uri"), QStringLiteral("file:///srv/pictures/new%20one.png")}), 0);
+    const QString expected = QStringLiteral("/srv/pictures/new one.png");
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto now = picture.current(false);
+        return now && now->path == expected;
+    }, 10000));
+    EXPECT_EQ(runner.runs, 2 * asked) << "asked again once, after the change";
+}
+
+TEST(LinuxDesktopPicture, AsksEveryTimeWhenNoSettingsServiceAnswers) {
+    test::TempDir dir;
+    test::FakeCommandRunner runner;
+    {
+        LinuxDesktopPicture picture(answeringRunner(runner),
+                                    QDBusConnection::connectToBus(QStringLiteral("unix:path=") + dir.file("no-bus"),
+                                                                  QStringLiteral("picture-no-bus")));
+        EXPECT_FALSE(picture.listening());
+        ASSERT_TRUE(picture.current(false));
+        ASSERT_TRUE(picture.current(false));
+        EXPECT_EQ(runner.calls.size(), 4u);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("picture-no-bus"));
+
+    // A bus where neither dconf nor the desktop portal answers.
+    test::PrivateBus bus;
+    if (!bus.up()) GTEST_SKIP() << "no dbus-daemon here";
+    LinuxDesktopPicture picture(runner, bus.connect(QStringLiteral("picture")));
+    EXPECT_FALSE(picture.listening());
+}
+
+TEST(LinuxDesktopPicture, TheDesktopPortalsSignalAlsoTellsOfAChange) {
+    test::PrivateBus bus;
+    if (!bus.up()) GTEST_SKIP() << "no dbus-daemon here";
+    QDBusConnection portal = bus.connect(QStringLiteral("portal"));
+    ASSERT_TRUE(portal.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    test::FakeCommandRunner runner;
+    LinuxDesktopPicture picture(answeringRunner(runner), bus.connect(QStringLiteral("picture")));
+    ASSERT_TRUE(picture.listening());
+    ASSERT_TRUE(picture.current(false));
+    ASSERT_TRUE(picture.current(false));
+    EXPECT_EQ(runner.calls.size(), 2u);
+
+    const auto announce = [&](const QString& nameSpace) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        signal << nameSpace << QStringLiteral("picture-uri") << QVariant::fromValue(QDBusVariant(QStringLiteral("x")));
+        portal.send(signal);
+    };
+    // Another namespace's change, then a marker on the same connection: signals from one
+    // sender are handled in order, so once the marker is in, the first one was handled.
+    bool marked = false;
+    GnomeSettingsWatch marker(bus.connect(QStringLiteral("picture")), QStringLiteral("org.example.marker"),
+                              [&] { marked = true; });
+    bus.roundTrip(QStringLiteral("picture"));
+    announce(QStringLiteral("org.freedesktop.appearance"));
+    announce(QStringLiteral("org.example.marker"));
+    ASSERT_TRUE(test::waitUntil([&] { return marked; }));
+    ASSERT_TRUE(picture.current(false));
+    EXPECT_EQ(runner.calls.size(), 2u) << "another namespace's change keeps the answers";
+
+    announce(QStringLiteral("org.gnome.desktop.background"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        picture.current(false);
+        return runner.calls.size() > 2;
+    }));
+    EXPECT_EQ(runner.calls.size(), 4u);
 }

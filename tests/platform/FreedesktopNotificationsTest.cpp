@@ -1,10 +1,10 @@
 #include "platform/linux/FreedesktopNotifications.h"
+#include "support/PrivateBus.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
 #include <QDBusArgument>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -37,40 +37,6 @@ TEST(FreedesktopNotifications, NotifyCallWithTheUsualSoundAsksForTheThemesMessag
 
 namespace {
 
-// A message bus of the test's own, so no desktop's notification service answers.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString config = dir_.write(QStringLiteral("bus.conf"), QStringLiteral(R"(<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
-</busconfig>)").arg(dir_.path()).toUtf8());
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000)) return;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {}
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    bool up() const { return !address_.isEmpty(); }
-    QDBusConnection connect(const QString& name) {
-        names_ << name;
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    test::TempDir dir_;
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
-};
-
 // The desktop's notification service: keeps each Notify call and answers with a fresh id.
 class FakeNotifyService final : public QDBusVirtualObject {
 public:
@@ -95,7 +61,7 @@ struct Shown {
 } // namespace
 
 TEST(FreedesktopNotifications, ANoticeTheServiceDoesNotTakeGoesToTheFallback) {
-    PrivateBus bus;
+    test::PrivateBus bus;
     if (!bus.up()) GTEST_SKIP() << "dbus-daemon could not be started";
     QDBusConnection serviceSide = bus.connect(QStringLiteral("notify-service"));
     ASSERT_TRUE(serviceSide.isConnected());

@@ -1,4 +1,5 @@
 #include "platform/linux/UDisks2UnmountWatch.h"
+#include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
 
 #include <QDBusConnection>
@@ -7,8 +8,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -36,23 +35,6 @@ public:
     }
 };
 
-// A private message bus of its own, so the test needs no system bus.
-struct PrivateBus {
-    QProcess daemon;
-    QString address;
-    PrivateBus() {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty()) return;
-        daemon.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!daemon.waitForReadyRead(5000)) return;
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        daemon.terminate();
-        daemon.waitForFinished(2000);
-    }
-};
-
 void announceJob(QDBusConnection& bus, const QString& operation, const QList<QDBusObjectPath>& objects) {
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/UDisks2"),
                                                      QStringLiteral("org.freedesktop.DBus.ObjectManager"),
@@ -68,13 +50,13 @@ void announceJob(QDBusConnection& bus, const QString& operation, const QList<QDB
 } // namespace
 
 TEST(UDisks2UnmountWatch, AnnouncesTheMountPointsOfAnUnmountJob) {
-    PrivateBus bus;
-    if (bus.address.isEmpty()) GTEST_SKIP() << "no dbus-daemon here";
+    test::PrivateBus bus;
+    if (!bus.up()) GTEST_SKIP() << "no dbus-daemon here";
     qDBusRegisterMetaType<QList<QByteArray>>();
     qDBusRegisterMetaType<QList<QDBusObjectPath>>();
     qDBusRegisterMetaType<Interfaces>();
 
-    QDBusConnection service = QDBusConnection::connectToBus(bus.address, QStringLiteral("udisks"));
+    QDBusConnection service = bus.connect(QStringLiteral("udisks"));
     ASSERT_TRUE(service.isConnected());
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.UDisks2")));
     FakeBlockDevices devices;
@@ -87,12 +69,10 @@ TEST(UDisks2UnmountWatch, AnnouncesTheMountPointsOfAnUnmountJob) {
 
     QStringList announced;
     {
-        UDisks2UnmountWatch watch(QDBusConnection::connectToBus(bus.address, QStringLiteral("watch")));
+        UDisks2UnmountWatch watch(bus.connect(QStringLiteral("watch")));
         watch.watch([&](const QString& volume) { announced << volume; });
         // The match rule travels to the bus first; a round trip makes sure it is in place.
-        QDBusConnection::connectToBus(bus.address, QStringLiteral("watch")).call(
-            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+        bus.roundTrip(QStringLiteral("watch"));
 
         announceJob(service, QStringLiteral("filesystem-mount"),
                     {QDBusObjectPath(QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdd1"))});
@@ -105,8 +85,6 @@ TEST(UDisks2UnmountWatch, AnnouncesTheMountPointsOfAnUnmountJob) {
         // unmount would have put "/media/al/OTHER" first.
         EXPECT_EQ(announced, QStringList{QStringLiteral("/media/al/BLUE STICK")});
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("watch"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("udisks"));
 }
 
 TEST(UDisks2UnmountWatch, WithoutABusNothingIsAnnounced) {

@@ -1,10 +1,16 @@
-#include "platform/DesktopPicture.h"
+#include "platform/linux/LinuxDesktopPicture.h"
 
 #include "platform/CommandRunner.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 
 namespace tavimo {
@@ -34,42 +40,111 @@ QString readText(const QString& path) {
     return QString::fromUtf8(file.read(1 << 20));
 }
 
-// GNOME first (its settings tool answers on most desktops that carry it), then the
-// config files of KDE Plasma and XFCE; none when no desktop names a picture.
-class LinuxDesktopPicture final : public DesktopPicture {
-public:
-    explicit LinuxDesktopPicture(CommandRunner& runner) : runner_(runner) {}
-
-    std::optional<Picture> current(bool dark) override {
-        if (auto picture = fromGnome(dark)) return picture;
-        const QString config = QDir::homePath() + QStringLiteral("/.config/");
-        if (auto path = pathFromPlasmaConfig(readText(config + QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc"))))
-            return Picture{*path, std::nullopt};
-        if (auto path = pathFromXfceChannel(
-                readText(config + QStringLiteral("xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"))))
-            return Picture{*path, std::nullopt};
-        return std::nullopt;
-    }
-
-private:
-    QString gsetting(const QString& key) {
-        const ProcessResult result = runner_.runProcess(
-            QStringLiteral("/usr/bin/gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
-        return result.status == 0 ? result.output : QString();
-    }
-
-    std::optional<Picture> fromGnome(bool dark) {
-        std::optional<QString> path;
-        if (dark) path = pathFromSettingsUri(gsetting(QStringLiteral("picture-uri-dark")));
-        if (!path) path = pathFromSettingsUri(gsetting(QStringLiteral("picture-uri")));
-        if (!path) return std::nullopt;
-        return Picture{*path, colourFromSettings(gsetting(QStringLiteral("primary-color")))};
-    }
-
-    CommandRunner& runner_;
-};
+const QString dconfService = QStringLiteral("ca.desrt.dconf");
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 
 } // namespace
+
+GnomeSettingsWatch::GnomeSettingsWatch(const QDBusConnection& bus, const QString& schema,
+                                       std::function<void()> changed, QObject* parent)
+    : QObject(parent), schema_(schema),
+      folder_(QLatin1Char('/') + QString(schema).replace(QLatin1Char('.'), QLatin1Char('/')) + QLatin1Char('/')),
+      changed_(std::move(changed)) {
+    // Another backend (a key file, memory) sends no signal when a value changes.
+    const QByteArray backend = qgetenv("GSETTINGS_BACKEND");
+    if (!backend.isEmpty() && backend != "dconf") return;
+    if (!bus.isConnected()) return;
+    QDBusConnectionInterface* names = bus.interface();
+    if (!names) return;
+    const QStringList startable = names->activatableServiceNames().value();
+    const auto answers = [&](const QString& service) {
+        return names->isServiceRegistered(service).value() || startable.contains(service);
+    };
+    if (!answers(dconfService) && !answers(portalService)) return;
+    QDBusConnection connection(bus);
+    // A slot is matched by its parameter types' names: the variant's must be known first.
+    qRegisterMetaType<QDBusVariant>();
+    const bool dconf = connection.connect({}, QStringLiteral("/ca/desrt/dconf/Writer/user"),
+                                          QStringLiteral("ca.desrt.dconf.Writer"), QStringLiteral("Notify"), this,
+                                          SLOT(dconfNotify(QString, QStringList, QString)));
+    const bool portal = connection.connect({}, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                           QStringLiteral("org.freedesktop.portal.Settings"),
+                                           QStringLiteral("SettingChanged"), this,
+                                           SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    listening_ = dconf || portal;
+}
+
+bool GnomeSettingsWatch::touches(const QString& folder, const QString& prefix, const QStringList& changes) {
+    const auto near = [&](const QString& path) { return path.startsWith(folder) || folder.startsWith(path); };
+    if (changes.isEmpty()) return near(prefix);
+    for (const QString& change : changes) {
+        if (near(prefix + change)) return true;
+    }
+    return false;
+}
+
+void GnomeSettingsWatch::dconfNotify(const QString& prefix, const QStringList& changes, const QString&) {
+    if (touches(folder_, prefix, changes) && changed_) changed_();
+}
+
+void GnomeSettingsWatch::portalSettingChanged(const QString& nameSpace, const QString&, const QDBusVariant&) {
+    if (nameSpace == schema_ && changed_) changed_();
+}
+
+LinuxDesktopPicture::LinuxDesktopPicture(CommandRunner& runner, const QDBusConnection& bus) : runner_(runner) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    // Owned by the application, so it goes before the bus connection does at exit.
+    watch_ = new GnomeSettingsWatch(
+        bus, QStringLiteral("org.gnome.desktop.background"), [this] { ++changes_; }, app);
+}
+
+LinuxDesktopPicture::~LinuxDesktopPicture() { delete watch_.data(); }
+
+bool LinuxDesktopPicture::listening() const { return watch_ && watch_->listening(); }
+
+std::optional<DesktopPicture::Picture> LinuxDesktopPicture::current(bool dark) {
+    if (auto picture = fromGnome(dark)) return picture;
+    const QString config = QDir::homePath() + QStringLiteral("/.config/");
+    if (auto path = pathFromPlasmaConfig(readText(config + QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc"))))
+        return Picture{*path, std::nullopt};
+    if (auto path =
+            pathFromXfceChannel(readText(config + QStringLiteral("xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"))))
+        return Picture{*path, std::nullopt};
+    return std::nullopt;
+}
+
+QString LinuxDesktopPicture::gsetting(const QString& key) {
+    const bool keep = listening();
+    // Read before asking: a change that lands while the tool runs makes the next call ask again.
+    const quint64 at = changes_.load();
+    if (keep) {
+        QMutexLocker lock(&mutex_);
+        if (keptAt_ == at) {
+            if (auto it = kept_.constFind(key); it != kept_.constEnd()) return *it;
+        }
+    }
+    const ProcessResult result = runner_.runProcess(
+        QStringLiteral("/usr/bin/gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
+    const QString answer = result.status == 0 ? result.output : QString();
+    if (keep) {
+        QMutexLocker lock(&mutex_);
+        if (keptAt_ != at) {
+            kept_.clear();
+            keptAt_ = at;
+        }
+        kept_.insert(key, answer);
+    }
+    return answer;
+}
+
+std::optional<DesktopPicture::Picture> LinuxDesktopPicture::fromGnome(bool dark) {
+    std::optional<QString> path;
+    if (dark) path = pathFromSettingsUri(gsetting(QStringLiteral("picture-uri-dark")));
+    if (!path) path = pathFromSettingsUri(gsetting(QStringLiteral("picture-uri")));
+    if (!path) return std::nullopt;
+    return Picture{*path, colourFromSettings(gsetting(QStringLiteral("primary-color")))};
+}
 
 std::optional<QString> pathFromSettingsUri(const QString& output) {
     return localPath(unquoted(output));
@@ -116,7 +191,7 @@ std::optional<QString> pathFromXfceChannel(const QString& text) {
 }
 
 DesktopPicture& DesktopPicture::system() {
-    static LinuxDesktopPicture picture(CommandRunner::system());
+    static LinuxDesktopPicture picture(CommandRunner::system(), QDBusConnection::sessionBus());
     return picture;
 }
 

@@ -33,9 +33,14 @@ QByteArray LinuxProcessSource::path(std::int32_t pid, const char* leaf) const {
 
 std::optional<LinuxProcessSource::Stat> LinuxProcessSource::parseStat(std::string_view text) {
     // "pid (comm) state ppid ..." where comm may itself hold spaces and parentheses.
+    // The name ends at the line's last ")": only numbers follow it. The library's
+    // memrchr searches backwards a word at a time; a search character by character
+    // over the ~250 bytes of numbers after the name was a fifth of the parse.
     const std::size_t open = text.find('(');
-    const std::size_t close = text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    const void* last = text.empty() ? nullptr : ::memrchr(text.data(), ')', text.size());
+    if (open == std::string_view::npos || !last) return std::nullopt;
+    const std::size_t close = std::size_t(static_cast<const char*>(last) - text.data());
+    if (close < open) return std::nullopt;
     Stat st;
     st.comm = text.substr(open + 1, close - open - 1);
 
