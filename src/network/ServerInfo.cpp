@@ -17,4 +17,11 @@ std::optional<QString> ServerInfo::locationText(const QLocale& locale) const {
     return parts.join(QStringLiteral(", "));
 }
 
+std::optional<QString> ServerInfo::operatorText() const {
+    if (!org) return std::nullopt;
+    const qsizetype space = org->indexOf(u' ');
+    if (org->startsWith(QLatin1String("AS")) && space >= 0) return org->mid(space + 1);
+    return org;
+}
+
 } // namespace tavimo

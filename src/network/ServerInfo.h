@@ -22,6 +22,9 @@ struct ServerInfo {
     // what is absent or empty; none when nothing is left.
     std::optional<QString> locationText() const;
     std::optional<QString> locationText(const QLocale& locale) const;
+    // Who runs the address: `org` without its leading autonomous-system number ("AS15169
+    // Google LLC" gives "Google LLC"; "AS15169" alone stays whole); none without `org`.
+    std::optional<QString> operatorText() const;
 
     bool operator==(const ServerInfo&) const = default;
 };
