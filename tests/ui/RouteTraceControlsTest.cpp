@@ -338,6 +338,7 @@ TEST(RouteTraceControlsView, ScreensOfBothBoxes) {
             s.inspect("com.example.mail");
             test::settleFrame(h);
             EXPECT_FALSE(control->isVisible()) << "one public server: no control, no room";
+            EXPECT_FALSE(control->property("shown").toBool());
             EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
         }
     }

@@ -9,9 +9,11 @@ import Tavimo
 ColumnLayout {
     id: root
     property QtObject inspector
+    // For a host that hides its slot with the control.
+    readonly property bool shown: presenter.offered
 
     spacing: 8
-    visible: presenter.offered
+    visible: shown
 
     RouteTracePresenter {
         id: presenter
