@@ -1,6 +1,7 @@
 #include "ui/network/ConnectionMapItem.h"
 
 #include "ui/network/ConnectionMapStyle.h"
+#include "ui/network/StrokeLayer.h"
 #include "ui/network/WorldLand.h"
 
 #include <QEasingCurve>
@@ -223,15 +224,15 @@ void ConnectionMapItem::paintLand(QPainter& painter, const MapCamera& camera, bo
     const Palette colors = palette(dark);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(QPointF(0, 0), camera.size), colors.sea);
-    const QPainterPath& land = WorldLand::path();
     QPen coast(colors.coast, 0.8);
     coast.setCosmetic(true);
     painter.setPen(coast);
     painter.setBrush(colors.land);
-    for (int k : copiesOf(camera, land.boundingRect())) {
-        painter.setTransform(atCopy(camera, k));
-        painter.drawPath(land);
-    }
+    for (const WorldLand::Piece& piece : WorldLand::pieces())
+        for (int k : copiesOf(camera, piece.bounds)) {
+            painter.setTransform(atCopy(camera, k));
+            painter.drawPath(piece.path);
+        }
     painter.setBrush(Qt::NoBrush);
     painter.resetTransform();
 }
@@ -244,11 +245,9 @@ void ConnectionMapItem::paintLines(QPainter& painter, const MapCamera& camera, c
     // softens them as a blur would, at a sixteenth of the cost), and the lines over them
     // at full resolution, each drawn over the ones before it. The glows' passes go
     // widest first over all lines, so no line's outer glow covers another's inner one.
-    // Points go through the transform once per copy and are stroked in pixels (a pen
-    // under the map's tiny scale would round its caps into countless segments).
+    // Points go through the transform once per copy and are stroked in pixels.
     struct Placed {
         QPolygonF points;
-        style::LineStyle style;
         std::vector<style::Stroke> passes;
     };
     std::vector<Placed> placed;
@@ -256,10 +255,9 @@ void ConnectionMapItem::paintLines(QPainter& painter, const MapCamera& camera, c
     for (std::size_t i = 0; i < drawing.lines.size() && i < lines.size(); ++i) {
         const std::vector<int> copies = copiesOf(camera, lines[i].boundingRect());
         if (copies.empty()) continue;
-        const style::LineStyle ls = style::lineStyle(drawing.lines[i], dark);
-        const std::vector<style::Stroke> passes = style::strokes(ls);
+        const std::vector<style::Stroke> passes = style::strokes(style::lineStyle(drawing.lines[i], dark));
         for (int k : copies) {
-            Placed p{atCopy(camera, k).map(lines[i]), ls, passes};
+            Placed p{atCopy(camera, k).map(lines[i]), passes};
             const QRectF bounds = p.points.boundingRect();
             const double line = passes.back().width, glow = passes.front().width;
             lineArea |= bounds.adjusted(-line, -line, line, line);
@@ -268,9 +266,9 @@ void ConnectionMapItem::paintLines(QPainter& painter, const MapCamera& camera, c
         }
     }
     const qreal ratio = painter.device()->devicePixelRatioF();
-    // Draws into a layer of `scale` pixels per point within `area` (points) and lays
+    // Strokes into a layer of `scale` pixels per point within `area` (points) and lays
     // that part over the map.
-    auto layer = [&](qreal scale, const QRectF& area, const std::function<void(QPainter&)>& draw) {
+    auto layer = [&](qreal scale, const QRectF& area, const std::function<void(StrokeLayer&, const QTransform&)>& draw) {
         const QRectF view(QPointF(0, 0), camera.size);
         if (!area.intersects(view)) return;
         const QRectF within = area.intersected(view);
@@ -278,35 +276,26 @@ void ConnectionMapItem::paintLines(QPainter& painter, const MapCamera& camera, c
         QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
-            QPainter lp(&image);
-            lp.setCompositionMode(QPainter::CompositionMode_Source);
-            lp.setRenderHint(QPainter::Antialiasing);
-            lp.translate(-QPointF(pixels.topLeft()));
-            lp.scale(scale, scale);
-            draw(lp);
+            StrokeLayer strokes(image);
+            draw(strokes, QTransform::fromScale(scale, scale) * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
         }
         painter.drawImage(QRectF(QPointF(pixels.topLeft()) / scale, QSizeF(pixels.size()) / scale), image);
     };
-    auto pen = [](const style::Stroke& s, const style::LineStyle& ls) {
-        return QPen(qcolor(s.color), s.width, Qt::SolidLine, Qt::RoundCap, ls.roundJoins ? Qt::RoundJoin : Qt::BevelJoin);
-    };
+    auto color = [](const style::Stroke& s) { return qcolor(s.color).rgba64().premultiplied().toArgb32(); };
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    layer(ratio / 4, glowArea, [&](QPainter& lp) {
+    const qreal glowScale = ratio / 4;
+    layer(glowScale, glowArea, [&](StrokeLayer& strokes, const QTransform& toPixels) {
         for (std::size_t pass = 0, more = 1; more; ++pass) {
             more = 0;
             for (const Placed& p : placed)
                 if (pass + 1 < p.passes.size()) {
-                    lp.setPen(pen(p.passes[pass], p.style));
-                    lp.drawPolyline(p.points);
+                    strokes.stroke(toPixels.map(p.points), p.passes[pass].width * glowScale, color(p.passes[pass]));
                     ++more;
                 }
         }
     });
-    layer(ratio, lineArea, [&](QPainter& lp) {
-        for (const Placed& p : placed) {
-            lp.setPen(pen(p.passes.back(), p.style));
-            lp.drawPolyline(p.points);
-        }
+    layer(ratio, lineArea, [&](StrokeLayer& strokes, const QTransform& toPixels) {
+        for (const Placed& p : placed) strokes.stroke(toPixels.map(p.points), p.passes.back().width * ratio, color(p.passes.back()));
     });
     painter.resetTransform();
 }

@@ -44,21 +44,69 @@ std::vector<WorldLand::Ring> WorldLand::parse(const QByteArray& data) {
     return at == size ? rings : std::vector<Ring>{};
 }
 
+namespace {
+
+// The shipped rings in map points; none when the resource is missing or damaged.
+std::vector<QPolygonF> shippedRings() {
+    QFile file(QStringLiteral(":/Tavimo/land-110m.bin"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    std::vector<QPolygonF> out;
+    for (const WorldLand::Ring& ring : WorldLand::parse(file.readAll())) {
+        QPolygonF polygon;
+        polygon.reserve(qsizetype(ring.size()));
+        for (const QPointF& q : ring) polygon << ConnectionMapView::project({q.y(), q.x()});
+        out.push_back(std::move(polygon));
+    }
+    return out;
+}
+
+QPainterPath fillPath(const std::vector<const QPolygonF*>& rings) {
+    QPainterPath p;
+    for (const QPolygonF* ring : rings) {
+        p.addPolygon(*ring);
+        p.closeSubpath();
+    }
+    // Lakes are rings inside a coast.
+    p.setFillRule(Qt::OddEvenFill);
+    return p;
+}
+
+} // namespace
+
 const QPainterPath& WorldLand::path() {
     static const QPainterPath land = [] {
-        QFile file(QStringLiteral(":/Tavimo/land-110m.bin"));
-        QPainterPath p;
-        if (!file.open(QIODevice::ReadOnly)) return p;
-        for (const Ring& ring : parse(file.readAll())) {
-            QPolygonF polygon;
-            polygon.reserve(qsizetype(ring.size()));
-            for (const QPointF& q : ring) polygon << ConnectionMapView::project({q.y(), q.x()});
-            p.addPolygon(polygon);
-            p.closeSubpath();
+        const std::vector<QPolygonF> rings = shippedRings();
+        std::vector<const QPolygonF*> all;
+        for (const QPolygonF& ring : rings) all.push_back(&ring);
+        return fillPath(all);
+    }();
+    return land;
+}
+
+const std::vector<WorldLand::Piece>& WorldLand::pieces() {
+    static const std::vector<Piece> land = [] {
+        // Coasts do not cross, so a ring inside another is a lake (or an island in a
+        // lake) of the outermost ring round it, and each outermost ring with everything
+        // inside it fills alike on its own and within the whole.
+        const std::vector<QPolygonF> rings = shippedRings();
+        std::vector<int> outermost(rings.size());
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            outermost[i] = int(i);
+            for (std::size_t j = 0; j < rings.size(); ++j)
+                if (j != i && !rings[i].isEmpty() && rings[j].boundingRect().contains(rings[i].first()) &&
+                    rings[j].containsPoint(rings[i].first(), Qt::OddEvenFill) &&
+                    rings[j].boundingRect().contains(rings[outermost[i]].boundingRect()))
+                    outermost[i] = int(j);
         }
-        // Lakes are rings inside a coast.
-        p.setFillRule(Qt::OddEvenFill);
-        return p;
+        std::vector<Piece> out;
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            if (outermost[i] != int(i)) continue;
+            std::vector<const QPolygonF*> members;
+            for (std::size_t j = 0; j < rings.size(); ++j)
+                if (outermost[j] == int(i)) members.push_back(&rings[j]);
+            out.push_back({fillPath(members), rings[i].boundingRect()});
+        }
+        return out;
     }();
     return land;
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QPolygonF>
+#include <QRgb>
+#include <vector>
+
+namespace tavimo {
+
+// Strokes polylines with round caps and joins straight into a premultiplied ARGB32
+// picture, as a painter in Source mode would: each line replaces what lies under it in
+// proportion to how much of a pixel it covers, and the segments of one line count once
+// where they overlap. The map's lines are hundreds of short segments; the painter's
+// general stroker and rasterizer cost about a hundred times more per segment.
+class StrokeLayer {
+public:
+    // `image` must stay alive, and keep its size, while the layer is used.
+    explicit StrokeLayer(QImage& image);
+
+    // `points` in pixels of the picture, `width` in pixels, `color` premultiplied.
+    void stroke(const QPolygonF& points, double width, QRgb color);
+
+private:
+    void segment(QPointF a, QPointF b, double radius, QRgb color);
+
+    // Per pixel, the coverage (0–255) the line being stroked has given it so far, so
+    // its overlapping segments take the larger coverage instead of blending twice;
+    // and the pixels it touched, set back to 0 after the line. Kept from layer to
+    // layer: clearing it for every repaint would cost more than the strokes.
+    struct Scratch {
+        std::vector<quint8> coverage;
+        std::vector<quint32> touched;
+    };
+    static Scratch& scratch();
+
+    QImage& image_;
+    Scratch& scratch_;
+};
+
+} // namespace tavimo
