@@ -381,6 +381,17 @@ ColumnLayout {
 
     Divider {}
 
+    // 7. The traffic chart of the inspected app, else of the whole machine.
+    TrafficChart {
+        objectName: "trafficChart"
+        Layout.fillWidth: true
+        Layout.leftMargin: 10
+        Layout.rightMargin: 10
+        Layout.topMargin: 8
+        inspector: column.inspector
+        key: p.chartKey
+    }
+
     // 8. The whole machine's rates and the rules.
     RowLayout {
         objectName: "statusLine"

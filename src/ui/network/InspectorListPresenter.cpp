@@ -35,33 +35,22 @@ KeyedListModel::Row row(QString key, const char* kind, int indent, const QString
 } // namespace
 
 InspectorListPresenter::InspectorListPresenter(QObject* parent)
-    : QObject(parent), rows_(std::make_unique<KeyedListModel>(rowRoles)) {}
+    : InspectorFollower(parent), rows_(std::make_unique<KeyedListModel>(rowRoles)) {}
 
 InspectorListPresenter::~InspectorListPresenter() = default;
 
-QObject* InspectorListPresenter::inspector() const { return inspector_.data(); }
 QObject* InspectorListPresenter::rowsObject() const { return rows_.get(); }
 
-void InspectorListPresenter::setInspector(QObject* inspector) {
-    auto* model = qobject_cast<NetworkInspectorModel*>(inspector);
-    if (model == inspector_) return;
-    disconnect(connection_);
-    inspector_ = model;
-    if (model) connection_ = connect(model, &NetworkInspectorModel::changed, this, &InspectorListPresenter::refresh);
-    refresh();
-    emit inspectorChanged();
-}
-
 QString InspectorListPresenter::upText() const {
-    return NetworkMonitor::rateText(inspector_ ? inspector_->monitor().totalUpPerSec() : 0);
+    return NetworkMonitor::rateText(model() ? model()->monitor().totalUpPerSec() : 0);
 }
 
 QString InspectorListPresenter::downText() const {
-    return NetworkMonitor::rateText(inspector_ ? inspector_->monitor().totalDownPerSec() : 0);
+    return NetworkMonitor::rateText(model() ? model()->monitor().totalDownPerSec() : 0);
 }
 
 QString InspectorListPresenter::chartKey() const {
-    const NetApp* app = inspector_ ? inspector_->inspectedApp() : nullptr;
+    const NetApp* app = model() ? model()->inspectedApp() : nullptr;
     return app ? app->id : QString::fromLatin1(TrafficHistory::wholeMachine);
 }
 
@@ -76,12 +65,12 @@ QString InspectorListPresenter::iconSource(const NetApp& app) {
 void InspectorListPresenter::refresh() {
     if (holding_) return;
     std::vector<KeyedListModel::Row> out;
-    if (!inspector_) {
+    if (!model()) {
         rows_->update({});
         emit changed();
         return;
     }
-    const NetworkInspectorModel& m = *inspector_;
+    const NetworkInspectorModel& m = *model();
     const NetworkMonitor& net = m.monitor();
     const InspectorSources s = m.sources();
     const std::vector<const NetApp*> visible = m.visibleApps();
@@ -150,8 +139,8 @@ void InspectorListPresenter::refresh() {
 }
 
 void InspectorListPresenter::clickApp(const QString& appID) {
-    if (!inspector_) return;
-    NetworkInspectorModel& m = *inspector_;
+    if (!model()) return;
+    NetworkInspectorModel& m = *model();
     {
         const Hold hold(*this);
         m.setInspectedAppIDText(appID);
@@ -163,8 +152,8 @@ void InspectorListPresenter::clickApp(const QString& appID) {
 }
 
 void InspectorListPresenter::clickDomain(const QString& name) {
-    if (!inspector_) return;
-    NetworkInspectorModel& m = *inspector_;
+    if (!model()) return;
+    NetworkInspectorModel& m = *model();
     {
         const Hold hold(*this);
         m.setDomainExpanded(name, !m.isDomainExpanded(name));
@@ -175,11 +164,11 @@ void InspectorListPresenter::clickDomain(const QString& name) {
 }
 
 void InspectorListPresenter::clickServer(const QString& address) {
-    if (inspector_) inspector_->setSelectedServer(address);
+    if (model()) model()->setSelectedServer(address);
 }
 
 void InspectorListPresenter::clickGroup(const QString& name) {
-    if (inspector_) inspector_->setTopExpanded(name, !inspector_->isTopExpanded(name));
+    if (model()) model()->setTopExpanded(name, !model()->isTopExpanded(name));
 }
 
 QStringList InspectorListPresenter::domainMenu(const QString& name) const { return inspector_list::domainMenu(name); }

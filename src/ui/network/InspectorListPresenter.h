@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+#include "ui/network/InspectorFollower.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -20,11 +20,9 @@ struct NetApp;
 // and servers, or domain and country groups with their apps), each with its kind and
 // indent and a key that stays while the row does, so a sample updates rows in place;
 // the clicks that choose what the other panes show; the status line's rates.
-class InspectorListPresenter : public QObject {
+class InspectorListPresenter : public InspectorFollower {
     Q_OBJECT
     QML_ELEMENT
-    // A NetworkInspectorModel.
-    Q_PROPERTY(QObject* inspector READ inspector WRITE setInspector NOTIFY inspectorChanged)
     Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
     Q_PROPERTY(QString upText READ upText NOTIFY changed)
     Q_PROPERTY(QString downText READ downText NOTIFY changed)
@@ -40,8 +38,6 @@ public:
     explicit InspectorListPresenter(QObject* parent = nullptr);
     ~InspectorListPresenter() override;
 
-    QObject* inspector() const;
-    void setInspector(QObject* inspector);
     void setActions(Actions actions) { actions_ = std::move(actions); }
 
     KeyedListModel& rows() const { return *rows_; }
@@ -64,7 +60,6 @@ public:
     Q_INVOKABLE void showRules();
 
 signals:
-    void inspectorChanged();
     void changed();
 
 private:
@@ -74,11 +69,9 @@ private:
         ~Hold() { p.holding_ = false; }
         InspectorListPresenter& p;
     };
-    void refresh();
+    void refresh() override;
     QString iconSource(const NetApp& app);
 
-    QPointer<NetworkInspectorModel> inspector_;
-    QMetaObject::Connection connection_;
     std::unique_ptr<KeyedListModel> rows_;
     Actions actions_;
     // Icons by app id and process id, looked up once.

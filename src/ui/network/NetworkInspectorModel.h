@@ -59,6 +59,7 @@ public:
     NetworkMonitor& monitor() const { return monitor_; }
     TraceRoute& traceRoute() const { return trace_; }
     TrafficHistory& trafficHistory() const { return history_; }
+    const Clock& clock() const { return clock_; }
 
     // --- view state ---
     const QString& search() const { return search_; }
