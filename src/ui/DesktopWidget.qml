@@ -106,7 +106,7 @@ Window {
                 // The gauges stay while their readings change, so each arc runs from its
                 // old reading to the new one instead of a new gauge every second.
                 Repeater {
-                    model: widget.readings.length
+                    model: widget.gaugeCount
                     RingGauge {
                         required property int index
                         readonly property var reading: widget.readings[index] || ({})
@@ -127,6 +127,9 @@ Window {
     }
 
     property var readings: p.gauges
+    // A count that notifies only when it changes: the Repeater rebuilds its gauges
+    // whenever its model is set, and the readings are set again every second.
+    readonly property int gaugeCount: readings.length
 
     // Redraws once a second while shown, as well as on every change of the hub.
     Timer {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
 #include <vector>
@@ -22,7 +23,8 @@ std::vector<HubPresenter*>& presenters() {
 class ShowWatch final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && qobject_cast<QQuickWindow*>(watched)) HubPresenter::catchUpAll();
+        if (event->type() != QEvent::Show) return false;
+        if (auto* window = qobject_cast<QQuickWindow*>(watched)) HubPresenter::catchUpAll(window);
         return false;
     }
 };
@@ -58,8 +60,22 @@ void HubPresenter::setModel(QObject* model) {
     hubChanged();
 }
 
+const QWindow* HubPresenter::ownWindow() const {
+    // A presenter declared in a view has that view's item or window above it.
+    for (const QObject* o = parent(); o; o = o->parent()) {
+        if (auto* window = qobject_cast<const QQuickWindow*>(o)) return window;
+        if (auto* item = qobject_cast<const QQuickItem*>(o); item && item->window()) return item->window();
+    }
+    return nullptr;
+}
+
+bool HubPresenter::viewShown() const {
+    if (const QWindow* window = ownWindow()) return window->isVisible();
+    return anyViewShown();
+}
+
 void HubPresenter::follow() {
-    if (!anyViewShown()) {
+    if (!viewShown()) {
         behind_ = true;
         return;
     }
@@ -80,18 +96,20 @@ bool HubPresenter::anyViewShown() {
 }
 
 void HubPresenter::changedElsewhere() {
-    if (!anyViewShown()) {
+    if (!viewShown()) {
         behind_ = true;
         return;
     }
     emit changed();
 }
 
-void HubPresenter::catchUpAll() {
+void HubPresenter::catchUpAll(const QWindow* shown) {
     // A copy: a presenter's catch-up may create or end others.
     const std::vector<HubPresenter*> all = presenters();
     for (HubPresenter* p : all) {
         if (!p->behind_ || std::find(presenters().begin(), presenters().end(), p) == presenters().end()) continue;
+        // Another window's view stays as it is until its own window shows.
+        if (const QWindow* own = p->ownWindow(); own && own != shown) continue;
         p->behind_ = false;
         p->hubChanged();
     }

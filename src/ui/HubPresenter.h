@@ -3,14 +3,18 @@
 #include <QObject>
 #include <QPointer>
 
+class QWindow;
+
 namespace tavimo {
 
 class AppModel;
 
 // A view's presenter over the hub: follows every change of the model it is given.
-// While the app has windows and none of them is on screen, nothing it presents can
-// be seen: the changes are then held back, and the presenter catches up in one step
-// when a window is shown, so a closed panel costs no view work at each tick.
+// While the window of its view is not on screen (for a presenter outside any view:
+// while the app has windows and none of them is), nothing it presents can be seen:
+// the changes are then held back, and the presenter catches up in one step when its
+// window is shown, so a closed panel costs no view work at each tick, also while
+// another window (the desktop widget) is on screen.
 class HubPresenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY changed)
@@ -23,8 +27,9 @@ public:
 
     // Some view window of the app is on screen, or the app has none (no view to spare).
     static bool anyViewShown();
-    // A window came on screen: every presenter that held back a change catches up.
-    static void catchUpAll();
+    // SHOWN came on screen: every presenter in it, or in no view, that held back a
+    // change catches up.
+    static void catchUpAll(const QWindow* shown);
 
 signals:
     void changed();
@@ -40,6 +45,9 @@ protected:
 
 private:
     void follow();
+    // The window of the view this presenter was declared in; none outside a view.
+    const QWindow* ownWindow() const;
+    bool viewShown() const;
 
     QPointer<QObject> hub_;
     QMetaObject::Connection connection_;

@@ -21,6 +21,11 @@ ColumnLayout {
     readonly property string artSource: art ? PanelKit.bundleImage(art) : ""
     property real shownTrim: Math.max(arcTrim, 0)
     Behavior on shownTrim { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
+    // The arc drawn, in whole pixels of its length (a turn of the 23-point ring is about
+    // 145): while it moves, frames that would shift it by less than a pixel leave the
+    // path as it is, so nothing is painted again for them.
+    readonly property real drawnTrim: Math.round(shownTrim * ringPixels) / ringPixels
+    readonly property real ringPixels: 2 * Math.PI * 23
 
     spacing: 5
     Layout.fillWidth: true
@@ -68,7 +73,7 @@ ColumnLayout {
             color: gauge.warn ? Theme.panelRed : Theme.accentOrange
             cap: ShapePath.RoundCap
             startAngle: -90
-            sweep: 360 * gauge.shownTrim
+            sweep: 360 * gauge.drawnTrim
         }
         Text {
             anchors.centerIn: parent
