@@ -174,3 +174,35 @@ TEST(InspectorMapPaneView, ScreensOfEveryCase) {
         }
     }
 }
+
+// The whole inspector with the map between the list column and the detail pane: home,
+// the app's places with one selected and the route traced to it. Light and dark.
+TEST(InspectorMapPaneView, InTheInspectorsMiddle) {
+    for (bool dark : {false, true}) {
+        test::ViewHarness::setDark(dark);
+        MapPaneScene s;
+        s.inspect();
+        s.model.setSelectedServer(q("151.101.1.2"));
+        s.traceTo("151.101.1.2");
+        test::ViewHarness h;
+        QQuickItem* view = h.load(q("network/NetworkInspectorView.qml"),
+                                  {{q("inspector"), QVariant::fromValue<QObject*>(&s.model)}}, QSize(1120, 660));
+        ASSERT_NE(view, nullptr) << h.warnings().join('\n').toStdString();
+        test::settleFrame(h);
+        auto* map = qobject_cast<ConnectionMapItem*>(h.findObject(q("connectionMap")));
+        QQuickItem* detail = h.findObject(q("detailScroll"));
+        ASSERT_NE(map, nullptr);
+        ASSERT_NE(detail, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return map->camera() == map->target(); }));
+        test::settleFrame(h);
+        const QRectF area = map->mapRectToScene(QRectF(0, 0, map->width(), map->height()));
+        EXPECT_GE(area.left(), 310) << "right of the list column";
+        EXPECT_LE(area.right(), detail->mapToScene(QPointF(0, 0)).x()) << "left of the detail pane";
+        EXPECT_EQ(area.height(), 660);
+        EXPECT_TRUE(h.findText(q("London")));
+        EXPECT_TRUE(h.findText(q("Server locations come from ipinfo.io and are approximate.")));
+        h.screenshot(q("InspectorWindow-map") + (dark ? q("-dark") : q("-light")));
+        EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+    }
+    test::ViewHarness::setDark(false);
+}

@@ -150,9 +150,11 @@ void ConnectionMapItem::geometryChange(const QRectF& newGeometry, const QRectF& 
         moveTo(MapCamera::startRegion(newGeometry.size()), false);
         placed_ = true;
     } else {
+        // Where the map was headed, at the new size: a fit under way when the layout
+        // settles ends there at once instead of stopping halfway.
         animation_->stop();
         target_ = target_.resized(newGeometry.size());
-        setCamera(camera_.resized(newGeometry.size()));
+        setCamera(target_);
     }
 }
 
