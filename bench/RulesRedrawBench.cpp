@@ -1,5 +1,5 @@
 // One redraw of the rules window as after every network sample: the nine filter
-// counts, the group counts, the visible rules with their rows, the apply bar and the
+// counts, the group counts, the visible rules with the rows on screen, the apply bar and the
 // detail pane of a shown rule with the apps that connected to it, over a real rule book
 // of 5000 rules and a real monitor whose 300 apps each met 200 servers with cached names.
 #include "network/NetworkMonitor.h"
@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 using namespace tavimo;
@@ -20,6 +21,8 @@ constexpr int kRules = 5000;
 constexpr int kApps = 300;
 constexpr int kServersPerApp = 200;
 constexpr int kAddresses = 20000;
+// Rows of the list on screen in a window taller than the default 600 points.
+constexpr int kShownRows = 25;
 
 QString address(int i) { return QStringLiteral("198.%1.%2.%3").arg(i / 62500).arg(i / 250 % 250).arg(i % 250 + 1); }
 
@@ -110,7 +113,15 @@ void BM_RulesRedraw(benchmark::State& state) {
         return;
     }
     if (state.range(0)) load.presenter.setSearch(QStringLiteral("tracker1"));
-    for (auto _ : state) load.presenter.refresh();
+    // The model makes a row's texts when the list asks for them: each pass also reads
+    // every role of as many rows as a tall window shows, as after a reset.
+    RuleListModel& list = load.presenter.ruleList();
+    const QList<int> roles = list.roleNames().keys();
+    for (auto _ : state) {
+        load.presenter.refresh();
+        for (int row = 0; row < std::min(kShownRows, list.rowCount()); ++row)
+            for (const int role : roles) benchmark::DoNotOptimize(list.data(list.index(row), role));
+    }
     state.counters["rows"] = double(load.presenter.ruleList().rowCount());
 }
 BENCHMARK(BM_RulesRedraw)->Arg(0)->Arg(1)->ArgName("search")->Unit(benchmark::kMillisecond);

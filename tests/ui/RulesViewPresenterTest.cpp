@@ -6,7 +6,9 @@
 #include "ui/network/RulesViewPresenter.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimeZone>
 
 using namespace tavimo;
 
@@ -304,4 +306,51 @@ TEST_F(RulesPresenterTest, AddListsSheet) {
     EXPECT_FALSE(p.selectedList().has_value());
     p.doneAddingLists();
     EXPECT_FALSE(p.addingLists());
+}
+
+TEST(RuleListModel, RowsAreMadeOnDemandAndSignalledOnlyWhereTheyChange) {
+    const QDateTime now(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
+    const auto entry = [&](const char* target, std::int64_t seen) {
+        RuleListModel::Entry e;
+        e.rule.id = QUuid::createUuid();
+        e.rule.target = QString::fromUtf8(target);
+        e.seenCount = seen;
+        if (seen) e.lastSeen = now.addSecs(-300);
+        return e;
+    };
+    const std::vector<RuleListModel::Entry> first{entry("203.0.113.1", 0), entry("203.0.113.2", 3),
+                                                  entry("203.0.113.3", 0)};
+    RuleListModel model;
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setEntries(first, now);
+    EXPECT_EQ(reset.size(), 1);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.data(model.index(1), RuleListModel::LineRole), "deny address 203.0.113.2");
+    EXPECT_EQ(model.data(model.index(1), RuleListModel::UsageRole), "seen 3× · 5 minutes ago");
+    EXPECT_EQ(model.data(model.index(1), RuleListModel::IdRole), first[1].rule.id.toString(QUuid::WithoutBraces));
+
+    // The same rules, one switched off, at the same moment: that row alone.
+    std::vector<RuleListModel::Entry> next = first;
+    next[2].rule.enabled = false;
+    model.setEntries(next, now);
+    EXPECT_EQ(reset.size(), 1);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 2);
+    EXPECT_EQ(model.data(model.index(2), RuleListModel::ActionColourRole), "secondary");
+
+    // A later moment: the seen texts of the rows with hits, in one signal for that role.
+    changed.clear();
+    model.setEntries(next, now.addSecs(3600));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{RuleListModel::UsageRole});
+    EXPECT_EQ(model.data(model.index(1), RuleListModel::UsageRole), "seen 3× · 1 hour ago");
+
+    // Other rules: the list is made again.
+    next.pop_back();
+    model.setEntries(next, now.addSecs(3600));
+    EXPECT_EQ(reset.size(), 2);
+    EXPECT_EQ(model.rowCount(), 2);
 }

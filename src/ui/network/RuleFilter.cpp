@@ -36,7 +36,12 @@ QString ruleFilterSymbol(RuleFilter filter) { return QString::fromLatin1(look(fi
 QString ruleFilterColour(RuleFilter filter) { return QString::fromLatin1(look(filter).colour); }
 
 RuleFilterContext::RuleFilterContext(const RuleBook::Usage& usage, const QDateTime& now)
-    : usage(usage), recentSince(now.addSecs(-kRecentSeconds).toLocalTime()) {}
+    : usage(usage), recentSince(now.addSecs(-kRecentSeconds).toLocalTime()) {
+    uses_.reserve(qsizetype(usage.size()));
+    for (const auto& [id, use] : usage) uses_.insert(id, &use);
+}
+
+const RuleBook::RuleUse* RuleFilterContext::use(const QUuid& rule) const { return uses_.value(rule, nullptr); }
 
 bool ruleFilterMatches(RuleFilter filter, const NetRule& rule, const RuleBook::Usage& usage, const QDateTime& now) {
     return ruleFilterMatches(filter, rule, RuleFilterContext(usage, now));
@@ -53,8 +58,8 @@ bool ruleFilterMatches(RuleFilter filter, const NetRule& rule, const RuleFilterC
     case RuleFilter::addresses: return rule.kind == NetRule::Kind::address;
     case RuleFilter::recent: return rule.created > context.recentSince;
     case RuleFilter::unused: {
-        const auto use = context.usage.find(rule.id);
-        return use == context.usage.end() || use->second.count == 0;
+        const RuleBook::RuleUse* use = context.use(rule.id);
+        return !use || use->count == 0;
     }
     }
     return false;

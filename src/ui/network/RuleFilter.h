@@ -3,6 +3,7 @@
 #include "network/RuleBook.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <vector>
@@ -28,10 +29,17 @@ QString ruleFilterColour(RuleFilter filter);
 // What the filters read besides the rule, worked out once for a pass over many rules.
 struct RuleFilterContext {
     RuleFilterContext(const RuleBook::Usage& usage, const QDateTime& now);
+    // The rule's counted hits, none when it has no entry.
+    const RuleBook::RuleUse* use(const QUuid& rule) const;
     const RuleBook::Usage& usage;
     // Seven days before now, in local time like the stored creation dates, so most
     // comparisons need no time-zone conversion.
     QDateTime recentSince;
+
+private:
+    // The entries of `usage` by rule id: a pass looks up thousands of rules, and a
+    // hash look-up costs less than the map's chain of id comparisons.
+    QHash<QUuid, const RuleBook::RuleUse*> uses_;
 };
 
 // Whether the rule passes the filter. "Recently Added" takes rules created less than

@@ -259,16 +259,16 @@ void RulesViewPresenter::refresh() {
     headerCount_ = rules_view::ruleCountText(qsizetype(shown.size()));
     emptyText_ = shown.empty() ? rules_view::emptyListText(rules.empty()) : QString();
     const rules_view::AppliedStates inForce = rules_view::appliedStates(b.applied());
-    std::vector<RuleListModel::Row> rows;
-    rows.reserve(shown.size());
+    // The rows' texts are made by the model for the rows the list shows.
+    std::vector<RuleListModel::Entry> entries;
+    entries.reserve(shown.size());
+    const RuleFilterContext hits(usage, now);
     for (const NetRule* r : shown) {
-        rows.push_back({r->id.toString(QUuid::WithoutBraces), rules_view::ruleLine(*r), r->note, r->enabled,
-                        rules_view::actionSymbol(*r),
-                        r->enabled ? (r->allow ? QStringLiteral("green") : QStringLiteral("red")) : QStringLiteral("secondary"),
-                        rules_view::kindSymbol(*r), r->group, rules_view::usageText(*r, usage, now),
-                        rules_view::isPending(*r, inForce), selected_ == r->id});
+        const RuleBook::RuleUse* use = hits.use(r->id);
+        entries.push_back({*r, use ? use->count : 0, use ? use->last : std::nullopt,
+                           rules_view::isPending(*r, inForce), selected_ == r->id});
     }
-    rules_->setRows(std::move(rows));
+    rules_->setEntries(std::move(entries), now);
 
     const bool reapply = rules_view::needsReapply(n.blocksLoaded(), b.applied());
     switch (rules_view::applyBarCase(b.applying(), b.hasPendingChanges(), reapply, b.message().has_value())) {

@@ -108,10 +108,15 @@ bool needsReapply(bool blocksLoaded, const std::vector<NetRule>& applied) {
 
 QString usageText(const NetRule& rule, const RuleBook::Usage& usage, const QDateTime& now) {
     const auto use = usage.find(rule.id);
-    if (use == usage.end() || use->second.count <= 0) return QStringLiteral("never seen");
-    QString text = QStringLiteral("seen ") + QString::number(use->second.count) + u'×';
-    if (use->second.last) {
-        const QString when = relativeDateText(*use->second.last, now);
+    if (use == usage.end()) return usageText(0, std::nullopt, now);
+    return usageText(use->second.count, use->second.last, now);
+}
+
+QString usageText(std::int64_t count, const std::optional<QDateTime>& last, const QDateTime& now) {
+    if (count <= 0) return QStringLiteral("never seen");
+    QString text = QStringLiteral("seen ") + QString::number(count) + u'×';
+    if (last) {
+        const QString when = relativeDateText(*last, now);
         if (!when.isEmpty()) text += QStringLiteral(" · ") + when;
     }
     return text;

@@ -57,6 +57,8 @@ bool isPending(const NetRule& rule, const AppliedStates& applied);
 bool needsReapply(bool blocksLoaded, const std::vector<NetRule>& applied);
 // "seen 12× · 5 minutes ago", "seen 3×", "never seen".
 QString usageText(const NetRule& rule, const RuleBook::Usage& usage, const QDateTime& now);
+// The same from a rule's count of hits and the last one.
+QString usageText(std::int64_t count, const std::optional<QDateTime>& last, const QDateTime& now);
 // "deny domain example.com".
 QString ruleLine(const NetRule& rule);
 QString kindSymbol(const NetRule& rule);
