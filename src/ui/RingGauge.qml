@@ -19,13 +19,55 @@ ColumnLayout {
 
     readonly property real arcTrim: PanelKit.ringArcTrim(fraction)
     readonly property string artSource: art ? PanelKit.bundleImage(art) : ""
-    property real shownTrim: Math.max(arcTrim, 0)
-    Behavior on shownTrim { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
-    // The arc drawn, in whole pixels of its length (a turn of the 23-point ring is about
-    // 145): while it moves, frames that would shift it by less than a pixel leave the
-    // path as it is, so nothing is painted again for them.
-    readonly property real drawnTrim: Math.round(shownTrim * ringPixels) / ringPixels
+    // The arc runs from its old reading to the new one over half a second, easing out.
+    // It is drawn in whole pixels of its length (a turn of the 23-point ring is about
+    // 145), so it moves in steps of one pixel, each at the moment the easing reaches
+    // it: a small change (most readings) is a few frames, not one at every frame of
+    // the display for half a second.
     readonly property real ringPixels: 2 * Math.PI * 23
+    readonly property real targetTrim: Math.max(arcTrim, 0)
+    // The first reading is drawn at once; later ones move.
+    property real shownTrim: 0
+    property bool placed: false
+    onTargetTrimChanged: if (placed) mover.start(shownTrim, targetTrim)
+    Component.onCompleted: {
+        shownTrim = targetTrim
+        placed = true
+    }
+
+    Timer {
+        id: mover
+        property real from: 0
+        property real to: 0
+        property int steps: 0
+        property int step: 0
+        property double began: 0
+
+        function start(a, b) {
+            from = a
+            to = b
+            steps = Math.min(30, Math.ceil(Math.abs(b - a) * gauge.ringPixels - 1e-9))
+            step = 0
+            began = Date.now()
+            if (steps <= 0) {
+                stop()
+                gauge.shownTrim = b
+                return
+            }
+            next()
+        }
+        // Out-quad easing reaches k of n steps at 1 - sqrt(1 - k/n) of the time.
+        function next() {
+            const due = began + 500 * (1 - Math.sqrt(1 - (step + 1) / steps))
+            interval = Math.max(1, Math.round(due - Date.now()))
+            restart()
+        }
+        onTriggered: {
+            step += 1
+            gauge.shownTrim = step >= steps ? to : from + (to - from) * step / steps
+            if (step < steps) next()
+        }
+    }
 
     spacing: 5
     Layout.fillWidth: true
@@ -73,7 +115,7 @@ ColumnLayout {
             color: gauge.warn ? Theme.panelRed : Theme.accentOrange
             cap: ShapePath.RoundCap
             startAngle: -90
-            sweep: 360 * gauge.drawnTrim
+            sweep: 360 * gauge.shownTrim
         }
         Text {
             anchors.centerIn: parent
