@@ -7,6 +7,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeProcessLauncher.h"
 #include "HeldNetwork.h"
+#include "RecordingBook.h"
 #include "support/LocalOnlyHttp.h"
 #include "support/TempDir.h"
 #include "ui/KeyedListModel.h"
@@ -35,16 +36,7 @@ NetConnection connection(const char* ip, std::optional<const char*> host, const 
     return c;
 }
 
-// The calls a network view makes on the rule book, in order.
-struct RecordingBook {
-    QStringList calls;
-    bool addRule(const QString& text, const QString& note, bool allow) {
-        calls << QStringLiteral("addRule %1 | %2 | %3").arg(text, note, allow ? q("allow") : q("deny"));
-        return true;
-    }
-    void unblock(const QString& address) { calls << QStringLiteral("unblock %1").arg(address); }
-    void apply(const QString& message) { calls << QStringLiteral("apply %1").arg(message); }
-};
+using test::RecordingBook;
 
 } // namespace
 
