@@ -150,6 +150,8 @@ Item {
             }
             Text {
                 Layout.fillWidth: true
+                Layout.fillHeight: true
+                verticalAlignment: Text.AlignVCenter
                 text: p.appName
                 font.pixelSize: Theme.title2Size
                 font.bold: true

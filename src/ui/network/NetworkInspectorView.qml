@@ -49,6 +49,8 @@ RowLayout {
         Layout.minimumWidth: 340
         Layout.fillHeight: true
         contentWidth: availableWidth
+        // It scrolls the details instead of asking the window for their height.
+        implicitHeight: 0
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
         clip: true
         Pane {
