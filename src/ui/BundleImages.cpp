@@ -1,6 +1,7 @@
 #include "ui/BundleImages.h"
 
 #include <QFile>
+#include <QImageReader>
 
 namespace tavimo {
 
@@ -16,6 +17,15 @@ std::optional<QImage> BundleImages::image(const QString& name) {
     std::optional<QImage> picture = loadPNG(name);
     if (picture) cache_.insert(name, *picture);
     return picture;
+}
+
+bool BundleImages::contains(const QString& name) {
+    if (name.isEmpty()) return false;
+    if (present_.contains(name) || cache_.contains(name)) return true;
+    QImageReader reader(folder_ + u'/' + name + QStringLiteral(".png"), "PNG");
+    if (!reader.canRead()) return false;
+    present_.insert(name);
+    return true;
 }
 
 std::optional<QImage> BundleImages::loadPNG(const QString& name) {

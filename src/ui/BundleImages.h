@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -21,13 +22,16 @@ public:
     std::optional<QImage> image(const QString& name);
     // The same read every time, without the cache (for callers that keep what they load).
     std::optional<QImage> loadPNG(const QString& name);
-    bool contains(const QString& name) { return image(name).has_value(); }
+    // Whether "<name>.png" is there and reads as a PNG, from its header alone (the
+    // picture is not decoded for this); a present answer is kept.
+    bool contains(const QString& name);
     // How many times a file was read; the cache keeps this at one per present picture.
     int fileLoads() const { return fileLoads_; }
 
 private:
     QString folder_;
     QHash<QString, QImage> cache_;
+    QSet<QString> present_;
     int fileLoads_ = 0;
 };
 

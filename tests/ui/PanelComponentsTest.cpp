@@ -98,3 +98,22 @@ TEST(BundleImages, LoadsAPresentPictureOnceAndLooksForAMissingOneEveryTime) {
     EXPECT_EQ(images.fileLoads(), 5);
     EXPECT_FALSE(images.loadPNG(QStringLiteral("broken")).has_value());
 }
+
+TEST(BundleImages, TellsAPictureIsThereWithoutDecodingIt) {
+    test::TempDir dir;
+    QImage picture(4, 2, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.file(QStringLiteral("gauge-cpu.png"))));
+    dir.write(QStringLiteral("broken.png"), "not a png");
+    BundleImages images(dir.path());
+    struct Case {
+        const char* name;
+        bool there;
+    };
+    for (const Case c : {Case{"gauge-cpu", true}, Case{"broken", false}, Case{"gauge-gpu", false}, Case{"", false}})
+        EXPECT_EQ(images.contains(QString::fromUtf8(c.name)), c.there) << c.name;
+    EXPECT_EQ(images.fileLoads(), 0) << "nothing decoded";
+    ASSERT_TRUE(images.image(QStringLiteral("gauge-cpu")).has_value());
+    EXPECT_TRUE(images.contains(QStringLiteral("gauge-cpu")));
+    EXPECT_EQ(images.fileLoads(), 1);
+}
