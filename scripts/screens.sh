@@ -23,7 +23,7 @@ fail() {
 # The tray icon's pixels against the tray around them (the commonest colour): at
 # least a third of the pixels that differ from the tray, and no fewer than 12,
 # must reach a contrast of 3:1 to it (relative luminance as WCAG defines it).
-check_contrast() {
+icon_contrast() {
   local shot=$1 what=$2
   convert "$shot" -alpha off -depth 8 txt:- | awk -v what="$what" '
     function lin(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
@@ -47,18 +47,23 @@ check_contrast() {
       printf "screens: tray icon on the %s tray (%d,%d,%d): %d of %d pixels at 3:1 or more\n",
         what, r[tray], g[tray], b[tray], strong, visible
       exit !(strong >= 12 && 3 * strong >= visible)
-    }' || fail "the tray icon does not stand out from the $what tray"
+    }'
+}
+check_contrast() {
+  icon_contrast "$1" "$2" || fail "the tray icon does not stand out from the $2 tray"
 }
 
 capture_tray() {
   local what=$1
   # A new tray host takes the icon in a moment after it starts, and draws it a moment
-  # later: capture until the picture holds more than one colour.
+  # later, and on a busy machine it can be caught half drawn: capture until the
+  # picture holds the whole icon, and judge the last capture.
   sleep 0.5
   geom=$(xs_tray_icon) || { xwininfo -root -tree >&2; fail "the tray icon was not found"; }
   for _ in $(seq 25); do
     import -window root -crop "$geom" +repage "$out/tray-$what.png"
-    [ "$(convert "$out/tray-$what.png" -format '%k' info:)" -gt 1 ] && break
+    [ "$(convert "$out/tray-$what.png" -format '%k' info:)" -gt 1 ] &&
+      icon_contrast "$out/tray-$what.png" "$what" >/dev/null && break
     sleep 0.2
   done
   check_contrast "$out/tray-$what.png" "$what"
