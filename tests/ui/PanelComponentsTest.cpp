@@ -73,12 +73,21 @@ TEST(AboutView, VersionLine) {
     EXPECT_EQ(versionLine(std::nullopt, std::nullopt), QStringLiteral("Development build"));
 }
 
-TEST(BundleImages, LoadsAPresentPictureOnceAndLooksForAMissingOneEveryTime) {
-    test::TempDir dir;
+namespace {
+
+// A bundle folder with a 4 x 2 picture "gauge-cpu" and a file "broken" that is no PNG.
+bool writeBundle(const test::TempDir& dir) {
     QImage picture(4, 2, QImage::Format_ARGB32);
     picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(dir.file(QStringLiteral("gauge-cpu.png"))));
     dir.write(QStringLiteral("broken.png"), "not a png");
+    return picture.save(dir.file(QStringLiteral("gauge-cpu.png")));
+}
+
+} // namespace
+
+TEST(BundleImages, LoadsAPresentPictureOnceAndLooksForAMissingOneEveryTime) {
+    test::TempDir dir;
+    ASSERT_TRUE(writeBundle(dir));
     BundleImages images(dir.path());
 
     ASSERT_TRUE(images.image(QStringLiteral("gauge-cpu")).has_value());
@@ -101,10 +110,7 @@ TEST(BundleImages, LoadsAPresentPictureOnceAndLooksForAMissingOneEveryTime) {
 
 TEST(BundleImages, TellsAPictureIsThereWithoutDecodingIt) {
     test::TempDir dir;
-    QImage picture(4, 2, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(dir.file(QStringLiteral("gauge-cpu.png"))));
-    dir.write(QStringLiteral("broken.png"), "not a png");
+    ASSERT_TRUE(writeBundle(dir));
     BundleImages images(dir.path());
     struct Case {
         const char* name;
