@@ -10,8 +10,9 @@ namespace tavimo {
 // Strokes polylines with round caps and joins straight into a premultiplied ARGB32
 // picture, as a painter in Source mode would: each line replaces what lies under it in
 // proportion to how much of a pixel it covers, and the segments of one line count once
-// where they overlap. The map's lines are hundreds of short segments; the painter's
-// general stroker and rasterizer cost about a hundred times more per segment.
+// where they overlap. The map's lines are hundreds of short segments; the painter
+// strokes each into an outline and its rasterizer walks every edge of that outline
+// once for every band of a few rows it covers, which cost three times as much here.
 class StrokeLayer {
 public:
     // `image` must stay alive, and keep its size, while the layer is used.
