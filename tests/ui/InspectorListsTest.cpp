@@ -200,3 +200,31 @@ TEST(InspectorLists, TrafficSumsCountedBytesAndAddressesAreSortedOnce) {
     EXPECT_EQ(inspector::traffic(s, q("c"), list), (TrafficBucket{}));
     EXPECT_EQ(inspector::sortedAddresses(list), (QStringList{q("10.0.0.1"), q("203.0.113.1"), q("203.0.113.2")}));
 }
+
+// Names are found whatever order the apps list their addresses in, and names sharing
+// their last two labels share a domain unless those labels are a two-level suffix.
+TEST(InspectorLists, TopGroupsByDomainAcrossAppsAndSuffixes) {
+    World w;
+    w.app("p", "Pages");
+    w.app("r", "Reader");
+    w.server("p", "203.0.113.9");
+    w.server("p", "203.0.113.20");
+    w.server("r", "10.0.0.2");  // below the first app's addresses
+    w.server("r", "203.0.113.9");
+    w.server("r", "203.0.113.30");
+    w.names[q("10.0.0.2")] = q("x.shop.co.uk");
+    w.names[q("203.0.113.9")] = q("y.other.co.uk");
+    w.names[q("203.0.113.20")] = q("EDGE.Example.com");
+    w.place("203.0.113.30", "a.b.example.com", "DE");
+    const InspectorSources s = w.sources();
+    const auto visible = inspector::visibleApps(s, ActivityFilter::all, {});
+    const std::vector<TopGroup> groups = inspector::topGroups(s, visible, ActivityFilter::all, InspectorGrouping::domain);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].name, q("example.com"));
+    EXPECT_EQ(groups[0].serverCount, 2);
+    EXPECT_EQ(groups[0].apps.size(), 2u);
+    EXPECT_EQ(groups[1].name, q("other.co.uk"));
+    EXPECT_EQ(groups[1].apps.size(), 2u);
+    EXPECT_EQ(groups[2].name, q("shop.co.uk"));
+    EXPECT_EQ(groups[2].apps.size(), 1u);
+}

@@ -90,6 +90,111 @@ bool matchesQuery(const InspectorSources& s, const NetApp& app, const ActivityWi
     return false;
 }
 
+// Finds keys of an address-ordered map that are asked for in ascending order, as an
+// app's servers are walked: the search carries on a few steps from the last answer
+// before it starts again from the root.
+template <typename Map>
+class Cursor {
+public:
+    explicit Cursor(const Map& map) : map_(map), at_(map.end()) {}
+    const typename Map::mapped_type* find(const QString& key) {
+        int order = at_ == map_.end() ? 1 : at_->first.compare(key);
+        for (int step = 0; order < 0 && step < 4; ++step)
+            order = ++at_ == map_.end() ? 1 : at_->first.compare(key);
+        if (order < 0 || (order > 0 && !wasBelow(key))) {
+            at_ = map_.lower_bound(key);
+            order = at_ == map_.end() ? 1 : at_->first.compare(key);
+        }
+        return order == 0 ? &at_->second : nullptr;
+    }
+
+private:
+    // Whether the entry before the cursor lies below the key, i.e. the cursor is the
+    // key's lower bound (false when the keys started again lower, with the next app).
+    bool wasBelow(const QString& key) const {
+        return at_ == map_.begin() || std::prev(at_)->first.compare(key) < 0;
+    }
+    const Map& map_;
+    typename Map::const_iterator at_;
+};
+
+// The last two labels of a host name that has a label before them, each dot single
+// and none at the end; else empty. Unless the two labels are a two-level suffix
+// (co.uk), the name's registrable domain is these two labels in lower case.
+QStringView lastTwoLabels(QStringView name) {
+    const qsizetype last = name.lastIndexOf(u'.');
+    if (last <= 0 || last + 1 == name.size()) return {};
+    const qsizetype second = name.lastIndexOf(u'.', last - 1);
+    if (second <= 0 || second + 1 == last || name[second - 1] == u'.') return {};
+    return name.sliced(second + 1);
+}
+
+// Gives the group (domain or country) of each address, numbering the groups as they
+// are first met. The views it keeps point into the sources, which outlive it.
+class AddressGrouper {
+public:
+    AddressGrouper(const InspectorSources& s, InspectorGrouping grouping)
+        : s_(s), grouping_(grouping), names_(s.hostNames), infos_(s.serverInfo) {}
+
+    std::vector<QString> names;
+
+    int groupOf(const QString& ip) {
+        return grouping_ == InspectorGrouping::country ? countryOf(ip) : domainOf(ip);
+    }
+
+private:
+    int indexOf(const QString& name) {
+        auto known = byName_.constFind(name);
+        if (known == byName_.constEnd()) {
+            known = byName_.insert(name, int(names.size()));
+            names.push_back(name);
+        }
+        return *known;
+    }
+    int fixed(int& index, const QString& name) {
+        if (index < 0) index = indexOf(name);
+        return index;
+    }
+    // As NetworkMonitor::displayName, without copying the name.
+    const QString* hostName(const QString& ip) {
+        if (const QString* name = names_.find(ip)) return name->isEmpty() ? nullptr : name;
+        const ServerInfo* info = infos_.find(ip);
+        return info && info->hostname && !info->hostname->isEmpty() ? &*info->hostname : nullptr;
+    }
+    int domainOf(const QString& ip) {
+        const QString* name = hostName(ip);
+        if (!name) return fixed(ipAddresses_, ipAddressesGroup);
+        // Many names share their last two labels: their domain is worked out once.
+        const QStringView lastTwo = lastTwoLabels(*name);
+        if (lastTwo.isEmpty()) return indexOf(NetworkMonitor::registrableDomain(*name));
+        int& slot = byLastTwo_[lastTwo];  // 0: not met yet, -1: a two-level suffix, else index + 1
+        if (slot > 0) return slot - 1;
+        const QString domain = NetworkMonitor::registrableDomain(*name);
+        if (slot == 0) slot = domain.size() == lastTwo.size() ? indexOf(domain) + 1 : -1;
+        return indexOf(domain);
+    }
+    int countryOf(const QString& ip) {
+        if (NetworkMonitor::isPrivateAddress(ip)) return fixed(thisNetwork_, thisNetworkGroup);
+        const ServerInfo* info = infos_.find(ip);
+        if (!info || !info->countryCode || info->countryCode->isEmpty()) return fixed(lookingUp_, lookingUpGroup);
+        // Few countries, many addresses: each code is named once.
+        int& slot = byCode_[QStringView(*info->countryCode)];
+        if (slot == 0) slot = indexOf(regionName(*info->countryCode, s_.locale)) + 1;
+        return slot - 1;
+    }
+
+    const InspectorSources& s_;
+    InspectorGrouping grouping_;
+    Cursor<std::map<QString, QString>> names_;
+    Cursor<std::map<QString, ServerInfo>> infos_;
+    QHash<QString, int> byName_;
+    QHash<QStringView, int> byLastTwo_;
+    QHash<QStringView, int> byCode_;
+    int ipAddresses_ = -1;
+    int thisNetwork_ = -1;
+    int lookingUp_ = -1;
+};
+
 } // namespace
 
 std::vector<const ServerUse*> servers(const InspectorSources& s, const QString& appID, ActivityFilter activity) {
@@ -115,14 +220,17 @@ QString domainKey(const InspectorSources& s, const QString& ip) {
 }
 
 std::vector<DomainGroup> domainGroups(const InspectorSources& s, const QString& appID, ActivityFilter activity) {
-    std::map<QString, std::vector<const ServerUse*>> byKey;
-    for (const ServerUse* server : servers(s, appID, activity)) byKey[domainKey(s, server->ip)].push_back(server);
-    std::vector<DomainGroup> groups;
-    groups.reserve(byKey.size());
-    for (auto& [name, list] : byKey) {
-        std::sort(list.begin(), list.end(), [](const ServerUse* a, const ServerUse* b) { return a->ip < b->ip; });
-        groups.push_back({name, std::move(list)});
+    AddressGrouper grouper(s, InspectorGrouping::domain);
+    std::vector<std::vector<const ServerUse*>> byGroup;
+    // In address order, so each group's servers are too.
+    for (const ServerUse* server : servers(s, appID, activity)) {
+        const auto group = std::size_t(grouper.groupOf(server->ip));
+        if (group >= byGroup.size()) byGroup.resize(group + 1);
+        byGroup[group].push_back(server);
     }
+    std::vector<DomainGroup> groups;
+    groups.reserve(byGroup.size());
+    for (std::size_t i = 0; i < byGroup.size(); ++i) groups.push_back({grouper.names[i], std::move(byGroup[i])});
     std::sort(groups.begin(), groups.end(), [](const DomainGroup& a, const DomainGroup& b) {
         const bool aLast = a.name == ipAddressesGroup;
         const bool bLast = b.name == ipAddressesGroup;
@@ -149,59 +257,43 @@ std::vector<TopGroup> topGroups(const InspectorSources& s, const std::vector<con
         }
     }
     struct Members {
-        QString name;
         int addresses = 0;
         std::vector<int> appIndexes;
     };
     std::vector<Members> members;
-    QHash<QString, int> groupOfKey;
+    AddressGrouper grouper(s, grouping);
     // An address belongs to one group, so counting it when it is first met counts the
-    // group's distinct addresses; it is also named only then.
-    QHash<QString, int> groupOfAddress;
+    // group's distinct addresses; it is also named only then. The keys are the history's
+    // own address texts.
+    QHash<QStringView, int> groupOfAddress;  // index + 1
     {
         std::size_t listed = 0;
         for (const NetApp* app : visible)
             if (const auto entry = s.history.find(app->id); entry != s.history.end()) listed += entry->second.size();
         groupOfAddress.reserve(qsizetype(listed));
     }
-    // Few countries, many addresses: each code is named once.
-    QHash<QString, QString> countryNames;
-    const auto countryOf = [&](const QString& ip) -> QString {
-        if (NetworkMonitor::isPrivateAddress(ip)) return thisNetworkGroup;
-        const auto info = s.serverInfo.find(ip);
-        if (info == s.serverInfo.end() || !info->second.countryCode || info->second.countryCode->isEmpty())
-            return lookingUpGroup;
-        const QString& code = *info->second.countryCode;
-        auto known = countryNames.constFind(code);
-        if (known == countryNames.constEnd()) known = countryNames.insert(code, regionName(code, s.locale));
-        return *known;
-    };
     const ActivityWindow window(s, activity);
     for (std::size_t i = 0; i < visible.size(); ++i) {
         const int appIndex = firstOf[i];
         eachServer(s, visible[i]->id, window, [&](const ServerUse& server) {
-            auto group = groupOfAddress.constFind(server.ip);
-            if (group == groupOfAddress.constEnd()) {
-                const QString key = grouping == InspectorGrouping::domain ? domainKey(s, server.ip) : countryOf(server.ip);
-                auto index = groupOfKey.constFind(key);
-                if (index == groupOfKey.constEnd()) {
-                    index = groupOfKey.insert(key, int(members.size()));
-                    members.push_back({key, 0, {}});
-                }
-                group = groupOfAddress.insert(server.ip, *index);
-                ++members[std::size_t(*group)].addresses;
+            int& slot = groupOfAddress[QStringView(server.ip)];
+            if (slot == 0) {
+                slot = grouper.groupOf(server.ip) + 1;
+                if (std::size_t(slot) > members.size()) members.resize(std::size_t(slot));
+                ++members[std::size_t(slot - 1)].addresses;
             }
-            std::vector<int>& appIndexes = members[std::size_t(*group)].appIndexes;
+            std::vector<int>& appIndexes = members[std::size_t(slot - 1)].appIndexes;
             if (appIndexes.empty() || appIndexes.back() != appIndex) appIndexes.push_back(appIndex);
             return true;
         });
     }
     std::vector<TopGroup> groups;
     groups.reserve(members.size());
-    for (Members& m : members) {
+    for (std::size_t g = 0; g < members.size(); ++g) {
+        Members& m = members[g];
         std::sort(m.appIndexes.begin(), m.appIndexes.end());
         m.appIndexes.erase(std::unique(m.appIndexes.begin(), m.appIndexes.end()), m.appIndexes.end());
-        TopGroup group{std::move(m.name), {}, m.addresses};
+        TopGroup group{std::move(grouper.names[g]), {}, m.addresses};
         group.apps.reserve(m.appIndexes.size());
         for (const int appIndex : m.appIndexes) group.apps.push_back(visible[std::size_t(appIndex)]);
         // Equal names keep a fixed order by id.
