@@ -172,6 +172,11 @@ TEST(InspectorDetail, BlockButtonsAndTheirCommands) {
     dt::blockDomain(book, q("bbc.co.uk"));
     EXPECT_EQ(book.calls, (QStringList{q("addRule bbc.co.uk | Blocked from the Network Inspector | deny"),
                                        q("apply Blocked bbc.co.uk.")}));
+    test::RecordingBook refusing;
+    refusing.takesRules = false;
+    dt::blockDomain(refusing, q("bbc.co.uk"));
+    EXPECT_EQ(refusing.calls, QStringList{q("addRule bbc.co.uk | Blocked from the Network Inspector | deny")})
+        << "no apply, so no \"Blocked …\" for a block never made";
 }
 
 TEST(InspectorDetail, DomainAndConnectionsRows) {

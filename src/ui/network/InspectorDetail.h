@@ -87,8 +87,6 @@ struct DomainBlock {
 };
 std::optional<DomainBlock> domainBlock(const std::optional<QString>& name);
 
-inline const QString blockNote = QStringLiteral("Blocked from the Network Inspector");
-
 // Blocked: its rules go and the rules are applied; else, for an address the packet
 // filter can take (nothing happens for any other text), a deny rule and an apply.
 // `Book` is the rule book (a recording one in tests).
@@ -98,11 +96,11 @@ void toggleServerBlock(Book& book, const QString& ip, bool blocked) {
     else network_blocking::blockAddress(book, ip);
 }
 
-// A deny rule for the domain and its subdomains; the rule book checks the text.
+// A deny rule for the domain and its subdomains; the rule book checks the text, and
+// the apply (with its "Blocked …") runs only when the book took it.
 template <class Book>
 void blockDomain(Book& book, const QString& domain) {
-    book.addRule(domain, blockNote, false);
-    book.apply(QStringLiteral("Blocked ") + domain + QStringLiteral("."));
+    network_blocking::blockDomain(book, domain);
 }
 
 // Servers, Run by (distinct operators, sorted) and Locations (one a line).
