@@ -20,8 +20,12 @@ std::optional<QString> ServerInfo::locationText(const QLocale& locale) const {
 std::optional<QString> ServerInfo::operatorText() const {
     if (!org) return std::nullopt;
     const qsizetype space = org->indexOf(u' ');
-    if (org->startsWith(QLatin1String("AS")) && space >= 0) return org->mid(space + 1);
-    return org;
+    // Only "AS" and digits make a system number: "ASUSTeK Computer Inc." is a name.
+    if (!org->startsWith(QLatin1String("AS")) || space <= 2) return org;
+    for (qsizetype i = 2; i < space; ++i)
+        if (!org->at(i).isDigit()) return org;
+    const QString name = org->mid(space + 1).trimmed();
+    return name.isEmpty() ? org : std::optional<QString>(name);
 }
 
 } // namespace tavimo

@@ -40,6 +40,9 @@ TEST(RouteTracing, OperatorTextDropsOnlyALeadingSystemNumber) {
     EXPECT_EQ(info(nullptr, nullptr, "AS15169 Google LLC").operatorText(), q("Google LLC"));
     EXPECT_EQ(info(nullptr, nullptr, "AS15169").operatorText(), q("AS15169"));
     EXPECT_EQ(info(nullptr, nullptr, "Foo AS1 x").operatorText(), q("Foo AS1 x"));
+    EXPECT_EQ(info(nullptr, nullptr, "ASUSTeK Computer Inc.").operatorText(), q("ASUSTeK Computer Inc."));
+    EXPECT_EQ(info(nullptr, nullptr, "AS Foo").operatorText(), q("AS Foo"));
+    EXPECT_EQ(info(nullptr, nullptr, "AS15169 ").operatorText(), q("AS15169 ")) << "no empty operator";
     EXPECT_EQ(info(nullptr, nullptr, nullptr).operatorText(), std::nullopt);
 }
 
