@@ -9,12 +9,14 @@ namespace tavimo {
 
 QString ringCenterText(std::optional<double> fraction, const std::optional<QString>& center) {
     if (center) return *center;
-    if (!fraction) return QStringLiteral("–");
+    // A reading that is not a number shows as none, not as a rounded garbage integer.
+    if (!fraction || !std::isfinite(*fraction)) return QStringLiteral("–");
     return QString::number(std::llround(*fraction * 100));
 }
 
 std::optional<double> ringArcTrim(std::optional<double> fraction) {
-    if (!fraction) return std::nullopt;
+    // No arc for a reading that is not a number: the gauge's stepping counts on a real length.
+    if (!fraction || !std::isfinite(*fraction)) return std::nullopt;
     return std::clamp(*fraction, 0.005, 1.0);
 }
 

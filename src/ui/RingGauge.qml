@@ -49,7 +49,7 @@ ColumnLayout {
             steps = Math.min(30, Math.ceil(Math.abs(b - a) * gauge.ringPixels - 1e-9))
             step = 0
             began = Date.now()
-            if (steps <= 0) {
+            if (!(steps > 0)) {  // also a length that is not a number
                 stop()
                 gauge.shownTrim = b
                 return

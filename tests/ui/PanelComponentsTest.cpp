@@ -3,6 +3,7 @@
 #include "ui/PanelComponents.h"
 
 #include <QImage>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ TEST(RingGauge, CentreTextAndArc) {
         {std::nullopt, std::nullopt, QStringLiteral("–"), std::nullopt},  // track only
         {std::nullopt, QStringLiteral("62°"), QStringLiteral("62°"), std::nullopt},
         {0.5, QStringLiteral("8 GB"), QStringLiteral("8 GB"), 0.5},
+        {std::nan(""), std::nullopt, QStringLiteral("–"), std::nullopt},  // a reading that is not a number
+        {HUGE_VAL, std::nullopt, QStringLiteral("–"), std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ringCenterText(c.fraction, c.center), c.text) << c.text.toStdString();
