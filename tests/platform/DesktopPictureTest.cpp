@@ -220,3 +220,26 @@ TEST(LinuxDesktopPicture, TheDesktopPortalsSignalAlsoTellsOfAChange) {
     }));
     EXPECT_EQ(runner.calls.size(), 4u);
 }
+
+TEST(LinuxDesktopPicture, AToolThatCouldNotStartIsAskedAgain) {
+    test::PrivateBus bus;
+    if (!bus.up()) GTEST_SKIP() << "no dbus-daemon here";
+    QDBusConnection portal = bus.connect(QStringLiteral("portal"));
+    ASSERT_TRUE(portal.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    test::FakeCommandRunner runner;
+    answeringRunner(runner);
+    const auto answer = runner.handler;
+    bool launches = false;  // the first launch fails, as it does when no process can be made
+    runner.handler = [&](const QString& path, const QStringList& arguments) {
+        return launches ? answer(path, arguments) : ProcessResult{};
+    };
+    LinuxDesktopPicture picture(runner, bus.connect(QStringLiteral("picture")));
+    ASSERT_TRUE(picture.listening());
+    picture.current(false);
+    const std::size_t asked = runner.calls.size();
+    launches = true;
+    const std::optional<DesktopPicture::Picture> now = picture.current(false);
+    ASSERT_TRUE(now) << "the failed launch was not kept as the answer";
+    EXPECT_EQ(now->path, QStringLiteral("/a.png"));
+    EXPECT_EQ(runner.calls.size(), asked + 2);
+}

@@ -127,7 +127,9 @@ QString LinuxDesktopPicture::gsetting(const QString& key) {
     const ProcessResult result = runner_.runProcess(
         QStringLiteral("/usr/bin/gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
     const QString answer = result.status == 0 ? result.output : QString();
-    if (keep) {
+    // Kept only when the tool ran: a launch that failed (a busy machine) is no answer
+    // about the settings, and keeping it would hide the picture until the next change.
+    if (keep && result.status >= 0) {
         QMutexLocker lock(&mutex_);
         if (keptAt_ != at) {
             kept_.clear();
