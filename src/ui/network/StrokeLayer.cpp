@@ -130,8 +130,9 @@ void StrokeLayer::segment(QPointF a, QPointF b, double radius, QRgb color) {
             }
         }
         // Pixel x's centre is x + 0.5; truncation is the floor for what is not negative.
-        const int x0 = from - 0.5 <= 0 ? 0 : int(from + 0.5);
-        const int x1 = to - 0.5 < 0 ? -1 : std::min(w - 1, int(to - 0.5));
+        // Ends beyond the picture (or not numbers) are cut to it before they become ints.
+        const int x0 = !(from - 0.5 > 0) ? 0 : from >= w ? w : int(from + 0.5);
+        const int x1 = !(to - 0.5 >= 0) ? -1 : to - 0.5 >= w - 1 ? w - 1 : int(to - 0.5);
         QRgb* row = bits + qsizetype(y) * stride;
         const std::size_t base = std::size_t(y) * std::size_t(w);
         const float py = float(cy - a.y());
