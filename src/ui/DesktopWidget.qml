@@ -106,10 +106,27 @@ Window {
                 // The gauges stay while their readings change, so each arc runs from its
                 // old reading to the new one instead of a new gauge every second.
                 Repeater {
+                    id: gaugeRow
                     model: widget.gaugeCount
                     RingGauge {
                         required property int index
-                        readonly property var reading: widget.readings[index] || ({})
+                        // The reading drawn, taken again only when something it shows
+                        // changes: the CPU reading moves a little at nearly every sample
+                        // while its rounded percentage and its arc stay on the same pixels,
+                        // and each new reading costs the gauge's texts and arc a redraw.
+                        property var reading: ({})
+                        property string shownKey: ""
+                        function take(r) {
+                            r = r || ({})
+                            const trim = PanelKit.ringArcTrim(r.fraction)
+                            const key = [r.title || "", r.detail || "", !!r.warn, r.art ? String(r.art) : "",
+                                         PanelKit.ringCenterText(r.fraction, r.center),
+                                         trim < 0 ? -1 : Math.round(trim * ringPixels)].join("\n")
+                            if (key === shownKey) return
+                            shownKey = key
+                            reading = r
+                        }
+                        Component.onCompleted: take(widget.readings[index])
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         ink: widget.ink
@@ -126,10 +143,25 @@ Window {
         }
     }
 
-    property var readings: p.gauges
+    property var readings: []
     // A count that notifies only when it changes: the Repeater rebuilds its gauges
     // whenever its model is set, and the readings are set again every second.
     readonly property int gaugeCount: readings.length
+
+    // New gauges take their reading as they are made; those already there are handed
+    // theirs and keep it when what they show stays the same.
+    function refresh() {
+        readings = p.gauges
+        for (let i = 0; i < gaugeRow.count; ++i) {
+            const g = gaugeRow.itemAt(i)
+            if (g) g.take(readings[i])
+        }
+    }
+    Component.onCompleted: refresh()
+    Connections {
+        target: p
+        function onChanged() { widget.refresh() }
+    }
 
     // Redraws once a second while shown, as well as on every change of the hub.
     Timer {
@@ -137,6 +169,6 @@ Window {
         interval: 1000
         repeat: true
         running: widget.visible
-        onTriggered: widget.readings = Qt.binding(() => p.gauges)
+        onTriggered: widget.refresh()
     }
 }

@@ -23,7 +23,8 @@ ColumnLayout {
     // It is drawn in whole pixels of its length (a turn of the 23-point ring is about
     // 145), so it moves in steps of one pixel, each at the moment the easing reaches
     // it: a small change (most readings) is a few frames, not one at every frame of
-    // the display for half a second.
+    // the display for half a second. A move of under three pixels is drawn at once:
+    // its steps would be too small to see as a movement and each costs a frame.
     readonly property real ringPixels: 2 * Math.PI * 23
     readonly property real targetTrim: Math.max(arcTrim, 0)
     // The first reading is drawn at once; later ones move.
@@ -46,10 +47,11 @@ ColumnLayout {
         function start(a, b) {
             from = a
             to = b
-            steps = Math.min(30, Math.ceil(Math.abs(b - a) * gauge.ringPixels - 1e-9))
+            const pixels = Math.abs(b - a) * gauge.ringPixels
+            steps = Math.min(30, Math.ceil(pixels - 1e-9))
             step = 0
             began = Date.now()
-            if (!(steps > 0)) {  // also a length that is not a number
+            if (!(pixels >= 3)) {  // also a length that is not a number
                 stop()
                 gauge.shownTrim = b
                 return
