@@ -114,7 +114,9 @@ Window {
                         // changes: the CPU reading moves a little at nearly every sample
                         // while its rounded percentage and its arc stay on the same pixels,
                         // and each new reading costs the gauge's texts and arc a redraw.
-                        property var reading: ({})
+                        // The first reading is there as the gauge is made, so the gauge
+                        // draws it at once; the first take() holds it from then on.
+                        property var reading: widget.readings[index] || ({})
                         property string shownKey: ""
                         function take(r) {
                             r = r || ({})

@@ -124,6 +124,11 @@ TEST(DesktopWidget, CardShowsTheFiveGauges) {
         const QStringList shown = texts(window->contentItem());
         for (const char* text : {"Tavimo+", "CPU", "GPU", "Memory", "Disk", "Temp", "97°", "Hot – slowing down"})
             EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text << "\n" << shown.join('\n').toStdString();
+        // The first readings are drawn at once, with no movement from an empty ring.
+        for (QQuickItem* gauge : gauges(window->contentItem())) {
+            const double trim = gauge->property("arcTrim").toDouble();
+            if (trim >= 0) EXPECT_DOUBLE_EQ(gauge->property("shownTrim").toDouble(), trim) << gauge->property("title").toString().toStdString();
+        }
         const QString dir = qEnvironmentVariable("TAVIMO_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screens/views");
         QDir().mkpath(dir);
         EXPECT_TRUE(window->grabWindow().save(dir + QStringLiteral("/DesktopWidget-") +
@@ -164,5 +169,18 @@ TEST(DesktopWidget, GaugesStayAndTheirArcsMove) {
     QCoreApplication::processEvents();
     EXPECT_EQ(gauges(window->contentItem()), before);
     EXPECT_FALSE(cpu.isNull());
+
+    // A move that changes neither the rounded percentage nor the arc's pixels is not
+    // taken: the gauge keeps drawing the reading it has.
+    s.cpuPercent = 90.2;
+    f.model->setSystem(s);
+    ASSERT_TRUE(QMetaObject::invokeMethod(redraw, "triggered"));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(cpu->property("fraction").toDouble(), 0.90);
+    s.cpuPercent = 95;
+    f.model->setSystem(s);
+    ASSERT_TRUE(QMetaObject::invokeMethod(redraw, "triggered"));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(cpu->property("fraction").toDouble(), 0.95);
     f.widget.hide();
 }
