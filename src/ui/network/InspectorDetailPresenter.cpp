@@ -31,19 +31,7 @@ auto* findIn(const Map& map, const Key& key) {
 
 } // namespace
 
-InspectorDetailPresenter::InspectorDetailPresenter(QObject* parent) : QObject(parent) {}
-
-QObject* InspectorDetailPresenter::inspector() const { return inspector_.data(); }
-
-void InspectorDetailPresenter::setInspector(QObject* inspector) {
-    auto* model = qobject_cast<NetworkInspectorModel*>(inspector);
-    if (model == inspector_) return;
-    disconnect(connection_);
-    inspector_ = model;
-    if (model) connection_ = connect(model, &NetworkInspectorModel::changed, this, &InspectorDetailPresenter::refresh);
-    refresh();
-    emit inspectorChanged();
-}
+InspectorDetailPresenter::InspectorDetailPresenter(QObject* parent) : InspectorFollower(parent) {}
 
 QVariantList InspectorDetailPresenter::processRows() const { return rowList(s_.processRows); }
 
@@ -71,9 +59,9 @@ QString InspectorDetailPresenter::iconFor(const QString& appID, std::int32_t pid
 
 void InspectorDetailPresenter::refresh() {
     Shown next;
-    const NetApp* app = inspector_ ? inspector_->inspectedApp() : nullptr;
+    const NetApp* app = model() ? model()->inspectedApp() : nullptr;
     if (app) {
-        const NetworkInspectorModel& m = *inspector_;
+        const NetworkInspectorModel& m = *model();
         const NetworkMonitor& net = m.monitor();
         const InspectorSources sources = m.sources();
         next.appName = app->name;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/network/InspectorFollower.h"
+
 #include "ui/network/InspectorDetail.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -18,11 +19,9 @@ class NetworkInspectorModel;
 // process block, and the one lower section its selections choose, made again from the
 // inspector's state whenever that changes (the view hears of it only when something
 // it shows changed). Rows are lists of {label, value}.
-class InspectorDetailPresenter : public QObject {
+class InspectorDetailPresenter : public InspectorFollower {
     Q_OBJECT
     QML_ELEMENT
-    // A NetworkInspectorModel.
-    Q_PROPERTY(QObject* inspector READ inspector WRITE setInspector NOTIFY inspectorChanged)
     Q_PROPERTY(bool hasApp READ hasApp NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
     Q_PROPERTY(QString appName READ appName NOTIFY changed)
@@ -57,8 +56,6 @@ public:
 
     explicit InspectorDetailPresenter(QObject* parent = nullptr);
 
-    QObject* inspector() const;
-    void setInspector(QObject* inspector);
     void setActions(Actions actions) { actions_ = std::move(actions); }
 
     bool hasApp() const { return s_.section != inspector_detail::Section::none; }
@@ -86,7 +83,6 @@ public:
     Q_INVOKABLE void blockDomain();
 
 signals:
-    void inspectorChanged();
     void changed();
 
 private:
@@ -110,11 +106,9 @@ private:
         bool operator==(const Shown&) const = default;
     };
 
-    void refresh();
+    void refresh() override;
     QString iconFor(const QString& appID, std::int32_t pid);
 
-    QPointer<NetworkInspectorModel> inspector_;
-    QMetaObject::Connection connection_;
     Actions actions_;
     Shown s_;
     // The last app's icon, so a redraw does not load it again.

@@ -8,32 +8,20 @@
 
 namespace tavimo {
 
-InspectorMapPresenter::InspectorMapPresenter(QObject* parent) : QObject(parent) { refresh(); }
-
-QObject* InspectorMapPresenter::inspector() const { return inspector_.data(); }
-
-void InspectorMapPresenter::setInspector(QObject* inspector) {
-    auto* model = qobject_cast<NetworkInspectorModel*>(inspector);
-    if (model == inspector_) return;
-    disconnect(connection_);
-    inspector_ = model;
-    if (model) connection_ = connect(model, &NetworkInspectorModel::changed, this, &InspectorMapPresenter::refresh);
-    refresh();
-    emit inspectorChanged();
-}
+InspectorMapPresenter::InspectorMapPresenter(QObject* parent) : InspectorFollower(parent) { refresh(); }
 
 void InspectorMapPresenter::refresh() {
     const QString service = inspector_map::serviceName(
         Defaults::shared()
             .string(QLatin1String(NetworkMonitor::geolocationServiceKey))
             .value_or(QLatin1String(NetworkMonitor::defaultGeolocationService)));
-    if (!inspector_) {
+    if (!model()) {
         view_ = {};
         caption_ = inspector_map::caption(false, service);
         emit changed();
         return;
     }
-    const NetworkInspectorModel& m = *inspector_;
+    const NetworkInspectorModel& m = *model();
     const InspectorSources sources = m.sources();
     const NetApp* app = m.inspectedApp();
     inspector_map::Inputs in;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/network/InspectorFollower.h"
+
 #include "ui/network/ConnectionMapView.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -15,32 +16,25 @@ class NetworkInspectorModel;
 // The inspector's map pane: what its world map is given (this machine, the inspected
 // app's servers by place, the traced routes, the fit key) and its caption, made again
 // from the inspector's state whenever that changes.
-class InspectorMapPresenter : public QObject {
+class InspectorMapPresenter : public InspectorFollower {
     Q_OBJECT
     QML_ELEMENT
-    // A NetworkInspectorModel.
-    Q_PROPERTY(QObject* inspector READ inspector WRITE setInspector NOTIFY inspectorChanged)
     // A ConnectionMapView.
     Q_PROPERTY(QVariant mapView READ mapView NOTIFY changed)
     Q_PROPERTY(QString caption READ caption NOTIFY changed)
 public:
     explicit InspectorMapPresenter(QObject* parent = nullptr);
 
-    QObject* inspector() const;
-    void setInspector(QObject* inspector);
     QVariant mapView() const { return QVariant::fromValue(view_); }
     const ConnectionMapView& view() const { return view_; }
     const QString& caption() const { return caption_; }
 
 signals:
-    void inspectorChanged();
     void changed();
 
 private:
-    void refresh();
+    void refresh() override;
 
-    QPointer<NetworkInspectorModel> inspector_;
-    QMetaObject::Connection connection_;
     ConnectionMapView view_;
     QString caption_;
 };

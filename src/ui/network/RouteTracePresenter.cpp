@@ -15,36 +15,24 @@ const QString stopsUnit = QStringLiteral(" stops");
 const QString routesUnit = QStringLiteral(" routes");
 } // namespace
 
-RouteTracePresenter::RouteTracePresenter(QObject* parent) : QObject(parent) {
+RouteTracePresenter::RouteTracePresenter(QObject* parent) : InspectorFollower(parent) {
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &RouteTracePresenter::refresh);
     refresh();
-}
-
-QObject* RouteTracePresenter::inspector() const { return inspector_.data(); }
-
-void RouteTracePresenter::setInspector(QObject* inspector) {
-    auto* model = qobject_cast<NetworkInspectorModel*>(inspector);
-    if (model == inspector_) return;
-    disconnect(connection_);
-    inspector_ = model;
-    if (model) connection_ = connect(model, &NetworkInspectorModel::changed, this, &RouteTracePresenter::refresh);
-    refresh();
-    emit inspectorChanged();
 }
 
 void RouteTracePresenter::setAddress(const QString& address) {
     if (address == address_) return;
     address_ = address;
     refresh();
-    emit inspectorChanged();
+    emit targetChanged();
 }
 
 void RouteTracePresenter::setAllRoutes(bool all) {
     if (all == allRoutes_) return;
     allRoutes_ = all;
     refresh();
-    emit inspectorChanged();
+    emit targetChanged();
 }
 
 QString RouteTracePresenter::help() const {
@@ -54,19 +42,19 @@ QString RouteTracePresenter::waitingText() const { return route_tracing::waiting
 QString RouteTracePresenter::note() const { return route_tracing::note; }
 
 QStringList RouteTracePresenter::publicIPs() const {
-    const NetApp* app = inspector_ ? inspector_->inspectedApp() : nullptr;
-    return app ? route_tracing::publicAddresses(inspector_->servers(app->id)) : QStringList();
+    const NetApp* app = model() ? model()->inspectedApp() : nullptr;
+    return app ? route_tracing::publicAddresses(model()->servers(app->id)) : QStringList();
 }
 
 void RouteTracePresenter::press() {
-    if (!inspector_) return;
-    TraceRoute& trace = inspector_->traceRoute();
+    if (!model()) return;
+    TraceRoute& trace = model()->traceRoute();
     if (!allRoutes_) {
-        if (!address_.isEmpty()) route_tracing::traceRoutePressed(trace, inspector_->monitor(), address_);
+        if (!address_.isEmpty()) route_tracing::traceRoutePressed(trace, model()->monitor(), address_);
         return;
     }
-    const NetApp* app = inspector_->inspectedApp();
-    route_tracing::traceAllPressed(trace, inspector_->monitor(), app ? app->name : QString(), publicIPs());
+    const NetApp* app = model()->inspectedApp();
+    route_tracing::traceAllPressed(trace, model()->monitor(), app ? app->name : QString(), publicIPs());
 }
 
 void RouteTracePresenter::refresh() {
@@ -76,7 +64,7 @@ void RouteTracePresenter::refresh() {
     const QVariantList routesWere = routes_;
     if (allRoutes_) refreshAll();
     else refreshSingle();
-    const bool running = inspector_ && inspector_->traceRoute().isRunning();
+    const bool running = model() && model()->traceRoute().isRunning();
     if (showsBox_ && running) {
         if (!timer_.isActive()) timer_.start();
     } else {
@@ -90,13 +78,13 @@ void RouteTracePresenter::refreshSingle() {
     offered_ = true;
     hops_.clear();
     routes_.clear();
-    if (!inspector_) {
+    if (!model()) {
         buttonLabel_ = route_tracing::traceRouteLabel(std::nullopt, false, address_);
         showsBox_ = waiting_ = false;
         headline_.clear();
         return;
     }
-    const TraceRoute& trace = inspector_->traceRoute();
+    const TraceRoute& trace = model()->traceRoute();
     const bool running = trace.isRunning();
     buttonLabel_ = route_tracing::traceRouteLabel(trace.singleTarget(), running, address_);
     showsBox_ = trace.singleTarget() == address_;
@@ -105,7 +93,7 @@ void RouteTracePresenter::refreshSingle() {
         waiting_ = false;
         return;
     }
-    const InspectorSources sources = inspector_->sources();
+    const InspectorSources sources = model()->sources();
     const std::vector<TraceRoute::Hop> hops = trace.singleTargetHops();
     headline_ = route_tracing::headline(running, trace.started(), sources.now, int(hops.size()), stopsUnit);
     waiting_ = hops.empty();
@@ -122,13 +110,13 @@ void RouteTracePresenter::refreshAll() {
     hops_.clear();
     routes_.clear();
     waiting_ = false;
-    if (!inspector_) {
+    if (!model()) {
         offered_ = showsBox_ = false;
         buttonLabel_ = route_tracing::traceAllLabel(0, false, 0);
         headline_.clear();
         return;
     }
-    const TraceRoute& trace = inspector_->traceRoute();
+    const TraceRoute& trace = model()->traceRoute();
     const bool running = trace.isRunning();
     const int traces = int(trace.order().size());
     const int publicCount = int(publicIPs().size());
@@ -139,7 +127,7 @@ void RouteTracePresenter::refreshAll() {
         headline_.clear();
         return;
     }
-    const InspectorSources sources = inspector_->sources();
+    const InspectorSources sources = model()->sources();
     headline_ = route_tracing::headline(running, trace.started(), sources.now, traces, routesUnit);
     for (const QString& ip : trace.order()) {
         const auto job = trace.jobs().find(ip);

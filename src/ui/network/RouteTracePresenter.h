@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/network/InspectorFollower.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
@@ -16,13 +17,11 @@ class NetworkInspectorModel;
 // Connections section's "Trace all" and the box of every route. Made again from the
 // inspector whenever it changes, and every second while a shown box's trace runs, so
 // its elapsed time moves on between routers.
-class RouteTracePresenter : public QObject {
+class RouteTracePresenter : public InspectorFollower {
     Q_OBJECT
     QML_ELEMENT
-    // A NetworkInspectorModel.
-    Q_PROPERTY(QObject* inspector READ inspector WRITE setInspector NOTIFY inspectorChanged)
-    Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY inspectorChanged)
-    Q_PROPERTY(bool allRoutes READ allRoutes WRITE setAllRoutes NOTIFY inspectorChanged)
+    Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY targetChanged)
+    Q_PROPERTY(bool allRoutes READ allRoutes WRITE setAllRoutes NOTIFY targetChanged)
     // The control is offered (always for one address; for all routes see `offered()`).
     Q_PROPERTY(bool offered READ offered NOTIFY changed)
     Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY changed)
@@ -41,8 +40,6 @@ class RouteTracePresenter : public QObject {
 public:
     explicit RouteTracePresenter(QObject* parent = nullptr);
 
-    QObject* inspector() const;
-    void setInspector(QObject* inspector);
     const QString& address() const { return address_; }
     void setAddress(const QString& address);
     bool allRoutes() const { return allRoutes_; }
@@ -64,10 +61,11 @@ public:
 
     Q_INVOKABLE void press();
     // Reads everything again from the inspector; the timer calls it every second.
-    void refresh();
+    void refresh() override;
 
 signals:
-    void inspectorChanged();
+    // What the control traces: its address, or all routes.
+    void targetChanged();
     void changed();
     // The router or route lines changed (not on every headline's second, so the rows
     // are not made again each time).
@@ -78,8 +76,6 @@ private:
     void refreshAll();
     QStringList publicIPs() const;
 
-    QPointer<NetworkInspectorModel> inspector_;
-    QMetaObject::Connection connection_;
     QString address_;
     bool allRoutes_ = false;
     QTimer timer_;
