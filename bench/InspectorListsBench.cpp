@@ -1,6 +1,10 @@
 // One recompute of the Network Inspector's list model, as after each 2 s sample while
 // the window is open: the visible apps, the inspected app's domain groups, servers,
-// addresses and byte sums, and the list grouped by domain and by country.
+// addresses and byte sums, and the list grouped by domain and by country; over a real
+// monitor that was handed the servers, names and places (and so keeps its address index).
+#include "network/NetworkMonitor.h"
+#include "network/RuleBookTestAccess.h"
+#include "support/ImmediateQueues.h"
 #include "ui/network/InspectorLists.h"
 
 #include <benchmark/benchmark.h>
@@ -15,12 +19,15 @@ const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0));
 // `apps` apps of `servers` servers each, every app with its own addresses; a third of
 // the addresses with a reverse-DNS name over 50 domains, a third with a place, and
 // counted bytes for each; seen over the last two hours.
-struct InspectorLoad {
+struct InspectorLoad : test::RuleBookFixture {
+    void TestBody() override {}
+
     std::vector<NetApp> apps;
     std::map<QString, std::map<QString, ServerUse>> history;
     std::map<QString, ServerInfo> info;
     std::map<QString, QString> names;
     std::map<QString, std::map<QString, TrafficBucket>> bytes;
+    std::unique_ptr<NetworkMonitor> monitor;
 
     InspectorLoad(int appCount, int serverCount) {
         static const char* countries[] = {"US", "DE", "FR", "JP", "GB", "NL", "SE", "BR"};
@@ -46,9 +53,33 @@ struct InspectorLoad {
                 }
             }
         }
+        // The monitor learns the names as from its reverse lookups, the places as from
+        // its geolocation answers, and the servers as from its samples.
+        NetworkMonitor::Lookups lookups;
+        lookups.queues = test::immediateQueues();
+        lookups.nameQueue = [](std::function<void()> work) { work(); };
+        lookups.reverseLookup = [this](const QString& ip) -> std::optional<QString> { return names.at(ip); };
+        monitor = std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups));
+        QStringList batch;
+        for (const auto& entry : names) {
+            batch << entry.first;
+            if (batch.size() == 40) {
+                monitor->resolveNames(batch);
+                batch.clear();
+            }
+        }
+        monitor->resolveNames(batch);
+        monitor->setServerInfo(info);
+        monitor->setHistory(history);
+        monitor->setApps(apps);
+        monitor->setServerBytes(bytes);
+        if (monitor->hostNames() != names) throw std::logic_error("the monitor did not learn every name");
     }
     InspectorSources sources() const {
-        return {apps, history, info, names, bytes, kNow, [](const QString&) { return std::int64_t(0); }};
+        const NetworkMonitor& m = *monitor;
+        return {m.apps(),       m.history(), m.serverInfo(), m.hostNames(), m.serverBytes(),
+                kNow,           [](const QString&) { return std::int64_t(0); },
+                QLocale(),      &m.serverIndex()};
     }
 };
 

@@ -66,6 +66,7 @@ void NetworkMonitor::resolveNames(const QStringList& addresses) {
             if (!self) return;
             for (const auto& [address, name] : found) {
                 self->hostNames_[address] = name;
+                self->serverIndex_.noteNames(address, self->hostNames_, self->serverInfo_);
                 self->lookingUp_.erase(address);
             }
         });
@@ -98,17 +99,13 @@ void NetworkMonitor::lookUpServerInfo(const QStringList& addresses) {
         const QUrl url(base + u'/' + address + QStringLiteral("/json"), QUrl::StrictMode);
         // An address that would reach past its own path (a query, another folder) is no address.
         if (!url.isValid() || url.hasQuery() || url.hasFragment() || address.contains(u'/')) {
-            InfoByAddress info = serverInfo();
-            info[address] = ServerInfo{};
-            setServerInfo(std::move(info));
+            putServerInfo(address, ServerInfo{});
             infoPending_.erase(address);
             continue;
         }
         fetchServerInfo(url, [this, address](std::optional<QByteArray> body) {
             parseServerInfo(body, [this, address](std::optional<ServerInfo> found) {
-                InfoByAddress info = serverInfo();
-                info[address] = found.value_or(ServerInfo{});
-                setServerInfo(std::move(info));
+                putServerInfo(address, found.value_or(ServerInfo{}));
                 infoPending_.erase(address);
             });
         });

@@ -175,6 +175,7 @@ void NetworkMonitor::merge(const AppBytes& perProcess, const std::optional<Conne
 
         RuleBook& book = rules();
         History updated = history();
+        const std::int64_t seenAt = now.toMSecsSinceEpoch();
         for (const auto& [id, list] : connections_) {
             std::map<QString, ServerUse>& servers = updated[id];
             for (const NetConnection& connection : list) {
@@ -194,7 +195,13 @@ void NetworkMonitor::merge(const AppBytes& perProcess, const std::optional<Conne
                     playSound(QStringLiteral("Tink"));
             }
         }
-        setHistory(std::move(updated));
+        history_ = std::move(updated);
+        // Only the servers of this sample changed: the index follows them instead of
+        // being built again.
+        for (const auto& [id, list] : connections_)
+            for (const NetConnection& connection : list)
+                serverIndex_.noteUse(id, connection.remoteIP, seenAt, hostNames_, serverInfo_);
+        emit changed();
     }
 
     QStringList active;

@@ -57,6 +57,24 @@ void NetworkMonitor::setSoundNewApp(bool value) { setSwitch(soundNewApp_, soundN
 void NetworkMonitor::setSoundBlocked(bool value) { setSwitch(soundBlocked_, soundBlockedKey, value); }
 void NetworkMonitor::setSoundNewServer(bool value) { setSwitch(soundNewServer_, soundNewServerKey, value); }
 
+void NetworkMonitor::setHistory(History value) {
+    history_ = std::move(value);
+    serverIndex_.rebuild(history_, hostNames_, serverInfo_);
+    emit changed();
+}
+
+void NetworkMonitor::setServerInfo(InfoByAddress value) {
+    serverInfo_ = std::move(value);
+    serverIndex_.renameAll(hostNames_, serverInfo_);
+    emit changed();
+}
+
+void NetworkMonitor::putServerInfo(const QString& address, ServerInfo info) {
+    serverInfo_[address] = std::move(info);
+    serverIndex_.noteNames(address, hostNames_, serverInfo_);
+    emit changed();
+}
+
 void NetworkMonitor::setSwitch(bool& field, const QString& key, bool value) {
     field = value;
     defaults_.setBool(key, value);

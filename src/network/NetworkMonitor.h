@@ -3,6 +3,7 @@
 #include "network/NetApp.h"
 #include "network/NetConnection.h"
 #include "network/ProcessDetails.h"
+#include "network/ServerIndex.h"
 #include "network/ServerInfo.h"
 #include "network/ServerUse.h"
 #include "network/TrafficBucket.h"
@@ -257,9 +258,17 @@ public:
     TAVIMO_NET_PUBLISHED(QStringList, blocked, setBlocked);
     TAVIMO_NET_PUBLISHED(bool, blocksLoaded, setBlocksLoaded) = false;
     TAVIMO_NET_PUBLISHED(std::optional<QString>, message, setMessage);
+public:
     // App id → address → every server each app has used since launch.
-    TAVIMO_NET_PUBLISHED(History, history, setHistory);
-    TAVIMO_NET_PUBLISHED(InfoByAddress, serverInfo, setServerInfo);
+    const History& history() const { return history_; }
+    // Replaces every app's servers; the address index is built again.
+    void setHistory(History value);
+    const InfoByAddress& serverInfo() const { return serverInfo_; }
+    // Replaces every place; the addresses' domains and countries are worked out again.
+    void setServerInfo(InfoByAddress value);
+    // The distinct addresses of the history with their domains and countries, and each
+    // app's servers in a flat list; always in step with the history and the name tables.
+    const ServerIndex& serverIndex() const { return serverIndex_; }
     // This machine's own public address.
     TAVIMO_NET_PUBLISHED(std::optional<ServerInfo>, homeInfo, setHomeInfo);
     TAVIMO_NET_PUBLISHED(DetailsByApp, processDetails, setProcessDetails);
@@ -314,6 +323,8 @@ private:
     const AppLookup& desktop() const;
     TrafficHistory& trafficHistory() const;
     RuleBook& rules() const;
+    // Records the place of one address (also an empty one for no answer).
+    void putServerInfo(const QString& address, ServerInfo info);
     // Sends one geolocation GET; `done` gets the body, none when no answer came.
     void fetchServerInfo(const QUrl& url, std::function<void(std::optional<QByteArray>)> done);
 
@@ -323,6 +334,9 @@ private:
     Services services_;
     QDateTime watchingSince_;
 
+    History history_;
+    InfoByAddress serverInfo_;
+    ServerIndex serverIndex_;
     std::map<QString, Counters> lastFlows_;
     bool flowsPrimed_ = false;
     QDateTime lastSound_;

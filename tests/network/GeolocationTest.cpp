@@ -1,3 +1,4 @@
+#include "ServerIndexText.h"
 #include "network/NetworkMonitor.h"
 #include "platform/Defaults.h"
 #include "support/FakeClock.h"
@@ -105,6 +106,21 @@ TEST_F(GeolocationTest, AsksThePathsOfTheServiceForJsonAndStoresTheAnswers) {
     google.latitude = 37.4056;
     google.longitude = -122.0775;
     EXPECT_EQ(m->serverInfo().at(QStringLiteral("8.8.8.8")), google);
+}
+
+TEST_F(GeolocationTest, AnAnswerGivesAListedAddressItsDomainAndCountryInTheIndex) {
+    server.answer(QStringLiteral("/json"), "{}");
+    server.answer(QStringLiteral("/8.8.8.8/json"), R"({"hostname":"dns.google","country":"US"})");
+    auto m = monitor();
+    const QString address = QStringLiteral("8.8.8.8");
+    NetworkMonitor::History history;
+    history[QStringLiteral("app")][address] = ServerUse{address, QStringLiteral("UDP"), {53}, clock.now(), clock.now()};
+    m->setHistory(history);
+    const QString seen = QString::number(clock.now().toMSecsSinceEpoch());
+    EXPECT_EQ(test::keptIndex(*m), QStringList{QStringLiteral("app 8.8.8.8 ") + seen + QStringLiteral(" - -")});
+    m->lookUpServerInfo({address});
+    ASSERT_TRUE(test::waitUntil([&] { return settled(*m); }));
+    EXPECT_EQ(test::keptIndex(*m), QStringList{QStringLiteral("app 8.8.8.8 ") + seen + QStringLiteral(" dns.google US")});
 }
 
 TEST_F(GeolocationTest, ThisMachineIsAskedWhileUnknownAgainAfterAnUnreadableAnswerNeverAfterAnEmptyOne) {

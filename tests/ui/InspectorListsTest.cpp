@@ -1,5 +1,7 @@
 #include "ui/network/InspectorLists.h"
 
+#include "network/ServerIndex.h"
+
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -38,15 +40,21 @@ struct World {
         if (country) i.countryCode = q(*country);
         info[q(ip)] = i;
     }
-    InspectorSources sources() const {
+    // With `indexed`, also the monitor's address index of these tables, so the lists
+    // read the groups from it.
+    InspectorSources sources(bool indexed = false) const {
+        if (indexed) index.rebuild(history, names, info);
         return {apps, history, info, names, bytes, kNow,
                 [this](const QString& id) {
                     const auto found = hourBytes.find(id);
                     return found == hourBytes.end() ? std::int64_t(0) : found->second;
                 },
-                QLocale(QLocale::English, QLocale::UnitedStates)};
+                QLocale(QLocale::English, QLocale::UnitedStates), indexed ? &index : nullptr};
     }
+    mutable ServerIndex index;
 };
+
+const char* way(bool indexed) { return indexed ? "through the index" : "from the tables"; }
 
 QStringList ids(const std::vector<const NetApp*>& apps) {
     QStringList list;
@@ -133,14 +141,19 @@ TEST(InspectorLists, DomainGroupsOrder) {
     for (const char* ip : {"9.0.0.1", "10.0.0.1", "203.0.113.1", "203.0.113.2", "203.0.113.3", "203.0.113.4",
                            "203.0.113.5", "198.51.100.1", "198.51.100.2", "198.51.100.3", "198.51.100.4"})
         w.server("app", ip);
-    const std::vector<DomainGroup> groups = inspector::domainGroups(w.sources(), q("app"), ActivityFilter::all);
-    ASSERT_EQ(groups.size(), 4u);
-    EXPECT_EQ(groups[0].name, q("a.com"));
-    EXPECT_EQ(ips(groups[0].servers), (QStringList{q("10.0.0.1"), q("203.0.113.1"), q("9.0.0.1")}));
-    EXPECT_EQ(groups[1].name, q("b.com"));
-    EXPECT_EQ(groups[2].name, q("c.co.uk"));
-    EXPECT_EQ(groups[3].name, q("IP Addresses"));
-    EXPECT_EQ(groups[3].servers.size(), 4u) << "last even when it holds the most";
+    w.server("app", "203.0.113.6", 31);  // a.com, but outside the window of "now"
+    w.names[q("203.0.113.6")] = q("y.a.com");
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(way(indexed));
+        const std::vector<DomainGroup> groups = inspector::domainGroups(w.sources(indexed), q("app"), ActivityFilter::now);
+        ASSERT_EQ(groups.size(), 4u);
+        EXPECT_EQ(groups[0].name, q("a.com"));
+        EXPECT_EQ(ips(groups[0].servers), (QStringList{q("10.0.0.1"), q("203.0.113.1"), q("9.0.0.1")}));
+        EXPECT_EQ(groups[1].name, q("b.com"));
+        EXPECT_EQ(groups[2].name, q("c.co.uk"));
+        EXPECT_EQ(groups[3].name, q("IP Addresses"));
+        EXPECT_EQ(groups[3].servers.size(), 4u) << "last even when it holds the most";
+    }
 }
 
 TEST(InspectorLists, TopGroupsByDomainAndCountry) {
@@ -158,32 +171,37 @@ TEST(InspectorLists, TopGroupsByDomainAndCountry) {
     w.place("203.0.113.1", "one.example.com", "DE");
     w.place("203.0.113.2", "two.example.com", "DE");
     w.place("203.0.113.3", std::nullopt, "FR");
-    const InspectorSources s = w.sources();
-    const auto visible = inspector::visibleApps(s, ActivityFilter::all, {});
+    w.server("m", "203.0.113.4", 3601);  // outside the hour
+    w.place("203.0.113.4", "old.example.net", "JP");
 
     struct Expected {
         const char* name;
         QStringList apps;
         int servers;
     };
-    const auto check = [&](InspectorGrouping grouping, const std::vector<Expected>& expected) {
-        const std::vector<TopGroup> groups = inspector::topGroups(s, visible, ActivityFilter::all, grouping);
-        ASSERT_EQ(groups.size(), expected.size()) << inspectorGroupingText(grouping).toStdString();
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            EXPECT_EQ(groups[i].name, q(expected[i].name));
-            QStringList names;
-            for (const NetApp* app : groups[i].apps) names << app->name;
-            EXPECT_EQ(names, expected[i].apps) << expected[i].name;
-            EXPECT_EQ(groups[i].serverCount, expected[i].servers) << expected[i].name;
-        }
-    };
-    check(InspectorGrouping::domain, {{"IP Addresses", {q("Mail"), q("Zed")}, 3},
-                                      {"example.com", {q("Zed"), q("apple")}, 2}});
-    check(InspectorGrouping::country, {{"Germany", {q("Zed"), q("apple")}, 2},
-                                       {"France", {q("Mail")}, 1},
-                                       {"Looking up…", {q("Mail")}, 1},
-                                       {"This network", {q("Zed")}, 1}});
-    EXPECT_TRUE(inspector::topGroups(s, visible, ActivityFilter::all, InspectorGrouping::app).empty());
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(way(indexed));
+        const InspectorSources s = w.sources(indexed);
+        const auto visible = inspector::visibleApps(s, ActivityFilter::all, {});
+        const auto check = [&](InspectorGrouping grouping, const std::vector<Expected>& expected) {
+            const std::vector<TopGroup> groups = inspector::topGroups(s, visible, ActivityFilter::hour, grouping);
+            ASSERT_EQ(groups.size(), expected.size()) << inspectorGroupingText(grouping).toStdString();
+            for (std::size_t i = 0; i < groups.size(); ++i) {
+                EXPECT_EQ(groups[i].name, q(expected[i].name));
+                QStringList names;
+                for (const NetApp* app : groups[i].apps) names << app->name;
+                EXPECT_EQ(names, expected[i].apps) << expected[i].name;
+                EXPECT_EQ(groups[i].serverCount, expected[i].servers) << expected[i].name;
+            }
+        };
+        check(InspectorGrouping::domain, {{"IP Addresses", {q("Mail"), q("Zed")}, 3},
+                                          {"example.com", {q("Zed"), q("apple")}, 2}});
+        check(InspectorGrouping::country, {{"Germany", {q("Zed"), q("apple")}, 2},
+                                           {"France", {q("Mail")}, 1},
+                                           {"Looking up…", {q("Mail")}, 1},
+                                           {"This network", {q("Zed")}, 1}});
+        EXPECT_TRUE(inspector::topGroups(s, visible, ActivityFilter::all, InspectorGrouping::app).empty());
+    }
 }
 
 TEST(InspectorLists, TrafficSumsCountedBytesAndAddressesAreSortedOnce) {
@@ -216,15 +234,19 @@ TEST(InspectorLists, TopGroupsByDomainAcrossAppsAndSuffixes) {
     w.names[q("203.0.113.9")] = q("y.other.co.uk");
     w.names[q("203.0.113.20")] = q("EDGE.Example.com");
     w.place("203.0.113.30", "a.b.example.com", "DE");
-    const InspectorSources s = w.sources();
-    const auto visible = inspector::visibleApps(s, ActivityFilter::all, {});
-    const std::vector<TopGroup> groups = inspector::topGroups(s, visible, ActivityFilter::all, InspectorGrouping::domain);
-    ASSERT_EQ(groups.size(), 3u);
-    EXPECT_EQ(groups[0].name, q("example.com"));
-    EXPECT_EQ(groups[0].serverCount, 2);
-    EXPECT_EQ(groups[0].apps.size(), 2u);
-    EXPECT_EQ(groups[1].name, q("other.co.uk"));
-    EXPECT_EQ(groups[1].apps.size(), 2u);
-    EXPECT_EQ(groups[2].name, q("shop.co.uk"));
-    EXPECT_EQ(groups[2].apps.size(), 1u);
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(way(indexed));
+        const InspectorSources s = w.sources(indexed);
+        const auto visible = inspector::visibleApps(s, ActivityFilter::all, {});
+        const std::vector<TopGroup> groups =
+            inspector::topGroups(s, visible, ActivityFilter::all, InspectorGrouping::domain);
+        ASSERT_EQ(groups.size(), 3u);
+        EXPECT_EQ(groups[0].name, q("example.com"));
+        EXPECT_EQ(groups[0].serverCount, 2);
+        EXPECT_EQ(groups[0].apps.size(), 2u);
+        EXPECT_EQ(groups[1].name, q("other.co.uk"));
+        EXPECT_EQ(groups[1].apps.size(), 2u);
+        EXPECT_EQ(groups[2].name, q("shop.co.uk"));
+        EXPECT_EQ(groups[2].apps.size(), 1u);
+    }
 }

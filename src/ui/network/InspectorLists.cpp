@@ -1,6 +1,7 @@
 #include "ui/network/InspectorLists.h"
 
 #include "network/NetworkMonitor.h"
+#include "network/ServerIndex.h"
 #include "platform/RegionName.h"
 
 #include <QHash>
@@ -38,9 +39,12 @@ qint64 windowSeconds(ActivityFilter activity) { return activity == ActivityFilte
 struct ActivityWindow {
     bool all;
     QDateTime oldest;
+    // The same instant for the index's stamps.
+    std::int64_t oldestMSecs;
     ActivityWindow(const InspectorSources& s, ActivityFilter activity)
         : all(activity == ActivityFilter::all),
-          oldest(all ? QDateTime() : s.now.addMSecs(-windowSeconds(activity) * 1000)) {}
+          oldest(all ? QDateTime() : s.now.addMSecs(-windowSeconds(activity) * 1000)),
+          oldestMSecs(all ? 0 : oldest.toMSecsSinceEpoch()) {}
 };
 
 // Hands each of the app's servers inside the activity window, in address order, to
@@ -129,20 +133,12 @@ QStringView lastTwoLabels(QStringView name) {
     return name.sliced(second + 1);
 }
 
-// Gives the group (domain or country) of each address, numbering the groups as they
-// are first met. The views it keeps point into the sources, which outlive it.
-class AddressGrouper {
+// The groups of one computation, numbered as they are first met; one name is one group.
+class GroupNumbers {
 public:
-    AddressGrouper(const InspectorSources& s, InspectorGrouping grouping)
-        : s_(s), grouping_(grouping), names_(s.hostNames), infos_(s.serverInfo) {}
-
     std::vector<QString> names;
 
-    int groupOf(const QString& ip) {
-        return grouping_ == InspectorGrouping::country ? countryOf(ip) : domainOf(ip);
-    }
-
-private:
+protected:
     int indexOf(const QString& name) {
         auto known = byName_.constFind(name);
         if (known == byName_.constEnd()) {
@@ -155,6 +151,23 @@ private:
         if (index < 0) index = indexOf(name);
         return index;
     }
+
+private:
+    QHash<QString, int> byName_;
+};
+
+// Gives the group (domain or country) of each address from the name tables. The views
+// it keeps point into the sources, which outlive it.
+class AddressGrouper : public GroupNumbers {
+public:
+    AddressGrouper(const InspectorSources& s, InspectorGrouping grouping)
+        : s_(s), grouping_(grouping), names_(s.hostNames), infos_(s.serverInfo) {}
+
+    int groupOf(const QString& ip) {
+        return grouping_ == InspectorGrouping::country ? countryOf(ip) : domainOf(ip);
+    }
+
+private:
     // As NetworkMonitor::displayName, without copying the name.
     const QString* hostName(const QString& ip) {
         if (const QString* name = names_.find(ip)) return name->isEmpty() ? nullptr : name;
@@ -187,13 +200,60 @@ private:
     InspectorGrouping grouping_;
     Cursor<std::map<QString, QString>> names_;
     Cursor<std::map<QString, ServerInfo>> infos_;
-    QHash<QString, int> byName_;
     QHash<QStringView, int> byLastTwo_;
     QHash<QStringView, int> byCode_;
     int ipAddresses_ = -1;
     int thisNetwork_ = -1;
     int lookingUp_ = -1;
 };
+
+// The same groups read from the monitor's index, by address number: each domain or
+// country code of the index is named once per computation.
+class IndexedGrouper : public GroupNumbers {
+public:
+    IndexedGrouper(const InspectorSources& s, InspectorGrouping grouping)
+        : index_(*s.index), locale_(s.locale), country_(grouping == InspectorGrouping::country),
+          byKey_(std::size_t(country_ ? index_.countryCount() : index_.domainCount()), 0) {}
+
+    int groupOf(int address) {
+        const int key = country_ ? index_.countryOf(address) : index_.domainOf(address);
+        if (key == ServerIndex::thisNetwork) return fixed(thisNetwork_, thisNetworkGroup);
+        if (key < 0) return fixed(unnamed_, country_ ? lookingUpGroup : ipAddressesGroup);
+        int& slot = byKey_[std::size_t(key)];  // index + 1, 0: not met yet
+        if (slot == 0)
+            slot = indexOf(country_ ? regionName(index_.countryCode(key), locale_) : index_.domain(key)) + 1;
+        return slot - 1;
+    }
+
+private:
+    const ServerIndex& index_;
+    const QLocale& locale_;
+    bool country_;
+    std::vector<int> byKey_;
+    int thisNetwork_ = -1;
+    int unnamed_ = -1;
+};
+
+// The servers of each group of a list grouped by domain or country, and its apps as
+// positions in the visible list.
+struct Members {
+    int addresses = 0;
+    std::vector<int> appIndexes;
+};
+
+// Adds one listed server of the app at `appIndex`. `slot` is the address's group + 1 in
+// this computation, 0 while not met: an address belongs to one group, so counting it
+// when it is first met counts the group's distinct addresses; it is also named only then.
+template <typename GroupOf>
+void addMember(std::vector<Members>& members, int& slot, int appIndex, GroupOf groupOf) {
+    if (slot == 0) {
+        slot = groupOf() + 1;
+        if (std::size_t(slot) > members.size()) members.resize(std::size_t(slot));
+        ++members[std::size_t(slot - 1)].addresses;
+    }
+    std::vector<int>& appIndexes = members[std::size_t(slot - 1)].appIndexes;
+    if (appIndexes.empty() || appIndexes.back() != appIndex) appIndexes.push_back(appIndex);
+}
 
 } // namespace
 
@@ -220,17 +280,35 @@ QString domainKey(const InspectorSources& s, const QString& ip) {
 }
 
 std::vector<DomainGroup> domainGroups(const InspectorSources& s, const QString& appID, ActivityFilter activity) {
-    AddressGrouper grouper(s, InspectorGrouping::domain);
     std::vector<std::vector<const ServerUse*>> byGroup;
     // In address order, so each group's servers are too.
-    for (const ServerUse* server : servers(s, appID, activity)) {
-        const auto group = std::size_t(grouper.groupOf(server->ip));
-        if (group >= byGroup.size()) byGroup.resize(group + 1);
-        byGroup[group].push_back(server);
+    const auto add = [&](const ServerUse& server, int group) {
+        if (std::size_t(group) >= byGroup.size()) byGroup.resize(std::size_t(group) + 1);
+        byGroup[std::size_t(group)].push_back(&server);
+    };
+    std::vector<QString> names;
+    const ActivityWindow window(s, activity);
+    const auto entry = s.history.find(appID);
+    const std::vector<ServerIndex::Use>* uses =
+        s.index && entry != s.history.end() ? s.index->usesOf(appID) : nullptr;
+    if (uses && uses->size() == entry->second.size()) {
+        // The index lists the app's servers in the history's order.
+        IndexedGrouper grouper(s, InspectorGrouping::domain);
+        auto use = uses->begin();
+        for (const auto& [ip, server] : entry->second) {
+            const int address = (use++)->address;
+            Q_ASSERT(s.index->address(address) == ip);
+            if (window.all || !(server.lastSeen < window.oldest)) add(server, grouper.groupOf(address));
+        }
+        names = std::move(grouper.names);
+    } else {
+        AddressGrouper grouper(s, InspectorGrouping::domain);
+        for (const ServerUse* server : serversIn(s, appID, window)) add(*server, grouper.groupOf(server->ip));
+        names = std::move(grouper.names);
     }
     std::vector<DomainGroup> groups;
     groups.reserve(byGroup.size());
-    for (std::size_t i = 0; i < byGroup.size(); ++i) groups.push_back({grouper.names[i], std::move(byGroup[i])});
+    for (std::size_t i = 0; i < byGroup.size(); ++i) groups.push_back({std::move(names[i]), std::move(byGroup[i])});
     std::sort(groups.begin(), groups.end(), [](const DomainGroup& a, const DomainGroup& b) {
         const bool aLast = a.name == ipAddressesGroup;
         const bool bLast = b.name == ipAddressesGroup;
@@ -256,36 +334,37 @@ std::vector<TopGroup> topGroups(const InspectorSources& s, const std::vector<con
             firstOf[i] = *first;
         }
     }
-    struct Members {
-        int addresses = 0;
-        std::vector<int> appIndexes;
-    };
     std::vector<Members> members;
-    AddressGrouper grouper(s, grouping);
-    // An address belongs to one group, so counting it when it is first met counts the
-    // group's distinct addresses; it is also named only then. The keys are the history's
-    // own address texts.
-    QHash<QStringView, int> groupOfAddress;  // index + 1
-    {
+    std::vector<QString> names;
+    const ActivityWindow window(s, activity);
+    if (s.index) {
+        // The apps' flat lists of address numbers: no text is hashed or named again.
+        IndexedGrouper grouper(s, grouping);
+        std::vector<int> groupOfAddress(std::size_t(s.index->addressCount()), 0);  // index + 1
+        for (std::size_t i = 0; i < visible.size(); ++i) {
+            const std::vector<ServerIndex::Use>* uses = s.index->usesOf(visible[i]->id);
+            if (!uses) continue;
+            for (const ServerIndex::Use& use : *uses)
+                if (window.all || use.lastSeen >= window.oldestMSecs)
+                    addMember(members, groupOfAddress[std::size_t(use.address)], firstOf[i],
+                              [&] { return grouper.groupOf(use.address); });
+        }
+        names = std::move(grouper.names);
+    } else {
+        AddressGrouper grouper(s, grouping);
+        // Keyed by the history's own address texts.
+        QHash<QStringView, int> groupOfAddress;  // index + 1
         std::size_t listed = 0;
         for (const NetApp* app : visible)
             if (const auto entry = s.history.find(app->id); entry != s.history.end()) listed += entry->second.size();
         groupOfAddress.reserve(qsizetype(listed));
-    }
-    const ActivityWindow window(s, activity);
-    for (std::size_t i = 0; i < visible.size(); ++i) {
-        const int appIndex = firstOf[i];
-        eachServer(s, visible[i]->id, window, [&](const ServerUse& server) {
-            int& slot = groupOfAddress[QStringView(server.ip)];
-            if (slot == 0) {
-                slot = grouper.groupOf(server.ip) + 1;
-                if (std::size_t(slot) > members.size()) members.resize(std::size_t(slot));
-                ++members[std::size_t(slot - 1)].addresses;
-            }
-            std::vector<int>& appIndexes = members[std::size_t(slot - 1)].appIndexes;
-            if (appIndexes.empty() || appIndexes.back() != appIndex) appIndexes.push_back(appIndex);
-            return true;
-        });
+        for (std::size_t i = 0; i < visible.size(); ++i)
+            eachServer(s, visible[i]->id, window, [&](const ServerUse& server) {
+                addMember(members, groupOfAddress[QStringView(server.ip)], firstOf[i],
+                          [&] { return grouper.groupOf(server.ip); });
+                return true;
+            });
+        names = std::move(grouper.names);
     }
     std::vector<TopGroup> groups;
     groups.reserve(members.size());
@@ -293,7 +372,7 @@ std::vector<TopGroup> topGroups(const InspectorSources& s, const std::vector<con
         Members& m = members[g];
         std::sort(m.appIndexes.begin(), m.appIndexes.end());
         m.appIndexes.erase(std::unique(m.appIndexes.begin(), m.appIndexes.end()), m.appIndexes.end());
-        TopGroup group{std::move(grouper.names[g]), {}, m.addresses};
+        TopGroup group{std::move(names[g]), {}, m.addresses};
         group.apps.reserve(m.appIndexes.size());
         for (const int appIndex : m.appIndexes) group.apps.push_back(visible[std::size_t(appIndex)]);
         // Equal names keep a fixed order by id.

@@ -16,6 +16,8 @@
 
 namespace tavimo {
 
+class ServerIndex;
+
 // The activity window of an app's servers: the last 30 s, the last hour, or all.
 enum class ActivityFilter { now, hour, all };
 // "Now", "1 hour", "All".
@@ -55,6 +57,9 @@ struct InspectorSources {
     // Bytes an app moved over the last hour's minutes of the traffic history.
     std::function<std::int64_t(const QString& appID)> hourBytes;
     QLocale locale = QLocale();
+    // The monitor's index of the same history and name tables, when there is one: the
+    // lists then group by its numbers instead of naming every address again.
+    const ServerIndex* index = nullptr;
 };
 
 namespace inspector {

@@ -153,7 +153,8 @@ InspectorSources NetworkInspectorModel::sources() const {
                                     sum += b.down + b.up;
                                 return sum;
                             },
-                            clock_.locale()};
+                            clock_.locale(),
+                            &monitor_.serverIndex()};
 }
 
 const NetApp* NetworkInspectorModel::inspectedApp() const {
