@@ -162,12 +162,14 @@ TEST(InspectorLists, TopGroupsByDomainAndCountry) {
     w.app("a", "apple");
     w.app("m", "Mail");
     w.app("a", "apple again");  // a second app with the same id: the first wins
+    w.app("b", "Mail");         // the same name as "m", listed after it: ordered by id
     w.server("z", "192.168.1.5");
     w.server("z", "203.0.113.1");
     w.server("a", "203.0.113.1");
     w.server("a", "203.0.113.2");
     w.server("m", "198.51.100.9");
     w.server("m", "203.0.113.3");
+    w.server("b", "198.51.100.9");
     w.place("203.0.113.1", "one.example.com", "DE");
     w.place("203.0.113.2", "two.example.com", "DE");
     w.place("203.0.113.3", std::nullopt, "FR");
@@ -194,12 +196,14 @@ TEST(InspectorLists, TopGroupsByDomainAndCountry) {
                 EXPECT_EQ(groups[i].serverCount, expected[i].servers) << expected[i].name;
             }
         };
-        check(InspectorGrouping::domain, {{"IP Addresses", {q("Mail"), q("Zed")}, 3},
+        check(InspectorGrouping::domain, {{"IP Addresses", {q("Mail"), q("Mail"), q("Zed")}, 3},
                                           {"example.com", {q("Zed"), q("apple")}, 2}});
         check(InspectorGrouping::country, {{"Germany", {q("Zed"), q("apple")}, 2},
                                            {"France", {q("Mail")}, 1},
-                                           {"Looking up…", {q("Mail")}, 1},
+                                           {"Looking up…", {q("Mail"), q("Mail")}, 1},
                                            {"This network", {q("Zed")}, 1}});
+        EXPECT_EQ(ids(inspector::topGroups(s, visible, ActivityFilter::hour, InspectorGrouping::domain)[0].apps),
+                  (QStringList{q("b"), q("m"), q("z")}));
         EXPECT_TRUE(inspector::topGroups(s, visible, ActivityFilter::all, InspectorGrouping::app).empty());
     }
 }

@@ -334,6 +334,21 @@ std::vector<TopGroup> topGroups(const InspectorSources& s, const std::vector<con
             firstOf[i] = *first;
         }
     }
+    // A group lists its apps by name (equal names by id): the apps are put in that order
+    // once, and each group sorts their ranks instead of comparing names again.
+    std::vector<int> rank(visible.size());
+    {
+        std::vector<int> order;
+        for (std::size_t i = 0; i < visible.size(); ++i)
+            if (firstOf[i] == int(i)) order.push_back(int(i));
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const NetApp& first = *visible[std::size_t(a)];
+            const NetApp& second = *visible[std::size_t(b)];
+            if (first.name != second.name) return first.name < second.name;
+            return first.id < second.id;
+        });
+        for (std::size_t k = 0; k < order.size(); ++k) rank[std::size_t(order[k])] = int(k);
+    }
     std::vector<Members> members;
     std::vector<QString> names;
     const ActivityWindow window(s, activity);
@@ -370,16 +385,12 @@ std::vector<TopGroup> topGroups(const InspectorSources& s, const std::vector<con
     groups.reserve(members.size());
     for (std::size_t g = 0; g < members.size(); ++g) {
         Members& m = members[g];
-        std::sort(m.appIndexes.begin(), m.appIndexes.end());
+        std::sort(m.appIndexes.begin(), m.appIndexes.end(),
+                  [&](int a, int b) { return rank[std::size_t(a)] < rank[std::size_t(b)]; });
         m.appIndexes.erase(std::unique(m.appIndexes.begin(), m.appIndexes.end()), m.appIndexes.end());
         TopGroup group{std::move(names[g]), {}, m.addresses};
         group.apps.reserve(m.appIndexes.size());
         for (const int appIndex : m.appIndexes) group.apps.push_back(visible[std::size_t(appIndex)]);
-        // Equal names keep a fixed order by id.
-        std::sort(group.apps.begin(), group.apps.end(), [](const NetApp* a, const NetApp* b) {
-            if (a->name != b->name) return a->name < b->name;
-            return a->id < b->id;
-        });
         groups.push_back(std::move(group));
     }
     std::sort(groups.begin(), groups.end(), [](const TopGroup& a, const TopGroup& b) {
