@@ -107,7 +107,6 @@ TEST(InspectorLists, VisibleAppsPerFilterAndSearch) {
     w.place("203.0.113.8", "geo.music.example");
     w.names[q("203.0.113.8")] = q("");  // the reverse lookup found no name
     w.place("203.0.113.9", "store.notes.example");
-    const InspectorSources s = w.sources();
 
     struct Case {
         ActivityFilter filter;
@@ -127,9 +126,12 @@ TEST(InspectorLists, VisibleAppsPerFilterAndSearch) {
         {ActivityFilter::now, "203.0.113.9", {}},               // only servers in the window count
         {ActivityFilter::all, "   ", all},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ids(inspector::visibleApps(s, c.filter, q(c.search))), c.expected)
-            << activityFilterText(c.filter).toStdString() << " '" << c.search << "'";
+    for (const bool indexed : {false, true}) {
+        const InspectorSources s = w.sources(indexed);
+        for (const Case& c : cases)
+            EXPECT_EQ(ids(inspector::visibleApps(s, c.filter, q(c.search))), c.expected)
+                << activityFilterText(c.filter).toStdString() << " '" << c.search << "' " << way(indexed);
+    }
 }
 
 TEST(InspectorLists, DomainGroupsOrder) {

@@ -79,6 +79,12 @@ bool passesActivity(const InspectorSources& s, const NetApp& app, ActivityFilter
     if (activity == ActivityFilter::all) return true;
     if (app.downPerSec + app.upPerSec > 0 || !app.connections.empty()) return true;
     if (activity == ActivityFilter::hour && s.hourBytes && s.hourBytes(app.id) >= 1) return true;
+    if (s.index) {
+        const std::vector<ServerIndex::Use>* uses = s.index->usesOf(app.id);
+        return uses && std::any_of(uses->begin(), uses->end(), [&](const ServerIndex::Use& use) {
+                   return use.lastSeen >= window.oldestMSecs;
+               });
+    }
     bool any = false;
     eachServer(s, app.id, window, [&](const ServerUse&) {
         any = true;
