@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavimo {
 
@@ -17,6 +22,114 @@ QRgb mix(QRgb x, uint a, QRgb y) {
     return u | t;
 }
 
+// What one segment's pass over a row needs: where the segment starts and where it
+// heads (pixels, as floats), and how far its cover reaches.
+struct Capsule {
+    double ax;
+    float dx, dy, inverse, reach, reach2, solid2;
+};
+
+// Raising a pixel's coverage from `before` to `cover` over what lay under it is the
+// same as laying the line again at (cover − before) / (255 − before).
+uint raise(uint before, uint cover) {
+    return ((cover - before) * 255 + (255 - before) / 2) / (255 - before);
+}
+
+// Pixels and coverage of a row; where this line raised coverage from nothing, to be
+// set back to 0 after it (each entry: four bytes from there).
+struct Row {
+    QRgb* pixels;
+    quint8* coverage;
+    std::vector<quint32>& touched;
+    quint32 offset;  // of coverage[0] in the whole table
+};
+
+// Pixels x0…x1 of a row, one at a time. `py` is the row's centre less the segment's start.
+void plainRow(const Capsule& c, float py, int x0, int x1, const Row& r, QRgb color) {
+    for (int x = x0; x <= x1; ++x) {
+        const float px = float(x + 0.5 - c.ax);
+        const float t = std::clamp((px * c.dx + py * c.dy) * c.inverse, 0.0f, 1.0f);
+        const float ex = px - t * c.dx, ey = py - t * c.dy;
+        const float d2 = ex * ex + ey * ey;
+        if (d2 >= c.reach2) continue;
+        const uint cover = d2 <= c.solid2 ? 255 : uint((c.reach - std::sqrt(d2)) * 255 + 0.5f);
+        const uint before = r.coverage[x];
+        if (cover <= before) continue;
+        if (before == 0) r.touched.push_back(r.offset + quint32(x));
+        r.coverage[x] = quint8(cover);
+        r.pixels[x] = mix(color, raise(before, cover), r.pixels[x]);
+    }
+}
+
+#if defined(__SSE2__)
+// The same four pixels at a time, with the same float operations in the same order,
+// so every pixel comes out as plainRow makes it. A group may reach back before x0
+// (the row's last group ends at the picture's edge): those pixels get no cover, and
+// a pixel worked out twice for one segment is left as the first time made it. Needs
+// a row of at least four pixels.
+void vectorRow(const Capsule& c, float py, int x0, int x1, int width, const Row& r, QRgb color) {
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i first = _mm_set1_epi32(x0 - 1), last = _mm_set1_epi32(x1 + 1);
+    const __m128d half = _mm_set1_pd(0.5), ax = _mm_set1_pd(c.ax);
+    const __m128 dx = _mm_set1_ps(c.dx), dy = _mm_set1_ps(c.dy), inverse = _mm_set1_ps(c.inverse);
+    const __m128 vpy = _mm_set1_ps(py), pydy = _mm_set1_ps(py * c.dy);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), reach = _mm_set1_ps(c.reach);
+    const __m128 reach2 = _mm_set1_ps(c.reach2), solid2 = _mm_set1_ps(c.solid2);
+    const __m128 f255 = _mm_set1_ps(255), fhalf = _mm_set1_ps(0.5f);
+    const __m128i i255 = _mm_set1_epi32(255);
+    const __m128i zero8 = _mm_setzero_si128(), w255 = _mm_set1_epi16(255), w128 = _mm_set1_epi16(0x80);
+    const __m128i ink = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero8);
+    for (int from = x0; from <= x1; from += 4) {
+        const int x = std::min(from, width - 4);
+        const __m128i index = _mm_add_epi32(_mm_set1_epi32(x), lanes);
+        const __m128i inRow = _mm_and_si128(_mm_cmpgt_epi32(index, first), _mm_cmplt_epi32(index, last));
+        // px = float(x + 0.5 − ax), in doubles as plainRow does.
+        const __m128d lo = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(index), half), ax);
+        const __m128d hi = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(index, 0x4e)), half), ax);
+        const __m128 px = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, dx), pydy), inverse);
+        t = _mm_min_ps(_mm_max_ps(t, zero), one);
+        const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dx)), ey = _mm_sub_ps(vpy, _mm_mul_ps(t, dy));
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
+        const __m128i edge = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(reach, _mm_sqrt_ps(d2)), f255), fhalf));
+        const __m128i solid = _mm_castps_si128(_mm_cmple_ps(d2, solid2));
+        __m128i cover = _mm_or_si128(_mm_and_si128(solid, i255), _mm_andnot_si128(solid, edge));
+        cover = _mm_and_si128(cover, _mm_and_si128(inRow, _mm_castps_si128(_mm_cmplt_ps(d2, reach2))));
+
+        quint8* scratch = r.coverage + x;
+        quint32 bytes;
+        std::memcpy(&bytes, scratch, 4);
+        const __m128i before = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), zero8), zero8);
+        const __m128i raised = _mm_cmpgt_epi32(cover, before);
+        if (_mm_movemask_epi8(raised) == 0) continue;
+        __m128i most = _mm_or_si128(_mm_and_si128(raised, cover), _mm_andnot_si128(raised, before));
+        most = _mm_packs_epi32(most, most);
+        bytes = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(most, most)));
+        std::memcpy(scratch, &bytes, 4);
+        r.touched.push_back(r.offset + quint32(x));
+        // raise(before, cover): exact in floats, the numerator being below 2¹⁶ and the
+        // quotient never within 1/255 of the next whole number unless it is one.
+        const __m128i gain = _mm_sub_epi32(cover, before), rest = _mm_sub_epi32(i255, before);
+        const __m128i numerator = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(gain, 8), gain), _mm_srli_epi32(rest, 1));
+        const __m128i more = _mm_and_si128(
+            raised, _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), _mm_cvtepi32_ps(rest))));
+        // mix() on 16-bit channels; a pixel with no more cover comes out as it was.
+        QRgb* pixels = r.pixels + x;
+        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        __m128i a = _mm_packs_epi32(more, more);
+        a = _mm_unpacklo_epi16(a, a);
+        auto blend = [&](__m128i y, __m128i alpha) {
+            __m128i v = _mm_add_epi16(_mm_mullo_epi16(ink, alpha), _mm_mullo_epi16(y, _mm_sub_epi16(w255, alpha)));
+            v = _mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), w128);
+            return _mm_srli_epi16(v, 8);
+        };
+        const __m128i low2 = blend(_mm_unpacklo_epi8(under, zero8), _mm_unpacklo_epi32(a, a));
+        const __m128i high2 = blend(_mm_unpackhi_epi8(under, zero8), _mm_unpackhi_epi32(a, a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_packus_epi16(low2, high2));
+    }
+}
+#endif
+
 } // namespace
 
 StrokeLayer::Scratch& StrokeLayer::scratch() {
@@ -24,9 +137,15 @@ StrokeLayer::Scratch& StrokeLayer::scratch() {
     return s;
 }
 
-StrokeLayer::StrokeLayer(QImage& image) : image_(image), scratch_(scratch()) {
+StrokeLayer::StrokeLayer(QImage& image, Path path) : image_(image), scratch_(scratch()) {
     const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height());
-    if (scratch_.coverage.size() < pixels) scratch_.coverage.resize(pixels, 0);
+    // Three bytes more, as a place in `touched` clears four from there.
+    if (scratch_.coverage.size() < pixels + 3) scratch_.coverage.resize(pixels + 3, 0);
+#if defined(__SSE2__)
+    vector_ = path == Path::fastest && image.width() >= 4;
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 void StrokeLayer::stroke(const QPolygonF& points, double width, QRgb color) {
@@ -57,7 +176,8 @@ void StrokeLayer::stroke(const QPolygonF& points, double width, QRgb color) {
         segment(points[from], points[to], radius, color);
         from = to;
     }
-    for (quint32 i : scratch_.touched) scratch_.coverage[i] = 0;
+    constexpr quint32 none = 0;
+    for (quint32 i : scratch_.touched) std::memcpy(scratch_.coverage.data() + i, &none, 4);
     scratch_.touched.clear();
 }
 
@@ -73,87 +193,46 @@ void StrokeLayer::segment(QPointF a, QPointF b, double radius, QRgb color) {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const double lengthSquared = dx * dx + dy * dy;
     const double length = std::sqrt(lengthSquared);
-    const double inverse = lengthSquared > 0 ? 1 / lengthSquared : 0;
-    const double reach2 = reach * reach;
-    // Pixels whose centre lies a pixel or more inside the edge are covered whole.
-    const double solid2 = reach > 1 ? (reach - 1) * (reach - 1) : -1;
+    const Capsule capsule{a.x(),
+                          float(dx),
+                          float(dy),
+                          float(lengthSquared > 0 ? 1 / lengthSquared : 0),
+                          float(reach),
+                          float(reach * reach),
+                          // Pixels whose centre lies a pixel or more inside the edge are covered whole.
+                          float(reach > 1 ? (reach - 1) * (reach - 1) : -1)};
+    // The pixels of a row worked out: those within reach of the line through the
+    // segment and within its box widened by the reach. That is a little more than the
+    // round ends cover, never less, and costs no square root per row; what lies
+    // beyond the reach gets no cover.
     const double left = std::min(a.x(), b.x()) - reach, right = std::max(a.x(), b.x()) + reach;
-    const double yTop = std::min(a.y(), b.y()), yBottom = std::max(a.y(), b.y());
-    const bool point = lengthSquared == 0;
-    // A segment that runs (almost) straight down: its band is the same width on every row.
-    const bool steep = !point && std::abs(dx) < 1e-9 * length;
-    const double slope = steep ? dx / dy : 0;
-    const double across = steep ? reach * length / std::abs(dy) : 0;
-    const double inverseDx = steep || point ? 0 : 1 / dx;
-    const double inverseDy = dy != 0 ? 1 / dy : 0;
-    const double reachLength = reach * length;
-    const float fdx = float(dx), fdy = float(dy), finverse = float(inverse), freach = float(reach);
-    const float freach2 = float(reach2), fsolid2 = float(solid2);
+    const bool band = std::abs(dy) > 1e-6 * length;  // else level: the box alone
+    const double slope = band ? dx / dy : 0, across = band ? reach * length / std::abs(dy) : 0;
     auto* bits = reinterpret_cast<QRgb*>(image_.bits());
-    quint8* coverage = scratch_.coverage.data();
     const qsizetype stride = image_.bytesPerLine() / 4;
     for (int y = top; y <= bottom; ++y) {
         const double cy = y + 0.5;
-        // The row's pixels that can be reached: within the end discs, or within the
-        // band along the segment (0 ≤ (p − a)·d ≤ |d|² and |(p − a)×d| ≤ reach·|d|).
-        const double ry = cy - a.y();
-        double from = right, to = left;
-        for (const QPointF& end : {a, b}) {
-            const double ey = cy - end.y();
-            if (ey * ey < reach2) {
-                const double half = std::sqrt(reach2 - ey * ey);
-                from = std::min(from, end.x() - half);
-                to = std::max(to, end.x() + half);
-            }
-        }
-        if (steep) {
-            if (cy > yTop && cy < yBottom) {
-                const double x = a.x() + ry * slope;
-                from = std::min(from, x - across);
-                to = std::max(to, x + across);
-            }
-        } else if (!point) {
-            // Between the ends' perpendiculars, and within the band.
-            double lo = -ry * dy * inverseDx, hi = (lengthSquared - ry * dy) * inverseDx;
-            if (lo > hi) std::swap(lo, hi);
-            if (dy != 0) {
-                double c0 = (ry * dx - reachLength) * inverseDy, c1 = (ry * dx + reachLength) * inverseDy;
-                if (c0 > c1) std::swap(c0, c1);
-                lo = std::max(lo, c0);
-                hi = std::min(hi, c1);
-            } else if (ry * ry >= reach2) {
-                hi = lo - 1;
-            }
-            if (lo <= hi) {
-                from = std::min(from, a.x() + lo);
-                to = std::max(to, a.x() + hi);
-            }
+        double from = left, to = right;
+        if (band) {
+            const double x = a.x() + (cy - a.y()) * slope;
+            from = std::max(from, x - across);
+            to = std::min(to, x + across);
         }
         // Pixel x's centre is x + 0.5; truncation is the floor for what is not negative.
         // Ends beyond the picture (or not numbers) are cut to it before they become ints.
         const int x0 = !(from - 0.5 > 0) ? 0 : from >= w ? w : int(from + 0.5);
         const int x1 = !(to - 0.5 >= 0) ? -1 : to - 0.5 >= w - 1 ? w - 1 : int(to - 0.5);
-        QRgb* row = bits + qsizetype(y) * stride;
-        const std::size_t base = std::size_t(y) * std::size_t(w);
+        if (x0 > x1) continue;
+        const quint32 offset = quint32(y) * quint32(w);
+        const Row row{bits + qsizetype(y) * stride, scratch_.coverage.data() + offset, scratch_.touched, offset};
         const float py = float(cy - a.y());
-        for (int x = x0; x <= x1; ++x) {
-            const float px = float(x + 0.5 - a.x());
-            const float t = std::clamp((px * fdx + py * fdy) * finverse, 0.0f, 1.0f);
-            const float ex = px - t * fdx, ey = py - t * fdy;
-            const float d2 = ex * ex + ey * ey;
-            if (d2 >= freach2) continue;
-            const uint cover = d2 <= fsolid2 ? 255 : uint((freach - std::sqrt(d2)) * 255 + 0.5f);
-            if (cover == 0) continue;
-            const std::size_t i = base + std::size_t(x);
-            const uint before = coverage[i];
-            if (cover <= before) continue;
-            if (before == 0) scratch_.touched.push_back(quint32(i));
-            coverage[i] = quint8(cover);
-            // Raising this line's coverage from `before` to `cover` over what lay under
-            // it is the same as laying it again at (cover − before) / (255 − before).
-            const uint more = before == 0 ? cover : ((cover - before) * 255 + (255 - before) / 2) / (255 - before);
-            row[x] = mix(color, more, row[x]);
+#if defined(__SSE2__)
+        if (vector_) {
+            vectorRow(capsule, py, x0, x1, w, row, color);
+            continue;
         }
+#endif
+        plainRow(capsule, py, x0, x1, row, color);
     }
 }
 

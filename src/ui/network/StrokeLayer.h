@@ -15,8 +15,13 @@ namespace tavimo {
 // once for every band of a few rows it covers, which cost three times as much here.
 class StrokeLayer {
 public:
+    // How the pixels of a row are worked out: four at a time where the processor has
+    // the vector instructions for it (every x86-64 one), else one by one. Both give
+    // the same pixels; `plain` is there so that can be checked.
+    enum class Path { fastest, plain };
+
     // `image` must stay alive, and keep its size, while the layer is used.
-    explicit StrokeLayer(QImage& image);
+    explicit StrokeLayer(QImage& image, Path path = Path::fastest);
 
     // `points` in pixels of the picture, `width` in pixels, `color` premultiplied.
     void stroke(const QPolygonF& points, double width, QRgb color);
@@ -26,8 +31,8 @@ private:
 
     // Per pixel, the coverage (0–255) the line being stroked has given it so far, so
     // its overlapping segments take the larger coverage instead of blending twice;
-    // and the pixels it touched, set back to 0 after the line. Kept from layer to
-    // layer: clearing it for every repaint would cost more than the strokes.
+    // and where it raised any from 0, set back to 0 after the line. Kept from layer
+    // to layer: clearing it for every repaint would cost more than the strokes.
     struct Scratch {
         std::vector<quint8> coverage;
         std::vector<quint32> touched;
@@ -36,6 +41,7 @@ private:
 
     QImage& image_;
     Scratch& scratch_;
+    bool vector_ = false;
 };
 
 } // namespace tavimo
