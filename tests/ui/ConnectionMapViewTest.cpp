@@ -80,7 +80,7 @@ TEST(ConnectionMapViews, ServersAtEveryLevelFittedWithHomeOnTop) {
         EXPECT_FALSE(h.findText(QStringLiteral("This Mac"))) << "home shows no title";
 
         // Sea and land differ: mid-Atlantic against central Africa.
-        const QImage shot = h.root()->window()->grabWindow();
+        const QImage shot = test::ViewHarness::grab(*h.root()->window());
         const QPointF sea = map->camera().toView(View::project({30, -40}));
         const QPointF land = map->camera().toView(View::project({10, 20}));
         const QRectF bounds(0, 0, map->width(), map->height());

@@ -131,7 +131,7 @@ TEST(DesktopWidget, CardShowsTheFiveGauges) {
         }
         const QString dir = qEnvironmentVariable("TAVIMO_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screens/views");
         QDir().mkpath(dir);
-        EXPECT_TRUE(window->grabWindow().save(dir + QStringLiteral("/DesktopWidget-") +
+        EXPECT_TRUE(test::ViewHarness::grab(*window).save(dir + QStringLiteral("/DesktopWidget-") +
                                               (dark ? QStringLiteral("dark") : QStringLiteral("light")) + QStringLiteral(".png")));
         f.widget.hide();
     }

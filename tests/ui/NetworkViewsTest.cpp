@@ -118,7 +118,8 @@ TEST(NetworkViews, InspectorWindowKeepsItsStateAcrossClose) {
         ASSERT_NE(detail, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return detail->width() == 340 && detail->x() == 1120 - 340; }))
             << "the columns are laid out: " << detail->x() << " " << window->contentItem()->width();
-        QImage picture = window->grabWindow();
+        // The second pass draws the window shown again after its close, on a new surface.
+        QImage picture = test::ViewHarness::grab(*window);
         EXPECT_EQ(picture.size(), QSize(1120, 660) * window->devicePixelRatio());
         const QString dir = qEnvironmentVariable("TAVIMO_BINARY_DIR", QDir::currentPath()) + q("/screens/views");
         QDir().mkpath(dir);

@@ -130,8 +130,13 @@ QString ViewHarness::screenshot(const QString& name) {
     const QString dir = qEnvironmentVariable("TAVIMO_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screens/views");
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    window_->grabWindow().save(path);
+    grab(*window_).save(path);
     return path;
+}
+
+QImage ViewHarness::grab(QQuickWindow& window) {
+    if (!window.isExposed() && !QTest::qWaitForWindowExposed(&window)) return {};
+    return window.grabWindow();
 }
 
 namespace {

@@ -30,6 +30,10 @@ public:
     static void setDark(bool dark);
     // Saves a picture of the loaded view under the build folder's screens/views.
     QString screenshot(const QString& name);
+    // A picture of a shown window, taken once the window server has exposed it; a null
+    // image when it never is. A window shown again after a close has no surface to draw
+    // on until then, and Qt's threaded OpenGL render loop crashes on a grab before it.
+    static QImage grab(QQuickWindow& window);
     const QStringList& warnings() const { return warnings_; }
     QQmlEngine& engine() { return *engine_; }
     QQuickItem* root() const { return root_; }

@@ -27,7 +27,7 @@ inline constexpr Look kLooks[] = {{false, false}, {false, true}, {true, false}, 
 // resize lands later than the next picture).
 inline void settleFrame(ViewHarness& h) {
     h.settle();
-    h.root()->window()->grabWindow();
+    ViewHarness::grab(*h.root()->window());
     h.settle();
 }
 
