@@ -11,10 +11,13 @@
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "ui/network/ConnectionMapItem.h"
+#include "ui/network/InspectorListPresenter.h"
 #include "ui/network/InspectorMapPresenter.h"
 #include "ui/network/NetworkInspectorModel.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -119,6 +122,48 @@ TEST(InspectorMapPresenter, FollowsTheInspectorsChoices) {
     s.monitor->setHomeInfo(std::nullopt);
     s.settle();
     EXPECT_FALSE(p.view().home);
+}
+
+// A click in the list sets several of the inspector's fields, and the monitor and the
+// traces change with them: the map is made again once per click, not once per field.
+TEST(InspectorMapPresenter, OneRebuildPerClick) {
+    MapPaneScene s;
+    InspectorMapPresenter map;
+    map.setInspector(&s.model);
+    InspectorListPresenter list;
+    list.setInspector(&s.model);
+    QSignalSpy rebuilt(&map, &InspectorMapPresenter::changed);
+    const QString ff = q("org.mozilla.firefox"), fastly = q("fastly.net");
+    const struct {
+        const char* click;
+        std::function<void()> run;
+    } clicks[] = {
+        {"the app: inspected", [&] { list.clickApp(ff); }},
+        {"a domain: opened, selected", [&] { list.clickDomain(fastly); }},
+        {"another domain: opened, selected", [&] { list.clickDomain(q("cloudflare.com")); }},
+        {"a server", [&] { list.clickServer(q("151.101.1.3")); }},
+        {"another server, stopping its trace",
+         [&] {
+             s.traceTo("151.101.1.3");
+             rebuilt.clear();
+             list.clickServer(q("151.101.1.1"));
+         }},
+        {"the domain again: closed, server dropped", [&] { list.clickDomain(fastly); }},
+        {"the app again: its domains closed", [&] { list.clickApp(ff); }},
+    };
+    for (const auto& c : clicks) {
+        rebuilt.clear();
+        c.run();
+        s.settle();
+        EXPECT_EQ(rebuilt.count(), 1) << c.click;
+    }
+    EXPECT_EQ(s.model.selectedDomain(), QString());
+    EXPECT_TRUE(s.model.expandedDomains().isEmpty());
+    EXPECT_TRUE(s.trace.jobs().empty()) << "the other server's click stopped the trace";
+
+    rebuilt.clear();
+    s.model.setSelectedServer(q("151.101.1.2"));
+    EXPECT_EQ(rebuilt.count(), 1) << "a field set alone is announced at once";
 }
 
 // The pane in a window: home, servers at all three levels with one selected; one

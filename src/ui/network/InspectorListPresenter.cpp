@@ -63,7 +63,6 @@ QString InspectorListPresenter::iconSource(const NetApp& app) {
 }
 
 void InspectorListPresenter::refresh() {
-    if (holding_) return;
     std::vector<KeyedListModel::Row> out;
     if (!model()) {
         rows_->update({});
@@ -138,33 +137,31 @@ void InspectorListPresenter::refresh() {
     emit changed();
 }
 
+// A click sets several fields of the model (and the monitor and traces follow): the
+// panes are made again once, after all of them.
 void InspectorListPresenter::clickApp(const QString& appID) {
     if (!model()) return;
     NetworkInspectorModel& m = *model();
-    {
-        const Hold hold(*this);
-        m.setInspectedAppIDText(appID);
-        m.setSelectedDomain({});
-        m.setSelectedServer({});
-        for (const QString& name : m.expandedDomains()) m.setDomainExpanded(name, false);
-    }
-    refresh();
+    const NetworkInspectorModel::Batch batch(m);
+    m.setInspectedAppIDText(appID);
+    m.setSelectedDomain({});
+    m.setSelectedServer({});
+    for (const QString& name : m.expandedDomains()) m.setDomainExpanded(name, false);
 }
 
 void InspectorListPresenter::clickDomain(const QString& name) {
     if (!model()) return;
     NetworkInspectorModel& m = *model();
-    {
-        const Hold hold(*this);
-        m.setDomainExpanded(name, !m.isDomainExpanded(name));
-        m.setSelectedDomain(name);
-        m.setSelectedServer({});
-    }
-    refresh();
+    const NetworkInspectorModel::Batch batch(m);
+    m.setDomainExpanded(name, !m.isDomainExpanded(name));
+    m.setSelectedDomain(name);
+    m.setSelectedServer({});
 }
 
 void InspectorListPresenter::clickServer(const QString& address) {
-    if (model()) model()->setSelectedServer(address);
+    if (!model()) return;
+    const NetworkInspectorModel::Batch batch(*model());
+    model()->setSelectedServer(address);
 }
 
 void InspectorListPresenter::clickGroup(const QString& name) {

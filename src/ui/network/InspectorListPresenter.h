@@ -63,12 +63,6 @@ signals:
     void changed();
 
 private:
-    // A click changes several fields of the model: the rows are made once, after them.
-    struct Hold {
-        explicit Hold(InspectorListPresenter& p) : p(p) { p.holding_ = true; }
-        ~Hold() { p.holding_ = false; }
-        InspectorListPresenter& p;
-    };
     void refresh() override;
     QString iconSource(const NetApp& app);
 
@@ -76,7 +70,6 @@ private:
     Actions actions_;
     // Icons by app id and process id, looked up once.
     std::map<std::pair<QString, int>, QString> icons_;
-    bool holding_ = false;
 };
 
 } // namespace tavimo

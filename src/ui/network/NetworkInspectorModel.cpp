@@ -27,13 +27,34 @@ void NetworkInspectorModel::monitorChanged() {
     // lookups see them once, together.
     if (refreshQueued_) return;
     refreshQueued_ = true;
-    QMetaObject::invokeMethod(this, &NetworkInspectorModel::refresh, Qt::QueuedConnection);
+    // A batch that ends first has done the refresh.
+    QMetaObject::invokeMethod(
+        this, [this] { if (refreshQueued_) refresh(); }, Qt::QueuedConnection);
 }
 
 void NetworkInspectorModel::refresh() {
     refreshQueued_ = false;
+    announced_ = false;
     if (shown_ && inspectedServerIPs() != askedIPs_) lookUpInspected();
     emit changed();
+}
+
+void NetworkInspectorModel::announce() {
+    if (batches_ > 0) announced_ = true;
+    else emit changed();
+}
+
+NetworkInspectorModel::Batch::Batch(NetworkInspectorModel& model) : model_(model) { ++model_.batches_; }
+
+NetworkInspectorModel::Batch::~Batch() {
+    if (--model_.batches_ > 0) return;
+    // What the batch set is complete now: the refresh a monitor change queued can run
+    // at once, and it announces the view state's change with its own.
+    if (model_.refreshQueued_) model_.refresh();
+    else if (model_.announced_) {
+        model_.announced_ = false;
+        emit model_.changed();
+    }
 }
 
 void NetworkInspectorModel::lookUpInspected() {
@@ -63,13 +84,13 @@ void NetworkInspectorModel::disappeared() {
 void NetworkInspectorModel::setSearch(const QString& text) {
     if (text == search_) return;
     search_ = text;
-    emit changed();
+    announce();
 }
 
 void NetworkInspectorModel::setSelectedDomain(const QString& domain) {
     if (domain == selectedDomain_) return;
     selectedDomain_ = domain;
-    emit changed();
+    announce();
 }
 
 void NetworkInspectorModel::setSelectedServer(const QString& address) {
@@ -78,7 +99,7 @@ void NetworkInspectorModel::setSelectedServer(const QString& address) {
     // Clearing the selection, or choosing the traced address, leaves the trace running.
     if (const std::optional<QString> traced = trace_.singleTarget(); traced && !address.isEmpty() && address != *traced)
         trace_.stopAll();
-    emit changed();
+    announce();
 }
 
 namespace {
@@ -92,17 +113,17 @@ QStringList NetworkInspectorModel::expandedDomains() const { return listOf(expan
 QStringList NetworkInspectorModel::expandedTop() const { return listOf(expandedTop_); }
 
 void NetworkInspectorModel::setDomainExpanded(const QString& name, bool open) {
-    if (toggle(expandedDomains_, name, open)) emit changed();
+    if (toggle(expandedDomains_, name, open)) announce();
 }
 
 void NetworkInspectorModel::setTopExpanded(const QString& name, bool open) {
-    if (toggle(expandedTop_, name, open)) emit changed();
+    if (toggle(expandedTop_, name, open)) announce();
 }
 
 void NetworkInspectorModel::setActivity(ActivityFilter activity) {
     if (activity == activity_) return;
     activity_ = activity;
-    emit changed();
+    announce();
 }
 
 void NetworkInspectorModel::setGrouping(InspectorGrouping grouping) {
@@ -110,7 +131,7 @@ void NetworkInspectorModel::setGrouping(InspectorGrouping grouping) {
     grouping_ = grouping;
     expandedTop_.clear();
     if (grouping_ == InspectorGrouping::country) lookUpVisibleServers();
-    emit changed();
+    announce();
 }
 
 void NetworkInspectorModel::setActivityIndex(int index) {
@@ -124,7 +145,7 @@ void NetworkInspectorModel::setGroupingIndex(int index) {
 void NetworkInspectorModel::setChartRange(int range) {
     if (range < 0 || range > int(TrafficRange::week) || range == chartRange_) return;
     chartRange_ = range;
-    emit changed();
+    announce();
 }
 
 QString NetworkInspectorModel::inspectedAppIDText() const { return monitor_.inspectedAppID().value_or(QString()); }

@@ -56,6 +56,20 @@ public:
     NetworkInspectorModel(NetworkMonitor& monitor, TraceRoute& trace, TrafficHistory& history, const Clock& clock,
                           Asks asks = {}, QObject* parent = nullptr);
 
+    // While one lives, `changed` waits: a click that sets several fields (and the
+    // monitor's or the traces' changes that follow from them) is announced once, when
+    // the last batch ends, so the panes are made again once per click.
+    class Batch {
+    public:
+        explicit Batch(NetworkInspectorModel& model);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        NetworkInspectorModel& model_;
+    };
+
     NetworkMonitor& monitor() const { return monitor_; }
     TraceRoute& traceRoute() const { return trace_; }
     TrafficHistory& trafficHistory() const { return history_; }
@@ -117,12 +131,14 @@ public:
 
 signals:
     // Once per turn of the event loop after the monitor, the traces or the history
-    // changed, and at once after a change of the view state.
+    // changed, and at once after a change of the view state (outside a Batch).
     void changed();
 
 private:
     void monitorChanged();
     void refresh();
+    // `changed` now, or when the batch ends.
+    void announce();
     void lookUpInspected();
     void askServerInfo(const QStringList& addresses);
 
@@ -143,6 +159,8 @@ private:
 
     bool shown_ = false;
     bool refreshQueued_ = false;
+    int batches_ = 0;
+    bool announced_ = false;  // a change waits for the batch to end
     std::optional<QString> lastInspected_;
     // The addresses last asked for, so a new sample with the same ones asks nothing.
     std::optional<QStringList> askedIPs_;
