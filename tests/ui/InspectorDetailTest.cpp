@@ -378,3 +378,26 @@ TEST(InspectorDetailPaneView, ScreensOfEverySection) {
         }
     }
 }
+
+// The route views come and go as the selection moves and as the app leaves the list; a slot whose view has just
+// gone must not read it.
+TEST(InspectorDetailPaneView, RouteSlotsComeAndGoWithoutWarnings) {
+    PaneScene s;
+    s.inspect();
+    s.model.setSelectedServer(q("142.250.74.46"));
+    test::ViewHarness h;
+    QQuickItem* pane = h.load(q("network/InspectorDetailPane.qml"),
+                              {{q("inspector"), QVariant::fromValue<QObject*>(&s.model)}}, QSize(340, 760));
+    ASSERT_NE(pane, nullptr) << h.warnings().join('\n').toStdString();
+    test::settleFrame(h);
+    ASSERT_TRUE(h.findObject(q("singleRouteSlot"))->property("active").toBool());
+    for (const char* server : {"", "142.250.74.46", "192.168.1.10", "142.250.74.46"}) {
+        s.model.setSelectedServer(q(server));
+        s.settle();
+        test::settleFrame(h);
+    }
+    s.monitor->setApps({});
+    s.settle();
+    test::settleFrame(h);
+    EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+}

@@ -86,8 +86,9 @@ Item {
         property string view
         property string address
         Layout.fillWidth: true
-        visible: status === Loader.Ready && item.shown !== false
-        Layout.preferredHeight: status === Loader.Ready && item.visible ? item.implicitHeight : 0
+        // The item goes before the status leaves Ready when the slot is switched off.
+        visible: status === Loader.Ready && item !== null && item.shown !== false
+        Layout.preferredHeight: status === Loader.Ready && item !== null && item.visible ? item.implicitHeight : 0
         source: PanelKit.viewSource(view)
         onLoaded: {
             if (item.hasOwnProperty("inspector")) item.inspector = Qt.binding(() => root.inspector)
