@@ -100,7 +100,7 @@ void HubPresenter::changedElsewhere() {
         behind_ = true;
         return;
     }
-    emit changed();
+    hubChanged();
 }
 
 void HubPresenter::catchUpAll(const QWindow* shown) {

@@ -39,7 +39,7 @@ protected:
     virtual void hubChanged() { emit changed(); }
     // None when no hub is set or it is gone.
     AppModel* hub() const;
-    // For a change of another source than the hub: emits `changed` now, or holds it
+    // For a change of another source than the hub: runs `hubChanged` now, or holds it
     // back as a hub change is while no window is on screen.
     void changedElsewhere();
 

@@ -26,29 +26,31 @@ Item {
     implicitHeight: presenter.artVariant ? (compact ? 56 : artGrid.implicitHeight)
                                          : (compact ? cardRow.implicitHeight : cardColumn.implicitHeight)
 
+    // A tab's row: its roles are named as the presenter's `tabs` fields. The rows
+    // change in place, so a new status line changes that text, not the tab.
     component TabCard: StageCard {
-        required property var modelData
-        label: modelData.label
-        emoji: modelData.emoji
-        title: modelData.title
-        status: modelData.status
-        statusColor: Theme.named(modelData.statusColour)
-        color: Theme.named(modelData.colour)
-        selected: stageTabs.tab === modelData.tab
+        required property var model
+        label: model.label
+        emoji: model.emoji
+        title: model.title
+        status: model.status
+        statusColor: Theme.named(model.statusColour)
+        color: Theme.named(model.colour)
+        selected: stageTabs.tab === model.tab
         compact: stageTabs.compact
         inline: false
         corner: 12
-        onClicked: stageTabs.selectTab(modelData.tab)
+        onClicked: stageTabs.selectTab(model.tab)
     }
     component TabArt: ArtButton {
-        required property var modelData
-        image: modelData.image
-        title: modelData.title
-        caption: stageTabs.compact ? undefined : modelData.status
-        tip: modelData.title + ": " + modelData.status
-        selected: stageTabs.tab === modelData.tab
+        required property var model
+        image: model.image
+        title: model.title
+        caption: stageTabs.compact ? undefined : model.status
+        tip: model.title + ": " + model.status
+        selected: stageTabs.tab === model.tab
         dimWhenOff: true
-        onClicked: stageTabs.selectTab(modelData.tab)
+        onClicked: stageTabs.selectTab(model.tab)
     }
 
     RowLayout {
@@ -58,7 +60,7 @@ Item {
         anchors.right: parent.right
         spacing: 6
         Repeater {
-            model: cardRow.visible ? presenter.tabs : []
+            model: cardRow.visible ? presenter.rows : null
             // Equal shares of the row, whatever each title's length.
             TabCard { Layout.fillWidth: true; Layout.preferredWidth: 1 }
         }
@@ -70,7 +72,7 @@ Item {
         anchors.right: parent.right
         spacing: 12
         Repeater {
-            model: cardColumn.visible ? presenter.tabs : []
+            model: cardColumn.visible ? presenter.rows : null
             TabCard { Layout.fillWidth: true }
         }
     }
@@ -82,7 +84,7 @@ Item {
         height: 56
         spacing: 0
         Repeater {
-            model: artRow.visible ? presenter.tabs : []
+            model: artRow.visible ? presenter.rows : null
             TabArt { Layout.fillWidth: true; Layout.preferredWidth: 1; Layout.fillHeight: true }
         }
     }
@@ -95,7 +97,7 @@ Item {
         columnSpacing: 2
         rowSpacing: 6
         Repeater {
-            model: artGrid.visible ? presenter.tabs : []
+            model: artGrid.visible ? presenter.rows : null
             TabArt { Layout.fillWidth: true; Layout.minimumWidth: 10 }
         }
     }

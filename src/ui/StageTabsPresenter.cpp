@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "network/NetworkMonitor.h"
 #include "ui/BundleImages.h"
+#include "ui/KeyedListModel.h"
 #include "ui/StageTabsText.h"
 
 #include <array>
@@ -26,7 +27,23 @@ const std::array<TabFace, 4> faces = {{
     {"Network", "INTERNET", "🌐", "stageNetwork", "tab-network"},
 }};
 
+const QList<QByteArray> roles = {"tab", "title", "label", "emoji", "colour", "status", "statusColour", "image"};
+
 } // namespace
+
+StageTabsPresenter::StageTabsPresenter(QObject* parent)
+    : HubPresenter(parent), rows_(std::make_unique<KeyedListModel>(roles)) {
+    hubChanged();
+}
+
+StageTabsPresenter::~StageTabsPresenter() = default;
+
+QObject* StageTabsPresenter::rowsObject() const { return rows_.get(); }
+
+void StageTabsPresenter::hubChanged() {
+    rows_->update(rowsNow());
+    emit changed();
+}
 
 void StageTabsPresenter::setNet(QObject* net) {
     if (net == net_.data()) return;
@@ -34,7 +51,7 @@ void StageTabsPresenter::setNet(QObject* net) {
     net_ = net;
     if (auto* monitor = qobject_cast<NetworkMonitor*>(net))
         netConnection_ = connect(monitor, &NetworkMonitor::changed, this, [this] { changedElsewhere(); });
-    emit changed();
+    hubChanged();
 }
 
 bool StageTabsPresenter::artVariant() const {
@@ -44,7 +61,7 @@ bool StageTabsPresenter::artVariant() const {
     return true;
 }
 
-QVariantList StageTabsPresenter::tabs() const {
+std::vector<KeyedListModel::Row> StageTabsPresenter::rowsNow() const {
     stage_tabs::StatusLine lines[4] = {
         {QString(), QStringLiteral("secondary")}, {QString(), QStringLiteral("good")},
         {QString(), QStringLiteral("secondary")}, {QString(), QStringLiteral("good")}};
@@ -58,17 +75,24 @@ QVariantList StageTabsPresenter::tabs() const {
     const auto* monitor = qobject_cast<const NetworkMonitor*>(net_.data());
     lines[3].text = stage_tabs::networkStatus(monitor ? monitor->totalDownPerSec() : 0, monitor ? monitor->totalUpPerSec() : 0);
 
-    QVariantList list;
+    std::vector<KeyedListModel::Row> rows;
     for (int i = 0; i < 4; ++i) {
         const TabFace& face = faces[std::size_t(i)];
-        list << QVariantMap{{QStringLiteral("tab"), i},
-                            {QStringLiteral("title"), QString::fromUtf8(face.title)},
-                            {QStringLiteral("label"), QString::fromUtf8(face.label)},
-                            {QStringLiteral("emoji"), QString::fromUtf8(face.emoji)},
-                            {QStringLiteral("colour"), QString::fromLatin1(face.colour)},
-                            {QStringLiteral("status"), lines[i].text},
-                            {QStringLiteral("statusColour"), lines[i].colour},
-                            {QStringLiteral("image"), QStringLiteral("image://bundle/") + QString::fromLatin1(face.image)}};
+        // In the order of `roles`.
+        rows.push_back({QString::number(i),
+                        {i, QString::fromUtf8(face.title), QString::fromUtf8(face.label), QString::fromUtf8(face.emoji),
+                         QString::fromLatin1(face.colour), lines[i].text, lines[i].colour,
+                         QStringLiteral("image://bundle/") + QString::fromLatin1(face.image)}});
+    }
+    return rows;
+}
+
+QVariantList StageTabsPresenter::tabs() const {
+    QVariantList list;
+    for (const KeyedListModel::Row& row : rows_->rows()) {
+        QVariantMap tab;
+        for (int r = 0; r < roles.size(); ++r) tab.insert(QString::fromLatin1(roles[r]), row.values[r]);
+        list << tab;
     }
     return list;
 }

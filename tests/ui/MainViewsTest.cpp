@@ -263,6 +263,31 @@ TEST(MainViews, StageTabsSwitchTheShownPanel) {
     EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
 }
 
+// The tabs' status lines follow the network monitor and the hub in the tabs that are
+// there: a new rate changes the text, the tab is not made anew (it was, every second).
+TEST(MainViews, StageTabStatusLinesChangeInPlace) {
+    MainFixture v;
+    test::ViewHarness h;
+    loadClean(h, QStringLiteral("StageTabs.qml"),
+              {{QStringLiteral("model"), QVariant::fromValue<QObject*>(v.model.get())},
+               {QStringLiteral("net"), QVariant::fromValue<QObject*>(&v.net)},
+               {QStringLiteral("compact"), false}},
+              QSize(340, 10));
+    if (HasFatalFailure()) return;
+    const QPointer<QQuickItem> network = h.findText(QString::fromUtf8("↓ 2 KB/s · ↑ 0 KB/s"));
+    const QPointer<QQuickItem> disk = h.findText(QStringLiteral("125 GB free"));
+    ASSERT_TRUE(network && disk);
+    v.net.setTotalUpPerSec(3072);
+    SystemSnapshot s = v.model->system();
+    s.diskFreeBytes = 20'000'000'000;
+    v.model->setSystem(s);
+    h.settle();
+    ASSERT_TRUE(network && disk) << "the tabs were made anew";
+    EXPECT_EQ(network->property("text").toString(), QString::fromUtf8("↓ 2 KB/s · ↑ 3 KB/s"));
+    EXPECT_EQ(disk->property("text").toString(), QStringLiteral("20 GB free"));
+    EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+}
+
 TEST(MainViews, MessageLineAndFooter) {
     MainFixture v;
     v.model->setMessage(QStringLiteral("Couldn't change graphics: the tool is missing – and this sentence is long enough to wrap."));
