@@ -97,22 +97,26 @@ void vectorRow(const Capsule& c, float py, int x0, int x1, int width, const Row&
         cover = _mm_and_si128(cover, _mm_and_si128(inRow, _mm_castps_si128(_mm_cmplt_ps(d2, reach2))));
 
         quint8* scratch = r.coverage + x;
-        quint32 bytes;
-        std::memcpy(&bytes, scratch, 4);
-        const __m128i before = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), zero8), zero8);
+        quint32 had;
+        std::memcpy(&had, scratch, 4);
+        const __m128i before = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(had)), zero8), zero8);
         const __m128i raised = _mm_cmpgt_epi32(cover, before);
         if (_mm_movemask_epi8(raised) == 0) continue;
         __m128i most = _mm_or_si128(_mm_and_si128(raised, cover), _mm_andnot_si128(raised, before));
         most = _mm_packs_epi32(most, most);
-        bytes = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(most, most)));
-        std::memcpy(scratch, &bytes, 4);
+        const quint32 has = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(most, most)));
+        std::memcpy(scratch, &has, 4);
         r.touched.push_back(r.offset + quint32(x));
-        // raise(before, cover): exact in floats, the numerator being below 2¹⁶ and the
-        // quotient never within 1/255 of the next whole number unless it is one.
-        const __m128i gain = _mm_sub_epi32(cover, before), rest = _mm_sub_epi32(i255, before);
-        const __m128i numerator = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(gain, 8), gain), _mm_srli_epi32(rest, 1));
-        const __m128i more = _mm_and_si128(
-            raised, _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), _mm_cvtepi32_ps(rest))));
+        // raise(before, cover), which is the cover itself over nothing: exact in floats,
+        // the numerator being below 2¹⁶ and the quotient never within 1/255 of the next
+        // whole number unless it is one.
+        __m128i more = _mm_and_si128(raised, cover);
+        if (had != 0) {
+            const __m128i gain = _mm_sub_epi32(cover, before), rest = _mm_sub_epi32(i255, before);
+            const __m128i numerator =
+                _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(gain, 8), gain), _mm_srli_epi32(rest, 1));
+            more = _mm_and_si128(raised, _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), _mm_cvtepi32_ps(rest))));
+        }
         // mix() on 16-bit channels; a pixel with no more cover comes out as it was.
         QRgb* pixels = r.pixels + x;
         const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
