@@ -53,14 +53,14 @@ void BoostTabPresenter::setOllama(QObject* ollama) {
     disconnect(ollamaConnection_);
     ollama_ = ollama;
     if (auto* client = qobject_cast<Ollama*>(ollama))
-        ollamaConnection_ = connect(client, &Ollama::changed, this, &BoostTabPresenter::changed);
+        ollamaConnection_ = connect(client, &Ollama::changed, this, [this] { changedElsewhere(); });
     emit changed();
 }
 
 void BoostTabPresenter::hubChanged() {
     disconnect(guardConnection_);
     if (AppModel* model = hub())
-        guardConnection_ = connect(&model->smartGuard(), &SmartGuard::changed, this, &BoostTabPresenter::changed);
+        guardConnection_ = connect(&model->smartGuard(), &SmartGuard::changed, this, [this] { changedElsewhere(); });
     emit changed();
 }
 

@@ -13,7 +13,9 @@ struct Sections;
 }
 
 // The Boost tab's five gauges, its two warnings and which of its sections show, from
-// the hub, its smart guard and its Ollama client.
+// the hub, its smart guard and its Ollama client. The guard's and the client's changes
+// are held back with the hub's while the tab's window is closed: each one re-reads the
+// gauges, and every gauge whose reading moved starts stepping its arc.
 class BoostTabPresenter : public HubPresenter {
     Q_OBJECT
     QML_ELEMENT

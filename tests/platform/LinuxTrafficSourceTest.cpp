@@ -1,6 +1,9 @@
 #include "platform/linux/InetDiagSocketTable.h"
+#include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcessSource.h"
+#include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxTrafficSource.h"
+#include "platform/linux/ProcessDescriptors.h"
 #include "support/FakeClock.h"
 #include "support/FakeProcessSource.h"
 #include "support/FakeSocketTable.h"
@@ -10,11 +13,14 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tavimo;
@@ -231,6 +237,38 @@ Pair openPair(int listener, const sockaddr_in& address) {
 }
 
 } // namespace
+
+TEST(LinuxTrafficSourceLive, ThisProcessesLookPassesOverTheFilesItsTableKeepsAndFindsItsSockets) {
+    LinuxProcessTable processTable;
+    std::vector<ProcessTable::Entry> entries;
+    processTable.read(entries);
+    ASSERT_GT(processTable.keptFiles(), 0);
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    struct stat socketFile {};
+    ASSERT_EQ(fstat(listener, &socketFile), 0);
+    const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    int looked = 0;
+    int keptSeen = 0;
+    ASSERT_TRUE(process_descriptors::walk(procFd, getpid(), &processTable, [&](int fd, std::string_view) {
+        ++looked;
+        keptSeen += processTable.keeps(fd);
+    }));
+    EXPECT_EQ(keptSeen, 0);
+    std::vector<std::int32_t> open;
+    const int fdDir = openat(procFd, "self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_TRUE(linuxfs::readNumberedEntries(fdDir, open));
+    close(fdDir);
+    // Each listing holds one descriptor of its own: the walk's then, fdDir now.
+    EXPECT_EQ(looked, int(open.size()) - processTable.keptFiles());
+
+    std::vector<std::uint32_t> inodes;
+    LinuxTrafficSource::socketInodes(procFd, getpid(), &processTable, inodes);
+    EXPECT_NE(std::find(inodes.begin(), inodes.end(), std::uint32_t(socketFile.st_ino)), inodes.end());
+    close(procFd);
+    close(listener);
+}
 
 TEST(LinuxTrafficSourceLive, LoopbackPairsShowThisProcessWithTheBytesItSent) {
     InetDiagSocketTable table;

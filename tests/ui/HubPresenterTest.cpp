@@ -1,4 +1,6 @@
+#include "boost/SmartGuard.h"
 #include "support/AppModelFixture.h"
+#include "ui/BoostTabPresenter.h"
 #include "ui/StageTabsPresenter.h"
 
 #include <QQuickItem>
@@ -64,4 +66,20 @@ TEST(HubPresenter, AViewInAHiddenWindowHoldsBackWhileAnotherWindowIsShown) {
     emit model->changed();
     EXPECT_EQ(windowChanges.count(), 2);
     EXPECT_EQ(outsideChanges.count(), 3);
+}
+
+TEST(HubPresenter, TheGuardsChangesAreHeldBackWithTheHubsWhileTheBoostTabIsClosed) {
+    test::AppModelFixture f;
+    auto model = f.make();
+    QQuickWindow panel;
+    BoostTabPresenter tab(&panel);
+    tab.setModel(model.get());
+    QSignalSpy changes(&tab, &HubPresenter::changed);
+    emit model->smartGuard().changed();
+    emit model->changed();
+    EXPECT_EQ(changes.count(), 0) << "a closed tab re-reads no gauges";
+    panel.show();
+    EXPECT_EQ(changes.count(), 1) << "one catch-up as the panel is shown";
+    emit model->smartGuard().changed();
+    EXPECT_EQ(changes.count(), 2) << "followed while shown";
 }

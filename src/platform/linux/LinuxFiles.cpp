@@ -52,7 +52,7 @@ bool readNumberedEntries(int dirFd, std::vector<std::int32_t>& out) {
             const char* end = e->name + std::strlen(e->name);
             std::int32_t number = 0;
             const auto [ptr, ec] = std::from_chars(e->name, end, number);
-            if (ec == std::errc() && ptr == end && ptr != e->name && number > 0) out.push_back(number);
+            if (ec == std::errc() && ptr == end && ptr != e->name && number >= 0) out.push_back(number);
         }
     }
 }

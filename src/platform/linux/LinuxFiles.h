@@ -22,8 +22,8 @@ std::optional<std::uint64_t> readNumber(const QString& path);
 // Entries of a folder (no "." or ".."); empty when it cannot be listed, none
 // when the folder cannot be opened.
 std::optional<QStringList> listFolder(const QString& path);
-// The entries of the open folder DIRFD named by a decimal number above 0 (a /proc
-// listing, a process's descriptors), read from its start in the folder's order;
+// The entries of the open folder DIRFD named by a decimal number (a /proc listing,
+// a process's descriptors, 0 among them), read from its start in the folder's order;
 // false when the folder cannot be read.
 bool readNumberedEntries(int dirFd, std::vector<std::int32_t>& out);
 // Entries named `prefix` followed by a decimal number, in numeric order.

@@ -4,11 +4,11 @@
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcessSource.h"
 #include "platform/linux/LinuxProcessTable.h"
+#include "platform/linux/ProcessDescriptors.h"
 
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -53,22 +53,10 @@ std::optional<std::vector<GPUCard>> LinuxGPURegistry::cards() const {
 
 std::vector<int> LinuxGPURegistry::drmDescriptors(int procFd, std::int32_t pid, const LinuxProcessTable* ownFiles) {
     std::vector<int> drm;
-    char path[32];
-    std::snprintf(path, sizeof path, "%d/fd", pid);
-    const int dir = ::openat(procFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return drm;  // ended, or another user's process
-    std::vector<std::int32_t> fds;
-    linuxfs::readNumberedEntries(dir, fds);
-    char name[16];
-    char target[32];
-    for (const std::int32_t fd : fds) {
-        if (ownFiles && ownFiles->keeps(fd)) continue;
-        // The link names the device node: /dev/dri/card0, /dev/dri/renderD128.
-        std::snprintf(name, sizeof name, "%d", fd);
-        const ssize_t n = ::readlinkat(dir, name, target, sizeof target);
-        if (n >= 9 && std::memcmp(target, "/dev/dri/", 9) == 0) drm.push_back(fd);
-    }
-    ::close(dir);
+    // The link names the device node: /dev/dri/card0, /dev/dri/renderD128.
+    process_descriptors::walk(procFd, pid, ownFiles, [&](int fd, std::string_view target) {
+        if (target.starts_with("/dev/dri/")) drm.push_back(fd);
+    });
     return drm;
 }
 

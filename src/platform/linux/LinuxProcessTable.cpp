@@ -57,16 +57,25 @@ LinuxProcessTable::~LinuxProcessTable() {
     if (procFd_ >= 0) ::close(procFd_);
 }
 
+std::vector<bool> LinuxProcessTable::keptFileMap() const {
+    const std::lock_guard lock(keptLock_);
+    return keptFds_;
+}
+
 void LinuxProcessTable::keep(Slot& slot, int fd) {
     slot.fd = fd;
     ++kept_;
+    const std::lock_guard lock(keptLock_);
     if (std::size_t(fd) >= keptFds_.size()) keptFds_.resize(std::size_t(fd) + 1, false);
     keptFds_[std::size_t(fd)] = true;
 }
 
 void LinuxProcessTable::release(Slot& slot) {
     if (slot.fd < 0) return;
-    keptFds_[std::size_t(slot.fd)] = false;
+    {
+        const std::lock_guard lock(keptLock_);
+        keptFds_[std::size_t(slot.fd)] = false;
+    }
     ::close(slot.fd);
     slot.fd = -1;
     --kept_;

@@ -3,6 +3,7 @@
 #include "platform/ProcessTable.h"
 
 #include <QString>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -44,8 +45,11 @@ public:
     const std::vector<Known>& userProcesses() const { return users_; }
 
     int keptFiles() const { return kept_; }
-    // Whether FD is one of the files this table keeps open (a stat file or a pidfd).
+    // Whether FD is one of the files this table keeps open (a stat file or a pidfd);
+    // on the thread that reads the table.
     bool keeps(int fd) const { return fd >= 0 && std::size_t(fd) < keptFds_.size() && keptFds_[std::size_t(fd)]; }
+    // The same for every descriptor number, as a copy; from any thread.
+    std::vector<bool> keptFileMap() const;
     int budget() const { return budget_; }
 
     static constexpr int kRelistEvery = 30;
@@ -78,7 +82,8 @@ private:
     int loadavgFd_ = -1;
     int budget_ = 0;
     int kept_ = 0;
-    std::vector<bool> keptFds_;  // by descriptor number
+    std::vector<bool> keptFds_;  // by descriptor number; changed under keptLock_
+    mutable std::mutex keptLock_;
     std::vector<Slot> slots_;
     std::vector<Slot> next_;
     std::vector<std::int32_t> listed_;

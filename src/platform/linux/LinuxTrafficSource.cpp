@@ -5,8 +5,9 @@
 #include "platform/ProcessSource.h"
 #include "platform/linux/InetDiagSocketTable.h"
 #include "platform/linux/LinuxProcessSource.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "platform/linux/ProcessDescriptors.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,42 +66,44 @@ void LinuxTrafficSource::Counters::add(std::uint64_t d, std::uint64_t u) {
 TrafficSource& TrafficSource::system() {
     static InetDiagSocketTable table;
     static LinuxTrafficSource source(table, ProcessSource::system(), Clock::system(), QStringLiteral("/proc"),
-                                     geteuid());
+                                     geteuid(), {}, &LinuxProcessTable::system());
     return source;
 }
 
 LinuxTrafficSource::LinuxTrafficSource(SocketTable& table, const ProcessSource& processes, const Clock& clock,
-                                       QString procRoot, std::uint32_t ownUid, CPUTimeReader cpuTimes)
+                                       QString procRoot, std::uint32_t ownUid, CPUTimeReader cpuTimes,
+                                       const LinuxProcessTable* ownFiles)
     : table_(table), processes_(processes), clock_(clock), procRoot_(std::move(procRoot)), ownUid_(ownUid),
-      cpuTimes_(std::move(cpuTimes)) {
-    if (!cpuTimes_ && procRoot_ == QLatin1String("/proc")) cpuTimes_ = &LinuxProcessSource::cpuClockNanos;
+      cpuTimes_(std::move(cpuTimes)), ownFiles_(ownFiles) {
+    if (procRoot_ == QLatin1String("/proc")) {
+        self_ = std::int32_t(::getpid());
+        if (!cpuTimes_) cpuTimes_ = &LinuxProcessSource::cpuClockNanos;
+    }
+    procFd_ = ::open(procRoot_.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-void LinuxTrafficSource::socketInodes(const QByteArray& root, std::int32_t pid, std::vector<std::uint32_t>& out) {
+LinuxTrafficSource::~LinuxTrafficSource() {
+    if (procFd_ >= 0) ::close(procFd_);
+}
+
+void LinuxTrafficSource::socketInodes(int procFd, std::int32_t pid, const LinuxProcessTable* ownFiles,
+                                      std::vector<std::uint32_t>& out) {
     out.clear();
-    const QByteArray folder = root + '/' + QByteArray::number(pid) + "/fd";
-    DIR* dir = opendir(folder.constData());
-    if (!dir) return;  // ended, or another user's
-    const int fd = dirfd(dir);
-    char link[64];
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        const ssize_t length = readlinkat(fd, entry->d_name, link, sizeof link);
-        if (length <= 0 || length == ssize_t(sizeof link)) continue;
-        if (const auto inode = socketInode(std::string_view(link, std::size_t(length)))) out.push_back(*inode);
-    }
-    closedir(dir);
+    process_descriptors::walk(procFd, pid, ownFiles, [&](int, std::string_view target) {
+        if (const auto inode = socketInode(target)) out.push_back(*inode);
+    });
 }
 
 std::unordered_map<std::uint32_t, std::int32_t> LinuxTrafficSource::socketOwners(const QString& procRoot,
                                                                                 const std::vector<std::int32_t>& pids) {
     std::unordered_map<std::uint32_t, std::int32_t> owners;
-    const QByteArray root = procRoot.toLocal8Bit();
+    const int procFd = ::open(procRoot.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<std::uint32_t> inodes;
     for (const std::int32_t pid : pids) {
-        socketInodes(root, pid, inodes);
+        socketInodes(procFd, pid, nullptr, inodes);
         addOwner(owners, inodes, pid);
     }
+    if (procFd >= 0) ::close(procFd);
     return owners;
 }
 
@@ -123,7 +126,6 @@ void LinuxTrafficSource::rescanIfDue(const std::vector<InetSocket>& sockets) {
 }
 
 void LinuxTrafficSource::rescan() {
-    const QByteArray root = procRoot_.toLocal8Bit();
     std::unordered_map<std::int32_t, Looked> looked;
     owners_.clear();
     for (const std::int32_t pid : processes_.allPIDs()) {
@@ -136,7 +138,7 @@ void LinuxTrafficSource::rescan() {
             now = std::move(before->second);
         } else {
             now.cpu = cpu;
-            socketInodes(root, pid, now.inodes);
+            socketInodes(procFd_, pid, pid == self_ ? ownFiles_ : nullptr, now.inodes);
         }
         addOwner(owners_, now.inodes, pid);
     }

@@ -14,6 +14,7 @@
 namespace tavimo {
 
 class Clock;
+class LinuxProcessTable;
 class ProcessSource;
 
 // Traffic from the kernel's socket table, tied to processes through the socket inodes
@@ -26,7 +27,8 @@ class ProcessSource;
 //
 // A rescan reads the open files only of the processes that ran since their last
 // look (a process cannot open or close a file without running); for the others
-// the sockets found then still hold. Most processes of a machine sleep.
+// the sockets found then still hold. Most processes of a machine sleep. This
+// process always runs: its walk passes over the files its process table keeps.
 class LinuxTrafficSource final : public TrafficSource {
 public:
     // The CPU time PID has used, to the nanosecond; none when it cannot be read.
@@ -35,8 +37,12 @@ public:
     // Only sockets created by `ownUid` can belong to processes whose files we may read;
     // root (0) reads everyone's. CPU_TIMES reads the processes' CPU time; by default
     // this machine's when PROC_ROOT is /proc, else none (every process is read).
+    // OWN_FILES, with /proc, is this process's table of kept files.
     LinuxTrafficSource(SocketTable& table, const ProcessSource& processes, const Clock& clock, QString procRoot,
-                       std::uint32_t ownUid, CPUTimeReader cpuTimes = {});
+                       std::uint32_t ownUid, CPUTimeReader cpuTimes = {}, const LinuxProcessTable* ownFiles = nullptr);
+    ~LinuxTrafficSource() override;
+    LinuxTrafficSource(const LinuxTrafficSource&) = delete;
+    LinuxTrafficSource& operator=(const LinuxTrafficSource&) = delete;
 
     Reading read(Tables tables) override;
 
@@ -47,9 +53,10 @@ public:
     // Socket inode → the lowest of the given processes that holds it, from PROC/PID/fd.
     static std::unordered_map<std::uint32_t, std::int32_t> socketOwners(const QString& procRoot,
                                                                         const std::vector<std::int32_t>& pids);
-    // The socket inodes among PID's open files (ROOT is the /proc tree); empty when
-    // none or unreadable.
-    static void socketInodes(const QByteArray& root, std::int32_t pid, std::vector<std::uint32_t>& out);
+    // The socket inodes among PID's open files (PROC_FD is the open /proc folder);
+    // empty when none or unreadable. OWN_FILES as for process_descriptors::walk.
+    static void socketInodes(int procFd, std::int32_t pid, const LinuxProcessTable* ownFiles,
+                             std::vector<std::uint32_t>& out);
 
 private:
     struct Counters {
@@ -97,6 +104,9 @@ private:
     QString procRoot_;
     std::uint32_t ownUid_;
     CPUTimeReader cpuTimes_;
+    const LinuxProcessTable* ownFiles_;
+    int procFd_ = -1;
+    std::int32_t self_ = 0;  // this process's id in PROC, 0 for a fixture tree
 
     std::vector<InetSocket> sockets_;  // the last reading, its room kept for the next
     std::unordered_map<std::uint32_t, std::int32_t> owners_;
