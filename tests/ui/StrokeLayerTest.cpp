@@ -68,26 +68,29 @@ TEST(StrokeLayer, ClipsToThePicture) {
     EXPECT_EQ(alphaAt(image, 0, 0), 0);
 }
 
-// The four-at-a-time path draws exactly the pixels of the one-by-one path: lines of
-// every slant, width and opacity, over each other, off the edges, on pictures whose
-// width is not a multiple of four (and narrower than four).
-TEST(StrokeLayer, BothPathsDrawTheSamePixels) {
+// The eight- and four-at-a-time paths draw exactly the pixels of the one-by-one path:
+// lines of every slant, width and opacity, over each other, off the edges, on pictures
+// whose width is not a multiple of four or eight (and narrower than either).
+TEST(StrokeLayer, AllPathsDrawTheSamePixels) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> coordinate(-20, 120), width(0.3, 9);
     std::uniform_int_distribution<int> channel(0, 255), count(1, 6);
-    for (const QSize size : {QSize(101, 67), QSize(3, 40), QSize(64, 9)}) {
+    for (const QSize size : {QSize(101, 67), QSize(3, 40), QSize(6, 30), QSize(64, 9)}) {
         QImage fast = blank(size.width(), size.height());
         fast.fill(qRgba(30, 60, 90, 255));
-        QImage plain = fast;
-        StrokeLayer fastLayer(fast, StrokeLayer::Path::fastest), plainLayer(plain, StrokeLayer::Path::plain);
+        QImage four = fast, plain = fast;
+        StrokeLayer fastLayer(fast, StrokeLayer::Path::fastest), fourLayer(four, StrokeLayer::Path::four),
+            plainLayer(plain, StrokeLayer::Path::plain);
         for (int line = 0; line < 300; ++line) {
             QPolygonF points;
             for (int n = count(random); n > 0; --n) points << QPointF(coordinate(random), coordinate(random) * 0.6);
             const QRgb color = qPremultiply(qRgba(channel(random), channel(random), channel(random), channel(random)));
             const double w = width(random);
             fastLayer.stroke(points, w, color);
+            fourLayer.stroke(points, w, color);
             plainLayer.stroke(points, w, color);
         }
         EXPECT_EQ(fast, plain) << size.width() << "×" << size.height();
+        EXPECT_EQ(four, plain) << size.width() << "×" << size.height();
     }
 }

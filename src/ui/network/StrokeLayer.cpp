@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace tavimo {
 
@@ -36,7 +39,7 @@ uint raise(uint before, uint cover) {
 }
 
 // Pixels and coverage of a row; where this line raised coverage from nothing, to be
-// set back to 0 after it (each entry: four bytes from there).
+// set back to 0 after it (each entry: eight bytes from there).
 struct Row {
     QRgb* pixels;
     quint8* coverage;
@@ -134,6 +137,82 @@ void vectorRow(const Capsule& c, float py, int x0, int x1, int width, const Row&
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TAVIMO_EIGHT_WIDE 1
+// vectorRow eight pixels at a time, for processors with AVX2 (asked at run time; the
+// build assumes no more than SSE2). Most of a map line's rows are five or six pixels
+// wide: one group of eight instead of two of four. No fused multiply-add: the same
+// float steps as plainRow. Needs a row of at least eight pixels.
+// mix() on sixteen 16-bit channels.
+__attribute__((target("avx2"))) inline __m256i wideMix(__m256i x, __m256i a, __m256i y) {
+    __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(x, a), _mm256_mullo_epi16(y, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+    v = _mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(0x80));
+    return _mm256_srli_epi16(v, 8);
+}
+
+__attribute__((target("avx2"))) void wideRow(const Capsule& c, float py, int x0, int x1, int width, const Row& r,
+                                             QRgb color) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i first = _mm256_set1_epi32(x0 - 1), last = _mm256_set1_epi32(x1 + 1);
+    const __m256d half = _mm256_set1_pd(0.5), ax = _mm256_set1_pd(c.ax);
+    const __m256 dx = _mm256_set1_ps(c.dx), dy = _mm256_set1_ps(c.dy), inverse = _mm256_set1_ps(c.inverse);
+    const __m256 vpy = _mm256_set1_ps(py), pydy = _mm256_set1_ps(py * c.dy);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), reach = _mm256_set1_ps(c.reach);
+    const __m256 reach2 = _mm256_set1_ps(c.reach2), solid2 = _mm256_set1_ps(c.solid2);
+    const __m256 f255 = _mm256_set1_ps(255), fhalf = _mm256_set1_ps(0.5f);
+    const __m256i i255 = _mm256_set1_epi32(255);
+    const __m256i zero8 = _mm256_setzero_si256();
+    const __m256i ink = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero8);
+    for (int from = x0; from <= x1; from += 8) {
+        const int x = std::min(from, width - 8);
+        const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
+        const __m256i inRow = _mm256_and_si256(_mm256_cmpgt_epi32(index, first), _mm256_cmpgt_epi32(last, index));
+        const __m256d lo = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(index)), half), ax);
+        const __m256d hi = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(index, 1)), half), ax);
+        const __m256 px = _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+        __m256 t = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(px, dx), pydy), inverse);
+        t = _mm256_min_ps(_mm256_max_ps(t, zero), one);
+        const __m256 ex = _mm256_sub_ps(px, _mm256_mul_ps(t, dx)), ey = _mm256_sub_ps(vpy, _mm256_mul_ps(t, dy));
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey));
+        const __m256i edge =
+            _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(reach, _mm256_sqrt_ps(d2)), f255), fhalf));
+        const __m256i solid = _mm256_castps_si256(_mm256_cmp_ps(d2, solid2, _CMP_LE_OQ));
+        __m256i cover = _mm256_blendv_epi8(edge, i255, solid);
+        cover = _mm256_and_si256(cover, _mm256_and_si256(inRow, _mm256_castps_si256(_mm256_cmp_ps(d2, reach2, _CMP_LT_OQ))));
+
+        quint8* scratch = r.coverage + x;
+        quint64 had;
+        std::memcpy(&had, scratch, 8);
+        const __m256i before = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(qint64(had)));
+        const __m256i raised = _mm256_cmpgt_epi32(cover, before);
+        if (_mm256_movemask_epi8(raised) == 0) continue;
+        __m256i most = _mm256_max_epi32(cover, before);
+        most = _mm256_packus_epi16(_mm256_packs_epi32(most, most), zero8);
+        const quint64 has = quint64(quint32(_mm_cvtsi128_si32(_mm256_castsi256_si128(most))))
+                            | quint64(quint32(_mm_cvtsi128_si32(_mm256_extracti128_si256(most, 1)))) << 32;
+        std::memcpy(scratch, &has, 8);
+        r.touched.push_back(r.offset + quint32(x));
+        __m256i more = _mm256_and_si256(raised, cover);
+        if (had != 0) {
+            const __m256i gain = _mm256_sub_epi32(cover, before), rest = _mm256_sub_epi32(i255, before);
+            const __m256i numerator =
+                _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(gain, 8), gain), _mm256_srli_epi32(rest, 1));
+            more = _mm256_and_si256(
+                raised, _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(numerator), _mm256_cvtepi32_ps(rest))));
+        }
+        // Within each half of the register: pixels 0–1 (4–5) and 2–3 (6–7), each with
+        // its own cover on its four channels.
+        QRgb* pixels = r.pixels + x;
+        const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+        __m256i a = _mm256_packs_epi32(more, more);
+        a = _mm256_unpacklo_epi16(a, a);
+        const __m256i low2 = wideMix(ink, _mm256_unpacklo_epi32(a, a), _mm256_unpacklo_epi8(under, zero8));
+        const __m256i high2 = wideMix(ink, _mm256_unpackhi_epi32(a, a), _mm256_unpackhi_epi8(under, zero8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_packus_epi16(low2, high2));
+    }
+}
+#endif
+
 } // namespace
 
 StrokeLayer::Scratch& StrokeLayer::scratch() {
@@ -143,10 +222,14 @@ StrokeLayer::Scratch& StrokeLayer::scratch() {
 
 StrokeLayer::StrokeLayer(QImage& image, Path path) : image_(image), scratch_(scratch()) {
     const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height());
-    // Three bytes more, as a place in `touched` clears four from there.
-    if (scratch_.coverage.size() < pixels + 3) scratch_.coverage.resize(pixels + 3, 0);
+    // Seven bytes more, as a place in `touched` clears eight from there.
+    if (scratch_.coverage.size() < pixels + 7) scratch_.coverage.resize(pixels + 7, 0);
+#if defined(TAVIMO_EIGHT_WIDE)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    wide_ = path == Path::fastest && avx2 && image.width() >= 8;
+#endif
 #if defined(__SSE2__)
-    vector_ = path == Path::fastest && image.width() >= 4;
+    vector_ = path != Path::plain && image.width() >= 4;
 #else
     Q_UNUSED(path);
 #endif
@@ -180,8 +263,8 @@ void StrokeLayer::stroke(const QPolygonF& points, double width, QRgb color) {
         segment(points[from], points[to], radius, color);
         from = to;
     }
-    constexpr quint32 none = 0;
-    for (quint32 i : scratch_.touched) std::memcpy(scratch_.coverage.data() + i, &none, 4);
+    constexpr quint64 none = 0;
+    for (quint32 i : scratch_.touched) std::memcpy(scratch_.coverage.data() + i, &none, 8);
     scratch_.touched.clear();
 }
 
@@ -231,6 +314,12 @@ void StrokeLayer::segment(QPointF a, QPointF b, double radius, QRgb color) {
         const Row row{bits + qsizetype(y) * stride, scratch_.coverage.data() + offset, scratch_.touched, offset};
         const float py = float(cy - a.y());
 #if defined(__SSE2__)
+#if defined(TAVIMO_EIGHT_WIDE)
+        if (wide_) {
+            wideRow(capsule, py, x0, x1, w, row, color);
+            continue;
+        }
+#endif
         if (vector_) {
             vectorRow(capsule, py, x0, x1, w, row, color);
             continue;

@@ -15,10 +15,10 @@ namespace tavimo {
 // once for every band of a few rows it covers, which cost three times as much here.
 class StrokeLayer {
 public:
-    // How the pixels of a row are worked out: four at a time where the processor has
-    // the vector instructions for it (every x86-64 one), else one by one. Both give
-    // the same pixels; `plain` is there so that can be checked.
-    enum class Path { fastest, plain };
+    // How the pixels of a row are worked out: eight at a time where the processor has
+    // AVX2, four at a time with SSE2 (every x86-64 one), else one by one. All give the
+    // same pixels; `four` and `plain` are there so that can be checked.
+    enum class Path { fastest, four, plain };
 
     // `image` must stay alive, and keep its size, while the layer is used.
     explicit StrokeLayer(QImage& image, Path path = Path::fastest);
@@ -41,6 +41,7 @@ private:
 
     QImage& image_;
     Scratch& scratch_;
+    bool wide_ = false;
     bool vector_ = false;
 };
 
