@@ -5,9 +5,11 @@
 #include "support/TempDir.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,15 @@ const ProcessTable::Entry* find(const std::vector<ProcessTable::Entry>& entries,
     for (const auto& e : entries)
         if (e.pid == pid) return &e;
     return nullptr;
+}
+
+// Waits (up to about five seconds) until PID's state is STATE.
+bool waitForState(pid_t pid, char state) {
+    for (int i = 0; i < 5000; ++i) {
+        if (test::ChildProcess::state(pid) == state) return true;
+        ::usleep(1000);
+    }
+    return false;
 }
 
 } // namespace
@@ -119,4 +130,64 @@ TEST(LinuxProcessTable, KernelThreadsAreLeftOut) {
         EXPECT_EQ(find(entries, pid), nullptr) << pid;
     }
     EXPECT_GT(kernelThreads, 0) << "this machine runs kernel threads (kthreadd at least)";
+}
+
+TEST(LinuxProcessTable, ProcessThatRanIsReadAgainAndOneThatDidNotKeepsItsFacts) {
+    LinuxProcessTable table;
+    const LinuxProcessSource source;
+    test::ChildProcess busy(test::ChildProcess::busyLoop());
+    const pid_t pid = busy.pid();
+    std::vector<ProcessTable::Entry> entries;
+    std::uint64_t before = 0;
+    for (int round = 0; round < 3; ++round) {
+        // Let it run until its CPU time moves, then hold it still while the table reads.
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        for (int i = 0; i < 5000 && source.info(pid)->cpuTimeNanos == before; ++i) ::usleep(1000);
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        ASSERT_TRUE(waitForState(pid, 'T'));
+        const std::uint64_t now = source.info(pid)->cpuTimeNanos;
+        ASSERT_GT(now, before);
+        for (int pass = 0; pass < 2; ++pass) {  // the second pass finds it not run since
+            table.read(entries);
+            const ProcessTable::Entry* e = find(entries, pid);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->info.cpuTimeNanos, now) << "round " << round << ", pass " << pass;
+        }
+        before = now;
+    }
+}
+
+TEST(LinuxProcessTable, ChildrenOfAnEndedParentGetTheirNewParentWithoutRunning) {
+    const LinuxProcessSource source;
+    for (const bool reaped : {true, false}) {
+        LinuxProcessTable table;
+        test::ChildProcess parent({"/bin/sh", "-c", "/bin/sleep 30 & wait"});
+        std::vector<ProcessTable::Entry> entries;
+        pid_t child = 0;
+        for (int i = 0; i < 5000 && child == 0; ++i) {
+            table.read(entries);
+            for (const auto& e : entries)
+                if (e.info.parentPID == parent.pid()) child = e.pid;
+            if (child == 0) ::usleep(1000);
+        }
+        ASSERT_NE(child, 0);
+        ASSERT_TRUE(waitForState(child, 'S'));
+        table.read(entries);  // the sleeping child's facts, kept from here on
+
+        const pid_t parentPid = parent.pid();
+        if (reaped) {
+            parent.end();
+        } else {
+            ::kill(parentPid, SIGKILL);  // a zombie until the end of this round
+            ASSERT_TRUE(waitForState(parentPid, 'Z'));
+        }
+        table.read(entries);
+        const std::optional<ProcessInfo> fresh = source.info(child);
+        ::kill(child, SIGKILL);
+        ASSERT_TRUE(fresh);
+        ASSERT_NE(fresh->parentPID, parentPid);
+        const ProcessTable::Entry* e = find(entries, child);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->info.parentPID, fresh->parentPID) << (reaped ? "parent reaped" : "parent a zombie");
+    }
 }

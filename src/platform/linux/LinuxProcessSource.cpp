@@ -62,6 +62,7 @@ std::optional<LinuxProcessSource::Stat> LinuxProcessSource::parseStat(std::strin
             if (ec == std::errc() && ptr == word.data() + word.size()) ++parsed;
         };
         switch (field) {
+        case 3: st.state = word.empty() ? 0 : word.front(); break;
         case 4: number(st.ppid); break;
         case 9: number(st.flags); break;
         case 14: number(st.utimeTicks); break;

@@ -24,6 +24,7 @@ public:
     // The fields of /proc/PID/stat that the app uses.
     struct Stat {
         std::string_view comm;  // inside the parsed text
+        char state = 0;         // 'R', 'S', 'Z' (ended, not yet reaped)...
         std::int32_t ppid = 0;
         std::uint64_t flags = 0;
         std::uint64_t utimeTicks = 0;

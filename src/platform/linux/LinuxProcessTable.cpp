@@ -123,27 +123,48 @@ void LinuxProcessTable::dropEndedKernelThreads() {
     }
 }
 
-bool LinuxProcessTable::readNew(std::int32_t pid, Slot& slot, std::vector<Entry>& out) {
-    slot = Slot{pid, 0, -1, false};
+std::uint64_t LinuxProcessTable::clockOf(std::int32_t pid) const {
+    // Only this machine's ids name clocks.
+    if (!realProc_) return kNoClock;
+    return LinuxProcessSource::cpuClockNanos(pid).value_or(kNoClock);
+}
+
+LinuxProcessTable::Facts LinuxProcessTable::readFacts(int fd, Slot& slot) {
+    char buf[1024];
+    const ssize_t got = fd >= 0 ? ::pread(fd, buf, sizeof buf, 0) : -1;
+    const std::optional<LinuxProcessSource::Stat> st =
+        got > 0 ? LinuxProcessSource::parseStat(std::string_view(buf, std::size_t(got))) : std::nullopt;
+    if (!st) return Facts::unreadable;
+    slot.kernelThread = LinuxProcessSource::isKernelThread(*st);
+    slot.info = LinuxProcessSource::toInfo(*st);
+    // A zombie has ended: its children already belong to another parent.
+    return st->state == 'Z' || st->state == 'X' ? Facts::ended : Facts::running;
+}
+
+bool LinuxProcessTable::readFactsNoting(int fd, Slot& slot) {
+    const Facts facts = readFacts(fd, slot);
+    if (facts == Facts::ended) ended_.push_back(slot.pid);
+    return facts != Facts::unreadable;
+}
+
+bool LinuxProcessTable::readNew(std::int32_t pid, Slot& slot) {
+    slot = Slot{};
+    slot.pid = pid;
     char path[24];
     std::snprintf(path, sizeof path, "%d/stat", pid);
     // A pidfd taken before the read refers to the process the read describes, or
     // to one that has already ended, which the next poll then reports.
     const int pidfd = realProc_ && kept_ + 1 < budget_ ? pidfdOpen(pid) : -1;
+    // The clock before the facts: a run after it shows as a move at the next pass.
+    slot.clock = clockOf(pid);
     const int fd = procFd_ >= 0 ? ::openat(procFd_, path, O_RDONLY | O_CLOEXEC) : -1;
-    char buf[1024];
-    const ssize_t got = fd >= 0 ? ::pread(fd, buf, sizeof buf, 0) : -1;
-    const std::optional<LinuxProcessSource::Stat> st =
-        got > 0 ? LinuxProcessSource::parseStat(std::string_view(buf, std::size_t(got))) : std::nullopt;
-    if (!st) {
+    if (!readFactsNoting(fd, slot)) {
         if (fd >= 0) ::close(fd);
         if (pidfd >= 0) ::close(pidfd);
         return false;
     }
-    slot.startTime = st->startTicks;
-    if (LinuxProcessSource::isKernelThread(*st)) {
+    if (slot.kernelThread) {
         ::close(fd);
-        slot.kernelThread = true;
         if (pidfd >= 0) keep(slot, pidfd);
         return true;
     }
@@ -153,31 +174,54 @@ bool LinuxProcessTable::readNew(std::int32_t pid, Slot& slot, std::vector<Entry>
     } else {
         ::close(fd);
     }
-    out.push_back({pid, LinuxProcessSource::toInfo(*st)});
     return true;
 }
 
-bool LinuxProcessTable::reread(Slot& slot, std::vector<Entry>& out) {
+bool LinuxProcessTable::reread(Slot& slot, bool forced) {
     if (slot.kernelThread && slot.fd >= 0) return true;  // still running: nothing to read
-    // Not kept (past the budget): read by path; the start time read with it tells
-    // the sampler whether the id now names another process.
-    if (slot.fd < 0) return readNew(slot.pid, slot, out);
-    char buf[1024];
-    const ssize_t got = ::pread(slot.fd, buf, sizeof buf, 0);
-    const std::optional<LinuxProcessSource::Stat> st =
-        got > 0 ? LinuxProcessSource::parseStat(std::string_view(buf, std::size_t(got))) : std::nullopt;
-    if (!st) {
-        // The process ended; its id may already name another one.
-        release(slot);
-        return readNew(slot.pid, slot, out);
+    const std::uint64_t clock = clockOf(slot.pid);
+    if (!forced && clock != kNoClock && clock == slot.clock) return true;  // has not run
+    if (slot.fd < 0) {
+        // Not kept (past the budget): read by path; the start time read with it
+        // tells whether the id now names another process.
+        const std::uint64_t startTime = slot.info.startTime;
+        const bool user = !slot.kernelThread;
+        const bool ok = readNew(slot.pid, slot);
+        if (user && (!ok || slot.info.startTime != startTime)) ended_.push_back(slot.pid);
+        return ok;
     }
-    out.push_back({slot.pid, LinuxProcessSource::toInfo(*st)});
+    if (!readFactsNoting(slot.fd, slot)) {
+        // The process ended; its id may already name another one.
+        ended_.push_back(slot.pid);
+        release(slot);
+        return readNew(slot.pid, slot);
+    }
+    slot.clock = clock;
     return true;
+}
+
+void LinuxProcessTable::rereadChildrenOfEnded() {
+    // A parent that ends hands its children to another; they need not run for it.
+    std::sort(ended_.begin(), ended_.end());
+    for (Slot& slot : slots_) {
+        if (slot.kernelThread || !std::binary_search(ended_.begin(), ended_.end(), slot.info.parentPID)) continue;
+        if (slot.fd >= 0) {
+            readFacts(slot.fd, slot);  // when it fails, the next pass finds it ended
+        } else {
+            char path[24];
+            std::snprintf(path, sizeof path, "%d/stat", slot.pid);
+            Slot fresh = slot;
+            const int fd = procFd_ >= 0 ? ::openat(procFd_, path, O_RDONLY | O_CLOEXEC) : -1;
+            if (readFacts(fd, fresh) != Facts::unreadable && fresh.info.startTime == slot.info.startTime) slot = fresh;
+            if (fd >= 0) ::close(fd);
+        }
+    }
 }
 
 void LinuxProcessTable::read(std::vector<Entry>& out) {
     out.clear();
     users_.clear();
+    ended_.clear();
     dropEndedKernelThreads();
     next_.clear();
     std::int32_t lastPid = 0;
@@ -209,27 +253,42 @@ void LinuxProcessTable::read(std::vector<Entry>& out) {
             std::inplace_merge(listed_.begin(), listed_.begin() + std::ptrdiff_t(known), listed_.end());
         }
     }
+    // Ids are handed out upwards until they wrap: only those since the last pass
+    // can name a process other than the one known under them.
+    const std::int32_t previousLast = lastPid_;
+    const bool wrapped = previousLast <= 0 || lastPid <= 0 || lastPid < previousLast;
     lastPid_ = lastPid;
 
     // Merge the rising ids with the rising slots.
     auto known = slots_.begin();
+    const auto forget = [&](Slot& slot) {
+        if (slot.pid > 0 && !slot.kernelThread) ended_.push_back(slot.pid);
+        release(slot);
+    };
     for (const std::int32_t pid : listed_) {
-        while (known != slots_.end() && std::abs(known->pid) < pid) release(*known++);
+        while (known != slots_.end() && std::abs(known->pid) < pid) forget(*known++);
         Slot slot;
         bool ok = false;
         if (known != slots_.end() && known->pid == pid) {
             slot = *known++;
-            ok = reread(slot, out);
+            ok = reread(slot, wrapped || (pid > previousLast && pid <= lastPid));
         } else {
             if (known != slots_.end() && -known->pid == pid) ++known;  // an ended kernel thread
-            ok = readNew(pid, slot, out);
+            ok = readNew(pid, slot);
         }
         if (ok) next_.push_back(slot);
     }
-    while (known != slots_.end()) release(*known++);
+    while (known != slots_.end()) forget(*known++);
     slots_.swap(next_);
-    users_.reserve(out.size());
-    for (const Entry& e : out) users_.push_back({e.pid, e.info.startTime});
+    if (!ended_.empty()) rereadChildrenOfEnded();
+
+    out.reserve(slots_.size());
+    users_.reserve(slots_.size());
+    for (const Slot& slot : slots_) {
+        if (slot.kernelThread) continue;
+        out.push_back({slot.pid, slot.info});
+        users_.push_back({slot.pid, slot.info.startTime});
+    }
 }
 
 LinuxProcessTable& LinuxProcessTable::system() {

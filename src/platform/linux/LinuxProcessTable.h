@@ -26,6 +26,15 @@ namespace tavimo {
 //   A kept file fails once its process ends, so a reused id is never mistaken
 //   for the old process. Beyond the open-file budget, stat files are opened,
 //   read and closed on each pass, and the start time tells a reused id.
+// - Most processes sleep through a pass, and the stat read (the kernel formats
+//   some fifty fields) costs several times the one system call that reads a
+//   process's CPU clock. A process whose clock has not moved since its facts were
+//   read has not run, so it keeps them: its time, and its parent too, which
+//   changes without the child running only when the parent ends. A process seen
+//   ending (gone, or a zombie) therefore has its children read afresh. Ids handed
+//   out since the last pass, and every id after they wrapped, are read whatever
+//   their clock says, since a new process may have taken an ended one's id.
+//   (Its resident size, which reclaim can shrink while it sleeps, may lag.)
 class LinuxProcessTable final : public ProcessTable {
 public:
     // BUDGET caps the files kept open; by default half of the open-file limit,
@@ -58,19 +67,29 @@ public:
     static LinuxProcessTable& system();
 
 private:
+    static constexpr std::uint64_t kNoClock = ~std::uint64_t(0);
     struct Slot {
         std::int32_t pid = 0;
-        std::uint64_t startTime = 0;
         int fd = -1;                // the kept stat file, or a kernel thread's pidfd
         bool kernelThread = false;
+        std::uint64_t clock = kNoClock;  // its CPU clock, read just before its facts
+        ProcessInfo info;                // from its last stat read
     };
     enum class Plan { list, probe, known };
     Plan plan(std::int32_t& lastPid);
     bool list(std::vector<std::int32_t>& pids);
     void dropEndedKernelThreads();
+    std::uint64_t clockOf(std::int32_t pid) const;
+    enum class Facts { unreadable, running, ended };
+    // Reads SLOT's facts from the stat file FD.
+    Facts readFacts(int fd, Slot& slot);
+    // The same, noting an ended process; false when unreadable.
+    bool readFactsNoting(int fd, Slot& slot);
     // Reads PID afresh into SLOT; false when it cannot be read.
-    bool readNew(std::int32_t pid, Slot& slot, std::vector<Entry>& out);
-    bool reread(Slot& slot, std::vector<Entry>& out);
+    bool readNew(std::int32_t pid, Slot& slot);
+    // FORCED: read even when its clock has not moved.
+    bool reread(Slot& slot, bool forced);
+    void rereadChildrenOfEnded();
     void keep(Slot& slot, int fd);
     void release(Slot& slot);
 
@@ -89,6 +108,7 @@ private:
     std::vector<std::int32_t> listed_;
     std::vector<pollfd> polls_;
     std::vector<Known> users_;
+    std::vector<std::int32_t> ended_;  // processes seen ending in this pass
     std::int32_t lastPid_ = 0;
     int passesSinceListing_ = 0;
     bool listedOnce_ = false;
