@@ -63,7 +63,8 @@ std::vector<int> LinuxGPURegistry::drmDescriptors(int procFd, std::int32_t pid, 
 void LinuxGPURegistry::listProcesses(std::vector<Process>& out) {
     listed_.clear();
     if (processes_) {
-        for (const LinuxProcessTable::Known& p : processes_->userProcesses()) listed_.push_back({p.pid, p.startTime});
+        for (const LinuxProcessTable::Known& p : processes_->userProcesses())
+            listed_.push_back({p.pid, p.startTime, kNotWalked, p.cpuClock});
     } else {
         std::vector<std::int32_t> pids;
         linuxfs::readNumberedEntries(procFd_, pids);
@@ -103,8 +104,11 @@ void LinuxGPURegistry::rescan(std::vector<Process>& live, std::uint64_t now) {
         if (next == live.end()) next = live.begin();
         Process& p = *next++;
         cursor_ = p.pid;
-        // Read before the walk: a run after the walk shows as a later, higher time.
-        const std::optional<std::uint64_t> cpu = cpuTimes_ ? cpuTimes_(p.pid) : std::nullopt;
+        // Read before the walk (the table's reading of this tick, else now): a run
+        // after the walk shows as a later, higher time.
+        const std::optional<std::uint64_t> cpu = p.cpuClock ? p.cpuClock
+                                                 : cpuTimes_ ? cpuTimes_(p.pid)
+                                                             : std::nullopt;
         if (cpu && *cpu == p.cpuAtWalk) continue;  // has not run: its descriptors are as they were
         p.cpuAtWalk = cpu.value_or(kNotWalked);
         std::vector<int> fds = drmDescriptors(procFd_, p.pid, p.pid == self_ ? processes_ : nullptr);

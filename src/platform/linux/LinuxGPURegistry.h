@@ -30,9 +30,9 @@ public:
 
     // PROCESSES, when given, is the process table the tick has just read: its user
     // processes are the ones walked (kernel threads hold no descriptors). Without
-    // it the registry lists PROC itself. CPU_TIMES reads the processes' CPU time;
-    // by default this machine's when PROC is /proc, else none (every process is
-    // walked at its turn).
+    // it the registry lists PROC itself. CPU_TIMES reads the processes' CPU time
+    // where the table has not read it this tick; by default this machine's when
+    // PROC is /proc, else none (every process is walked at its turn).
     explicit LinuxGPURegistry(QString sysRoot = QStringLiteral("/sys"),
                               QString procRoot = QStringLiteral("/proc"),
                               const Clock& clock = Clock::system(),
@@ -59,6 +59,7 @@ private:
         std::int32_t pid = 0;
         std::uint64_t startTime = 0;
         std::uint64_t cpuAtWalk = kNotWalked;  // its CPU time when its descriptors were last walked
+        std::optional<std::uint64_t> cpuClock = std::nullopt;  // as the process table read it this tick
     };
     struct Holder {
         std::uint64_t startTime = 0;

@@ -287,7 +287,8 @@ void LinuxProcessTable::read(std::vector<Entry>& out) {
     for (const Slot& slot : slots_) {
         if (slot.kernelThread) continue;
         out.push_back({slot.pid, slot.info});
-        users_.push_back({slot.pid, slot.info.startTime});
+        users_.push_back({slot.pid, slot.info.startTime,
+                          slot.clock != kNoClock ? std::optional<std::uint64_t>(slot.clock) : std::nullopt});
     }
 }
 

@@ -50,6 +50,8 @@ public:
     struct Known {
         std::int32_t pid = 0;
         std::uint64_t startTime = 0;
+        // Its CPU clock as this pass read it, to the nanosecond; none for a fixture tree.
+        std::optional<std::uint64_t> cpuClock = std::nullopt;
     };
     const std::vector<Known>& userProcesses() const { return users_; }
 
