@@ -9,11 +9,16 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
 
 using namespace tavimo;
 
@@ -161,8 +166,9 @@ TEST(LinuxDesktopPicture, KeepsTheSettingsAnswersUntilTheBackgroundSettingsChang
     EXPECT_EQ(runner.runs, 2 * asked) << "asked again once, after the change";
 }
 
-TEST(LinuxDesktopPicture, AsksEveryTimeWhenNoSettingsServiceAnswers) {
+TEST(LinuxDesktopPicture, WithoutASettingsServiceAsksAgainWhenTheSettingsFilesChange) {
     test::TempDir dir;
+    const ScopedVariable config("XDG_CONFIG_HOME", QFile::encodeName(dir.file(QStringLiteral("config"))));
     test::FakeCommandRunner runner;
     {
         LinuxDesktopPicture picture(answeringRunner(runner),
@@ -170,8 +176,37 @@ TEST(LinuxDesktopPicture, AsksEveryTimeWhenNoSettingsServiceAnswers) {
                                                                   QStringLiteral("picture-no-bus")));
         EXPECT_FALSE(picture.listening());
         ASSERT_TRUE(picture.current(false));
+        ASSERT_EQ(runner.calls.size(), 2u);
         ASSERT_TRUE(picture.current(false));
-        EXPECT_EQ(runner.calls.size(), 4u);
+        EXPECT_EQ(runner.calls.size(), 2u) << "nothing changed: the kept answers serve";
+
+        // Each write a settings store makes: the next call asks again, the one after it not.
+        const auto write = [&](const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            ASSERT_TRUE(file.open(mode));
+            file.write(bytes);
+        };
+        const QString user = dir.file(QStringLiteral("config/dconf/user"));
+        const QString keyfile = dir.file(QStringLiteral("config/glib-2.0/settings/keyfile"));
+        const std::pair<const char*, std::function<void()>> writes[] = {
+            {"dconf's user database made", [&] { write(user, "GVariant", QIODevice::WriteOnly); }},
+            {"dconf's user database grown in place", [&] { write(user, "more", QIODevice::Append); }},
+            {"dconf's user database replaced",
+             [&] {
+                 write(user + QStringLiteral(".new"), "GVariant", QIODevice::WriteOnly);
+                 ASSERT_EQ(std::rename(QFile::encodeName(user + QStringLiteral(".new")), QFile::encodeName(user)), 0);
+             }},
+            {"GSettings' key file written", [&] { write(keyfile, "[org/gnome/desktop/background]\n", QIODevice::WriteOnly); }},
+        };
+        for (const auto& [what, change] : writes) {
+            const std::size_t before = runner.calls.size();
+            change();
+            ASSERT_TRUE(picture.current(false));
+            EXPECT_EQ(runner.calls.size(), before + 2) << what;
+            ASSERT_TRUE(picture.current(false));
+            EXPECT_EQ(runner.calls.size(), before + 2) << what;
+        }
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("picture-no-bus"));
 

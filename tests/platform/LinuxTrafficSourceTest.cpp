@@ -156,9 +156,41 @@ TEST_F(TrafficTest, ARescanReadsTheOpenFilesOnlyOfProcessesThatRan) {
     table.sockets.push_back(FakeSocketTable::tcp(12, "93.184.216.34", 443, 20, 2));
     clock.advance(LinuxTrafficSource::rescanSeconds);
     EXPECT_EQ(bytes().at(100).down, 500u);
+    // It runs and opens another: the rescan that one asks for reads it again.
     cpu[100] = 5001;
+    hold(100, "", {13});
+    table.sockets.push_back(FakeSocketTable::tcp(13, "93.184.216.34", 443, 3, 1));
     clock.advance(LinuxTrafficSource::rescanSeconds);
-    EXPECT_EQ(bytes().at(100).down, 520u) << "read again once it ran";
+    EXPECT_EQ(bytes().at(100).down, 523u) << "read again once it ran";
+}
+
+TEST_F(TrafficTest, ASocketNoProcessHoldsAsksForOneRescanOnly) {
+    hold(100, "/usr/bin/curl", {11});
+    table.sockets = {FakeSocketTable::tcp(11, "192.0.2.1", 443, 10, 10),
+                     FakeSocketTable::tcp(99, "192.0.2.9", 443, 5, 5)};  // another namespace's
+    int looks = 0;
+    LinuxTrafficSource counted(table, processes, clock, proc.path(), me, [&](std::int32_t) {
+        ++looks;
+        return std::optional<std::uint64_t>(1);
+    });
+    const auto read = [&] {
+        clock.advance(LinuxTrafficSource::rescanSeconds);
+        return *counted.read({.appBytes = true}).appBytes;
+    };
+    EXPECT_EQ(read().at(100).down, 10u);
+    const int first = looks;
+    EXPECT_GT(first, 0);
+    for (int i = 0; i < 3; ++i) read();
+    EXPECT_EQ(looks, first) << "the unplaced socket asked again";
+
+    // One that shows later still gets its rescan, and the next reading none.
+    hold(200, "/usr/bin/wget", {21});
+    table.sockets.push_back(FakeSocketTable::tcp(21, "192.0.2.2", 443, 20, 20));
+    EXPECT_EQ(read().at(200), (ProcessTraffic{"wget", 20, 20}));
+    const int second = looks;
+    EXPECT_GT(second, first);
+    read();
+    EXPECT_EQ(looks, second);
 }
 
 TEST_F(TrafficTest, APidReusedBeforeItsSocketsCloseStartsFromNothing) {

@@ -13,6 +13,10 @@
 #include <QThread>
 #include <QUrl>
 
+#include <sys/stat.h>
+
+#include <vector>
+
 namespace tavimo {
 
 namespace {
@@ -38,6 +42,40 @@ QString readText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.read(1 << 20));
+}
+
+// Where the settings tool's answers come from, as GSettings finds them: the dconf
+// databases (the user's, the system's and its profiles), GSettings' key file, and
+// the compiled schemas that hold the defaults. A write replaces a file (its folder
+// changes, and it gets a new inode and time) or changes it in place (a new time
+// or size); either changes this text.
+QByteArray settingsFilesStamp() {
+    const auto home = [](const char* variable, const char* fallback) {
+        const QByteArray set = qgetenv(variable);
+        return set.isEmpty() ? QFile::encodeName(QDir::homePath()) + fallback : set;
+    };
+    const QByteArray config = home("XDG_CONFIG_HOME", "/.config");
+    std::vector<QByteArray> paths{config + "/dconf",          config + "/dconf/user",
+                                  config + "/glib-2.0/settings", config + "/glib-2.0/settings/keyfile",
+                                  "/etc/dconf/db",            "/etc/dconf/profile"};
+    QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty()) dataDirs = "/usr/local/share:/usr/share";
+    for (const QByteArray& dir : (home("XDG_DATA_HOME", "/.local/share") + ':' + dataDirs).split(':'))
+        if (!dir.isEmpty()) paths.push_back(dir + "/glib-2.0/schemas/gschemas.compiled");
+    if (const QByteArray dir = qgetenv("GSETTINGS_SCHEMA_DIR"); !dir.isEmpty())
+        paths.push_back(dir + "/gschemas.compiled");
+    QByteArray stamp;
+    for (const QByteArray& path : paths) {
+        struct stat st {};
+        if (::stat(path.constData(), &st) != 0) {
+            stamp += "-;";
+            continue;
+        }
+        stamp += QByteArray::number(qulonglong(st.st_ino)) + ',' + QByteArray::number(qlonglong(st.st_size)) + ',' +
+                 QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+                 QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ';';
+    }
+    return stamp;
 }
 
 const QString dconfService = QStringLiteral("ca.desrt.dconf");
@@ -115,12 +153,13 @@ std::optional<DesktopPicture::Picture> LinuxDesktopPicture::current(bool dark) {
 }
 
 QString LinuxDesktopPicture::gsetting(const QString& key) {
-    const bool keep = listening();
-    // Read before asking: a change that lands while the tool runs makes the next call ask again.
+    // Read before asking: a change that lands while the tool runs makes the next call
+    // ask again. Where nothing tells of a change, the settings' files do.
     const quint64 at = changes_.load();
-    if (keep) {
+    const QByteArray stamp = listening() ? QByteArray() : settingsFilesStamp();
+    {
         QMutexLocker lock(&mutex_);
-        if (keptAt_ == at) {
+        if (keptAt_ == at && keptStamp_ == stamp) {
             if (auto it = kept_.constFind(key); it != kept_.constEnd()) return *it;
         }
     }
@@ -129,11 +168,12 @@ QString LinuxDesktopPicture::gsetting(const QString& key) {
     const QString answer = result.status == 0 ? result.output : QString();
     // Kept only when the tool ran: a launch that failed (a busy machine) is no answer
     // about the settings, and keeping it would hide the picture until the next change.
-    if (keep && result.status >= 0) {
+    if (result.status >= 0) {
         QMutexLocker lock(&mutex_);
-        if (keptAt_ != at) {
+        if (keptAt_ != at || keptStamp_ != stamp) {
             kept_.clear();
             keptAt_ = at;
+            keptStamp_ = stamp;
         }
         kept_.insert(key, answer);
     }

@@ -52,7 +52,8 @@ private:
 //
 // The settings tool is a process of its own, so its answers are kept while a watch
 // on BUS listens for changes to the desktop background's settings, and asked again
-// after one; where nothing listens, every call asks afresh.
+// after one; where nothing listens, they are asked again once a file the settings
+// are read from has changed.
 class LinuxDesktopPicture final : public DesktopPicture {
 public:
     // The watch lives on the calling thread, which must run an event loop (the main
@@ -73,6 +74,7 @@ private:
     std::atomic<quint64> changes_{0};
     QMutex mutex_;
     quint64 keptAt_ = 0;  // the change count the kept answers were read at
+    QByteArray keptStamp_;  // and the settings' files then, where nothing listens
     QHash<QString, QString> kept_;
 };
 

@@ -112,15 +112,22 @@ bool LinuxTrafficSource::canOwn(const InetSocket& socket) const {
 }
 
 void LinuxTrafficSource::rescanIfDue(const std::vector<InetSocket>& sockets) {
-    bool missed = false;
-    for (const InetSocket& s : sockets) {
-        if (canOwn(s) && !owners_.contains(s.inode)) {
-            missed = true;
-            break;
-        }
-    }
+    // A socket that a rescan begun after it showed could not place is held by no
+    // process this one can see (another namespace's, one passed in flight): looking
+    // for it again at every reading would walk the machine for nothing. Only a
+    // socket that no rescan has looked for yet makes one due.
     const std::uint64_t now = clock_.uptimeNanos();
-    if (!missed || (lastScan_ && now - *lastScan_ < std::uint64_t(rescanSeconds * 1e9))) return;
+    bool due = false;
+    std::unordered_map<std::uint32_t, std::uint64_t> unplaced;
+    for (const InetSocket& s : sockets) {
+        if (!canOwn(s) || owners_.contains(s.inode)) continue;
+        const auto known = unplaced_.find(s.inode);
+        const std::uint64_t since = known != unplaced_.end() ? known->second : now;
+        unplaced.emplace(s.inode, since);
+        if (!lastScan_ || since > *lastScan_) due = true;
+    }
+    unplaced_ = std::move(unplaced);
+    if (!due || (lastScan_ && now - *lastScan_ < std::uint64_t(rescanSeconds * 1e9))) return;
     rescan();
     lastScan_ = now;
 }

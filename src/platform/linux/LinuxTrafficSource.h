@@ -47,7 +47,8 @@ public:
     Reading read(Tables tables) override;
 
     // Seconds at least between two rescans of the processes' open files; a socket
-    // whose owner is unknown waits for the next one.
+    // whose owner is unknown waits for the next one, and one that a rescan did not
+    // place asks for none of its own again.
     static constexpr double rescanSeconds = 3;
 
     // Socket inode → the lowest of the given processes that holds it, from PROC/PID/fd.
@@ -112,7 +113,9 @@ private:
     std::unordered_map<std::uint32_t, std::int32_t> owners_;
     std::unordered_map<std::int32_t, Looked> looked_;
     std::unordered_map<std::int32_t, Holder> holders_;
-    std::optional<std::uint64_t> lastScan_;
+    std::optional<std::uint64_t> lastScan_;  // when the last rescan began
+    // Sockets without a known owner, by inode: when each was first seen so.
+    std::unordered_map<std::uint32_t, std::uint64_t> unplaced_;
     std::unordered_map<std::uint32_t, Counted> counted_;
     std::map<std::int32_t, Closed> closed_;
 };
