@@ -1,8 +1,13 @@
 #include "platform/linux/LinuxBootTime.h"
+#include "platform/linux/LinuxProcessSource.h"
+#include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxResourceUsage.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -51,4 +56,26 @@ TEST(LinuxResourceUsage, FootprintIsAnonymousMemoryAndSwapAndWrittenIsWriteBytes
     EXPECT_GT(*own.footprintBytes, 0u);
     EXPECT_TRUE(own.writtenBytes);
     EXPECT_TRUE(ResourceUsageSource::system().cpuTimeNanos(::getpid()));
+}
+
+TEST(LinuxResourceUsage, TheCPUTimeIsTheProcessTablesReadingOfItsLastPass) {
+    LinuxProcessTable table;
+    std::vector<ProcessTable::Entry> entries;
+    table.read(entries);
+    const std::vector<LinuxProcessTable::Known>& known = table.userProcesses();
+    const auto own = std::find_if(known.begin(), known.end(),
+                                  [](const LinuxProcessTable::Known& k) { return k.pid == ::getpid(); });
+    ASSERT_NE(own, known.end());
+    ASSERT_TRUE(own->cpuClock);
+    // This process runs on after the pass: the kernel's clock moves, the pass's reading stands.
+    while (LinuxProcessSource::cpuClockNanos(::getpid()).value_or(0) <= *own->cpuClock) {
+    }
+    const LinuxResourceUsage usage(QStringLiteral("/proc"), &table);
+    EXPECT_EQ(usage.cpuTimeNanos(::getpid()), own->cpuClock);
+
+    // A process the pass did not see is asked of the kernel.
+    test::ChildProcess child({"/bin/sleep", "30"});
+    ASSERT_GT(child.pid(), 0);
+    EXPECT_TRUE(usage.cpuTimeNanos(child.pid()));
+    EXPECT_EQ(usage.cpuTimeNanos(0), std::nullopt);
 }

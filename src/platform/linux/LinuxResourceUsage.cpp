@@ -2,7 +2,9 @@
 
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcessSource.h"
+#include "platform/linux/LinuxProcessTable.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tavimo {
@@ -30,8 +32,8 @@ std::optional<std::uint64_t> field(const QByteArray& text, const QByteArray& key
 
 } // namespace
 
-LinuxResourceUsage::LinuxResourceUsage(const QString& procRoot)
-    : rootBytes_(procRoot.toLocal8Bit()), realProc_(procRoot == QLatin1String("/proc")) {}
+LinuxResourceUsage::LinuxResourceUsage(const QString& procRoot, const LinuxProcessTable* table)
+    : rootBytes_(procRoot.toLocal8Bit()), realProc_(procRoot == QLatin1String("/proc")), table_(table) {}
 
 ResourceUsage LinuxResourceUsage::usage(std::int32_t pid) const {
     if (pid <= 0) return {};
@@ -44,6 +46,14 @@ ResourceUsage LinuxResourceUsage::usage(std::int32_t pid) const {
 
 std::optional<std::uint64_t> LinuxResourceUsage::cpuTimeNanos(std::int32_t pid) const {
     if (!realProc_ || pid <= 0) return std::nullopt;
+    // The table read every process's clock at this tick's sample: asking the kernel
+    // again costs a system call per process of the machine.
+    if (table_) {
+        const std::vector<LinuxProcessTable::Known>& known = table_->userProcesses();
+        const auto it = std::lower_bound(known.begin(), known.end(), pid,
+                                         [](const LinuxProcessTable::Known& k, std::int32_t p) { return k.pid < p; });
+        if (it != known.end() && it->pid == pid && it->cpuClock) return it->cpuClock;
+    }
     return LinuxProcessSource::cpuClockNanos(pid);
 }
 
@@ -56,7 +66,7 @@ std::optional<std::uint64_t> LinuxResourceUsage::parseFootprint(const QByteArray
 std::optional<std::uint64_t> LinuxResourceUsage::parseWritten(const QByteArray& io) { return field(io, "write_bytes"); }
 
 const ResourceUsageSource& ResourceUsageSource::system() {
-    static const LinuxResourceUsage usage;
+    static const LinuxResourceUsage usage(QStringLiteral("/proc"), &LinuxProcessTable::system());
     return usage;
 }
 

@@ -7,6 +7,8 @@
 
 namespace tavimo {
 
+class LinuxProcessTable;
+
 // A process's footprint from PROC/PID/status and its bytes written from PROC/PID/io.
 // The footprint is what the process holds of its own: anonymous resident memory plus
 // what of it went to swap (RssAnon + VmSwap); file pages the kernel can drop at will
@@ -14,10 +16,14 @@ namespace tavimo {
 // reader: then only the footprint is known.
 class LinuxResourceUsage final : public ResourceUsageSource {
 public:
-    explicit LinuxResourceUsage(const QString& procRoot = QStringLiteral("/proc"));
+    // TABLE, when given, is the process table whose last pass read each process's
+    // CPU clock; it is asked on the thread that reads it.
+    explicit LinuxResourceUsage(const QString& procRoot = QStringLiteral("/proc"),
+                                const LinuxProcessTable* table = nullptr);
 
     ResourceUsage usage(std::int32_t pid) const override;
-    // The kernel's process clock; none for a fixture tree, whose processes are not this machine's.
+    // The kernel's process clock: as the table's last pass read it, else read now;
+    // none for a fixture tree, whose processes are not this machine's.
     std::optional<std::uint64_t> cpuTimeNanos(std::int32_t pid) const override;
 
     // RssAnon + VmSwap of a status text in bytes; none when RssAnon is missing.
@@ -28,6 +34,7 @@ public:
 private:
     QByteArray rootBytes_;
     bool realProc_;
+    const LinuxProcessTable* table_;
 };
 
 } // namespace tavimo
