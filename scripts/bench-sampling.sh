@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The process sample's CPU time beside `ps -eo pid,pcpu,comm` over the same
-# processes, and beside the floor (one pread of every user process's kept-open
-# stat file), in one run on this machine: for each N, N sleeping processes are
-# spawned, measured over 21 rounds (median CPU time; ps counted as its own user
-# plus system time), then ended by pid.
+# processes, beside the floor (one pread of every user process's kept-open stat
+# file) and beside one CPU-clock read per process, in one run on this machine:
+# for each N, N sleeping processes are spawned, measured over 21 rounds (median
+# CPU time; ps counted as its own user plus system time), then ended by pid.
 # Usage: scripts/bench-sampling.sh [N ...]   (default: 100 1000 3000; builds first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

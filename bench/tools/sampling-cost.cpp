@@ -1,7 +1,8 @@
 // The process sample's CPU time beside `ps -eo pid,pcpu,comm` and beside the
 // floor (one pread of every user process's kept-open stat file), measured in one
 // run over the same processes: this machine's, plus N sleeping ones it spawns and
-// ends by pid.
+// ends by pid. Also beside one CPU-clock read per process, the least a sample that
+// reads again only the processes that ran has to pay.
 // Usage: tavimo_sampling_cost N [ROUNDS]
 
 #include "../SleepingProcesses.h"
@@ -76,15 +77,17 @@ int main(int argc, char** argv) {
 
     // The floor: every user process's stat file, opened once, read once per round.
     std::vector<int> statFiles;
+    std::vector<std::int32_t> clockPids;
     const LinuxProcessSource source;
     for (const std::int32_t pid : source.allPIDs()) {
         if (!source.info(pid)) continue;  // kernel threads are not read by the sample either
         const std::string path = "/proc/" + std::to_string(pid) + "/stat";
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) statFiles.push_back(fd);
+        clockPids.push_back(pid);
     }
 
-    std::vector<double> app, ps, floor;
+    std::vector<double> app, ps, floor, clocks;
     char buf[1024];
     for (int r = 0; r < rounds; ++r) {
         double t = threadCPUMicros();
@@ -96,11 +99,16 @@ int main(int argc, char** argv) {
             if (::pread(fd, buf, sizeof buf, 0) <= 0) buf[0] = 0;
         floor.push_back(threadCPUMicros() - t);
 
+        t = threadCPUMicros();
+        for (const std::int32_t pid : clockPids)
+            if (!LinuxProcessSource::cpuClockNanos(pid)) buf[0] = 0;
+        clocks.push_back(threadCPUMicros() - t);
+
         ps.push_back(psCPUMicros());
     }
     for (const int fd : statFiles) ::close(fd);
 
-    const double a = median(app), p = median(ps), f = median(floor);
+    const double a = median(app), p = median(ps), f = median(floor), c = median(clocks);
     std::printf("spawned %d sleeping processes; the sample lists %zu user processes (%zu stat files for the floor)\n",
                 sleepers.count(), sampled, statFiles.size());
     std::printf("median CPU time of %d rounds, each in the same round:\n", rounds);
@@ -109,5 +117,7 @@ int main(int argc, char** argv) {
     std::printf("  pread floor           %9.0f us  (%.2f us per process)\n", f, f / double(statFiles.size()));
     std::printf("  app / ps    = %.3f  (goal <= 0.15)\n", a / p);
     std::printf("  app / floor = %.2f  (goal <= 1.3)\n", a / f);
+    std::printf("  clock reads           %9.0f us  (%.2f us per process); app / clock reads = %.2f\n", c,
+                c / double(clockPids.size()), a / c);
     return 0;
 }
