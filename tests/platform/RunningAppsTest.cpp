@@ -151,6 +151,38 @@ TEST(LinuxRunningApps, FindsAppsInTheWindowManagersClientList) {
         }));
         EXPECT_EQ(*asked, editor) << "the window manager is asked to close the app's own window";
     }
+    {
+        // The frontmost app follows the window manager's active window.
+        LinuxRunningApps apps;
+        QObject context;
+        std::vector<std::int32_t> told;
+        apps.watchActivations(&context, [&](std::optional<RunningApp> app) { told.push_back(app ? app->pid : 0); });
+        EXPECT_FALSE(apps.frontmost());
+        const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+        const auto activate = [&](xcb_window_t w) {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, active, XCB_ATOM_WINDOW, 32, 1, &w);
+            xcb_flush(c);
+        };
+        activate(editor);
+        ASSERT_TRUE(test::waitUntil([&] { return told.size() == 1; }));
+        EXPECT_EQ(told[0], 777);
+        ASSERT_TRUE(apps.frontmost());
+        EXPECT_EQ(apps.frontmost()->pid, 777);
+
+        // Between two changes the server is not asked again.
+        const std::uint32_t other = 790;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, editor, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &other);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        EXPECT_EQ(apps.frontmost()->pid, 777);
+
+        activate(dock);
+        ASSERT_TRUE(test::waitUntil([&] { return told.size() == 2; }));
+        EXPECT_EQ(told[1], 778);
+        EXPECT_EQ(apps.frontmost()->pid, 778);
+        activate(editor);
+        ASSERT_TRUE(test::waitUntil([&] { return told.size() == 3; }));
+        EXPECT_EQ(told[2], 790) << "read afresh at the change";
+    }
     if (oldDisplay.isEmpty()) qunsetenv("DISPLAY");
     else qputenv("DISPLAY", oldDisplay);
     xcb_disconnect(c);

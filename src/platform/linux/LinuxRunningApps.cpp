@@ -69,6 +69,7 @@ LinuxRunningApps::LinuxRunningApps() {
         return;
     }
     connection_ = c;
+    display_ = qgetenv("DISPLAY");
     root_ = it.data->root;
     atoms_ = std::make_unique<Atoms>(Atoms{intern(c, "_NET_ACTIVE_WINDOW"), intern(c, "_NET_CLIENT_LIST"),
                                            intern(c, "_NET_WM_PID"),
@@ -79,6 +80,7 @@ LinuxRunningApps::LinuxRunningApps() {
 
 LinuxRunningApps::~LinuxRunningApps() {
     delete notifier_;
+    if (watch_) xcb_disconnect(watch_);
     if (connection_) xcb_disconnect(connection_);
 }
 
@@ -140,6 +142,15 @@ LinuxRunningApps::WindowFacts LinuxRunningApps::facts(std::uint32_t window) cons
 }
 
 std::optional<RunningApp> LinuxRunningApps::frontmost() const {
+    // While the root window's changes are followed, the front app is the one read at
+    // the last change: asking the server at every tick is a round trip that wakes it.
+    if (following()) return front_;
+    return readFrontmost();
+}
+
+bool LinuxRunningApps::following() const { return watch_ && !xcb_connection_has_error(watch_); }
+
+std::optional<RunningApp> LinuxRunningApps::readFrontmost() const {
     if (!connection_) return std::nullopt;
     const auto active = cardinal(property(connection_, root_, atoms_->activeWindow));
     if (!active || *active == 0) return std::nullopt;
@@ -209,31 +220,43 @@ bool LinuxRunningApps::requestQuit(std::int32_t pid) {
 
 void LinuxRunningApps::watchActivations(QObject* context, std::function<void(std::optional<RunningApp>)> handler) {
     handlers_.emplace_back(context, std::move(handler));
-    if (!connection_ || notifier_ || !QCoreApplication::instance()) return;
+    if (!connection_ || watch_ || !QCoreApplication::instance()) return;
+    // A connection of its own that only receives: one that also waits for replies
+    // takes events off the socket while it waits, and the notifier would not see them.
+    xcb_connection_t* watch = xcb_connect(display_.constData(), nullptr);
+    if (!watch || xcb_connection_has_error(watch)) {
+        if (watch) xcb_disconnect(watch);
+        return;
+    }
+    watch_ = watch;
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection_);
-    if (const auto app = frontmost()) lastPID_ = app->pid;
-    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
+    xcb_change_window_attributes(watch_, root_, XCB_CW_EVENT_MASK, &mask);
+    // The server has the request before the first read: a change after it is told.
+    free(xcb_get_input_focus_reply(watch_, xcb_get_input_focus(watch_), nullptr));
+    front_ = readFrontmost();
+    if (front_) lastPID_ = front_->pid;
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(watch_), QSocketNotifier::Read);
     QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { readEvents(); });
 }
 
 void LinuxRunningApps::readEvents() {
     bool activeChanged = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
             const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (notify->window == root_ && notify->atom == atoms_->activeWindow) activeChanged = true;
         }
         free(event);
     }
-    if (xcb_connection_has_error(connection_)) {
+    if (xcb_connection_has_error(watch_)) {
+        // Nothing tells of a change any more: each ask reads the server again.
         notifier_->setEnabled(false);
         return;
     }
     if (!activeChanged) return;
     // An app comes to the front once, however many of its windows follow.
-    const std::optional<RunningApp> app = frontmost();
+    front_ = readFrontmost();
+    const std::optional<RunningApp> app = front_;
     const std::optional<std::int32_t> pid = app ? std::optional(app->pid) : std::nullopt;
     if (!app || pid == lastPID_) return;
     lastPID_ = pid;

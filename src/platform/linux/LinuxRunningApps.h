@@ -14,7 +14,8 @@ struct xcb_connection_t;
 namespace tavimo {
 
 // The apps of an X11 desktop. The frontmost app is the window manager's
-// _NET_ACTIVE_WINDOW, followed through the root window's property changes; a running
+// _NET_ACTIVE_WINDOW, followed through the root window's property changes (once
+// activations are watched, it is read only when that property changes); a running
 // app is a process that owns a top-level window of the session (the window manager's
 // _NET_CLIENT_LIST); each window's _NET_WM_PID, type and class describe its app.
 // Wayland keeps other clients' windows from an app by design; there, and without a
@@ -53,17 +54,22 @@ public:
 
 private:
     void readEvents();
+    bool following() const;
+    std::optional<RunningApp> readFrontmost() const;
     WindowFacts facts(std::uint32_t window) const;
     // The window manager's client list; empty without one.
     std::vector<std::uint32_t> clientWindows() const;
 
     struct Atoms;
     xcb_connection_t* connection_ = nullptr;
+    xcb_connection_t* watch_ = nullptr;  // receives the root window's changes, asks nothing
+    QByteArray display_;
     std::uint32_t root_ = 0;
     std::unique_ptr<Atoms> atoms_;
     QSocketNotifier* notifier_ = nullptr;
     std::vector<std::pair<QPointer<QObject>, std::function<void(std::optional<RunningApp>)>>> handlers_;
     std::optional<std::int32_t> lastPID_;
+    std::optional<RunningApp> front_;  // as read at the last change, while following
 };
 
 } // namespace tavimo
