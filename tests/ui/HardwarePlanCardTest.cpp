@@ -161,7 +161,9 @@ TEST(HardwarePlanText, RaiseTargets) {
              {16, "Raising the GPU share to 12 GB fits bigger models.", "Raise to 12 GB"},
              {36, "Raising the GPU share to 28 GB fits bigger models.", "Raise to 28 GB"},
              {64, "Raising the GPU share to 56 GB fits bigger models.", "Raise to 56 GB"}}) {
-        const PlanItem* raise = find(planItems(appleSilicon(c.gb)), "square.stack.3d.up");
+        // The list outlives the pointer into it.
+        const std::vector<PlanItem> items = planItems(appleSilicon(c.gb));
+        const PlanItem* raise = find(items, "square.stack.3d.up");
         ASSERT_NE(raise, nullptr) << c.gb;
         EXPECT_EQ(raise->text, c.text);
         EXPECT_EQ(raise->button, c.button);
