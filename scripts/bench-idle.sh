@@ -6,6 +6,9 @@
 # TAVIMO_IDLE_PROCESSES=N first spawns sleeping processes until the machine has N
 # (ended by pid afterwards), as a desktop with many idle daemons and apps has.
 # top's reading of the app over the same span stands beside the app's own ticks.
+# TAVIMO_IDLE_SETTLE=N waits N seconds after the tray icon shows before the first span,
+# so that span leaves out the start (the first read of every process, the updaters'
+# first checks 60 s in) and shows the app as it stays.
 # Usage: bench-idle.sh [APP] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,7 +64,9 @@ measure() {
   echo "bench-idle: $(processes) processes, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
-echo "bench-idle: scene graph ${QT_QUICK_BACKEND:-software (the default)}, ${seconds} s per span, $(nproc) cores"
+settle=${TAVIMO_IDLE_SETTLE:-0}
+echo "bench-idle: scene graph ${QT_QUICK_BACKEND:-software (the default)}, ${seconds} s per span, $(nproc) cores, ${settle} s settled first"
+sleep "$settle"
 measure "panel closed"
 x=$(echo "$geom" | cut -d+ -f2); y=$(echo "$geom" | cut -d+ -f3)
 xs_open_panel $((x + 10)) $((y + 10)) >/dev/null || { echo "bench-idle: the panel did not open" >&2; exit 1; }
