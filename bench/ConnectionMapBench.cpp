@@ -58,7 +58,8 @@ void BM_RepaintLandAndArcs(benchmark::State& state) {
         ConnectionMapItem::paintMap(painter, scene.camera, scene.drawing, scene.lines, false);
     }
 }
-BENCHMARK(BM_RepaintLandAndArcs)->Arg(0)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+// The lines are stroked on several threads: time as the eye sees it, CPU of all of them.
+BENCHMARK(BM_RepaintLandAndArcs)->Arg(0)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // What an update that redraws the lines costs while the map stands still: the kept
 // land picture laid down, the lines over it.
@@ -75,6 +76,6 @@ void BM_RepaintArcsOverKeptLand(benchmark::State& state) {
         ConnectionMapItem::paintLines(painter, scene.camera, scene.drawing, scene.lines, false);
     }
 }
-BENCHMARK(BM_RepaintArcsOverKeptLand)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintArcsOverKeptLand)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace

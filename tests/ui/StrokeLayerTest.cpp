@@ -75,22 +75,38 @@ TEST(StrokeLayer, AllPathsDrawTheSamePixels) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> coordinate(-20, 120), width(0.3, 9);
     std::uniform_int_distribution<int> channel(0, 255), count(1, 6);
-    for (const QSize size : {QSize(101, 67), QSize(3, 40), QSize(6, 30), QSize(64, 9)}) {
-        QImage fast = blank(size.width(), size.height());
-        fast.fill(qRgba(30, 60, 90, 255));
-        QImage four = fast, plain = fast;
-        StrokeLayer fastLayer(fast, StrokeLayer::Path::fastest), fourLayer(four, StrokeLayer::Path::four),
-            plainLayer(plain, StrokeLayer::Path::plain);
+    struct Line {
+        QPolygonF points;
+        double width;
+        QRgb color;
+    };
+    // The last size has stripes of rows enough for every thread the bands may use.
+    for (const QSize size : {QSize(101, 67), QSize(3, 40), QSize(6, 30), QSize(64, 9), QSize(90, 200)}) {
+        const double tall = size.height() / 67.0;
+        std::vector<Line> lines;
         for (int line = 0; line < 300; ++line) {
             QPolygonF points;
-            for (int n = count(random); n > 0; --n) points << QPointF(coordinate(random), coordinate(random) * 0.6);
+            for (int n = count(random); n > 0; --n) points << QPointF(coordinate(random), coordinate(random) * 0.6 * tall);
             const QRgb color = qPremultiply(qRgba(channel(random), channel(random), channel(random), channel(random)));
-            const double w = width(random);
-            fastLayer.stroke(points, w, color);
-            fourLayer.stroke(points, w, color);
-            plainLayer.stroke(points, w, color);
+            lines.push_back({points, width(random), color});
         }
+        QImage fast = blank(size.width(), size.height());
+        fast.fill(qRgba(30, 60, 90, 255));
+        QImage four = fast.copy(), plain = fast.copy(), banded = fast.copy(), bandedPlain = fast.copy();
+        StrokeLayer fastLayer(fast, StrokeLayer::Path::fastest), fourLayer(four, StrokeLayer::Path::four),
+            plainLayer(plain, StrokeLayer::Path::plain);
+        for (const Line& l : lines) {
+            fastLayer.stroke(l.points, l.width, l.color);
+            fourLayer.stroke(l.points, l.width, l.color);
+            plainLayer.stroke(l.points, l.width, l.color);
+        }
+        for (auto [image, path] : {std::pair{&banded, StrokeLayer::Path::fastest}, std::pair{&bandedPlain, StrokeLayer::Path::plain}})
+            StrokeLayer::inBands(*image, [&](StrokeLayer& layer) {
+                for (const Line& l : lines) layer.stroke(l.points, l.width, l.color);
+            }, path);
         EXPECT_EQ(fast, plain) << size.width() << "×" << size.height();
         EXPECT_EQ(four, plain) << size.width() << "×" << size.height();
+        EXPECT_EQ(banded, plain) << size.width() << "×" << size.height();
+        EXPECT_EQ(bandedPlain, plain) << size.width() << "×" << size.height();
     }
 }

@@ -277,10 +277,8 @@ void ConnectionMapItem::paintLines(QPainter& painter, const MapCamera& camera, c
         const QRect pixels = QRectF(within.topLeft() * scale, within.size() * scale).toAlignedRect();
         QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        {
-            StrokeLayer strokes(image);
-            draw(strokes, QTransform::fromScale(scale, scale) * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
-        }
+        const QTransform toPixels = QTransform::fromScale(scale, scale) * QTransform::fromTranslate(-pixels.left(), -pixels.top());
+        StrokeLayer::inBands(image, [&](StrokeLayer& strokes) { draw(strokes, toPixels); });
         painter.drawImage(QRectF(QPointF(pixels.topLeft()) / scale, QSizeF(pixels.size()) / scale), image);
     };
     auto color = [](const style::Stroke& s) { return qcolor(s.color).rgba64().premultiplied().toArgb32(); };

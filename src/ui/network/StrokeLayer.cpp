@@ -1,6 +1,10 @@
 #include "ui/network/StrokeLayer.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -220,10 +224,12 @@ StrokeLayer::Scratch& StrokeLayer::scratch() {
     return s;
 }
 
-StrokeLayer::StrokeLayer(QImage& image, Path path) : image_(image), scratch_(scratch()) {
-    const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height());
-    // Seven bytes more, as a place in `touched` clears eight from there.
-    if (scratch_.coverage.size() < pixels + 7) scratch_.coverage.resize(pixels + 7, 0);
+StrokeLayer::StrokeLayer(QImage& image, Path path)
+    : bits_(reinterpret_cast<QRgb*>(image.bits())),
+      stride_(image.bytesPerLine() / 4),
+      width_(image.width()),
+      height_(image.height()),
+      lastRow_(image.height() - 1) {
 #if defined(TAVIMO_EIGHT_WIDE)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     wide_ = path == Path::fastest && avx2 && image.width() >= 8;
@@ -235,14 +241,15 @@ StrokeLayer::StrokeLayer(QImage& image, Path path) : image_(image), scratch_(scr
 #endif
 }
 
-void StrokeLayer::stroke(const QPolygonF& points, double width, QRgb color) {
-    if (points.isEmpty() || width <= 0) return;
-    const double radius = width / 2;
+namespace {
+
+// Calls `chord(a, b)` for each segment a line is stroked as. Runs of points that stay
+// within a sixteenth of a pixel of the chord joining their ends are stroked as that
+// chord: the same pixels, at a fraction of the segments (a map arc is 48 short steps
+// along a gentle curve).
+template <typename Chord> void forEachChord(const QPolygonF& points, Chord&& chord) {
     const qsizetype n = points.size();
-    if (n == 1) segment(points[0], points[0], radius, color);
-    // Runs of points that stay within a sixteenth of a pixel of the chord joining
-    // their ends are stroked as that chord: the same pixels, at a fraction of the
-    // segments (a map arc is 48 short steps along a gentle curve).
+    if (n == 1) chord(points[0], points[0]);
     constexpr double tolerance = 1.0 / 16;
     for (qsizetype from = 0; from + 1 < n;) {
         qsizetype to = from + 1;
@@ -260,12 +267,108 @@ void StrokeLayer::stroke(const QPolygonF& points, double width, QRgb color) {
             if (!straight) break;
             ++to;
         }
-        segment(points[from], points[to], radius, color);
+        chord(points[from], points[to]);
         from = to;
     }
+}
+
+} // namespace
+
+// The lines inBands() was given, as chords, so each band strokes them without
+// working the chords out again; per line, the rows its chords' ends span.
+struct StrokeLayer::Recording {
+    struct Line {
+        std::size_t first, end;
+        double radius, top, bottom;
+        QRgb color;
+    };
+    std::vector<std::pair<QPointF, QPointF>> chords;
+    std::vector<Line> lines;
+};
+
+void StrokeLayer::stroke(const QPolygonF& points, double width, QRgb color) {
+    if (points.isEmpty() || width <= 0) return;
+    const double radius = width / 2;
+    if (recording_) {
+        Recording::Line line{recording_->chords.size(), 0, radius, qInf(), -qInf(), color};
+        forEachChord(points, [&](QPointF a, QPointF b) {
+            recording_->chords.emplace_back(a, b);
+            line.top = std::min({line.top, a.y(), b.y()});
+            line.bottom = std::max({line.bottom, a.y(), b.y()});
+        });
+        line.end = recording_->chords.size();
+        recording_->lines.push_back(line);
+        return;
+    }
+    beginLine();
+    forEachChord(points, [&](QPointF a, QPointF b) { segment(a, b, radius, color); });
+    endLine();
+}
+
+void StrokeLayer::beginLine() {
+    scratch_ = &scratch();
+    const std::size_t pixels = std::size_t(width_) * std::size_t(height_);
+    // Seven bytes more, as a place in `touched` clears eight from there.
+    if (scratch_->coverage.size() < pixels + 7) scratch_->coverage.resize(pixels + 7, 0);
+}
+
+void StrokeLayer::endLine() {
     constexpr quint64 none = 0;
-    for (quint32 i : scratch_.touched) std::memcpy(scratch_.coverage.data() + i, &none, 8);
-    scratch_.touched.clear();
+    for (quint32 i : scratch_->touched) std::memcpy(scratch_->coverage.data() + i, &none, 8);
+    scratch_->touched.clear();
+}
+
+void StrokeLayer::replay(const Recording& recording) {
+    for (const Recording::Line& line : recording.lines) {
+        // Rows as segment() bounds them, with a row to spare.
+        const double reach = line.radius + 0.5;
+        if (line.bottom + reach < firstRow_ - 1 || line.top - reach > lastRow_ + 1) continue;
+        beginLine();
+        for (std::size_t k = line.first; k < line.end; ++k)
+            segment(recording.chords[k].first, recording.chords[k].second, line.radius, line.color);
+        endLine();
+    }
+}
+
+void StrokeLayer::inBands(QImage& image, const std::function<void(StrokeLayer&)>& draw, Path path) {
+    // Threads of the map's own, so a busy global pool never holds a repaint up; they
+    // end (and free their scratch) after the pool's idle time. With the caller, three
+    // at most: past that, the lines that cross bands and the threads' contention for
+    // the cache cost more processor time than the wait they save.
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    Recording recording;
+    {
+        StrokeLayer recorder(image, path);
+        recorder.recording_ = &recording;
+        draw(recorder);
+    }
+    // A band for each thread, of at least this many rows.
+    constexpr int kLeastRows = 16;
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, pool->maxThreadCount() + 1);
+    const int bands = std::clamp(image.height() / kLeastRows, 1, threads);
+    const int rows = (image.height() + bands - 1) / bands;
+    // Every layer made here, on the thread that owns the picture.
+    std::vector<StrokeLayer> layers(std::size_t(bands), StrokeLayer(image, path));
+    std::atomic<int> next{0};
+    auto work = [&](StrokeLayer& layer) {
+        for (int band = next++; band < bands; band = next++) {
+            layer.firstRow_ = band * rows;
+            layer.lastRow_ = std::min(layer.height_, (band + 1) * rows) - 1;
+            layer.replay(recording);
+        }
+    };
+    QSemaphore done;
+    for (std::size_t k = 1; k < layers.size(); ++k)
+        pool->start([&work, &done, layer = &layers[k]] {
+            work(*layer);
+            done.release();
+        });
+    work(layers.front());
+    done.acquire(int(layers.size()) - 1);
 }
 
 void StrokeLayer::segment(QPointF a, QPointF b, double radius, QRgb color) {
@@ -273,9 +376,9 @@ void StrokeLayer::segment(QPointF a, QPointF b, double radius, QRgb color) {
     // half a pixel, clamped to 0–1: the distance from a straight edge stands in for
     // the covered area, as it does for a box filter.
     const double reach = radius + 0.5;
-    const int w = image_.width(), h = image_.height();
-    const int top = std::max(0, int(std::floor(std::min(a.y(), b.y()) - reach)));
-    const int bottom = std::min(h - 1, int(std::ceil(std::max(a.y(), b.y()) + reach)));
+    const int w = width_;
+    const int top = std::max(firstRow_, int(std::floor(std::min(a.y(), b.y()) - reach)));
+    const int bottom = std::min(lastRow_, int(std::ceil(std::max(a.y(), b.y()) + reach)));
     if (top > bottom) return;
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const double lengthSquared = dx * dx + dy * dy;
@@ -295,8 +398,6 @@ void StrokeLayer::segment(QPointF a, QPointF b, double radius, QRgb color) {
     const double left = std::min(a.x(), b.x()) - reach, right = std::max(a.x(), b.x()) + reach;
     const bool band = std::abs(dy) > 1e-6 * length;  // else level: the box alone
     const double slope = band ? dx / dy : 0, across = band ? reach * length / std::abs(dy) : 0;
-    auto* bits = reinterpret_cast<QRgb*>(image_.bits());
-    const qsizetype stride = image_.bytesPerLine() / 4;
     for (int y = top; y <= bottom; ++y) {
         const double cy = y + 0.5;
         double from = left, to = right;
@@ -311,7 +412,7 @@ void StrokeLayer::segment(QPointF a, QPointF b, double radius, QRgb color) {
         const int x1 = !(to - 0.5 >= 0) ? -1 : to - 0.5 >= w - 1 ? w - 1 : int(to - 0.5);
         if (x0 > x1) continue;
         const quint32 offset = quint32(y) * quint32(w);
-        const Row row{bits + qsizetype(y) * stride, scratch_.coverage.data() + offset, scratch_.touched, offset};
+        const Row row{bits_ + qsizetype(y) * stride_, scratch_->coverage.data() + offset, scratch_->touched, offset};
         const float py = float(cy - a.y());
 #if defined(__SSE2__)
 #if defined(TAVIMO_EIGHT_WIDE)
