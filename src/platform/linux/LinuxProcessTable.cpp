@@ -123,6 +123,13 @@ void LinuxProcessTable::dropEndedKernelThreads() {
     }
 }
 
+int LinuxProcessTable::openStat(std::int32_t pid) const {
+    if (procFd_ < 0) return -1;
+    char path[24];
+    std::snprintf(path, sizeof path, "%d/stat", pid);
+    return ::openat(procFd_, path, O_RDONLY | O_CLOEXEC);
+}
+
 std::uint64_t LinuxProcessTable::clockOf(std::int32_t pid) const {
     // Only this machine's ids name clocks.
     if (!realProc_) return kNoClock;
@@ -150,14 +157,12 @@ bool LinuxProcessTable::readFactsNoting(int fd, Slot& slot) {
 bool LinuxProcessTable::readNew(std::int32_t pid, Slot& slot) {
     slot = Slot{};
     slot.pid = pid;
-    char path[24];
-    std::snprintf(path, sizeof path, "%d/stat", pid);
     // A pidfd taken before the read refers to the process the read describes, or
     // to one that has already ended, which the next poll then reports.
     const int pidfd = realProc_ && kept_ + 1 < budget_ ? pidfdOpen(pid) : -1;
     // The clock before the facts: a run after it shows as a move at the next pass.
     slot.clock = clockOf(pid);
-    const int fd = procFd_ >= 0 ? ::openat(procFd_, path, O_RDONLY | O_CLOEXEC) : -1;
+    const int fd = openStat(pid);
     if (!readFactsNoting(fd, slot)) {
         if (fd >= 0) ::close(fd);
         if (pidfd >= 0) ::close(pidfd);
@@ -208,10 +213,8 @@ void LinuxProcessTable::rereadChildrenOfEnded() {
         if (slot.fd >= 0) {
             readFacts(slot.fd, slot);  // when it fails, the next pass finds it ended
         } else {
-            char path[24];
-            std::snprintf(path, sizeof path, "%d/stat", slot.pid);
             Slot fresh = slot;
-            const int fd = procFd_ >= 0 ? ::openat(procFd_, path, O_RDONLY | O_CLOEXEC) : -1;
+            const int fd = openStat(slot.pid);
             if (readFacts(fd, fresh) != Facts::unreadable && fresh.info.startTime == slot.info.startTime) slot = fresh;
             if (fd >= 0) ::close(fd);
         }

@@ -81,6 +81,8 @@ private:
     Plan plan(std::int32_t& lastPid);
     bool list(std::vector<std::int32_t>& pids);
     void dropEndedKernelThreads();
+    // PID's stat file opened for reading; -1 when it cannot be.
+    int openStat(std::int32_t pid) const;
     std::uint64_t clockOf(std::int32_t pid) const;
     enum class Facts { unreadable, running, ended };
     // Reads SLOT's facts from the stat file FD.
