@@ -33,5 +33,3 @@ BENCHMARK(BM_ProcessSampleRealProc)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchm
 // every sample, as beyond the open-file limit.
 static void BM_ProcessSampleRealProcNoKeptFiles(benchmark::State& state) { sampleRealProc(state, 0); }
 BENCHMARK(BM_ProcessSampleRealProcNoKeptFiles)->Arg(1000)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();

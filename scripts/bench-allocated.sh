@@ -1,41 +1,30 @@
 #!/usr/bin/env bash
 # folderAllocatedSize of a real tree beside `du -sl` (which also counts each hard
-# link): warm cache, 5 alternating runs of each, wall time of the whole process,
-# medians compared. The walk's total must equal the sum of %b × 512 over every
-# non-folder entry that find lists.
+# link): warm cache, 5 alternating runs of each under /usr/bin/time, whole-process
+# figures, medians compared. The walk's total is set beside
+# `du -sl --block-size=1` of the same tree: du also counts the folders' own blocks,
+# which the walk leaves out, so the two must differ by exactly those blocks (the sum
+# of %b × 512 over the folders that find lists), and that difference is printed.
 # Usage: scripts/bench-allocated.sh [TREE]   (default /usr; builds first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIMO_BUILD_DIR:-$root/build}
 tree=${1:-/usr}
+source "$root/scripts/lib/timing.sh"
 "$root/scripts/build.sh" >/dev/null
 walker=$build/bench/tavimo_allocated_size
 
-walk() { "$walker" "$tree"; }
-milliseconds() { echo $(( $(date +%s%N) / 1000000 )); }
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+total=$("$walker" "$tree")
+du=$(du -sl --block-size=1 "$tree" 2>/dev/null | cut -f1)
+folders=$(find "$tree" -type d -printf '%b\n' 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s * 512 }')
 
-expected=$(find "$tree" ! -type d -printf '%b\n' 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s * 512 }')
-# Warm the cache for both.
-walk >/dev/null
-du -sl "$tree" >/dev/null 2>&1 || true
-
-ours=() theirs=()
-for _ in 1 2 3 4 5; do
-  start=$(milliseconds); total=$(walk); ours+=($(( $(milliseconds) - start )))
-  start=$(milliseconds); du -sl "$tree" >/dev/null 2>&1 || true; theirs+=($(( $(milliseconds) - start )))
-done
-ourMedian=$(printf '%s\n' "${ours[@]}" | median)
-duMedian=$(printf '%s\n' "${theirs[@]}" | median)
-ratio=$(awk -v a="$ourMedian" -v b="$duMedian" 'BEGIN { printf "%.2f", a / b }')
-
-echo "tree:                 $tree ($(find "$tree" 2>/dev/null | wc -l) entries)"
-echo "folderAllocatedSize:  ${ours[*]} ms (median $ourMedian ms)"
-echo "du -sl:               ${theirs[*]} ms (median $duMedian ms)"
-echo "ratio:                $ratio (at most 1.10)"
-echo "total:                $total bytes; find %b × 512: $expected bytes"
+echo "tree:                 $tree ($(find "$tree" 2>/dev/null | wc -l) entries), $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+tm_compare 5 folderAllocatedSize "exec '$walker' '$tree'" "du -sl" "exec du -sl '$tree'"
+echo "walk's total:         $total bytes"
+echo "du -sl --block-size=1: $du bytes"
+echo "difference:           $((du - total)) bytes; the folders' own blocks: $folders bytes"
 
 status=0
-[ "$total" = "$expected" ] || { echo "FAIL: the totals differ"; status=1; }
-awk -v r="$ratio" 'BEGIN { exit !(r <= 1.10) }' || { echo "FAIL: slower than 1.1 × du"; status=1; }
+[ $((du - total)) = "$folders" ] || { echo "FAIL: the totals differ by other than the folders' own blocks"; status=1; }
+awk -v r="$tm_wall_ratio" 'BEGIN { exit !(r <= 1.10) }' || { echo "FAIL: slower than 1.1 × du"; status=1; }
 exit $status

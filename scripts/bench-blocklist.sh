@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # parseBlocklist over a generated hosts file of 1 M lines (comments, blank lines,
 # several names per line, repeats, plain-domain lines, CRLF line ends) beside
-# `sort -u` over the same file (C locale), alternating runs through farm-bench;
-# wall time and peak memory of the whole process, medians compared. The parser's
+# `sort -u` over the same file (C locale), alternating runs under /usr/bin/time;
+# wall time, CPU time and peak memory of the whole process, medians compared. The parser's
 # output must equal the distinct names, in order, of an awk reading of the file.
 # Usage: scripts/bench-blocklist.sh [RUNS]   (default 5; builds first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIMO_BUILD_DIR:-$root/build}
 runs=${1:-5}
+source "$root/scripts/lib/timing.sh"
 "$root/scripts/build.sh" >/dev/null
 parser=$build/bench/tavimo_blocklist_parse
 
@@ -38,8 +39,8 @@ tr -d '\r' < "$hosts" | awk '{
 "$parser" "$hosts" > "$work/parsed" 2>/dev/null
 
 echo "file:     $(wc -l < "$hosts") lines, $(du -h "$hosts" | cut -f1), $(( $(wc -l < "$work/expected") + 1 )) distinct names"
-LC_ALL=C farm-bench -n "$runs" --timeout 300 --vs "sh -c 'exec sort -u $hosts >/dev/null'" \
-  -- sh -c "exec $parser $hosts >/dev/null 2>&1"
+echo "$(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+tm_compare "$runs" parser "exec '$parser' '$hosts'" "sort -u" "LC_ALL=C exec sort -u '$hosts'"
 
 cmp -s "$work/parsed" "$work/expected" || { echo "FAIL: the parser's domains differ from awk's reading"; exit 1; }
 echo "parser:   the same domains in the same order as awk's reading"

@@ -10,6 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIMO_BUILD_DIR:-$root/build}
 folder=${1:-$HOME/.cache}
 command -v fio >/dev/null || { echo "fio is missing (apt-get install fio)"; exit 2; }
+command -v python3 >/dev/null || { echo "python3 is missing (apt-get install python3)"; exit 2; }
 mkdir -p "$folder"
 "$root/scripts/build.sh" >/dev/null
 tester=$build/bench/tavimo_drive_speed

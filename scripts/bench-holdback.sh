@@ -7,6 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIMO_BUILD_DIR:-$root/build}
 bench="$build/bench/tavimo_bench"
+command -v python3 >/dev/null || { echo "python3 is missing (apt-get install python3)"; exit 2; }
 [ -x "$bench" ] || { echo "build first: $bench is missing" >&2; exit 1; }
 out=$("$bench" --benchmark_filter='^BM_HoldBackOnOneCore' --benchmark_format=json 2>/dev/null)
 python3 - "$out" <<'PY'

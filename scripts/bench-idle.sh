@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 app=${1:-${TAVIMO_BUILD_DIR:-$root/build}/Tavimo+.app/bin/tavimo}
 seconds=${2:-60}
 source "$root/scripts/lib/xsession.sh"
-xs_require Xvfb trayer xdotool xwininfo
+xs_require Xvfb trayer xdotool xwininfo top
 
 processes() { find /proc -maxdepth 1 -name '[0-9]*' 2>/dev/null | wc -l; }
 sleepers=()

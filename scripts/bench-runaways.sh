@@ -2,16 +2,16 @@
 # The smart guard's runaway check beside ps on the same processes: for each N, N
 # sleeping processes are spawned; the check program (ROUNDS checks over one sample,
 # reading every process's /proc status and io) and a shell running
-# `ps -eo pid,rss,comm` ROUNDS times are timed in turn by farm-bench, which gives
-# the ratio; the program also prints its in-process median per check. The sleepers
-# are ended by pid.
+# `ps -eo pid,rss,comm` ROUNDS times are timed in turn under /usr/bin/time (5 pairs,
+# medians and the pairs' ratio); the program also prints its in-process median per
+# check. The sleepers are ended by pid.
 # Usage: scripts/bench-runaways.sh [N ...]   (default: 100 1000; ROUNDS=200; builds first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIMO_BUILD_DIR:-$root/build}
 rounds=${ROUNDS:-200}
-command -v ps >/dev/null || { echo "ps is missing (apt-get install procps)"; exit 2; }
-command -v farm-bench >/dev/null || { echo "farm-bench is missing"; exit 2; }
+source "$root/scripts/lib/timing.sh"
+tm_require ps procps
 "$root/scripts/build.sh" >/dev/null
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100 1000)
@@ -22,9 +22,8 @@ for n in "${counts[@]}"; do
   echo "== N = $n"
   for ((i = 0; i < n; i++)); do sleep 100000 & sleepers+=($!); done
   "$build/bench/tavimo_runaway_check" "$rounds"
-  farm-bench -n 5 \
-    --vs "sh -c 'i=0; while [ \$i -lt $rounds ]; do ps -eo pid,rss,comm >/dev/null; i=\$((i+1)); done'" \
-    -- "$build/bench/tavimo_runaway_check" "$rounds"
+  tm_compare 5 "runaway check" "exec '$build/bench/tavimo_runaway_check' $rounds" \
+    "ps, $rounds times" "i=0; while [ \$i -lt $rounds ]; do ps -eo pid,rss,comm >/dev/null; i=\$((i+1)); done"
   kill "${sleepers[@]}" 2>/dev/null || true
   wait "${sleepers[@]}" 2>/dev/null || true
   sleepers=()

@@ -3,7 +3,8 @@
 # 96x96` on the same pictures, one run: a 6000 × 4000 JPEG and a 5120 × 2880 PNG.
 # Each is run as a program of its own (start included), 7 alternating runs after a
 # warm-up, medians of wall time compared. Goals: at most 0.5 × convert's time for the
-# JPEG (the decoder scales while it decodes), at most 1 × for the PNG.
+# JPEG (the decoder scales while it decodes), at most 1 × for the PNG. Timed under
+# /usr/bin/time (whole process: wall time, CPU time, peak memory).
 # Without arguments the pictures are KDE Plasma's wallpapers (Debian's
 # plasma-workspace-wallpapers, installed when absent): its 5120 × 2880 PNG "Patak" and
 # a 6000 × 4000 JPEG made once from its 5120 × 2880 JPEG "Volna" (no wallpaper ships at
@@ -40,34 +41,17 @@ sampler=$build/bench/tavimo_wallpaper_sample
 thumb=$(mktemp --suffix=.png)
 trap 'rm -f "$thumb"' EXIT
 
-median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-# Wall seconds of one run of the command.
-wall() {
-  local t0=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
-  awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }'
-}
+source "$root/scripts/lib/timing.sh"
 
 status=0
 compare() { # NAME FILE GOAL
-  local name=$1 file=$2 goal=$3 ours=() theirs=() inside=()
-  "$sampler" "$file" >/dev/null
-  convert "$file" -thumbnail 96x96 "$thumb"
-  for _ in 1 2 3 4 5 6 7; do
-    ours+=("$(wall "$sampler" "$file")")
-    theirs+=("$(wall convert "$file" -thumbnail 96x96 "$thumb")")
-    inside+=("$("$sampler" "$file" | awk '{ print $4 }')")
-  done
-  local o t i ratio
-  o=$(printf '%s\n' "${ours[@]}" | median)
-  t=$(printf '%s\n' "${theirs[@]}" | median)
-  i=$(printf '%s\n' "${inside[@]}" | median)
-  ratio=$(awk -v a="$o" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
+  local name=$1 file=$2 goal=$3 inside=()
   echo "$name: $(identify -format '%wx%h %b' "$file") $file"
-  echo "  sampler:   ${ours[*]} s (median $o s; the sampling alone ${i} ms)"
-  echo "  convert:   ${theirs[*]} s (median $t s)"
-  echo "  ratio:     $ratio (goal at most $goal); sample $("$sampler" "$file" | awk '{ print $1, $2, $3 }')"
-  awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' || { echo "  MISSED: above $goal × convert"; status=1; }
+  tm_compare 7 "  sampler" "exec '$sampler' '$file'" "  convert" "exec convert '$file' -thumbnail 96x96 '$thumb'"
+  for _ in 1 2 3 4 5 6 7; do inside+=("$("$sampler" "$file" | awk '{ print $4 }')"); done
+  echo "  the sampling alone: ${inside[*]} ms (median $(printf '%s\n' "${inside[@]}" | tm_median) ms)"
+  echo "  goal: wall time at most $goal × convert's; sample $("$sampler" "$file" | awk '{ print $1, $2, $3 }')"
+  awk -v r="$tm_wall_ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' || { echo "  MISSED: above $goal × convert"; status=1; }
 }
 
 echo "bench-wallpaper: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(convert -version | head -1 | cut -d' ' -f2-3)"

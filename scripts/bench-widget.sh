@@ -12,7 +12,7 @@ app=${1:-${TAVIMO_BUILD_DIR:-$root/build}/Tavimo+.app/bin/tavimo}
 seconds=${2:-60}
 rounds=${3:-1}
 source "$root/scripts/lib/xsession.sh"
-xs_require Xvfb xdotool top
+xs_require Xvfb xdotool xwininfo top
 
 # A home whose settings show the widget or not.
 home_with() {

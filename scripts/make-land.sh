@@ -17,6 +17,8 @@ set -euo pipefail
 version=${1:-2.0.2}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/src/ui/network
+command -v npm >/dev/null || { echo "npm is missing (apt-get install npm)"; exit 2; }
+command -v python3 >/dev/null || { echo "python3 is missing (apt-get install python3)"; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

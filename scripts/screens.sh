@@ -5,7 +5,8 @@
 # button. Fails when the tray icon cannot be found or does not stand out from either
 # tray (3:1), when the panel does not close on a click outside it or on Escape, when
 # the full-screen button does not bring up the main window (and close the panel), or
-# when a screenshot comes out blank.
+# when a screenshot comes out blank. Then pictures every tab of the panel and of the
+# main window in Simple and Geek mode, light and dark (scripts/lib/tabtour.sh).
 # Usage: screens.sh APP OUTDIR
 set -euo pipefail
 app=$1
@@ -57,10 +58,11 @@ capture_tray() {
   local what=$1
   # A new tray host takes the icon in a moment after it starts, and draws it a moment
   # later, and on a busy machine it can be caught half drawn: capture until the
-  # picture holds the whole icon, and judge the last capture.
+  # picture holds the whole icon, and judge the last capture. The app reads the new
+  # tray's colour a few times in the first seconds after the tray takes the icon.
   sleep 0.5
   geom=$(xs_tray_icon) || { xwininfo -root -tree >&2; fail "the tray icon was not found"; }
-  for _ in $(seq 25); do
+  for _ in $(seq 60); do
     import -window root -crop "$geom" +repage "$out/tray-$what.png"
     [ "$(convert "$out/tray-$what.png" -format '%k' info:)" -gt 1 ] &&
       icon_contrast "$out/tray-$what.png" "$what" >/dev/null && break
@@ -153,6 +155,31 @@ import -window "$main" "$out/main.png"
 QT_QPA_PLATFORM=xcb "$app" >>"$out/app.log" 2>&1 || true
 main_window >/dev/null || fail "the main window did not open"
 import -window root "$out/desktop.png"
+
+# Every tab of the panel and of the main window in both modes, in the light scheme the
+# app started in, then in a dark one (the app started again with a dark palette).
+source "$(dirname "$0")/lib/tabtour.sh"
+tt_tour_main "$main" light
+panel=$(open_panel)
+tt_tour_panel "$panel" light
+xdotool key Escape
+for p in "${xs_apps[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+xs_apps=()
+dark_config=$(mktemp -d)
+tt_dark_scheme "$dark_config"
+QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME=$dark_config xs_start_app "$app" "$out/app.log"
+geom=$(xs_tray_icon) || fail "the tray icon was not found in the dark scheme"
+x=$(echo "$geom" | cut -d+ -f2)
+y=$(echo "$geom" | cut -d+ -f3)
+# The app builds its windows once its icon shows: on a busy machine a click that soon
+# can be lost, so the panel gets a second chance.
+sleep 2
+panel=$(open_panel 2>/dev/null || open_panel)
+tt_tour_panel "$panel" dark
+xdotool key Escape
+QT_QPA_PLATFORM=xcb "$app" >>"$out/app.log" 2>&1 || true
+found=$(main_window) || fail "the main window did not open in the dark scheme"
+tt_tour_main "${found%% *}" dark
 
 for shot in panel main desktop; do
   # A blank picture has a single colour: its standard deviation is 0.

@@ -12,8 +12,10 @@ packages=(
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs
   libsodium-dev libarchive-dev libxcb1-dev libicu-dev openssl traceroute
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-color-emoji
-  xvfb xauth trayer imagemagick xdotool x11-utils
-  jdupes
+  xvfb xauth trayer imagemagick xdotool x11-utils qt6ct dbus-daemon dbus-bin
+  jdupes trash-cli time
+  # scripts/fuzz.sh: clang with its sanitizer and libFuzzer runtimes.
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -6,10 +6,10 @@
 #include "network/RuleBook.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/ServerAnswers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     tavimo::Defaults defaults(scratch.filePath(QStringLiteral("defaults.ini")));
-    QNetworkAccessManager http;
+    tavimo::AnswerClient http;
     const tavimo::RuleBook book(defaults, tavimo::Clock::system(), http, QString::fromLocal8Bit(argv[1]));
     const QStringList listDomains = book.readListDomains({QString::fromLocal8Bit(argv[2])});
 

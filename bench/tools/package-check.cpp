@@ -1,7 +1,7 @@
 // The update package's checks as a small program of its own, timed beside sha256sum:
-//   package-check make DIR     builds DIR/Tavimo+.app (about 200 MB of incompressible
-//                              files), signs its file list with a fresh key, zips it to
-//                              DIR/package.zip and prints the key's public half
+//   package-check make DIR [MIB]   builds DIR/Tavimo+.app (about MIB MiB, default 200, of
+//                              incompressible files), signs its file list with a fresh key,
+//                              zips it to DIR/package.zip and prints the key's public half
 //   package-check sha FILE     streams FILE through the updater's SHA-256 and prints it
 //   package-check verify TREE KEY   the strict tree check; exit 0 when it passes
 #include "platform/Sha256.h"
@@ -20,7 +20,7 @@ using namespace tavimo;
 
 namespace {
 
-int make(const QString& dir) {
+int make(const QString& dir, int mebibytes) {
     const QString tree = dir + QStringLiteral("/Tavimo+.app");
     QDir().mkpath(tree + QStringLiteral("/bin"));
     QDir().mkpath(tree + QStringLiteral("/lib"));
@@ -36,10 +36,12 @@ int make(const QString& dir) {
         }
         return true;
     };
-    // A Qt app's shape: a launcher, a few large libraries and many small files.
+    // A Qt app's shape: a launcher, large libraries (as many as the size asks for) and
+    // many small files.
     put(QStringLiteral("bin/tavimo"), 3 << 20);
     QFile::setPermissions(tree + QStringLiteral("/bin/tavimo"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    for (int i = 0; i < 12; ++i) put(QStringLiteral("lib/libQt6Part%1.so.6").arg(i), 12 << 20);
+    const int libraries = std::max(1, (mebibytes - 53) / 12);
+    for (int i = 0; i < libraries; ++i) put(QStringLiteral("lib/libQt6Part%1.so.6").arg(i), 12 << 20);
     for (int i = 0; i < 400; ++i) put(QStringLiteral("share/resource%1.dat").arg(i), 128 << 10);
     QFile(tree + QStringLiteral("/Info.json")).open(QIODevice::WriteOnly);
 
@@ -68,9 +70,10 @@ int sha(const QString& path) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("make")) return make(args[2]);
+    if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("make"))
+        return make(args[2], args.size() == 4 ? args[3].toInt() : 200);
     if (args.size() == 3 && args[1] == QLatin1String("sha")) return sha(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("verify")) return SignedFileList::verify(args[2], args[3]) ? 0 : 2;
-    std::fprintf(stderr, "usage: package-check make DIR | sha FILE | verify TREE KEY\n");
+    std::fprintf(stderr, "usage: package-check make DIR [MIB] | sha FILE | verify TREE KEY\n");
     return 64;
 }

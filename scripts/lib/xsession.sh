@@ -3,6 +3,8 @@
 # EXIT trap that ends the app first, then the tray, then Xvfb.
 #
 #   xs_start_display          Xvfb on a free display number; exports DISPLAY
+#   xs_start_bus              a session bus of the run's own, no desktop's services on
+#                             it; exports DBUS_SESSION_BUS_ADDRESS
 #   xs_start_tray COLOUR      trayer with that background (0xRRGGBB), ending any earlier one
 #   xs_start_app APP LOG      the app, on this display whatever QT_QPA_PLATFORM the caller set
 #   xs_tray_icon              prints the tray icon's geometry (WxH+X+Y); fails when none shows
@@ -11,6 +13,8 @@
 
 xs_xvfb=""
 xs_tray=""
+xs_bus=""
+xs_bus_dir=""
 xs_apps=()
 
 xs_stop() {
@@ -21,18 +25,30 @@ xs_stop() {
     wait "${xs_apps[i]}" 2>/dev/null || true
   done
   xs_apps=()
-  for p in $xs_tray $xs_xvfb; do
+  for p in $xs_tray $xs_bus $xs_xvfb; do
     kill "$p" 2>/dev/null || true
     wait "$p" 2>/dev/null || true
   done
+  [ -z "$xs_bus_dir" ] || rm -rf "$xs_bus_dir"
   xs_tray=""
+  xs_bus=""
+  xs_bus_dir=""
   xs_xvfb=""
 }
 trap xs_stop EXIT
 
+# Ends the script with one line naming the package when a tool is missing.
 xs_require() {
+  local tool package
   for tool in "$@"; do
-    command -v "$tool" >/dev/null || { echo "$(basename "$0"): $tool is missing" >&2; exit 1; }
+    case $tool in
+      Xvfb) package=xvfb ;;
+      xwininfo | xprop | xmessage) package=x11-utils ;;
+      import | convert) package=imagemagick ;;
+      top) package=procps ;;
+      *) package=$tool ;;
+    esac
+    command -v "$tool" >/dev/null || { echo "$(basename "$0"): $tool is missing (apt-get install $package)" >&2; exit 1; }
   done
 }
 
@@ -47,6 +63,25 @@ xs_start_display() {
   rm -f "$fifo"
   export DISPLAY=":$number"
   for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+xs_start_bus() {
+  local fifo address
+  xs_bus_dir=$(mktemp -d)
+  cat >"$xs_bus_dir/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$xs_bus_dir</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
+</busconfig>
+CONF
+  fifo="$xs_bus_dir/address"
+  mkfifo "$fifo"
+  dbus-daemon --config-file="$xs_bus_dir/bus.conf" --nofork --print-address=3 3>"$fifo" >/dev/null 2>&1 &
+  xs_bus=$!
+  read -r -t 10 address <"$fifo" || { echo "$(basename "$0"): dbus-daemon did not start" >&2; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS=$address
 }
 
 xs_start_tray() {

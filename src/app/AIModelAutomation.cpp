@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "models/ModelFit.h"
 #include "models/Ollama.h"
+#include "platform/CFormat.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
@@ -92,7 +93,7 @@ void AIModelAutomation::unloadIdle() {
                              if (client) client->pollLoaded();
                          },
                          30);
-        const QString size = QString::asprintf("%.1f", m.sizeBytes / kGB);
+        const QString size = cFormat("%.1f", m.sizeBytes / kGB);
         act(QStringLiteral("tray.and.arrow.up"),
             busyApp ? QStringLiteral("Unloaded %1 (not in use) so %2 gets its %3 GB of memory").arg(m.name, *busyApp, size)
                     : QStringLiteral("Memory is tight – unloaded %1 (not in use), freeing %2 GB").arg(m.name, size));

@@ -181,7 +181,10 @@ void AppModel::sampleSystem() { setSystem(systemMonitor_->snapshot()); }
 
 void AppModel::sampleGPUClients() { setGpuClients(systemMonitor_->gpuClients()); }
 
-void AppModel::sampleGPUs() { setGpus(GPUInfo::probeAll(systemMonitor_->gpuRegistry())); }
+void AppModel::sampleGPUs() {
+    setGpus(GPUInfo::probeAll(systemMonitor_->gpuRegistry()));
+    setGpusSampled(true);
+}
 
 void AppModel::recordFreeSpace() {
     const auto root = systemMonitor_->source().volumeCapacity(QStringLiteral("/"));

@@ -222,6 +222,8 @@ public:
     TAVIMO_PUBLISHED(QStringList, modelFolders, setModelFolders);
     TAVIMO_PUBLISHED(std::vector<GPUClientSample>, gpuClients, setGpuClients);
     TAVIMO_PUBLISHED(std::vector<GPUInfo>, gpus, setGpus);
+    // An empty `gpus` means "not read yet" until the first GPU sample, "none found" after it.
+    TAVIMO_PUBLISHED(bool, gpusSampled, setGpusSampled) = false;
     TAVIMO_PUBLISHED(std::optional<int>, gpuSwitchMode, setGpuSwitchMode);
     TAVIMO_PUBLISHED(std::optional<std::int32_t>, gpuWiredLimitMB, setGpuWiredLimitMB);
     TAVIMO_PUBLISHED(AIWorkload, detectedWorkload, setDetectedWorkload) = AIWorkload::unknown;

@@ -15,6 +15,14 @@ namespace tavimo {
 namespace {
 const QString kNoLimit = QStringLiteral("This system has no GPU memory limit to change.");
 const QString kNoSwitch = QStringLiteral("This system has no graphics switch.");
+
+// The message after an administrator step: none when it ran or the user dismissed the
+// prompt; else `lead` and the failure's text.
+std::optional<QString> failureMessage(const QString& lead, const AdminOutcome& outcome) {
+    if (outcome.kind == AdminOutcome::Kind::ran || outcome.kind == AdminOutcome::Kind::cancelled)
+        return std::nullopt;
+    return lead + outcome.message().value_or(QString());
+}
 } // namespace
 
 GPUMemory::GPUMemory(AppModel& hub, Services services)
@@ -67,16 +75,16 @@ std::vector<GPUApp> GPUMemory::gpuApps() const {
     return list;
 }
 
-std::optional<QString> GPUMemory::runAdmin(const std::optional<QString>& line, const QString& missing) {
-    if (!line) return missing;
-    return runner_.runAdmin({*line}).message();
+AdminOutcome GPUMemory::runAdmin(const std::optional<QString>& line, const QString& missing) {
+    if (!line) return AdminOutcome::failed(missing);
+    return runner_.runAdmin({*line});
 }
 
 void GPUMemory::raiseLimit() {
     const std::int64_t limit = raisedLimitMB(hardware_.physicalMemoryBytes());
-    if (const std::optional<QString> error = runAdmin(commands_.setGPUWiredLimit(limit), kNoLimit)) {
-        if (*error == QLatin1String("Cancelled.")) hub_.setMessage(std::nullopt);
-        else hub_.setMessage(QStringLiteral("Couldn't give the GPU more memory: ") + *error);
+    const AdminOutcome outcome = runAdmin(commands_.setGPUWiredLimit(limit), kNoLimit);
+    if (outcome.kind != AdminOutcome::Kind::ran) {
+        hub_.setMessage(failureMessage(QStringLiteral("Couldn't give the GPU more memory: "), outcome));
         return;
     }
     hub_.setMessage(std::nullopt);
@@ -93,16 +101,14 @@ void GPUMemory::raiseLimit() {
 }
 
 void GPUMemory::setLimit(std::int64_t mb) {
-    const std::optional<QString> error = runAdmin(commands_.setGPUWiredLimit(mb), kNoLimit);
-    if (!error || *error == QLatin1String("Cancelled.")) hub_.setMessage(std::nullopt);
-    else hub_.setMessage(QStringLiteral("Couldn't change the GPU memory limit: ") + *error);
+    hub_.setMessage(failureMessage(QStringLiteral("Couldn't change the GPU memory limit: "),
+                                   runAdmin(commands_.setGPUWiredLimit(mb), kNoLimit)));
     hub_.refreshGPUSettings();
 }
 
 void GPUMemory::setSwitch(int mode) {
-    const std::optional<QString> error = runAdmin(commands_.setGPUSwitch(mode), kNoSwitch);
-    if (!error || *error == QLatin1String("Cancelled.")) hub_.setMessage(std::nullopt);
-    else hub_.setMessage(QStringLiteral("Couldn't change graphics: ") + *error);
+    hub_.setMessage(failureMessage(QStringLiteral("Couldn't change graphics: "),
+                                   runAdmin(commands_.setGPUSwitch(mode), kNoSwitch)));
     hub_.refreshGPUSettings();
 }
 

@@ -9,6 +9,7 @@
 
 namespace tavimo {
 
+struct AdminOutcome;
 class AppModel;
 class CommandRunner;
 class CommandTable;
@@ -58,7 +59,7 @@ public:
 
 private:
     // Runs one administrator line; a missing line is this platform's refusal.
-    std::optional<QString> runAdmin(const std::optional<QString>& line, const QString& missing);
+    AdminOutcome runAdmin(const std::optional<QString>& line, const QString& missing);
 
     AppModel& hub_;
     const CommandTable& commands_;

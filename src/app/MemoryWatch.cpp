@@ -4,6 +4,7 @@
 #include "app/GPUMemory.h"
 #include "boost/BoostVocabulary.h"
 #include "models/Ollama.h"
+#include "platform/CFormat.h"
 #include "platform/Clock.h"
 #include "platform/ProcessSource.h"
 #include "platform/RunningApps.h"
@@ -52,7 +53,7 @@ std::optional<MemoryWarning> MemoryWatch::findWarning(bool critical) const {
     if (model && model->sizeBytes / kGB > 0.85 * ramGB) {
         return MemoryWarning{
             model->name + QStringLiteral(" is too big for this Mac"),
-            QString::asprintf("It needs %.1f GB but the Mac has %.0f GB of memory, so part of it runs from the disk – "
+            cFormat("It needs %.1f GB but the Mac has %.0f GB of memory, so part of it runs from the disk – "
                               "5 to 10 times slower. Pick a model under %.0f GB: a Q4 version or one with fewer "
                               "parameters (for example 8B instead of 14B).",
                               model->sizeBytes / kGB, ramGB, 0.6 * ramGB),
@@ -65,7 +66,7 @@ std::optional<MemoryWarning> MemoryWatch::findWarning(bool critical) const {
         if (target && BoostVocabulary::appKind(target->name) != AppKind::ai) {
             return MemoryWarning{
                 hub_.displayName(*target) + QStringLiteral(" needs more memory than is free"),
-                QString::asprintf("The Mac is using the disk as memory (%.1f GB so far), which slows everything down. "
+                cFormat("The Mac is using the disk as memory (%.1f GB so far), which slows everything down. "
                                   "Quit apps you don't need, or use lighter project settings such as proxy media.",
                                   swapGB),
                 std::nullopt};
@@ -76,7 +77,7 @@ std::optional<MemoryWarning> MemoryWatch::findWarning(bool critical) const {
             QStringLiteral("The Mac is using the disk as memory while %1 works (%2 GB so far), which makes AI 5 to 10 "
                            "times slower. Use a smaller model – under %3 GB, or a Q4 version – and quit apps you "
                            "don't need.")
-                .arg(app, QString::asprintf("%.1f", swapGB), QString::asprintf("%.0f", 0.6 * ramGB)),
+                .arg(app, cFormat("%.1f", swapGB), cFormat("%.0f", 0.6 * ramGB)),
             std::nullopt};
     }
 
@@ -90,7 +91,7 @@ std::optional<MemoryWarning> MemoryWatch::findWarning(bool critical) const {
     return MemoryWarning{
         percent != 0 ? QStringLiteral("Only %1% of ").arg(percent) + model->name + QStringLiteral(" fits on the GPU")
                      : model->name + QStringLiteral(" is running on the CPU only"),
-        QString::asprintf("The rest runs on the CPU, which is much slower. The model is %.1f GB and the GPU can use "
+        cFormat("The rest runs on the CPU, which is much slower. The model is %.1f GB and the GPU can use "
                           "about %.0f GB. Give the GPU more memory, or use a model under %.0f GB.",
                           model->sizeBytes / kGB, limit, 0.85 * limit),
         (!wired || *wired <= 0) ? std::optional(MemoryWarning::Action::raiseGPUMemory) : std::nullopt};

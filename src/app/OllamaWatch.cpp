@@ -4,6 +4,7 @@
 #include "boost/AppKindLabel.h"
 #include "boost/BoostVocabulary.h"
 #include "models/Ollama.h"
+#include "platform/CFormat.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
@@ -50,7 +51,7 @@ void OllamaWatch::watch() {
         } else {
             hub_.log(QStringLiteral("brain.head.profile"),
                      QStringLiteral("Ollama loaded %1 (%2 GB, %3)")
-                         .arg(loaded->name, QString::asprintf("%.1f", loaded->sizeBytes / kGB), gpuShareText(*loaded)));
+                         .arg(loaded->name, cFormat("%.1f", loaded->sizeBytes / kGB), gpuShareText(*loaded)));
         }
         lastModel_ = name;
     }
@@ -122,7 +123,7 @@ void OllamaWatch::preload() {
     }
     hub_.log(QStringLiteral("memorychip"),
              QStringLiteral("Didn't preload %1: it needs %2 GB and %3 GB of memory is free")
-                 .arg(*model, QString::asprintf("%.1f", need), QString::asprintf("%.1f", free)));
+                 .arg(*model, cFormat("%.1f", need), cFormat("%.1f", free)));
 }
 
 } // namespace tavimo

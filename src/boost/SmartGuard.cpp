@@ -2,6 +2,7 @@
 
 #include "boost/ChangeJournal.h"
 #include "boost/ProcessChanges.h"
+#include "platform/CFormat.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/LocalNotifications.h"
@@ -221,7 +222,7 @@ QStringList SmartGuard::topMemoryApps(const std::vector<ProcessSample>& processe
     std::stable_sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     QStringList lines;
     for (std::size_t i = 0; i < totals.size() && i < 5; ++i)
-        lines << totals[i].first + QStringLiteral(" – ") + QString::asprintf("%.1f", double(totals[i].second) / kGiB) +
+        lines << totals[i].first + QStringLiteral(" – ") + cFormat("%.1f", double(totals[i].second) / kGiB) +
                      QStringLiteral(" GB");
     return lines;
 }

@@ -3,6 +3,7 @@
 
 #include "boost/ChangeJournal.h"
 #include "boost/ProcessChanges.h"
+#include "platform/CFormat.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/ProcessControl.h"
@@ -93,7 +94,7 @@ std::optional<QString> SmartGuard::judge(const ProcessSample& process, double co
     if (learned && coresUsed >= std::max(1.5, 3 * usual.cores + 0.5)) {
         if (!watch.highCPUSince) watch.highCPUSince = now;
         if (secondsBetween(*watch.highCPUSince, now) >= kStretchSeconds)
-            reason = QString::asprintf("%.1f cores for 2+ min (usually %.1f).", coresUsed, usual.cores);
+            reason = cFormat("%.1f cores for 2+ min (usually %.1f).", coresUsed, usual.cores);
     } else {
         watch.highCPUSince.reset();
     }
@@ -103,7 +104,7 @@ std::optional<QString> SmartGuard::judge(const ProcessSample& process, double co
         keepWindow(watch.memory, now, *footprint, kMemoryWindowSeconds);
         const double growth = *footprint - watch.memory.front().bytes;
         if (learned && !reason && *footprint > std::max(3 * kGiB, 2.5 * usual.memory) && growth > 1.5 * kGiB)
-            reason = QString::asprintf("%.1f GB and growing (+%.1f GB in 10 min, usually %.1f GB).", *footprint / kGiB,
+            reason = cFormat("%.1f GB and growing (+%.1f GB in 10 min, usually %.1f GB).", *footprint / kGiB,
                                        growth / kGiB, usual.memory / kGiB);
     }
 
@@ -114,7 +115,7 @@ std::optional<QString> SmartGuard::judge(const ProcessSample& process, double co
         const double age = secondsBetween(start.time, now);
         if (age >= kWriteMinAgeSeconds) {
             const double rate = (double(*use.writtenBytes) - start.bytes) / age;
-            if (rate > kWriteRate && !reason) reason = QString::asprintf("Writing %.0f MB/s for 2+ min.", rate / kMiB);
+            if (rate > kWriteRate && !reason) reason = cFormat("Writing %.0f MB/s for 2+ min.", rate / kMiB);
         }
     }
 

@@ -2,13 +2,13 @@
 #include "disk/DiskAdvisor.h"
 
 #include "disk/VariantList.h"
+#include "platform/CFormat.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
 #include <QDir>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace tavimo::DiskAdvisor {
@@ -92,10 +92,7 @@ std::optional<QString> fillForecast(const Defaults& defaults, const Clock& clock
         when = QStringLiteral("about ") + rounded(days / 7) + QStringLiteral(" weeks");
     else
         when = QStringLiteral("about ") + rounded(days / 30) + QStringLiteral(" months");
-    // The C library's own formatting, so a tie such as 1.25 rounds as printf rounds it.
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.1f", -slope);
-    return QStringLiteral("Full in %1 at this rate (%2 GB a day)").arg(when, QLatin1String(rate));
+    return QStringLiteral("Full in %1 at this rate (%2 GB a day)").arg(when, cFormat("%.1f", -slope));
 }
 
 MapNode::Ptr findNode(const QString& path, const MapNode::Ptr& root) {

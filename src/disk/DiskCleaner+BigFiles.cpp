@@ -96,7 +96,7 @@ DiskCleaner::HomeSearch DiskCleaner::searchHome(std::int64_t minSize,
         if (!item.isRegularFile) return false;
         const std::int64_t s = item.entry.allocatedBytes;
         const QString extension = lowerExtensionOf(item.path);
-        const Candidate candidate{item.path, s, item.device, item.inode};
+        const Candidate candidate{item.path, s, item.device, item.inode, item.length};
         if (s >= minSize) big << BigFile{item.path, s, false};
         if (s >= kDuplicateMinimum) duplicates << candidate;
         if (extension == QLatin1String("zip") && s >= kZipMinimum) zips << candidate;

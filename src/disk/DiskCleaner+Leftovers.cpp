@@ -112,40 +112,43 @@ QList<Leftover> DiskCleaner::findLeftovers(const QList<Candidate>& installers, c
         }
     }
 
-    // Copies: files of one allocated size whose head and tail agree, confirmed by
-    // their whole content.
-    QHash<std::int64_t, QList<Candidate>> bySize;
-    QList<std::int64_t> sizes;
+    // Copies: files of one length whose head and tail agree, confirmed by their whole
+    // content. Not grouped by allocated size: a file system may give one of two equal
+    // files more blocks (ext4 does for plain copies and preallocated files).
+    QHash<std::int64_t, QList<Candidate>> byLength;
+    QList<std::int64_t> lengths;
     for (const Candidate& c : distinctFiles(duplicates)) {
         if (listed.contains(c.path)) continue;
-        QList<Candidate>& group = bySize[c.size];
-        if (group.isEmpty()) sizes << c.size;
+        QList<Candidate>& group = byLength[c.length];
+        if (group.isEmpty()) lengths << c.length;
         group << c;
     }
-    for (const std::int64_t size : std::as_const(sizes)) {
-        const QList<Candidate>& group = bySize[size];
+    for (const std::int64_t length : std::as_const(lengths)) {
+        const QList<Candidate>& group = byLength[length];
         if (group.size() < 2) continue;
-        QHash<QString, QStringList> byFingerprint;
+        QHash<QString, QList<Candidate>> byFingerprint;
         QStringList fingerprints;
         for (const Candidate& c : group) {
             const std::optional<QString> fingerprint = headTailFingerprint(c.path);
             if (!fingerprint) continue;
-            QStringList& alike = byFingerprint[*fingerprint];
+            QList<Candidate>& alike = byFingerprint[*fingerprint];
             if (alike.isEmpty()) fingerprints << *fingerprint;
-            alike << c.path;
+            alike << c;
         }
         for (const QString& fingerprint : std::as_const(fingerprints)) {
-            const QStringList& alike = byFingerprint[fingerprint];
+            const QList<Candidate>& alike = byFingerprint[fingerprint];
             if (alike.size() < 2) continue;
-            for (const QList<qsizetype>& same : sameContentGroups(alike)) {
-                QList<QPair<QDateTime, QString>> copies;
-                for (const qsizetype i : same) copies.append({creationDate(alike[i]), alike[i]});
+            QStringList paths;
+            for (const Candidate& c : alike) paths << c.path;
+            for (const QList<qsizetype>& same : sameContentGroups(paths)) {
+                QList<QPair<QDateTime, Candidate>> copies;
+                for (const qsizetype i : same) copies.append({creationDate(alike[i].path), alike[i]});
                 std::stable_sort(copies.begin(), copies.end(),
                                  [](const auto& a, const auto& b) { return a.first < b.first; });
-                const QString& kept = copies.front().second;
+                const QString& kept = copies.front().second.path;
                 const QString reason = QStringLiteral("Copy of ") + fileNameOf(kept) + QStringLiteral(" in ") +
                                        displayPath(folderOf(kept), home_);
-                for (qsizetype i = 1; i < copies.size(); ++i) add({copies[i].second, size}, reason);
+                for (qsizetype i = 1; i < copies.size(); ++i) add(copies[i].second, reason);
             }
         }
     }

@@ -153,6 +153,8 @@ public:
         std::int64_t size = 0;
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
+        // Bytes of content.
+        std::int64_t length = 0;
     };
     // Installers of installed apps, unpacked zips and copies of equal content, largest
     // first. Blocks.

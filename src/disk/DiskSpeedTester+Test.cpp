@@ -5,6 +5,7 @@
 #include "platform/RandomBytes.h"
 #include "platform/VolumeSource.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstdlib>
@@ -29,6 +30,20 @@ struct FreeDeleter {
 };
 
 } // namespace
+
+QString DiskSpeedTester::couldNotWriteText() { return kCouldNotWrite; }
+
+bool DiskSpeedTester::makeFolder(const QString& folder) {
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    struct stat st {};
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? path : path.left(slash);
+        if (::stat(part.constData(), &st) != 0 && (errno != ENOENT || ::mkdir(part.constData(), 0700) != 0))
+            return false;
+        if (slash < 0) break;
+    }
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 DiskSpeedTester::Outcome DiskSpeedTester::runTest(int sizeMB, const QString& folder, const Progress& progress,
                                                   const VolumeSource& volumes, const Clock& clock) {

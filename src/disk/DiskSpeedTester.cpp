@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QTimer>
+#include <cmath>
 
 namespace tavimo {
 
@@ -106,7 +107,10 @@ void DiskSpeedTester::runNext() {
                 emit changed();
             });
         };
-        const Outcome outcome = runTest_(kTestSizeMB, target.folder, progress);
+        // A new home may have no cache folder yet: it is made, as the desktop would.
+        const Outcome outcome = target.folder != cachesFolder_ || makeFolder(target.folder)
+                                    ? runTest_(kTestSizeMB, target.folder, progress)
+                                    : Outcome{couldNotWriteText(), 0, 0};
         queues_.main(this, [this, target, outcome] { finishTest(target, outcome); });
     });
 }
@@ -180,9 +184,11 @@ void DiskSpeedTester::loadResults() {
             if (!isNumberVariant(n)) return;
         if (!entry.contains(QStringLiteral("read")) || !entry.contains(QStringLiteral("write"))) continue;
         const double date = entry.value(QStringLiteral("date"), 0.0).toDouble();
+        // Seconds beyond what a date holds (their milliseconds overflow) count as missing.
+        const qint64 ms = std::abs(date) < 4e15 ? qint64(date * 1000) : 0;
         loaded.insert(it.key(), DriveSpeedResult{entry.value(QStringLiteral("read")).toDouble(),
                                                  entry.value(QStringLiteral("write")).toDouble(),
-                                                 QDateTime::fromMSecsSinceEpoch(qint64(date * 1000), QTimeZone::utc())});
+                                                 QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())});
     }
     results_ = loaded;
 }

@@ -91,6 +91,11 @@ public:
     // the file is gone afterwards. Blocks.
     static Outcome runTest(int sizeMB, const QString& folder, const Progress& progress, const VolumeSource& volumes,
                            const Clock& clock);
+    // Makes `folder` and every missing folder above it, private to the user as a new
+    // user's cache folder is made. True when it is a folder afterwards.
+    static bool makeFolder(const QString& folder);
+    // The failure of a folder that cannot be written to.
+    static QString couldNotWriteText();
 
 signals:
     void changed();

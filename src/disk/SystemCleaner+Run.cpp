@@ -123,18 +123,18 @@ void SystemCleaner::freePurgeable() {
     emit changed();
     const std::int64_t before = purgeableBytes_;
     queues_.background([this, command = *command, before] {
-        const std::optional<QString> error = runner_.runAdmin({command}).message();
-        queues_.main(this, [this, error, before] { finishFreePurgeable(error, before); });
+        const AdminOutcome outcome = runner_.runAdmin({command});
+        queues_.main(this, [this, outcome, before] { finishFreePurgeable(outcome, before); });
     });
 }
 
-void SystemCleaner::finishFreePurgeable(const std::optional<QString>& error, std::int64_t before) {
+void SystemCleaner::finishFreePurgeable(const AdminOutcome& outcome, std::int64_t before) {
     isFreeingPurgeable_ = false;
     emit changed();
     refreshStatus();
     (disk_ ? *disk_ : DiskCleaner::shared()).refreshCapacity();
-    if (error == QLatin1String("Cancelled.")) return;
-    if (error) {
+    if (outcome.kind == AdminOutcome::Kind::cancelled) return;
+    if (const std::optional<QString> error = outcome.message()) {
         message_ = QStringLiteral("Couldn't free purgeable space: ") + *error;
         emit changed();
         return;

@@ -15,6 +15,7 @@ namespace tavimo {
 
 class Clock;
 class CommandRunner;
+struct AdminOutcome;
 class DiskCleaner;
 class FileFacts;
 
@@ -126,7 +127,7 @@ public:
     CleanOutcome runCleanup(const QString& home, const QList<PlannedFile>& files, std::uint32_t uid,
                             const QStringList& snapshots);
     void finishClean(const CleanOutcome& outcome);
-    void finishFreePurgeable(const std::optional<QString>& error, std::int64_t before);
+    void finishFreePurgeable(const AdminOutcome& outcome, std::int64_t before);
 
 signals:
     void changed();

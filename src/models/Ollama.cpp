@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
+#include "platform/ServerAnswers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,11 +85,21 @@ std::optional<double> fullNumber(const QString& text) {
     return value;
 }
 
-// A reply ended by its time-out is closed and has nothing to read.
-QByteArray bodyOf(QNetworkReply* reply) { return reply->isOpen() ? reply->readAll() : QByteArray(); }
+// The most of an answer's body that is read. Each is far above what a real server
+// sends (a loaded model takes about 500 bytes, an installed one about 600, a speed
+// test's answer a few kilobytes); a longer body is cut off at once and read as an
+// unreadable one.
+constexpr qint64 loadedCap = 4 << 20;
+constexpr qint64 installedCap = 16 << 20;
+constexpr qint64 speedCap = 4 << 20;
 
-bool isSuccess(QNetworkReply* reply) {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+bool isSuccess(const ServerAnswer& answer) { return answer.status == 200; }
+
+// The server is on the loopback address; a proxy from the environment must not carry it.
+QNetworkAccessManager* loopbackClient() {
+    auto* http = new QNetworkAccessManager();
+    http->setProxy(QNetworkProxy::NoProxy);
+    return http;
 }
 
 } // namespace
@@ -98,9 +109,7 @@ Ollama::Ollama(Config config, Defaults* defaults, OllamaServerControl* server, Q
       config_(std::move(config)),
       defaults_(defaults ? defaults : &Defaults::shared()),
       server_(server ? server : &OllamaServerControl::system()),
-      http_(new QNetworkAccessManager(this)) {
-    // The server is on the loopback address; a proxy from the environment must not carry it.
-    http_->setProxy(QNetworkProxy::NoProxy);
+      answers_(std::make_unique<AnswerClient>(loopbackClient)) {
     lastUsedModel_ = defaults_->string(keyLastModel);
     isInstalled_ = server_->isInstalled();
     if (config_.restoreAtStart) restoreSavedSettings();
@@ -145,16 +154,19 @@ QVariantList Ollama::modelsVariant() const {
     return list;
 }
 
-QNetworkReply* Ollama::send(const QString& path, double timeout, const QJsonObject* body) {
+void Ollama::send(const QString& path, double timeout, const QJsonObject* body, qint64 cap,
+                  std::function<void(ServerAnswer)> read) {
     QUrl url = config_.base;
     QString basePath = url.path();
     if (!basePath.endsWith(QLatin1Char('/'))) basePath += QLatin1Char('/');
     url.setPath(basePath + path);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(milliseconds(timeout));
-    if (!body) return http_->get(request);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    return http_->post(request, QJsonDocument(*body).toJson(QJsonDocument::Compact));
+    AnswerClient::Request request{QNetworkRequest(url), std::nullopt, cap};
+    request.request.setTransferTimeout(milliseconds(timeout));
+    if (body) {
+        request.request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.post = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    }
+    answers_->send(std::move(request), std::move(read));
 }
 
 QList<OllamaModel> Ollama::parseLoaded(const QByteArray& body) {
@@ -202,46 +214,52 @@ Ollama::Installed Ollama::parseInstalled(const QByteArray& body) {
 void Ollama::pollLoaded() {
     if (polling_) return;
     polling_ = true;
-    QNetworkReply* reply = send(QStringLiteral("api/ps"), config_.timeouts.poll, nullptr);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        const bool ok = isSuccess(reply);
-        const QList<OllamaModel> list = ok ? parseLoaded(bodyOf(reply)) : QList<OllamaModel>();
-        polling_ = false;
-        const bool wasRunning = isRunning_;
-        bool publish = isRunning_ != ok;
-        isRunning_ = ok;
-        if (ok && !isInstalled_) { isInstalled_ = true; publish = true; }
-        if (list != models_) { models_ = list; publish = true; }
-        if (!list.isEmpty() && lastUsedModel_ != list.first().name) {
-            lastUsedModel_ = list.first().name;
-            defaults_->setString(keyLastModel, *lastUsedModel_);
-            publish = true;
-        }
-        if (!ok && needsRestart_) { needsRestart_ = false; publish = true; }
-        if (publish) emit changed();
-        if (ok && !wasRunning) fetchInstalled();
+    send(QStringLiteral("api/ps"), config_.timeouts.poll, nullptr, loadedCap, [self = QPointer(this)](ServerAnswer answer) {
+        const bool ok = isSuccess(answer);
+        QList<OllamaModel> list = ok ? parseLoaded(answer.body) : QList<OllamaModel>();
+        dispatch::onMain(nullptr, [self, ok, list = std::move(list)] {
+            if (self) self->applyPoll(ok, list);
+        });
     });
 }
 
+void Ollama::applyPoll(bool ok, const QList<OllamaModel>& list) {
+    polling_ = false;
+    const bool wasRunning = isRunning_;
+    bool publish = isRunning_ != ok;
+    isRunning_ = ok;
+    if (ok && !isInstalled_) { isInstalled_ = true; publish = true; }
+    if (list != models_) { models_ = list; publish = true; }
+    if (!list.isEmpty() && lastUsedModel_ != list.first().name) {
+        lastUsedModel_ = list.first().name;
+        defaults_->setString(keyLastModel, *lastUsedModel_);
+        publish = true;
+    }
+    if (!ok && needsRestart_) { needsRestart_ = false; publish = true; }
+    if (publish) emit changed();
+    if (ok && !wasRunning) fetchInstalled();
+}
+
 void Ollama::fetchInstalled() {
-    QNetworkReply* reply = send(QStringLiteral("api/tags"), config_.timeouts.tags, nullptr);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        Installed installed = parseInstalled(bodyOf(reply));
-        installedModels_ = std::move(installed.names);
-        installedSizes_ = std::move(installed.sizes);
-        installedParams_ = std::move(installed.params);
-        installedQuant_ = std::move(installed.quant);
-        emit changed();
+    send(QStringLiteral("api/tags"), config_.timeouts.tags, nullptr, installedCap, [self = QPointer(this)](ServerAnswer answer) {
+        dispatch::onMain(nullptr, [self, installed = parseInstalled(answer.body)]() mutable {
+            if (!self) return;
+            self->installedModels_ = std::move(installed.names);
+            self->installedSizes_ = std::move(installed.sizes);
+            self->installedParams_ = std::move(installed.params);
+            self->installedQuant_ = std::move(installed.quant);
+            emit self->changed();
+        });
     });
 }
 
 void Ollama::generate(const QJsonObject& body, Completion completion, double timeout) {
-    QNetworkReply* reply = send(QStringLiteral("api/generate"), timeout, &body);
-    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
-        reply->deleteLater();
-        if (completion) completion(isSuccess(reply));
+    // The answer's body is not read: only its status counts.
+    send(QStringLiteral("api/generate"), timeout, &body, 0,
+         [self = QPointer(this), completion = std::move(completion)](ServerAnswer answer) {
+        dispatch::onMain(nullptr, [self, completion, ok = isSuccess(answer)] {
+            if (self && completion) completion(ok);
+        });
     });
 }
 
@@ -312,12 +330,11 @@ void Ollama::measureSpeed(bool boosted) {
         {QStringLiteral("stream"), false},
         {QStringLiteral("options"), QJsonObject{{QStringLiteral("num_predict"), 160}, {QStringLiteral("temperature"), 0}}},
     };
-    QNetworkReply* reply = send(QStringLiteral("api/generate"), config_.timeouts.measure, &body);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, name, boosted] {
-        reply->deleteLater();
+    send(QStringLiteral("api/generate"), config_.timeouts.measure, &body, speedCap,
+         [self = QPointer(this), name, boosted](ServerAnswer answer) {
         // A transport failure has no HTTP status; an error status still has a body to read.
-        const bool transportError = !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        const QJsonDocument doc = QJsonDocument::fromJson(bodyOf(reply));
+        const bool transportError = !answer.status;
+        const QJsonDocument doc = QJsonDocument::fromJson(answer.body);
         std::optional<OllamaSpeed> result;
         QString status;
         if (doc.isObject()) {
@@ -332,7 +349,6 @@ void Ollama::measureSpeed(bool boosted) {
                 speed.tokensPerSecond = evalCount / (evalDuration / 1e9);
                 if (promptCount > 0 && promptDuration > 0) speed.promptPerSecond = promptCount / (promptDuration / 1e9);
                 speed.boosted = boosted;
-                speed.date = (config_.clock ? *config_.clock : Clock::system()).now();
                 result = speed;
             } else if (auto error = stringField(o, QStringLiteral("error"))) {
                 status = QStringLiteral("Ollama: ") + *error;
@@ -342,12 +358,20 @@ void Ollama::measureSpeed(bool boosted) {
         } else {
             status = transportError ? QStringLiteral("Couldn't reach Ollama.") : QStringLiteral("Ollama didn't answer.");
         }
-        isMeasuring_ = false;
-        measureStatus_ = status;
-        if (result) (result->boosted ? speedBoosted_ : speedNormal_) = result;
-        emit changed();
-        pollLoaded();
+        dispatch::onMain(nullptr, [self, result, status] {
+            if (self) self->finishSpeedTest(result, status);
+        });
     });
+}
+
+void Ollama::finishSpeedTest(std::optional<OllamaSpeed> result, const QString& status) {
+    // Dated on arrival here, where the clock belongs.
+    if (result) result->date = (config_.clock ? *config_.clock : Clock::system()).now();
+    isMeasuring_ = false;
+    measureStatus_ = status;
+    if (result) (result->boosted ? speedBoosted_ : speedNormal_) = result;
+    emit changed();
+    pollLoaded();
 }
 
 // Server settings and restart.

@@ -12,15 +12,16 @@
 #include <QUrl>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace tavimo {
 
+class AnswerClient;
 class Clock;
+struct ServerAnswer;
 class Defaults;
 
 // The app's one client of the Ollama server on this computer (HTTP on 127.0.0.1,
@@ -159,12 +160,17 @@ private:
                                  std::function<void(Ollama&)> more = {});
     QVariantList modelsVariant() const;
     QString lastUsedModelText() const { return lastUsedModel_.value_or(QString()); }
-    QNetworkReply* send(const QString& path, double timeout, const QJsonObject* body);
+    // Sends one request; `read` gets the answer, at most `cap` bytes of its body, on the
+    // HTTP client's own thread.
+    void send(const QString& path, double timeout, const QJsonObject* body, qint64 cap,
+              std::function<void(ServerAnswer)> read);
+    void applyPoll(bool ok, const QList<OllamaModel>& list);
+    void finishSpeedTest(std::optional<OllamaSpeed> result, const QString& status);
 
     Config config_;
     Defaults* defaults_;
     OllamaServerControl* server_;
-    QNetworkAccessManager* http_ = nullptr;
+    std::unique_ptr<AnswerClient> answers_;
     QTimer* timer_ = nullptr;
     bool polling_ = false;
 

@@ -253,6 +253,21 @@ QStringList parseBlocklist(const QString& text) {
     return domains.count == 0 ? QStringList() : QString::fromUtf8(domains.lines).split(u'\n');
 }
 
+bool isHostsName(QStringView name) {
+    if (name.isEmpty() || name.front() == u'.' || name.front() == u'-') return false;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < name.size(); ++i, ++characters) {
+        char32_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            ++i;
+        }
+        // A lone surrogate is no letter: it falls out here.
+        if (!(c >= u'A' && c <= u'Z') && !isNameCharacter(c)) return false;
+    }
+    return characters <= 253;
+}
+
 BlocklistDomains parseBlocklistBody(const QByteArray& body) {
     if (QByteArrayView(body).isValidUtf8()) return parseUtf8(body);
     return parseUtf8(QString::fromLatin1(body).toUtf8());

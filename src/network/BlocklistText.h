@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 
 namespace tavimo {
@@ -22,5 +23,11 @@ QStringList parseBlocklist(const QString& text);
 // The same for a downloaded list, read as UTF-8 when it is valid UTF-8, else as ISO
 // Latin-1. Works on the bytes, as lists run to millions of lines.
 BlocklistDomains parseBlocklistBody(const QByteArray& body);
+
+// A name the hosts file may carry after an address: 1 to 253 characters, each an ASCII
+// letter or digit, ".", "-", "_" or a letter or number beyond ASCII (as the parser keeps
+// them), the first neither "." nor "-". Nothing else (a line end, a blank, a "#") can
+// stand in it, so it never adds a line or a field of its own.
+bool isHostsName(QStringView name);
 
 } // namespace tavimo

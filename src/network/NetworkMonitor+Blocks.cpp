@@ -1,11 +1,14 @@
 // Putting the blocks into force: the packet filter, the hosts-file section and the name caches.
 #include "network/NetworkMonitor.h"
 
+#include "network/BlocklistText.h"
 #include "network/RuleBook.h"
 #include "platform/AdminBatch.h"
 #include "platform/CommandRunner.h"
 #include "platform/CommandTable.h"
 #include "platform/Defaults.h"
+#include "platform/IPAddressText.h"
+#include "platform/LogText.h"
 #include "platform/Sha256.h"
 
 #include <QDir>
@@ -14,7 +17,6 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 
 namespace tavimo {
 
@@ -23,18 +25,6 @@ namespace {
 const QString beginMarker = QStringLiteral("# Tavimo rules \u2013 begin");
 const QString endMarker = QStringLiteral("# Tavimo rules \u2013 end");
 const QString prepareFailed = QStringLiteral("Couldn't prepare the hosts file.");
-
-// An address the packet filter can take: the characters of one, and one indeed (a
-// text such as "1.2.3" would make the whole filter load fail).
-bool isKeptAddress(const QString& text) {
-    if (text.isEmpty() || text.size() > 45) return false;
-    for (const QChar c : text)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'.' || c == u':'))
-            return false;
-    const QByteArray latin = text.toLatin1();
-    unsigned char buffer[16];
-    return inet_pton(AF_INET, latin.constData(), buffer) == 1 || inet_pton(AF_INET6, latin.constData(), buffer) == 1;
-}
 
 bool isKeptDomain(const QString& text) {
     if (!RuleBook::normalize(text) && !text.startsWith(QLatin1String("www."))) return false;
@@ -104,7 +94,7 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     QStringList lines;
     for (const BlockStep& step : steps) lines << step.line;
     const AdminBatchResult result = runAdminBatch(*run.runner, lines);
-    if (result.notRun && result.message == QLatin1String("Cancelled."))
+    if (result.cancelled)
         return QStringLiteral("Not changed \u2013 the password prompt was cancelled.");
     const QString failure = QStringLiteral("Couldn't change the rules: ") + result.message.value_or(QString());
     if (result.notRun) return failure;
@@ -114,23 +104,55 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     return std::nullopt;
 }
 
+// The lines of a hosts file without the app's own sections. A section is a begin
+// marker and the first end marker after it with no other begin marker between; a
+// marker without its pair (a file edited by hand) is an ordinary line, and so is
+// every line after it.
+QStringList userLines(const QString& old) {
+    QStringList kept;
+    qsizetype openedAt = -1;  // where the open section's begin marker stands in `kept`
+    for (const QString& line : old.split(u'\n')) {
+        if (line == beginMarker) {
+            openedAt = kept.size();
+        } else if (line == endMarker && openedAt >= 0) {
+            kept.erase(kept.begin() + openedAt, kept.end());
+            openedAt = -1;
+            continue;
+        }
+        kept << line;
+    }
+    return kept;
+}
+
+// The names of `lists` that the hosts file may carry; the others are dropped with a
+// line in the log, since they come from stores other programs can write.
+std::vector<QStringView> hostsNames(std::initializer_list<const QStringList*> lists) {
+    std::vector<QStringView> names;
+    qsizetype dropped = 0;
+    QStringView first;
+    for (const QStringList* list : lists) {
+        for (const QString& name : *list) {
+            if (isHostsName(name)) {
+                names.push_back(name);
+            } else if (dropped++ == 0) {
+                first = name;
+            }
+        }
+    }
+    if (dropped > 0)
+        qWarning("Blocking: %lld names that are no host names were left out of the hosts file, the first \"%s\"",
+                 static_cast<long long>(dropped), qUtf8Printable(loggable(first)));
+    return names;
+}
+
 } // namespace
 
 QByteArray NetworkMonitor::hostsText(const QString& old, const QStringList& domains, const QStringList& listDomains) {
-    QStringList kept;
-    bool inside = false;
-    for (const QString& line : old.split(u'\n')) {
-        if (line == beginMarker) {
-            inside = true;
-        } else if (line == endMarker) {
-            inside = false;
-        } else if (!inside) {
-            kept << line;
-        }
-    }
+    QStringList kept = userLines(old);
     while (!kept.isEmpty() && kept.constLast().isEmpty()) kept.removeLast();
     QByteArray text = kept.join(u'\n').toUtf8() + '\n';
-    if (domains.isEmpty() && listDomains.isEmpty()) return text;
+    const std::vector<QStringView> names = hostsNames({&domains, &listDomains});
+    if (names.empty()) return text;
     // A list can hold a million domains: size the text once and write it in place,
     // straight as UTF-8 (domains are nearly always plain ASCII).
     static constexpr QByteArrayView four("0.0.0.0 ");
@@ -138,31 +160,28 @@ QByteArray NetworkMonitor::hostsText(const QString& old, const QStringList& doma
     const QByteArray begin = beginMarker.toUtf8();
     const QByteArray end = endMarker.toUtf8();
     qsizetype size = text.size() + begin.size() + end.size() + 3;
-    for (const QStringList* list : {&domains, &listDomains})
-        for (const QString& domain : *list) size += 2 * (domain.size() + 1) + four.size() + six.size();
+    for (const QStringView name : names) size += 2 * (name.size() + 1) + four.size() + six.size();
     text.reserve(size);
-    auto appendDomain = [&text](const QString& domain) {
+    auto appendName = [&text](QStringView name) {
         const qsizetype at = text.size();
-        text.resize(at + domain.size());
+        text.resize(at + name.size());
         char* out = text.data() + at;
-        for (const QChar c : domain) {
+        for (const QChar c : name) {
             if (c.unicode() >= 0x80) {
                 text.resize(at);
-                text += domain.toUtf8();
+                text += name.toUtf8();
                 return;
             }
             *out++ = char(c.unicode());
         }
     };
     text.append('\n').append(begin).append('\n');
-    for (const QStringList* list : {&domains, &listDomains}) {
-        for (const QString& domain : *list) {
-            text.append(four);
-            appendDomain(domain);
-            text.append('\n').append(six);
-            appendDomain(domain);
-            text.append('\n');
-        }
+    for (const QStringView name : names) {
+        text.append(four);
+        appendName(name);
+        text.append('\n').append(six);
+        appendName(name);
+        text.append('\n');
     }
     return text.append(end).append('\n');
 }
@@ -184,9 +203,8 @@ void NetworkMonitor::applyBlocks(const QStringList& addresses, const QStringList
                  services_.commands ? services_.commands : &CommandTable::system(),
                  services_.hostsFile,
                  services_.privateFolder};
-    QStringList kept;
-    for (const QString& address : addresses)
-        if (isKeptAddress(address)) kept << address;
+    // Only texts that are whole addresses: "1.2.3" would make the whole filter load fail.
+    const QStringList kept = keptIPLiterals(addresses);
     // The prompt waits for the user: the main thread keeps drawing meanwhile.
     lookups_.queues.background([self = QPointer(this), main = lookups_.queues.main, run = std::move(run), kept,
                                 done = std::move(done)]() mutable {

@@ -1,13 +1,11 @@
 // Names, places and process details: reverse DNS, geolocation and who runs an app.
 #include "network/NetworkMonitor.h"
 
+#include "network/GeolocationAnswer.h"
 #include "platform/Defaults.h"
-#include "platform/HttpClient.h"
+#include "platform/Dispatch.h"
+#include "platform/ServerAnswers.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSet>
@@ -19,6 +17,9 @@ namespace {
 
 const QString home = QStringLiteral("home");
 constexpr std::size_t batchSize = 40;
+// A place is a few hundred bytes of JSON; a longer answer is cut off and read as an
+// unreadable one.
+constexpr qint64 geolocationAnswerCap = 256 * 1024;
 
 // The given addresses once each, without those `skip` turns away, at most 40, in the
 // set's own order.
@@ -30,11 +31,6 @@ QStringList batchOf(const QStringList& addresses, Skip skip) {
         if (!skip(address)) batch.append(address);
     }
     return batch;
-}
-
-std::optional<QString> textValue(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
 } // namespace
@@ -83,11 +79,9 @@ void NetworkMonitor::lookUpServerInfo(const QStringList& addresses) {
             setHomeInfo(std::nullopt);
             infoPending_.erase(home);
         } else {
-            fetchServerInfo(url, [this](std::optional<QByteArray> body) {
-                parseServerInfo(body, [this](std::optional<ServerInfo> info) {
-                    setHomeInfo(std::move(info));
-                    infoPending_.erase(home);
-                });
+            fetchServerInfo(url, [this](std::optional<ServerInfo> info) {
+                setHomeInfo(std::move(info));
+                infoPending_.erase(home);
             });
         }
     }
@@ -103,58 +97,32 @@ void NetworkMonitor::lookUpServerInfo(const QStringList& addresses) {
             infoPending_.erase(address);
             continue;
         }
-        fetchServerInfo(url, [this, address](std::optional<QByteArray> body) {
-            parseServerInfo(body, [this, address](std::optional<ServerInfo> found) {
-                putServerInfo(address, found.value_or(ServerInfo{}));
-                infoPending_.erase(address);
-            });
+        fetchServerInfo(url, [this, address](std::optional<ServerInfo> found) {
+            putServerInfo(address, found.value_or(ServerInfo{}));
+            infoPending_.erase(address);
         });
     }
 }
 
-void NetworkMonitor::fetchServerInfo(const QUrl& url, std::function<void(std::optional<QByteArray>)> done) {
-    QNetworkAccessManager& http = lookups_.http ? *lookups_.http : sharedHttpClient();
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(lookups_.geolocationTimeout * 1000));
-    request.setRawHeader("Accept", "application/json");
-    QNetworkReply* reply = http.get(request);
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
+void NetworkMonitor::fetchServerInfo(const QUrl& url, std::function<void(std::optional<ServerInfo>)> done) {
+    AnswerClient::Request request{QNetworkRequest(url), std::nullopt, geolocationAnswerCap};
+    request.request.setTransferTimeout(int(lookups_.geolocationTimeout * 1000));
+    request.request.setRawHeader("Accept", "application/json");
+    AnswerClient& client = lookups_.answers ? *lookups_.answers : AnswerClient::shared();
+    client.send(std::move(request), [self = QPointer(this), done = std::move(done)](ServerAnswer answer) {
         // Any answer of the server counts, whatever its status; only a request that
         // got none (no network, timed out) has no body.
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        done(answered ? std::optional<QByteArray>(reply->readAll()) : std::nullopt);
+        std::optional<ServerInfo> info = answer.status ? readGeolocationAnswer(answer.body) : std::nullopt;
+        // From the client's thread only the event loop's own queue reaches the main thread safely.
+        dispatch::onMain(nullptr, [self, done, info = std::move(info)] {
+            if (self) done(info);
+        });
     });
 }
 
 void NetworkMonitor::parseServerInfo(const std::optional<QByteArray>& body,
                                      std::function<void(std::optional<ServerInfo>)> completion) {
-    std::optional<ServerInfo> result;
-    if (body) {
-        const QJsonDocument json = QJsonDocument::fromJson(*body);
-        if (json.isObject()) {
-            const QJsonObject object = json.object();
-            ServerInfo info;
-            info.hostname = textValue(object, "hostname");
-            info.org = textValue(object, "org");
-            info.city = textValue(object, "city");
-            info.region = textValue(object, "region");
-            info.countryCode = textValue(object, "country");
-            if (const auto loc = textValue(object, "loc")) {
-                std::vector<double> numbers;
-                for (const QString& piece : loc->split(u',', Qt::SkipEmptyParts)) {
-                    bool ok = false;
-                    const double n = piece.toDouble(&ok);
-                    if (ok) numbers.push_back(n);
-                }
-                if (numbers.size() == 2) {
-                    info.latitude = numbers[0];
-                    info.longitude = numbers[1];
-                }
-            }
-            result = std::move(info);
-        }
-    }
+    std::optional<ServerInfo> result = body ? readGeolocationAnswer(*body) : std::nullopt;
     lookups_.queues.main(this, [completion = std::move(completion), result = std::move(result)] { completion(result); });
 }
 

@@ -1,30 +1,18 @@
 #include "network/NetworkMonitor.h"
 
+#include "platform/CFormat.h"
 #include "platform/DecimalText.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace tavimo {
-
-namespace {
-
-// printf's "%.Nf" in the C locale, whatever locale the process runs under.
-QString fixed(double value, int decimals) {
-    std::array<char, 64> buffer{};
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                         std::chars_format::fixed, decimals);
-    return ec == std::errc() ? QString::fromLatin1(buffer.data(), end - buffer.data()) : QString();
-}
-
-} // namespace
 
 QString NetworkMonitor::rateText(double r) {
     constexpr double mega = 1024.0 * 1024.0;
     if (!(r >= 1)) return QStringLiteral("0 KB/s");
-    if (r < mega) return fixed(std::max(r / 1024.0, 1.0), 0) + QStringLiteral(" KB/s");
-    return fixed(r / mega, 1) + QStringLiteral(" MB/s");
+    if (r < mega) return cFormat("%.0f KB/s", std::max(r / 1024.0, 1.0));
+    return cFormat("%.1f MB/s", r / mega);
 }
 
 QString NetworkMonitor::registrableDomain(const QString& host) {

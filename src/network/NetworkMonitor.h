@@ -26,12 +26,12 @@
 #include <set>
 #include <vector>
 
-class QNetworkAccessManager;
 class QTimer;
 class QUrl;
 
 namespace tavimo {
 
+class AnswerClient;
 class Clock;
 class CommandRunner;
 class CommandTable;
@@ -111,7 +111,7 @@ public:
         std::function<void(std::function<void()>)> nameQueue = onNameLookupPool;
         const ProcessIdentity* processes = &ProcessIdentity::system();
         // The geolocation client; none: the app's shared one.
-        QNetworkAccessManager* http = nullptr;
+        AnswerClient* answers = nullptr;
         // Seconds a geolocation request may wait for its answer.
         double geolocationTimeout = 8;
         dispatch::Queues queues;
@@ -325,8 +325,9 @@ private:
     RuleBook& rules() const;
     // Records the place of one address (also an empty one for no answer).
     void putServerInfo(const QString& address, ServerInfo info);
-    // Sends one geolocation GET; `done` gets the body, none when no answer came.
-    void fetchServerInfo(const QUrl& url, std::function<void(std::optional<QByteArray>)> done);
+    // Sends one geolocation GET; its answer is read on the HTTP client's thread and
+    // `done` gets what it says on the main thread.
+    void fetchServerInfo(const QUrl& url, std::function<void(std::optional<ServerInfo>)> done);
 
     Defaults& defaults_;
     const Clock& clock_;

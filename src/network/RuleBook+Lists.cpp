@@ -3,11 +3,11 @@
 #include "network/BlocklistText.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/ServerAnswers.h"
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
@@ -73,22 +73,13 @@ void RuleBook::downloadList(const QString& id) {
 
     const QString path = listFileURL(id);
     const QString name = list->name;
-    QNetworkReply* reply = http_.get(QNetworkRequest(url));
-    // Stop reading as soon as the list is longer than any real list: the body is held whole.
-    auto tooLong = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::downloadProgress, reply,
-            [reply, tooLong, limit = listByteLimit_](qint64 received, qint64 total) {
-        if (*tooLong || (received <= limit && total <= limit)) return;
-        *tooLong = true;
-        reply->abort();
-    });
     QPointer<RuleBook> self(this);
-    connect(reply, &QNetworkReply::finished, this, [self, reply, tooLong, id, name, path] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body =
-            !*tooLong && reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
-        // Parsing a large list and writing its file take long enough to stall the interface.
+    // Read on the HTTP client's own thread, and cut off as soon as the list is longer
+    // than any real list.
+    http_.send({QNetworkRequest(url), std::nullopt, listByteLimit_}, [self, id, name, path](ServerAnswer answer) {
+        const QByteArray body = answer.status == 200 ? std::move(answer.body) : QByteArray();
+        // Parsing a large list and writing its file take a while; the client's thread
+        // stays free for other answers.
         dispatch::background([self, body, id, name, path] {
             const BlocklistDomains domains = parseBlocklistBody(body);
             if (domains.count > 0) writeDomains(path, domains.lines);

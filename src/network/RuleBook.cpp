@@ -3,13 +3,13 @@
 #include "platform/AppSupportFolder.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/HttpClient.h"
+#include "platform/IPAddressText.h"
+#include "platform/ServerAnswers.h"
 #include "platform/StrictJson.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <algorithm>
-#include <arpa/inet.h>
 
 namespace tavimo {
 
@@ -18,17 +18,6 @@ namespace {
 QString storeKey(const char* key) { return QString::fromLatin1(key); }
 
 QByteArray encoded(const QJsonArray& array) { return QJsonDocument(array).toJson(QJsonDocument::Compact); }
-
-// An IPv4 or IPv6 literal as a packet filter takes it: no port, no zone, no brackets.
-bool isAddressLiteral(const QString& text) {
-    const bool addressCharacters = std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || c == u'.' || c == u':';
-    });
-    if (text.isEmpty() || text.size() > 45 || !addressCharacters) return false;
-    const QByteArray latin = text.toLatin1();
-    unsigned char buffer[16];
-    return inet_pton(AF_INET, latin.constData(), buffer) == 1 || inet_pton(AF_INET6, latin.constData(), buffer) == 1;
-}
 
 bool onlyDigitsAndDots(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); });
@@ -44,11 +33,11 @@ bool isDomain(const QString& text) {
 
 } // namespace
 
-RuleBook::RuleBook(Defaults& defaults, const Clock& clock, QNetworkAccessManager& http, QString listsFolder,
+RuleBook::RuleBook(Defaults& defaults, const Clock& clock, AnswerClient& http, QString listsFolder,
                    std::int64_t listByteLimit, QObject* parent)
     : RuleBook(defaults, clock, http, std::move(listsFolder), ApplyServices(), listByteLimit, parent) {}
 
-RuleBook::RuleBook(Defaults& defaults, const Clock& clock, QNetworkAccessManager& http, QString listsFolder,
+RuleBook::RuleBook(Defaults& defaults, const Clock& clock, AnswerClient& http, QString listsFolder,
                    ApplyServices apply, std::int64_t listByteLimit, QObject* parent)
     : QObject(parent),
       defaults_(defaults),
@@ -71,7 +60,7 @@ QString RuleBook::trimmedOfBlanks(const QString& text) {
 }
 
 RuleBook& RuleBook::shared() {
-    static RuleBook* instance = new RuleBook(Defaults::shared(), Clock::system(), sharedHttpClient(),
+    static RuleBook* instance = new RuleBook(Defaults::shared(), Clock::system(), AnswerClient::shared(),
                                              QDir(appSupportFolder()).filePath(QStringLiteral("Blocklists")));
     return *instance;
 }
@@ -191,7 +180,7 @@ std::optional<RuleBook::Target> RuleBook::normalize(const QString& text) {
     if (const qsizetype slash = t.indexOf(u'/'); slash >= 0) t.truncate(slash);
     if (t.startsWith(QLatin1String("www."))) t.remove(0, 4);
     if (t.endsWith(u'.')) t.chop(1);
-    if (isAddressLiteral(t)) return Target{NetRule::Kind::address, t};
+    if (ipLiteralFamily(t)) return Target{NetRule::Kind::address, t};
     // Dotted numbers that are no address ("1.2.3", "300.1.1.1") are no domain either.
     if (t.isEmpty() || onlyDigitsAndDots(t)) return std::nullopt;
     if (isDomain(t)) return Target{NetRule::Kind::domain, t};

@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
 
 namespace tavimo {
 
+class AnswerClient;
 class Clock;
 class Defaults;
 class NetworkMonitor;
@@ -50,7 +50,8 @@ public:
     static constexpr const char* key = "netRules";
     static constexpr const char* listsKey = "netBlocklists";
     static constexpr const char* usageKey = "netRuleUsage";
-    // A list download longer than this is refused: it is data held whole in memory.
+    // A list download longer than this is refused, cut off as it arrives: it is data held
+    // whole in memory. The largest public lists are a few tens of megabytes.
     static constexpr std::int64_t maxListBytes = 64ll * 1024 * 1024;
 
     // A host name's numeric addresses, in the resolver's order; empty when it fails. Blocks.
@@ -72,9 +73,9 @@ public:
 
     // Loads the stored rules, lists and hit records. `listsFolder` holds one file of
     // domains per list.
-    RuleBook(Defaults& defaults, const Clock& clock, QNetworkAccessManager& http, QString listsFolder,
+    RuleBook(Defaults& defaults, const Clock& clock, AnswerClient& http, QString listsFolder,
              std::int64_t listByteLimit = maxListBytes, QObject* parent = nullptr);
-    RuleBook(Defaults& defaults, const Clock& clock, QNetworkAccessManager& http, QString listsFolder,
+    RuleBook(Defaults& defaults, const Clock& clock, AnswerClient& http, QString listsFolder,
              ApplyServices apply, std::int64_t listByteLimit = maxListBytes, QObject* parent = nullptr);
 
     static RuleBook& shared();
@@ -187,7 +188,7 @@ private:
 
     Defaults& defaults_;
     const Clock& clock_;
-    QNetworkAccessManager& http_;
+    AnswerClient& http_;
     QString listsFolder_;
     std::int64_t listByteLimit_;
     ApplyServices applyServices_;

@@ -6,6 +6,7 @@
 #include "platform/DecimalText.h"
 
 #include <QPointer>
+#include <cmath>
 
 namespace tavimo {
 
@@ -127,7 +128,8 @@ std::optional<TraceRoute::Hop> TraceRoute::parseHopLine(const QString& line) {
     if (unit > 0) {
         bool ok = false;
         const double ms = pieces[unit - 1].toDouble(&ok);
-        if (ok) hop.ms = ms;
+        // A round trip takes a finite, non-negative time: "-1.1", "nan" or "inf" is none.
+        if (ok && std::isfinite(ms) && ms >= 0) hop.ms = ms;
     }
     return hop;
 }

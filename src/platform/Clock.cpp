@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <cmath>
 #include <ctime>
 
 namespace tavimo {
@@ -37,7 +38,13 @@ double toReferenceSeconds(const QDateTime& t) {
 }
 
 QDateTime fromReferenceSeconds(double seconds) {
-    return referenceDate().addMSecs(qint64(seconds * 1000.0)).toLocalTime();
+    // Far inside the 64-bit milliseconds, so neither the conversion nor the sum overflows;
+    // beyond it (a stored 1e30), or not finite, is no date: an invalid one, as missing.
+    constexpr double limit = 4e18;
+    const double ms = seconds * 1000.0;
+    if (!(std::abs(ms) < limit)) return QDateTime();  // NaN fails too
+    // Rounded: a date stored as whole milliseconds over 1000 reads back as the same one.
+    return referenceDate().addMSecs(std::llround(ms)).toLocalTime();
 }
 
 } // namespace tavimo

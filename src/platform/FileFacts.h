@@ -21,7 +21,8 @@ public:
         // A folder shown to the user as one item (an app, a photo library).
         bool isPackage = false;
     };
-    // One entry met by a walk; the allocated size and identity are read for files only.
+    // One entry met by a walk; the allocated size, length and identity are read for
+    // files only.
     struct Item {
         QString path;
         Entry entry;
@@ -29,6 +30,8 @@ public:
         // Two paths with the same device and inode are one file.
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
+        // Bytes of content, which equal files share whatever blocks they were given.
+        std::int64_t length = 0;
     };
 
     virtual ~FileFacts() = default;

@@ -53,8 +53,10 @@ bool StrictJson::boolean(const QJsonValue& value) {
 }
 
 QDateTime StrictJson::date(const QJsonValue& value) {
-    if (!value.isDouble() || !std::isfinite(value.toDouble())) fail();
-    return ok_ ? fromReferenceSeconds(value.toDouble()) : QDateTime();
+    // A number beyond the dates a QDateTime holds is as wrong as a text.
+    const QDateTime date = value.isDouble() ? fromReferenceSeconds(value.toDouble()) : QDateTime();
+    if (!date.isValid()) fail();
+    return ok_ ? date : QDateTime();
 }
 
 QUuid StrictJson::uuid(const QJsonValue& value) {

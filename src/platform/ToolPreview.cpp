@@ -1,5 +1,7 @@
 #include "platform/ToolPreview.h"
 
+#include "platform/StartingLimits.h"
+
 #include <QProcess>
 
 namespace tavimo {
@@ -22,6 +24,7 @@ void ToolPreview::show(const QString& path) {
     auto process = std::make_unique<QProcess>();
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    startWithStartingLimits(*process);
     process->start(line.program, line.arguments);
     process_ = std::move(process);
 }

@@ -1,5 +1,7 @@
 #include "sampling/MacProfile.h"
 
+#include "platform/CFormat.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -117,7 +119,7 @@ MacProfile MacProfile::detect(const HardwareInfo& hardware, bool isLaptop) {
     p.reasons = {p.chipLabel};
     if (hardware.ramGB < 12) {
         p.generation = lowered(p.generation);
-        p.reasons << QString::asprintf("%.0f GB of memory", hardware.ramGB);
+        p.reasons << cFormat("%.0f GB of memory", hardware.ramGB);
     }
     if (hardware.hasSpinningDisk) {
         p.generation = Generation::vintage;
@@ -152,10 +154,10 @@ QString MacProfile::summary() const {
 
 QStringList MacProfile::explanations() const {
     const QString coresText = busyCores == 1.0 ? QStringLiteral("1 core")
-                                               : QString::asprintf("%.1f cores", busyCores);
+                                               : cFormat("%.1f cores", busyCores);
     QStringList lines;
     lines << QStringLiteral("Boosts an app once it keeps %1 busy for %2 seconds, and lets go after %3 quiet seconds.")
-                 .arg(coresText, QString::asprintf("%.0f", busySeconds), QString::asprintf("%.0f", quietSeconds));
+                 .arg(coresText, cFormat("%.0f", busySeconds), cFormat("%.0f", quietSeconds));
     QStringList steps;
     for (double step : heatSteps) steps << wholeNumber(step) + QLatin1Char('%');
     lines << QStringLiteral("Heat guard steps in at ") + wholeNumber(heatLimitC)

@@ -54,29 +54,24 @@ ColumnLayout {
 
     // A card of another part of the app, placed here by its type's name once it exists;
     // it gets the hub and the Ollama client when it declares `model` or `ollama`.
-    component CardSlot: Loader {
-        property string view
+    component CardSlot: ViewSlot {
         Layout.fillWidth: true
         visible: active && status === Loader.Ready
-        source: active ? PanelKit.viewSource(view) : ""
-        onLoaded: {
-            if (item.hasOwnProperty("model")) item.model = panel.model
-            if (item.hasOwnProperty("ollama") && p.ollama) item.ollama = p.ollama
-        }
+        model: panel.model
+        ollama: p.ollama
     }
 
-    ScrollView {
+    VerticalScrollView {
         id: scroller
         objectName: "boostScroll"
         Layout.fillWidth: true
         Layout.fillHeight: panel.large
         Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(360, 520)
-        contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
-        clip: true
+        trailingPadding: 4
+        barAlwaysShown: false
 
         ColumnLayout {
-            width: scroller.availableWidth - 4
+            width: scroller.contentRowWidth
             spacing: 14
 
             RowLayout {

@@ -21,14 +21,16 @@ Item {
         anchors.margins: 18
         spacing: 10
 
-        // The application's icon.
-        Rectangle {
+        // The application's icon: the one picture the panel's title and the windows show.
+        Image {
+            objectName: "aboutAppIcon"
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 72
-            implicitHeight: 72
-            radius: 16
-            color: Theme.accentOrange
-            SymbolIcon { anchors.centerIn: parent; symbol: "bolt.fill"; size: 52; color: "white" }
+            Layout.preferredWidth: 72
+            Layout.preferredHeight: 72
+            source: "image://menubar/app"
+            sourceSize: Qt.size(144, 144)
+            smooth: true
+            mipmap: true
         }
         Text {
             Layout.alignment: Qt.AlignHCenter

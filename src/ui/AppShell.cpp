@@ -17,6 +17,8 @@
 #include "update/Portable.h"
 #include "update/WebUpdater.h"
 
+#include <QCursor>
+#include <QHash>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
@@ -52,6 +54,16 @@ std::unique_ptr<View> makeView(QQmlEngine* engine, const char* file) {
     return view;
 }
 
+std::unique_ptr<QQmlEngine> makeEngine(AppModel& model, NetworkMonitor* net, Ollama* ollama) {
+    auto engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    engine->rootContext()->setContextProperty(QStringLiteral("appModel"), &model);
+    engine->rootContext()->setContextProperty(QStringLiteral("networkMonitor"), net ? net : &NetworkMonitor::shared());
+    engine->rootContext()->setContextProperty(QStringLiteral("ollamaClient"), ollama ? ollama : &Ollama::shared());
+    registerImageProviders(*engine);
+    return engine;
+}
+
 } // namespace
 
 void applyDockIconSetting() {
@@ -66,15 +78,10 @@ void applyDockIconSetting() {
 }
 
 AppShell::AppShell(AppModel& model, NetworkMonitor* net, Ollama* ollama, QObject* parent)
-    : QObject(parent), model_(model), engine_(std::make_unique<QQmlEngine>()),
+    : QObject(parent), model_(model), engine_(makeEngine(model, net, ollama)),
+      panelEngine_(makeEngine(model, net, ollama)),
       windows_(std::make_unique<QtWindowRegistry>([this] { clickStatusItem(); })),
-      focus_(std::make_unique<WindowFocus>(*windows_)) {
-    engine_->addImportPath(QStringLiteral("qrc:/"));
-    engine_->rootContext()->setContextProperty(QStringLiteral("appModel"), &model_);
-    engine_->rootContext()->setContextProperty(QStringLiteral("networkMonitor"), net ? net : &NetworkMonitor::shared());
-    engine_->rootContext()->setContextProperty(QStringLiteral("ollamaClient"), ollama ? ollama : &Ollama::shared());
-    registerImageProviders(*engine_);
-}
+      focus_(std::make_unique<WindowFocus>(*windows_)) {}
 
 AppShell::~AppShell() {
     if (tray_) LocalNotifications::setSystemFallback({});
@@ -88,38 +95,19 @@ void AppShell::start() {
     label_ = menuBarLabelState(model_);
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(appIconImage(256))));
 
-    panel_ = makeView<PanelWindow>(engine_.get(), "MenuPanel.qml");
-    panel_->onDismiss = [this] {
-        dismissedAt_.start();
-        closePanel();
-    };
-    panel_->setObjectName(panelName);
-    panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    panel_->setTitle(QStringLiteral("Tavimo+ panel"));
-    connect(panel_.get(), &QWindow::visibleChanged, this, &AppShell::panelVisibilityChanged);
-    if (QQuickItem* root = panel_->rootObject()) {
-        connect(root, SIGNAL(openFullScreen()), this, SLOT(openBigWindow()));
-        connect(root, SIGNAL(quitApp()), QCoreApplication::instance(), SLOT(quit()), Qt::QueuedConnection);
-        // The panel is as high as its content: it follows a tab that grows or shrinks.
-        connect(root, &QQuickItem::implicitHeightChanged, this, [this, root] {
-            const int height = int(std::ceil(root->implicitHeight()));
-            if (height > 0 && height != panel_->height()) panel_->resize(panel_->width(), height);
-        });
-    }
-
-    main_ = makeView(engine_.get(), "MainWindow.qml");
-    main_->setObjectName(mainName);
-    main_->setTitle(QStringLiteral("Tavimo+"));
-    main_->resize(1100, 760);
-    main_->setMinimumSize(QSize(820, 620));
-
+    // The menu-bar item comes first: it is what tells the user the app has started,
+    // and the windows behind it take several times as long to build.
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = std::make_unique<QSystemTrayIcon>(menuBarLabelIcon(label_));
-        tray_->setToolTip(QStringLiteral("Tavimo+"));
+        tray_ = std::make_unique<QSystemTrayIcon>(menuBarLabelIcon(label_, trayGround(trayColour_)));
+        tray_->setToolTip(menuBarLabelTip(label_));
         connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) togglePanel();
+            if (r != QSystemTrayIcon::Trigger && r != QSystemTrayIcon::DoubleClick) return;
+            // A StatusNotifier host tells no icon geometry: the pointer is on the icon now.
+            activatedAt_ = QCursor::pos();
+            togglePanel();
         });
         tray_->show();
+        watchTrayWindow();
         // Where no notification service runs, a notice shows as the tray icon's message.
         LocalNotifications::setSystemFallback([tray = QPointer<QSystemTrayIcon>(tray_.get())](const QString& title,
                                                                                              const QString& body) {
@@ -152,15 +140,64 @@ void AppShell::start() {
     });
     updateLabel();
 
-    // Launch work. Without a Dock, a window that stays out of the taskbar.
-    applyDockIconSetting();
-    main_->show();
-    Portable::shared().start();
     connect(&WebUpdater::shared(), &WebUpdater::whatsNewReady, this, &AppShell::showWhatsNew);
-    if (Defaults::shared().boolValue(QStringLiteral("widgetOn"), false)) WidgetController::shared().show();
-    QTimer::singleShot(300, this, [this] {
-        if (QQuickWindow* window = findMainWindow(); window && window->isVisible()) window->close();
+
+    // Each window on a turn of the event loop of its own, so the tray host's requests
+    // to embed and draw the icon are answered in between. A window asked for sooner is
+    // built then.
+    QTimer::singleShot(0, this, [this] {
+        ensurePanel();
+        QTimer::singleShot(0, this, [this] {
+            // Launch work: without a Dock, a window that stays out of the taskbar; the
+            // main window opens, the USB-stick check, the widget, and the main window
+            // closes again 0.3 s later.
+            ensureMainWindow();
+            applyDockIconSetting();
+            main_->show();
+            Portable::shared().start();
+            if (Defaults::shared().boolValue(QStringLiteral("widgetOn"), false)) WidgetController::shared().show();
+            QTimer::singleShot(300, this, [this] {
+                if (QQuickWindow* window = findMainWindow(); window && window->isVisible()) window->close();
+            });
+        });
     });
+}
+
+PanelWindow& AppShell::ensurePanel() {
+    if (panel_) return *panel_;
+    panel_ = makeView<PanelWindow>(panelEngine_.get(), "MenuPanel.qml");
+    panel_->onDismiss = [this] {
+        dismissedAt_.start();
+        closePanel();
+    };
+    panel_->setObjectName(panelName);
+    panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel_->setTitle(QStringLiteral("Tavimo+ panel"));
+    connect(panel_.get(), &QWindow::visibleChanged, this, &AppShell::panelVisibilityChanged);
+    if (QQuickItem* root = panel_->rootObject()) {
+        connect(root, SIGNAL(openFullScreen()), this, SLOT(openBigWindow()));
+        connect(root, SIGNAL(quitApp()), QCoreApplication::instance(), SLOT(quit()), Qt::QueuedConnection);
+        // The panel is as high as its content: it follows a tab that grows or shrinks.
+        connect(root, &QQuickItem::implicitHeightChanged, this, [this, root] {
+            const int height = int(std::ceil(root->implicitHeight()));
+            if (height <= 0 || height == panel_->height()) return;
+            panel_->resize(panel_->width(), height);
+            // Placed again, so a panel over its icon (a desktop panel at the bottom)
+            // grows upwards and stays inside the screen.
+            if (panel_->isVisible()) placePanel();
+        });
+    }
+    return *panel_;
+}
+
+QQuickView& AppShell::ensureMainWindow() {
+    if (main_) return *main_;
+    main_ = makeView(engine_.get(), "MainWindow.qml");
+    main_->setObjectName(mainName);
+    main_->setTitle(QStringLiteral("Tavimo+"));
+    main_->resize(1100, 760);
+    main_->setMinimumSize(QSize(820, 620));
+    return *main_;
 }
 
 void AppShell::updateLabel() {
@@ -169,7 +206,7 @@ void AppShell::updateLabel() {
     label_ = state;
     using Kind = MenuBarLabelState::Kind;
     if (tray_) {
-        tray_->setIcon(menuBarLabelIcon(label_));
+        tray_->setIcon(menuBarLabelIcon(label_, trayGround(trayColour_)));
         tray_->setToolTip(menuBarLabelTip(label_));
     }
     if (strip_) {
@@ -187,10 +224,56 @@ void AppShell::panelVisibilityChanged(bool shown) {
     emit panelShownChanged(shown);
 }
 
+void AppShell::watchTrayWindow() {
+    // An XEmbed tray shows the icon in a small window of its own (a widget's); a
+    // StatusNotifier host draws the picture itself, and there is no such window.
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->inherits("QWidgetWindow")) {
+            trayWindow_ = window;
+            window->installEventFilter(this);
+        }
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event) {
+    // Taken into a tray, or into a new one after the tray restarted: the tray's colour
+    // is read once it has placed the icon. A tray host that has just started may not
+    // have painted its own background yet when the icon shows (a busy machine makes
+    // that common), and nothing is exposed again once it has, so the colour is read
+    // again a little later too.
+    if (watched == trayWindow_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move))
+        for (const int ms : {0, 400, 1500, 4000}) QTimer::singleShot(ms, this, &AppShell::readTrayColour);
+    return QObject::eventFilter(watched, event);
+}
+
+void AppShell::readTrayColour() {
+    if (!tray_) return;
+    const QRect icon = tray_->geometry();
+    QScreen* screen = icon.isValid() && !icon.isEmpty() ? QGuiApplication::screenAt(icon.center()) : nullptr;
+    if (!screen) return;
+    // The commonest colour of a ring two pixels wide around the icon: the tray's own.
+    const QRect ring = icon.adjusted(-2, -2, 2, 2) & screen->geometry();
+    const QImage shot = screen->grabWindow(0, ring.x() - screen->geometry().x(), ring.y() - screen->geometry().y(),
+                                           ring.width(), ring.height())
+                            .toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (!icon.contains(ring.topLeft() + QPoint(x, y))) ++counts[shot.pixel(x, y) | 0xff000000u];
+    if (counts.isEmpty()) return;
+    const QRgb commonest = *std::max_element(counts.keyBegin(), counts.keyEnd(),
+                                             [&](QRgb a, QRgb b) { return counts.value(a) < counts.value(b); });
+    const IconGround before = trayGround(trayColour_);
+    trayColour_ = QColor(commonest);
+    if (trayGround(trayColour_) != before) tray_->setIcon(menuBarLabelIcon(label_, trayGround(trayColour_)));
+}
+
 QRect AppShell::anchorRect() const {
     if (tray_) {
         const QRect g = tray_->geometry();
         if (g.isValid() && !g.isEmpty()) return g;
+        // A StatusNotifier host draws the icon itself and tells no geometry: the icon
+        // is taken to be a tray slot's size around the pointer of the last activation.
+        if (activatedAt_) return QRect(*activatedAt_ - QPoint(12, 12), QSize(24, 24));
     }
     if (strip_) return strip_->geometry();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -200,7 +283,7 @@ QRect AppShell::anchorRect() const {
     return QRect(0, 0, 24, 24);
 }
 
-QQuickView* AppShell::panelWindow() const { return panel_.get(); }
+QQuickView* AppShell::panelWindow() { return &ensurePanel(); }
 
 bool AppShell::isPanelShown() const { return panel_ && panel_->isVisible(); }
 
@@ -211,22 +294,32 @@ void AppShell::togglePanel() {
     else if (!dismissedAt_.isValid() || dismissedAt_.elapsed() > 300) showPanel();
 }
 
-void AppShell::showPanel() {
-    if (!panel_) return;
-    const QRect anchor = anchorRect();
-    QRect screenRect(0, 0, 1920, 1080);
-    if (QScreen* screen = QGuiApplication::screenAt(anchor.center()))
-        screenRect = screen->availableGeometry();
+QPoint panelPosition(const QRect& anchor, const QSize& panel, const QRect& available) {
+    // Centred under the icon, or over it where there is no room below (a panel at the
+    // bottom of the screen), and kept inside the screen's available area.
+    const int x = anchor.center().x() - panel.width() / 2;
+    int y = anchor.bottom() + 1 + 4;
+    if (y + panel.height() > available.bottom() + 1) y = anchor.top() - 4 - panel.height();
+    return QPoint(std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - panel.width())),
+                  std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - panel.height())));
+}
+
+void AppShell::placePanel() {
+    QRect available(0, 0, 1920, 1080);
+    if (QScreen* screen = QGuiApplication::screenAt(panelAnchor_.center()))
+        available = screen->availableGeometry();
     else if (QScreen* primary = QGuiApplication::primaryScreen())
-        screenRect = primary->availableGeometry();
-    int x = anchor.center().x() - panel_->width() / 2;
-    int y = anchor.bottom() + 4;
-    x = std::clamp(x, screenRect.left(), std::max(screenRect.left(), screenRect.right() - panel_->width()));
-    if (y + panel_->height() > screenRect.bottom()) y = std::max(screenRect.top(), anchor.top() - panel_->height() - 4);
-    panel_->setPosition(x, y);
-    panel_->show();
-    panel_->raise();
-    panel_->requestActivate();
+        available = primary->availableGeometry();
+    panel_->setPosition(panelPosition(panelAnchor_, panel_->size(), available));
+}
+
+void AppShell::showPanel() {
+    PanelWindow& panel = ensurePanel();
+    panelAnchor_ = anchorRect();
+    placePanel();
+    panel.show();
+    panel.raise();
+    panel.requestActivate();
 }
 
 void AppShell::closePanel() {
@@ -234,7 +327,7 @@ void AppShell::closePanel() {
 }
 
 void AppShell::showMainWindow() {
-    if (!main_) return;
+    ensureMainWindow();
     main_->show();
     main_->raise();
     main_->requestActivate();

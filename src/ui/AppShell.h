@@ -2,15 +2,21 @@
 
 #include "ui/MenuBarLabel.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
+class QSize;
 class QQuickView;
 class QQuickWindow;
 class QSystemTrayIcon;
+class QWindow;
 
 namespace tavimo {
 
@@ -34,9 +40,9 @@ public:
     // The shell of this run, once started; none before.
     static AppShell* current();
 
-    // Builds the windows and the menu-bar item, then runs the launch work: the
-    // taskbar setting, the USB-stick check, the widget, and the main window closed
-    // again 0.3 s later.
+    // Shows the menu-bar item; then, once the event loop runs, builds the panel and the
+    // main window (each on its own turn) and runs the launch work: the taskbar setting,
+    // the USB-stick check, the widget, and the main window closed again 0.3 s later.
     void start();
 
     bool isPanelShown() const;
@@ -48,8 +54,10 @@ public:
     void closePanel();
 
     void showMainWindow();
+    // None before the launch work has built it.
     QQuickView* mainWindow() const { return main_.get(); }
-    QQuickView* panelWindow() const;
+    // Built now when the launch work has not yet.
+    QQuickView* panelWindow();
     QQmlEngine* engine() const { return engine_.get(); }
     bool usesTrayIcon() const { return tray_ != nullptr; }
     const MenuBarLabelState& label() const { return label_; }
@@ -75,23 +83,45 @@ public:
 signals:
     void panelShownChanged(bool shown);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    PanelWindow& ensurePanel();
+    QQuickView& ensureMainWindow();
     QRect anchorRect() const;
+    // The XEmbed tray's colour, read beside the icon once the tray has taken it, so the
+    // icon's strokes contrast with the tray itself rather than with the app's palette.
+    void watchTrayWindow();
+    void readTrayColour();
+    // Puts the built panel beside `panelAnchor_` for its present size.
+    void placePanel();
     void updateLabel();
     void panelVisibilityChanged(bool shown);
 
     AppModel& model_;
     std::unique_ptr<QQmlEngine> engine_;
+    // The panel's views have an engine of their own: their colour scheme follows the
+    // desktop picture while the other windows keep the system's.
+    std::unique_ptr<QQmlEngine> panelEngine_;
     std::unique_ptr<PanelWindow> panel_;
     QElapsedTimer dismissedAt_;  // the panel last closed by Escape, a click outside or focus loss
     std::unique_ptr<QQuickView> main_;
     std::unique_ptr<QQuickView> strip_;
     std::unique_ptr<QQuickView> whatsNew_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::optional<QPoint> activatedAt_;  // the pointer at the tray icon's last activation
+    QRect panelAnchor_;                  // the icon the shown panel opened beside
+    QPointer<QWindow> trayWindow_;       // the XEmbed icon's window; none with StatusNotifier
+    std::optional<QColor> trayColour_;   // none where the tray's colour is not known
     std::unique_ptr<QtWindowRegistry> windows_;
     std::unique_ptr<WindowFocus> focus_;
     MenuBarLabelState label_;
 };
+
+// Where the panel opens beside the icon at `anchor`: centred under it, or over it where
+// the available area has no room below, and inside that area.
+QPoint panelPosition(const QRect& anchor, const QSize& panel, const QRect& available);
 
 // Reads "showInDock" and gives the app its taskbar presence (the Dock icon's
 // stand-in) while it is true or missing, and takes it away while it is false.

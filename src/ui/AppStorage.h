@@ -32,7 +32,9 @@ signals:
     void changed();
 
 private:
-    using QObject::QObject;
+    // Not constructible from outside, so the QML engine takes `create` (the one object)
+    // instead of making an object of its own, which a change made here would not reach.
+    AppStorage() = default;
 };
 
 } // namespace tavimo

@@ -150,11 +150,9 @@ void AutopilotCardPresenter::turnOnOpenAtLogin() {
 }
 
 void AutopilotCardPresenter::useUsualSettings(const QString& appKey, const QString& name) {
-    if (!hub() || !services_.learning) return;
-    // The hub's own per-app undo (which also redoes a running Autopilot boost) is
-    // not in place yet: the remembered settings are forgotten and the log says so.
-    services_.learning->forgetPrefs(appKey);
-    hub()->log(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Back to your usual settings for ") + name);
+    // The hub forgets the app's settings and, while Autopilot boosts that app, puts the
+    // user's own back and boosts it again with them; its log line redraws the card.
+    if (hub()) hub()->forgetSettings(appKey, name);
 }
 
 void AutopilotCardPresenter::forgetEverything() {

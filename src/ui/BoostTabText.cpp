@@ -1,5 +1,7 @@
 #include "ui/BoostTabText.h"
 
+#include "platform/CFormat.h"
+
 #include <cmath>
 
 namespace tavimo::boost_tab {
@@ -13,7 +15,7 @@ QString gpuDetail(const std::vector<GPUInfo>& gpus, const std::pair<bool, std::o
     for (const GPUInfo& gpu : gpus) {
         if (!gpu.totalBytes) continue;
         if (gpu.usedBytes)
-            return QString::asprintf("%.1f/%.0f GB", double(*gpu.usedBytes) / gib, double(*gpu.totalBytes) / gib);
+            return cFormat("%.1f/%.0f GB", double(*gpu.usedBytes) / gib, double(*gpu.totalBytes) / gib);
         break;
     }
     if (target.second) return QStringLiteral("App ") + QString::number(std::lround(*target.second)) + QLatin1Char('%');
@@ -25,7 +27,7 @@ double memoryFraction(std::uint64_t usedBytes, std::uint64_t totalBytes) {
 }
 
 QString memoryDetail(std::uint64_t usedBytes, double ramGB) {
-    return QString::asprintf("%.0f/%.0f GB", double(usedBytes) / gib, ramGB);
+    return cFormat("%.0f/%.0f GB", double(usedBytes) / gib, ramGB);
 }
 
 bool memoryWarns(int pressure) { return pressure >= 2; }
@@ -33,7 +35,7 @@ bool memoryWarns(int pressure) { return pressure >= 2; }
 QString memoryTooltip(int pressure, std::uint64_t swapUsedBytes) {
     QString text = QStringLiteral("Memory pressure: ") +
                    (pressure == 2 ? QStringLiteral("busy") : pressure == 4 ? QStringLiteral("critical") : QStringLiteral("normal"));
-    if (swapUsedBytes != 0) text += QString::asprintf(", %.1f GB in swap", double(swapUsedBytes) / gib);
+    if (swapUsedBytes != 0) text += cFormat(", %.1f GB in swap", double(swapUsedBytes) / gib);
     return text;
 }
 
@@ -42,11 +44,11 @@ double diskFraction(std::int64_t freeBytes, std::int64_t totalBytes) {
 }
 
 QString diskDetail(double readPerSec, double writePerSec) {
-    return QString::asprintf("%.0f MB/s", (readPerSec + writePerSec) / mib);
+    return cFormat("%.0f MB/s", (readPerSec + writePerSec) / mib);
 }
 
 QString diskTooltip(std::int64_t freeBytes, bool spinning) {
-    QString text = QString::asprintf("%.0f GB free", double(freeBytes) / gib);
+    QString text = cFormat("%.0f GB free", double(freeBytes) / gib);
     if (spinning) text += QStringLiteral(" – spinning hard drive");
     return text;
 }
@@ -79,9 +81,9 @@ QString temperatureCenter(const ThermalReading& thermal) {
 
 QString temperatureTooltip(const ThermalReading& thermal) {
     QStringList lines;
-    if (thermal.cpuTemp) lines << QString::asprintf("CPU %.0f °C", *thermal.cpuTemp);
-    if (thermal.gpuTemp) lines << QString::asprintf("GPU %.0f °C", *thermal.gpuTemp);
-    if (thermal.fanRPM) lines << QString::asprintf("Fan %.0f rpm", *thermal.fanRPM);
+    if (thermal.cpuTemp) lines << cFormat("CPU %.0f °C", *thermal.cpuTemp);
+    if (thermal.gpuTemp) lines << cFormat("GPU %.0f °C", *thermal.gpuTemp);
+    if (thermal.fanRPM) lines << cFormat("Fan %.0f rpm", *thermal.fanRPM);
     lines << QStringLiteral("Status: ") + thermalWord(thermal.state);
     return lines.join(QLatin1Char('\n'));
 }

@@ -1,5 +1,6 @@
 #include "ui/BoostTips.h"
 
+#include "platform/CFormat.h"
 #include "sampling/HardwareInfo.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace {
 const QString kDone = QStringLiteral("✓");
 const QString kWarning = QStringLiteral("⚠︎");
 
-QString wholeGB(double v) { return QString::asprintf("%.0f", v); }
+QString wholeGB(double v) { return cFormat("%.0f", v); }
 
 QStringList kindTips(AppKind kind, bool appleSilicon) {
     switch (kind) {

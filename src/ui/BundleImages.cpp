@@ -7,7 +7,14 @@ namespace tavimo {
 
 BundleImages::BundleImages(QString folder) : folder_(std::move(folder)) {}
 
+namespace {
+BundleImages* sharedOverride = nullptr;
+} // namespace
+
+void BundleImages::setShared(BundleImages* replacement) { sharedOverride = replacement; }
+
 BundleImages& BundleImages::shared() {
+    if (sharedOverride) return *sharedOverride;
     static BundleImages images(QStringLiteral(":/bundle"));
     return images;
 }

@@ -16,6 +16,8 @@ public:
     explicit BundleImages(QString folder);
 
     static BundleImages& shared();
+    // Tests put a folder of their own in its place (nullptr puts the app's back).
+    static void setShared(BundleImages* replacement);
 
     // The picture "<name>.png", kept for later calls; none when the folder has no such
     // file or it is no image.

@@ -30,10 +30,10 @@ Rectangle {
             Layout.fillHeight: true
             color: Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, 0.03)
 
-            ScrollView {
+            VerticalScrollView {
                 id: sideScroll
                 anchors.fill: parent
-                contentWidth: availableWidth
+                // The stack's own 12-point insets keep its rows clear of the bar.
                 ColumnLayout {
                     width: sideScroll.availableWidth
                     spacing: 14

@@ -26,6 +26,8 @@ namespace {
 constexpr int side = 44;  // drawn at twice the tray's usual 22 points
 const QColor ink(0x1d, 0x1d, 0x1f);
 const QColor paper(0xf5, 0xf5, 0xf7);
+// Relative luminance 0.22: as far in contrast from #efefef as from #303030 (3.4:1).
+const QColor strokeGrey(0x81, 0x81, 0x81);
 
 // The gauge's circle, in the painter's pixels, for an arc in the grid's y-up
 // angles (counter-clockwise from the positive x axis, as Qt's arcs count too).
@@ -81,7 +83,7 @@ void drawMenuBarIcon(QPainter& p, bool boostOn, double u, QColor ink, QColor hal
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double line = 2.2 * u;
-    const double rim = u * 24 / side * 2;  // 2 pixels at the tray's size, each side
+    const double rim = u * 24 / side * 1.5;  // 1.5 pixels at the tray's size, each side
     const auto pen = [](QColor c, double width) { return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); };
 
     // Over the top, from 225° clockwise: the whole gauge, or about 78 % of it.
@@ -115,28 +117,44 @@ void drawMenuBarIcon(QPainter& p, bool boostOn, double u, QColor ink, QColor hal
     p.restore();
 }
 
-const QImage& menuBarIcon(bool boostOn, bool darkPalette) {
-    // At most one picture per state and palette for the whole run. Main thread only.
+const QImage& menuBarIcon(bool boostOn, IconGround ground) {
+    // At most one picture per state and ground for the whole run. Main thread only.
     static QHash<int, QImage> cache;
-    const int key = (boostOn ? 1 : 0) | (darkPalette ? 2 : 0);
+    const int key = (boostOn ? 1 : 0) | (int(ground) << 1);
     if (const auto it = cache.constFind(key); it != cache.cend()) return *it;
     QImage image = transparentImage(side);
     QPainter p(&image);
-    // The plain mark takes the palette's text colour, as the tray beside it usually does.
-    drawMenuBarIcon(p, boostOn, side / 24.0, darkPalette ? paper : ink, darkPalette ? ink : paper);
+    switch (ground) {
+    case IconGround::light:
+        drawMenuBarIcon(p, boostOn, side / 24.0, ink, paper);
+        break;
+    case IconGround::dark:
+        drawMenuBarIcon(p, boostOn, side / 24.0, paper, ink);
+        break;
+    case IconGround::unknownLightPalette:
+    case IconGround::unknownDarkPalette:
+        // A tray's colour is the desktop's, often not the palette's (many keep a dark
+        // panel under a light theme), and strokes in the palette's text colour vanish
+        // into a tray of that colour, leaving their rim: a hollow ring. A middle grey
+        // stands out 3:1 or more from any tray from black to #383838 and from #e2e2e2
+        // to white. The rim takes the palette's text colour, as a tray beside it most
+        // often has: there it outlines the glyph strongly, elsewhere it falls away.
+        drawMenuBarIcon(p, boostOn, side / 24.0, strokeGrey, ground == IconGround::unknownDarkPalette ? paper : ink);
+        break;
+    }
     p.end();
     image.setText(QStringLiteral("Description"), boostOn ? QStringLiteral("Tavimo – Boost on") : QStringLiteral("Tavimo"));
     return *cache.insert(key, image);
 }
 
-QImage menuBarLabelImage(const MenuBarLabelState& state, bool darkPalette) {
+QImage menuBarLabelImage(const MenuBarLabelState& state, IconGround ground) {
     using Kind = MenuBarLabelState::Kind;
     switch (state.kind) {
     case Kind::plain:
-        return menuBarIcon(false, darkPalette);
+        return menuBarIcon(false, ground);
     case Kind::boostOn:
     case Kind::awayMode:
-        return menuBarIcon(true, darkPalette);
+        return menuBarIcon(true, ground);
     case Kind::heatGuard:
         break;
     }
@@ -149,8 +167,13 @@ QImage menuBarLabelImage(const MenuBarLabelState& state, bool darkPalette) {
     return image;
 }
 
-QIcon menuBarLabelIcon(const MenuBarLabelState& state) {
-    return QIcon(QPixmap::fromImage(menuBarLabelImage(state, paletteIsDark())));
+IconGround trayGround(std::optional<QColor> tray) {
+    if (tray) return tray->lightness() < 128 ? IconGround::dark : IconGround::light;
+    return paletteIsDark() ? IconGround::unknownDarkPalette : IconGround::unknownLightPalette;
+}
+
+QIcon menuBarLabelIcon(const MenuBarLabelState& state, IconGround ground) {
+    return QIcon(QPixmap::fromImage(menuBarLabelImage(state, ground)));
 }
 
 QString menuBarLabelTip(const MenuBarLabelState& state) {

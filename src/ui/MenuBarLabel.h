@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <optional>
 
 class QPainter;
 
@@ -31,16 +32,24 @@ MenuBarLabelState menuBarLabelState(const AppModel& model);
 // tray of either colour; the faint gauge has no rim.
 void drawMenuBarIcon(QPainter& p, bool boostOn, double unit, QColor ink, QColor halo);
 
+// What the icon is drawn on: a light or a dark ground, or a tray whose colour is not
+// known (a StatusNotifier host draws the picture on its own panel) beside a light or a
+// dark palette.
+enum class IconGround { light, dark, unknownLightPalette, unknownDarkPalette };
+
 // The picture of one state at tray size, made once and handed out again after. It
 // carries its description under the image text key "Description": "Tavimo – Boost
-// on" or "Tavimo". A tray does not tint pictures for its colour as a menu bar does,
-// so the palette (light or dark) is part of the state here.
-const QImage& menuBarIcon(bool boostOn, bool darkPalette);
+// on" or "Tavimo". A tray does not tint pictures for its colour as a menu bar does, so
+// the ground is part of the state here: on a known ground the strokes take the
+// contrasting text colour inside a rim of the other; on an unknown one they are a
+// middle grey that stands out from light and dark trays alike.
+const QImage& menuBarIcon(bool boostOn, IconGround ground);
 
-// The tray icon for a label; each mark has a rim, so it reads on a light and on a
-// dark tray; the plain one takes the palette's text colour.
-QImage menuBarLabelImage(const MenuBarLabelState& state, bool darkPalette);
-QIcon menuBarLabelIcon(const MenuBarLabelState& state);
+// The tray icon for a label; each mark reads on its ground.
+QImage menuBarLabelImage(const MenuBarLabelState& state, IconGround ground);
+QIcon menuBarLabelIcon(const MenuBarLabelState& state, IconGround ground);
+// The ground of a tray of this colour; none: not known, beside the app's palette.
+IconGround trayGround(std::optional<QColor> tray);
 // The tray's tooltip: the picture's description, and in away mode the share, which a
 // tray slot has no room to show beside the icon.
 QString menuBarLabelTip(const MenuBarLabelState& state);

@@ -23,6 +23,42 @@ Rectangle {
     implicitHeight: column.implicitHeight + 2 * 16
     color: matched ? WallpaperTheme.background : Theme.panelBackground
 
+    // On the desktop picture's colour the panel draws in the scheme that colour was made
+    // for, dark or light, whatever the surrounding scheme; otherwise in the surrounding one.
+    Binding {
+        target: Theme
+        property: "scheme"
+        value: panel.matched ? (WallpaperTheme.isDark ? "dark" : "light") : ""
+    }
+    // The controls' own colours (buttons, boxes, tooltips) follow the same scheme. Back in
+    // the system's scheme the panel's palette is reset, so it follows the system's again,
+    // through its later changes too (a colour put back would stay as it was then). Set once
+    // the scheme has settled: a change of the system's scheme passes through both.
+    property bool ownColours: false
+    function applyScheme() {
+        if (Theme.paletteScheme) {
+            // Only a palette this panel has written to is reset (Qt fails on one never made).
+            if (ownColours) palette = undefined
+            ownColours = false
+            return
+        }
+        ownColours = true
+        palette.window = Theme.windowBackground
+        palette.windowText = Theme.primaryText
+        palette.base = Theme.windowBackground
+        palette.text = Theme.primaryText
+        palette.button = Theme.panelBackground
+        palette.buttonText = Theme.primaryText
+        palette.toolTipBase = Theme.windowBackground
+        palette.toolTipText = Theme.primaryText
+    }
+    Component.onCompleted: applyScheme()
+    Connections {
+        target: Theme
+        function onPaletteSchemeChanged() { Qt.callLater(panel.applyScheme) }
+        function onDarkChanged() { Qt.callLater(panel.applyScheme) }
+    }
+
     Shortcut {
         sequence: "Ctrl+Q"
         onActivated: panel.quitApp()
@@ -64,10 +100,12 @@ Rectangle {
                             visible: panel.wordmark !== ""
                             implicitWidth: visible ? wordmarkImage.implicitWidth * 48 / Math.max(1, wordmarkImage.implicitHeight) : 0
                             implicitHeight: 48
+                            // Drawn as a template in the text colour, so it reads on the panel's scheme.
                             Image {
                                 id: wordmarkImage
+                                objectName: "wordmarkImage"
                                 anchors.fill: parent
-                                source: panel.wordmark
+                                source: PanelKit.templateImage(panel.wordmark, Theme.primaryText)
                                 fillMode: Image.PreserveAspectFit
                                 smooth: true
                             }

@@ -1,6 +1,8 @@
 #include "ui/PanelComponents.h"
 
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,19 @@ bool artButtonLit(bool selected, bool dimWhenOff) { return selected || !dimWhenO
 QString artButtonTip(const QString& title, const std::optional<QString>& tip) { return tip.value_or(title); }
 
 QString emojiButtonTip(const QString& title) { return title + QStringLiteral(": Autopilot does the rest"); }
+
+QImage templateTinted(const QImage& picture, const QColor& colour) {
+    if (picture.isNull()) return {};
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb ink = colour.rgb();
+    const int inkAlpha = colour.alpha();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = (ink & 0x00ffffffu) | QRgb((qAlpha(line[x]) * inkAlpha + 127) / 255) << 24;
+    }
+    return image;
+}
 
 double fittedPanelHeight(double ideal, double margin, std::optional<double> availableHeight) {
     const double available = availableHeight.value_or(900);

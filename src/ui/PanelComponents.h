@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 
+class QColor;
+class QImage;
+
 namespace tavimo {
 
 // --- RingGauge ---
@@ -28,6 +31,11 @@ AppIconFallback appIconFallback(std::optional<std::int32_t> pid);
 bool artButtonLit(bool selected, bool dimWhenOff);
 QString artButtonTip(const QString& title, const std::optional<QString>& tip);
 QString emojiButtonTip(const QString& title);
+
+// --- bundle pictures ---
+// A picture drawn as a template: every pixel takes `colour`, at the picture's own
+// coverage (its alpha times the colour's).
+QImage templateTinted(const QImage& picture, const QColor& colour);
 
 // --- panel sizing and the version line ---
 // The height a tab panel takes inside the menu-bar panel, given the height of the

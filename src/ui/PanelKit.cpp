@@ -46,6 +46,9 @@ QImage loadAppIcon(const QString& icon, const QSize& size) {
 }
 
 const QString dimmedPrefix = QStringLiteral("dimmed/");
+// "template/<colour>/<name>": the picture as a template in that colour.
+const QString templatePrefix = QStringLiteral("template/");
+const QString bundlePrefix = QStringLiteral("image://bundle/");
 
 // Halves the colour saturation of every pixel, keeping its alpha.
 QImage halfSaturated(const QImage& source) {
@@ -65,9 +68,17 @@ class BundleImageProvider final : public QQuickImageProvider {
 public:
     BundleImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
     QImage requestImage(const QString& id, QSize* size, const QSize&) override {
-        const bool dimmed = id.startsWith(dimmedPrefix);
-        QImage image = imageFromBundle(dimmed ? id.mid(dimmedPrefix.size()) : id).value_or(QImage());
-        if (dimmed && !image.isNull()) image = halfSaturated(image);
+        QImage image;
+        if (id.startsWith(templatePrefix)) {
+            const QString rest = id.mid(templatePrefix.size());
+            const qsizetype slash = rest.indexOf(u'/');
+            if (slash > 0) image = templateTinted(imageFromBundle(rest.mid(slash + 1)).value_or(QImage()),
+                                                  QColor(u'#' + rest.left(slash)));
+        } else {
+            const bool dimmed = id.startsWith(dimmedPrefix);
+            image = imageFromBundle(dimmed ? id.mid(dimmedPrefix.size()) : id).value_or(QImage());
+            if (dimmed && !image.isNull()) image = halfSaturated(image);
+        }
         if (size) *size = image.size();
         return image;
     }
@@ -94,7 +105,8 @@ public:
         if (id == QLatin1String("app"))
             image = appIconImage(requested.isValid() && requested.width() > 0 ? requested.width() : 128);
         else
-            image = menuBarIcon(id.startsWith(QLatin1String("on")), id.endsWith(QLatin1String("dark")));
+            image = menuBarIcon(id.startsWith(QLatin1String("on")),
+                                id.endsWith(QLatin1String("dark")) ? IconGround::dark : IconGround::light);
         if (size) *size = image.size();
         return image;
     }
@@ -112,13 +124,18 @@ double PanelKit::ringArcTrim(const QVariant& fraction) {
 
 QString PanelKit::bundleImage(const QString& name) {
     if (name.isEmpty() || !BundleImages::shared().contains(name)) return {};
-    return QStringLiteral("image://bundle/") + name;
+    return bundlePrefix + name;
 }
 
 QString PanelKit::dimmedImage(const QString& source) {
-    const QString prefix = QStringLiteral("image://bundle/");
-    if (!source.startsWith(prefix)) return source;
-    return prefix + dimmedPrefix + source.mid(prefix.size());
+    if (!source.startsWith(bundlePrefix)) return source;
+    return bundlePrefix + dimmedPrefix + source.mid(bundlePrefix.size());
+}
+
+QString PanelKit::templateImage(const QString& source, const QColor& colour) {
+    if (!source.startsWith(bundlePrefix)) return source;
+    // The colour is part of the address, so a change of the text colour loads the picture anew.
+    return bundlePrefix + templatePrefix + colour.name(QColor::HexArgb).mid(1) + u'/' + source.mid(bundlePrefix.size());
 }
 
 QString PanelKit::appIconSource(const QVariant& pid) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -25,6 +26,8 @@ public:
     Q_INVOKABLE static QString bundleImage(const QString& name);
     // The same picture at half its saturation, for a button that is not lit.
     Q_INVOKABLE static QString dimmedImage(const QString& source);
+    // The same picture drawn as a template: its shape, in `colour`.
+    Q_INVOKABLE static QString templateImage(const QString& source, const QColor& colour);
     // "image://appicon/<pid>" when the process shows an app icon, else "".
     Q_INVOKABLE static QString appIconSource(const QVariant& pid);
     Q_INVOKABLE static QString appIconSymbol(const QVariant& pid);

@@ -47,10 +47,13 @@ Rectangle {
             spacing: 8
             SymbolIcon { symbol: "shield.lefthalf.filled"; size: 15; color: Theme.accentOrange }
             Text { text: "Smart guard"; font: Theme.headline; color: Theme.primaryText }
-            Item { Layout.fillWidth: true }
+            // The summary takes the rest of the row, at its right end, and is cut short
+            // only when the row has no room for all of it.
             Text {
                 objectName: "summary"
-                Layout.maximumWidth: column.width * 0.6
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                horizontalAlignment: Text.AlignRight
                 text: p.summary
                 font: Theme.caption
                 color: Theme.secondaryText

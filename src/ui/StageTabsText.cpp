@@ -2,6 +2,7 @@
 
 #include "network/NetworkMonitor.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/CFormat.h"
 
 namespace tavimo::stage_tabs {
 
@@ -21,10 +22,10 @@ QString vramStatus(const std::vector<GPUInfo>& gpus, std::uint64_t memoryUsedByt
     for (const GPUInfo& gpu : gpus) {
         if (!gpu.totalBytes) continue;
         if (gpu.usedBytes)
-            return QString::asprintf("%.1f of %.0f GB VRAM used", double(*gpu.usedBytes) / gib, double(*gpu.totalBytes) / gib);
+            return cFormat("%.1f of %.0f GB VRAM used", double(*gpu.usedBytes) / gib, double(*gpu.totalBytes) / gib);
         break;
     }
-    return QString::asprintf("%.0f of %.0f GB memory used", double(memoryUsedBytes) / gib, ramGB);
+    return cFormat("%.0f of %.0f GB memory used", double(memoryUsedBytes) / gib, ramGB);
 }
 
 StatusLine diskStatus(std::int64_t freeBytes, std::int64_t totalBytes) {

@@ -5,8 +5,9 @@ import Tavimo
 // The panel of the selected tab, the same in the menu-bar panel and the main window:
 // the Boost tab here, the VRAM, Disk and Network tabs by their view's name
 // ("VRAMPanel", "DiskPanel", "NetworkPanel") once the app holds them, else an empty
-// panel with the tab's status line. A view that declares `model` or `net` gets the
-// hub or the network monitor. Choosing another tab makes its panel anew.
+// panel with the tab's status line. A view that declares `model` or `net` is bound to
+// the hub or the network monitor (bound, as the host may set them after the view is
+// made). Choosing another tab makes its panel anew.
 Loader {
     id: content
     property QtObject model
@@ -24,8 +25,9 @@ Loader {
     onTabChanged: load()
     Component.onCompleted: load()
     onLoaded: {
-        if (item.hasOwnProperty("model")) item.model = content.model
-        if (item.hasOwnProperty("net")) item.net = content.net
+        if (item.hasOwnProperty("model")) item.model = Qt.binding(() => content.model)
+        // Without a monitor of the host's, the view keeps the shared one.
+        if (item.hasOwnProperty("net") && content.net) item.net = Qt.binding(() => content.net)
     }
 
     Layout.fillWidth: true

@@ -1,6 +1,7 @@
 #include "ui/TargetCardText.h"
 
 #include "boost/AppKindLabel.h"
+#include "platform/CFormat.h"
 
 #include <cmath>
 
@@ -42,7 +43,7 @@ QString cpuText(double percent) { return QString::number(std::llround(percent)) 
 
 QString memoryText(std::optional<std::uint64_t> footprintBytes) {
     if (!footprintBytes) return {};
-    return QString::asprintf("%.1f GB", double(*footprintBytes) / double(1ull << 30));
+    return cFormat("%.1f GB", double(*footprintBytes) / double(1ull << 30));
 }
 
 QString pickAutomaticallyTitle(bool manualPick) {

@@ -1,10 +1,19 @@
 pragma Singleton
 import QtQuick
 
-// Text styles and colours shared by every view. Light and dark follow the system palette.
+// Text styles and colours shared by every view of an engine. Light and dark follow the
+// system palette, unless the engine's views are given a scheme of their own (the menu-bar
+// panel's engine, on the desktop picture's colour).
 QtObject {
     readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
-    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property bool systemDark: palette.window.hslLightness < 0.5
+    // "dark" or "light" draws the views in that scheme whatever the system's; "" follows the system.
+    property string scheme: ""
+    readonly property bool dark: scheme === "" ? systemDark : scheme === "dark"
+    // The palette's own colours belong to the system's scheme; the other scheme has its own.
+    // Read from the scheme and the system directly: through `dark` it would be false for a
+    // moment while the system's scheme changes.
+    readonly property bool paletteScheme: scheme === "" || (scheme === "dark") === systemDark
 
     // Text styles, in pixels at 1x.
     readonly property int largeTitleSize: 26
@@ -32,10 +41,10 @@ QtObject {
     readonly property font caption2: Qt.font({ pixelSize: caption2Size })
 
     // Colours.
-    readonly property color primaryText: palette.windowText
+    readonly property color primaryText: paletteScheme ? palette.windowText : (dark ? "#f2f2f2" : "#1d1d1f")
     readonly property color secondaryText: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.55)
     readonly property color tertiaryText: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.3)
-    readonly property color windowBackground: palette.window
+    readonly property color windowBackground: paletteScheme ? palette.window : (dark ? "#1e1e1e" : "#f5f5f5")
     readonly property color panelBackground: dark ? "#2a2a2c" : "#ececec"
     readonly property color cardBackground: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
     readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)

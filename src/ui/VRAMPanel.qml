@@ -32,33 +32,24 @@ ColumnLayout {
     Layout.fillWidth: true
 
     // A card of another part of the app, placed by its type's name once it exists.
-    component CardSlot: Loader {
-        property string view
-        property string section
+    component CardSlot: ViewSlot {
         Layout.fillWidth: true
         // A card that hides itself says so with `shown`; its slot then hides too, so
         // the stack keeps no spacing for it.
         visible: active && status === Loader.Ready && item.shown !== false
-        source: active ? PanelKit.viewSource(view) : ""
-        onLoaded: {
-            if (item.hasOwnProperty("model")) item.model = panel.model
-            if (item.hasOwnProperty("section") && section.length > 0) item.section = section
-            if (item.hasOwnProperty("ollama") && typeof ollamaClient !== "undefined") item.ollama = ollamaClient
-        }
+        model: panel.model
     }
 
-    ScrollView {
+    VerticalScrollView {
         id: scroller
         objectName: "vramScroll"
         Layout.fillWidth: true
         Layout.fillHeight: panel.large
         Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(470, 300)
-        contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-        clip: true
+        trailingPadding: 8
 
         ColumnLayout {
-            width: scroller.availableWidth - 8
+            width: scroller.contentRowWidth
             spacing: 16
 
             CardSlot { objectName: "routineSlot"; view: "RoutineCard"; section: "vram" }
@@ -69,7 +60,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 10
                 Text {
-                    visible: p.gpuCards.length === 0
+                    visible: p.gpuCards.length === 0 && !p.gpusSampled
                     text: "Reading graphics memory…"
                     font: Theme.callout
                     color: Theme.secondaryText

@@ -36,6 +36,8 @@ std::uint64_t VRAMPanelPresenter::physicalMemoryBytes() const {
     return hub() ? std::uint64_t(std::llround(hub()->hardware().ramGB * 1073741824.0)) : 0;
 }
 
+bool VRAMPanelPresenter::gpusSampled() const { return hub() && hub()->gpusSampled(); }
+
 void VRAMPanelPresenter::hubChanged() {
     gpuCards_.clear();
     if (hub()) {

@@ -21,6 +21,8 @@ class VRAMPanelPresenter : public HubPresenter {
     Q_PROPERTY(QVariant hasGPUSwitch READ hasGPUSwitchValue WRITE setHasGPUSwitch NOTIFY changed)
     // [{name, symbol, busy ("" without a figure), bar, text, fraction, red, usedText, freeText}].
     Q_PROPERTY(QVariantList gpuCards READ gpuCards NOTIFY changed)
+    // The hub has sampled the GPUs at least once: no cards then means no GPU was found.
+    Q_PROPERTY(bool gpusSampled READ gpusSampled NOTIFY changed)
     // [{pid, name, percent ("" without a figure), boosted, pending, tip}].
     Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
     Q_PROPERTY(int appCount READ appCount NOTIFY changed)
@@ -44,6 +46,7 @@ public:
     QVariant hasGPUSwitchValue() const;
     void setHasGPUSwitch(const QVariant& value);
     QVariantList gpuCards() const { return gpuCards_; }
+    bool gpusSampled() const;
     QVariantList apps() const { return apps_; }
     int appCount() const { return int(apps_.size()); }
     std::optional<std::int32_t> pendingQuit() const { return pendingQuit_; }

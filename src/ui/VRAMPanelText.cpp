@@ -1,22 +1,15 @@
 #include "ui/VRAMPanelText.h"
 
+#include "platform/CFormat.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace tavimo::vram_tab {
 
 namespace {
 constexpr std::uint64_t kMiB = 1'048'576;
 constexpr std::uint64_t kGiB = 1'073'741'824;
-
-// The C library's formatting: an exact half goes to the even digit (Qt's own rounds it up).
-QString cFormat(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
-}
-
 } // namespace
 
 QString vramSizeText(std::uint64_t bytes) {
@@ -116,9 +109,7 @@ QStringList tips(const std::vector<GPUInfo>& gpus, bool appleSilicon) {
         if (gpu.totalBytes) largest = std::max(largest.value_or(0), *gpu.totalBytes);
     if (largest) {
         const double g = double(*largest) / double(kGiB);
-        char text[96];
-        std::snprintf(text, sizeof text, "%.0f GB of VRAM fits models under about %.1f GB.", g, g * 0.8);
-        list << QString::fromLatin1(text);
+        list << cFormat("%.0f GB of VRAM fits models under about %.1f GB.", g, g * 0.8);
     }
     if (appleSilicon) list << QStringLiteral("On Apple Silicon, freeing RAM frees room for the GPU.");
     list << QStringLiteral("Extra and 4K/5K displays use VRAM.")

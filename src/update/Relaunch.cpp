@@ -1,5 +1,7 @@
 #include "update/Relaunch.h"
 
+#include "platform/StartingLimits.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -10,7 +12,7 @@ bool startRelaunchShell(const QString& app, const QString& delay, QString* error
     QProcess shell;
     shell.setProgram(QStringLiteral("/bin/sh"));
     shell.setArguments({QStringLiteral("-c"), line, app});
-    if (shell.startDetached()) return true;
+    if (startDetachedWithStartingLimits(shell)) return true;
     if (error) *error = shell.errorString();
     return false;
 }

@@ -4,6 +4,7 @@
 #include "platform/BundleFiles.h"
 #include "platform/Clock.h"
 #include "platform/CodeSigning.h"
+#include "platform/DefaultApp.h"
 #include "platform/Defaults.h"
 #include "platform/PackageImage.h"
 #include "platform/Sha256.h"
@@ -14,7 +15,6 @@
 #include "update/Relaunch.h"
 #include "update/UpdateSigning.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -178,7 +178,7 @@ WebUpdater::Services withSystemDefaults(WebUpdater::Services s) {
     if (!s.files) s.files = &BundleFiles::system();
     if (!s.notifications) s.notifications = &LocalNotifications::system();
     if (!s.bundle) s.bundle = &AppBundle::running();
-    if (!s.openURL) s.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (!s.openURL) s.openURL = &openWithDefaultApp;
     if (!s.relaunch) s.relaunch = &relaunch;
     if (!s.queues) s.queues = systemUpdateQueues();
     if (s.tempFolder.isEmpty()) s.tempFolder = QDir::tempPath();

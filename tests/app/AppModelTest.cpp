@@ -317,6 +317,15 @@ TEST(AppModelSampling, TickPublishesTheSystemAndGPUs) {
     EXPECT_EQ(model->gpus()[0].utilization, 40);
 }
 
+TEST(AppModelSampling, AnEmptyGPUListIsUnreadUntilTheFirstSample) {
+    AppModelFixture f; // a machine with no GPU device
+    AppModel model(f.setup());
+    EXPECT_FALSE(model.gpusSampled());
+    model.tick();
+    EXPECT_TRUE(model.gpus().empty());
+    EXPECT_TRUE(model.gpusSampled()) << "read, and none found";
+}
+
 TEST(AppModelSampling, FirstTickRecordsTheStartupVolumesFreeSpace) {
     AppModelFixture f;
     f.system.rootVolume = SystemSource::VolumeCapacity{std::int64_t(3) << 30, std::int64_t(100) << 30};

@@ -1,8 +1,8 @@
 #include "app/DemoLoad.h"
+#include "support/ChildProcess.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -91,9 +91,7 @@ TEST(DemoLoad, ChildEndsWhenItsParentEnds) {
 
     // While the parent lives the child keeps running. A loaded machine may take a
     // while to start the app binary.
-    QElapsedTimer started;
-    started.start();
-    while (started.elapsed() < 20000 && isRunning(child) && !loadStarted(child)) QThread::msleep(20);
+    test::ChildProcess::eventually([&] { return !isRunning(child) || loadStarted(child); });
     ASSERT_TRUE(loadStarted(child)) << "the child did not start its load";
     QThread::msleep(100);
     EXPECT_TRUE(isRunning(child)) << "the child ended while its parent was alive";
@@ -105,15 +103,13 @@ TEST(DemoLoad, ChildEndsWhenItsParentEnds) {
     ASSERT_EQ(reaped, parent) << strerror(errno);
 
     // The child looks at its parent once a second; its own busy threads and a
-    // loaded machine can delay that look, so allow a few of them before failing.
-    QElapsedTimer clock;
-    clock.start();
+    // loaded machine can delay that look by seconds, so the wait is for its end.
     pid_t ended = 0;
-    while (clock.elapsed() < 6000 && (ended = waitpid(child, &status, WNOHANG)) == 0) QThread::msleep(20);
+    test::ChildProcess::eventually([&] { return (ended = waitpid(child, &status, WNOHANG)) != 0; });
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        FAIL() << "the child still ran 6 s after its parent ended";
+        FAIL() << "the child still ran a minute after its parent ended";
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -3,15 +3,22 @@
 #include "support/AppModelFixture.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QThread>
+#include <QFileSystemWatcher>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -20,14 +27,16 @@ using namespace tavimo::test;
 
 namespace {
 
-// Lets queued work run until `done` holds or two seconds have passed.
+// Only a hung app reaches this; every wait below ends on an event.
+constexpr int outerBoundMs = 120'000;
+
+// Lets queued work run until `done` holds, each turn woken by an event.
 template <class Pred>
 bool processEventsUntil(Pred done) {
-    QDeadlineTimer deadline(2000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(outerBoundMs);
+    while (!done() && bound.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -79,19 +88,36 @@ TEST(Quit, RunningAppQuitsInOrderOnSigterm) {
 
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, app.constData(), nullptr, nullptr, argv, envp.data()), 0);
-    // The app is up once it answers for later copies.
+    const int exited = int(syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(exited, 0) << "pidfd_open: " << std::strerror(errno);
+    // The app is up once it answers for later copies: its socket shows in the runtime
+    // folder, after its signal handlers are in place. Waited for by the folder's change
+    // or the app's end, however long a loaded machine takes to start it.
     const QString socket = runtime.file(QStringLiteral("Tavimo.sock"));
-    const bool up = processEventsUntil([&] { return QFileInfo::exists(socket); });
+    bool up = QFileInfo::exists(socket);
+    if (!up) {
+        QEventLoop loop;
+        QFileSystemWatcher folder({runtime.path()});
+        QObject::connect(&folder, &QFileSystemWatcher::directoryChanged, &loop, [&] {
+            if (QFileInfo::exists(socket)) loop.quit();
+        });
+        QSocketNotifier ended(exited, QSocketNotifier::Read);
+        QObject::connect(&ended, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        QTimer::singleShot(outerBoundMs, &loop, &QEventLoop::quit);
+        if (!QFileInfo::exists(socket)) loop.exec();
+        up = QFileInfo::exists(socket);
+    }
     kill(pid, SIGTERM);
+    pollfd end{exited, POLLIN, 0};
+    const bool ended = poll(&end, 1, outerBoundMs) == 1;
+    close(exited);
     int status = 0;
-    QDeadlineTimer deadline(5000);
-    pid_t ended = 0;
-    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && !deadline.hasExpired()) QThread::msleep(20);
-    if (ended != pid) {
+    if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         FAIL() << "the app did not end after SIGTERM";
     }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(up) << "the app never came up";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -66,7 +66,7 @@ TEST(SingleInstance, BusyRunningCopyGetsTheRequestLaterAndNoSecondCopyStarts) {
     EXPECT_TRUE(later.handOverToRunningCopy(200));
     EXPECT_EQ(reopened.count(), 0);
 
-    EXPECT_TRUE(test::waitUntil([&] { return reopened.count() == 1; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return reopened.count() == 1; }));
     // The first copy still answers the copies after it.
     EXPECT_TRUE(whileServing([&] { return SingleInstance(path).handOverToRunningCopy(); }));
     EXPECT_EQ(reopened.count(), 2);

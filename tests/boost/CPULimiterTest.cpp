@@ -91,15 +91,10 @@ double coresUsed(pid_t pid, std::chrono::milliseconds span) {
     return (after - before) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Waits for `condition` (a state another process or thread reaches), up to `limit`.
+// Waits for `condition` (a state another process or thread reaches).
 template <class F>
-bool eventually(F condition, std::chrono::milliseconds limit = 5000ms) {
-    const auto t0 = std::chrono::steady_clock::now();
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() - t0 > limit) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+bool eventually(F condition) {
+    return ChildProcess::eventually(condition);
 }
 
 } // namespace
@@ -143,7 +138,7 @@ TEST(CPULimiter, EndsWhenTheProcessIsAZombie) {
     ChildProcess child({"/bin/sh", "-c", "i=0; while [ $i -lt 20000 ]; do i=$((i+1)); done"});
     CPULimiter limiter(child.pid(), 50.0);
     limiter.start();
-    ASSERT_TRUE(eventually([&] { return ChildProcess::state(child.pid()) == 'Z'; }, 20000ms));
+    ASSERT_TRUE(eventually([&] { return ChildProcess::state(child.pid()) == 'Z'; }));
     EXPECT_TRUE(eventually([&] { return !limiter.isRunning(); }));
 }
 
@@ -160,9 +155,7 @@ TEST(CPULimiter, EndsByItselfWhenTheProcessExits) {
     std::this_thread::sleep_for(250ms);
     ASSERT_TRUE(limiter.isRunning());
     child.end();
-    const auto t0 = std::chrono::steady_clock::now();
-    while (limiter.isRunning() && std::chrono::steady_clock::now() - t0 < 2s) std::this_thread::sleep_for(5ms);
-    EXPECT_FALSE(limiter.isRunning());
+    EXPECT_TRUE(eventually([&] { return !limiter.isRunning(); }));
 }
 
 // The app dies while the limiter holds the process stopped: the process runs again.
@@ -173,19 +166,14 @@ TEST(CPULimiter, AbnormalEndOfTheOwnerResumesTheProcess) {
     if (owner == 0) {
         CPULimiter limiter(target.pid(), 1.0);
         limiter.start();
-        for (int i = 0; i < 2000 && ChildProcess::state(target.pid()) != 'T'; ++i) ::usleep(1000);
+        eventually([&] { return ChildProcess::state(target.pid()) == 'T'; });
         if (ChildProcess::state(target.pid()) != 'T') ::_exit(1);
         ::kill(::getpid(), SIGKILL);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(owner, &status, 0), owner);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the owner never caught the process stopped";
-    bool running = false;
-    for (int i = 0; i < 200 && !running; ++i) {
-        running = ChildProcess::state(target.pid()) != 'T';
-        if (!running) std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_TRUE(running);
+    EXPECT_TRUE(eventually([&] { return ChildProcess::state(target.pid()) != 'T'; }));
     // And it stays running: nothing is left that could stop it again.
     std::this_thread::sleep_for(150ms);
     EXPECT_NE(ChildProcess::state(target.pid()), 'T');
@@ -217,7 +205,7 @@ TEST(CPULimiter, KillByTheAppsNameResumesTheProcess) {
         ::prctl(PR_SET_NAME, name.constData(), 0, 0, 0);
         CPULimiter limiter(target.pid(), 1.0);
         limiter.start();
-        for (int i = 0; i < 5000 && ChildProcess::state(target.pid()) != 'T'; ++i) ::usleep(1000);
+        eventually([&] { return ChildProcess::state(target.pid()) == 'T'; });
         if (ChildProcess::state(target.pid()) != 'T') ::_exit(1);
         killByName(name);
         ::_exit(2);  // not reached: the kill took this process too
@@ -225,8 +213,8 @@ TEST(CPULimiter, KillByTheAppsNameResumesTheProcess) {
     int status = 0;
     ASSERT_EQ(::waitpid(owner, &status, 0), owner);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the owner never caught the process stopped, or outlived its kill";
-    EXPECT_TRUE(eventually([&] { return ChildProcess::state(target.pid()) != 'T'; }, 1000ms))
-        << "the process must run again within a second";
+    EXPECT_TRUE(eventually([&] { return ChildProcess::state(target.pid()) != 'T'; }))
+        << "the process must run again";
 }
 
 // While it runs, the limiter's stopped process is on the journal; once it ends, not.

@@ -7,6 +7,8 @@
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@ namespace {
 struct Tester : ::testing::Test {
     test::TempDir dir;
     Defaults defaults{dir.file("defaults.ini")};
+    // The user's cache folder, there from the start unless a test takes it away.
+    const QString cache = dir.file("home/al/.cache");
     test::FakeClock clock;
     FakeVolumeSource volumes;
     test::FakeBlockDevices devices;
@@ -39,7 +43,8 @@ struct Tester : ::testing::Test {
         volume("/media/al/Stick", "Stick", "S");
         volume("/", "Root", "R");
         volumes.disks.insert("/", "/");
-        volumes.disks.insert("/home/al/.cache", "/");
+        volumes.disks.insert(cache, "/");
+        QDir().mkpath(cache);
     }
     void make() {
         DiskSpeedTester::Services s;
@@ -49,7 +54,7 @@ struct Tester : ::testing::Test {
         s.defaults = &defaults;
         s.queues = held.queues();
         s.queues.after = [this](double seconds, QObject*, std::function<void()> work) { later << std::pair{seconds, work}; };
-        s.cachesFolder = "/home/al/.cache";
+        s.cachesFolder = cache;
         s.runTest = [this](int sizeMB, const QString& folder, const DiskSpeedTester::Progress& progress) {
             EXPECT_EQ(sizeMB, 512);
             tested << folder;
@@ -82,7 +87,7 @@ TEST_F(Tester, UntestedTargetsAreTestedTwoSecondsAfterTheRefresh) {
 
     runLater();
     held.drain();
-    EXPECT_EQ(tested, (QStringList{"/home/al/.cache", "/media/al/Stick"})) << "startup first";
+    EXPECT_EQ(tested, (QStringList{cache, "/media/al/Stick"})) << "startup first";
     EXPECT_EQ(statuses, (QStringList{"", "Root: writing…", "Root: reading…", "Stick: writing…", "Stick: reading…", ""}));
     EXPECT_EQ(tester->testingID(), std::nullopt);
     EXPECT_EQ(tester->results().value("R"), (DriveSpeedResult{900, 400, clock.now()}));
@@ -108,7 +113,7 @@ TEST_F(Tester, TestAllIsIgnoredDuringARunAndFailuresKeepTheOldResult) {
 
     clock.advance(60);
     outcomes.insert("/media/al/Stick", {QStringLiteral("Writing the test file failed."), 0, 0});
-    outcomes.insert("/home/al/.cache", {std::nullopt, 500, 1000});
+    outcomes.insert(cache, {std::nullopt, 500, 1000});
     tester->testAll();
     held.drain();
     EXPECT_EQ(tester->errors().value("S"), "Writing the test file failed.");
@@ -125,14 +130,39 @@ TEST_F(Tester, TestAllIsIgnoredDuringARunAndFailuresKeepTheOldResult) {
     EXPECT_FALSE(tester->errors().contains("S")) << "a success clears the error";
 }
 
+TEST_F(Tester, AMissingCacheFolderIsMadeAndOneThatCannotBeMadeCannotBeWritten) {
+    ASSERT_TRUE(QDir(dir.file("home")).removeRecursively());
+    make();
+    tester->testAll();
+    held.drain();
+    EXPECT_EQ(tested, (QStringList{cache, "/media/al/Stick"}));
+    EXPECT_TRUE(QFileInfo(cache).isDir()) << "a new home without its cache folder";
+    EXPECT_EQ(QFileInfo(cache).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0)
+        << "made private, as the desktop makes it";
+    EXPECT_TRUE(tester->errors().isEmpty());
+
+    // A file where the home folder belongs: the folder cannot be made, whoever runs the test.
+    ASSERT_TRUE(QDir(dir.file("home")).removeRecursively());
+    dir.write("home", "not a folder");
+    tested.clear();
+    tester->testAll();
+    held.drain();
+    EXPECT_EQ(tested, QStringList{"/media/al/Stick"}) << "no test where nothing can be written";
+    EXPECT_EQ(tester->errors().value("R"), "Couldn't write to this drive.");
+    EXPECT_EQ(tester->results().value("R").readMBps, 900) << "the earlier result stays";
+}
+
 TEST_F(Tester, StoredResults) {
     defaults.setValue("driveSpeedResults",
                       QVariantMap{{"R", QVariantMap{{"read", 2000.5}, {"write", 1500}}},
                                   {"S", QVariantMap{{"read", 30}, {"write", 20}, {"date", 1'700'000'000.5}}},
-                                  {"T", QVariantMap{{"read", 30}}}});
+                                  {"T", QVariantMap{{"read", 30}}},
+                                  {"U", QVariantMap{{"read", 30}, {"write", 20}, {"date", 1e30}}}});
     make();
-    EXPECT_EQ(tester->results().size(), 2) << "an entry without a write speed is skipped";
+    EXPECT_EQ(tester->results().size(), 3) << "an entry without a write speed is skipped";
     EXPECT_EQ(tester->results().value("R").date, QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
+    EXPECT_EQ(tester->results().value("U").date, QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()))
+        << "seconds no date holds count as missing";
     EXPECT_EQ(tester->results().value("S").date.toMSecsSinceEpoch(), 1'700'000'000'500);
     EXPECT_EQ(tester->startupResult(), std::nullopt) << "no targets listed yet";
 

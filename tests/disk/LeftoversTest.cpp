@@ -33,12 +33,12 @@ struct Leftovers : ::testing::Test, test::CleanerHome {
 
     void SetUp() override { cleaner = std::make_unique<DiskCleaner>(services()); }
 
-    // A real file (its content is read) standing for one of `size` allocated bytes.
+    // A real file (its content and length are read) standing for one of `size` allocated bytes.
     DiskCleaner::Candidate candidate(const QString& relative, qint64 size, const QByteArray& content = "x") {
         const QString f = QFileInfo::exists(path(relative)) ? path(relative) : dir.write("home/" + relative, content);
         struct stat st {};
         EXPECT_EQ(::lstat(QFile::encodeName(f).constData(), &st), 0);
-        return {f, size, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+        return {f, size, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size)};
     }
     void app(const QString& bundle) { QDir().mkpath(bundle); }
     QStringList found(const QList<DiskCleaner::Candidate>& installers, const QList<DiskCleaner::Candidate>& zips,
@@ -123,17 +123,23 @@ TEST_F(Leftovers, CopiesOfEqualContentKeepTheOldest) {
     const auto linked = candidate("Links/one.bin", 160'000'000, content('l'));
     const QString second = path("Links/two.bin");
     ASSERT_EQ(::link(QFile::encodeName(linked.path).constData(), QFile::encodeName(second).constData()), 0);
-    const auto otherSize = candidate("Sizes/a.bin", 170'000'000, content('s'));
-    const auto otherSize2 = candidate("Sizes/b.bin", 180'000'000, content('s'));
+    // Equal content that the file system gave more blocks once (a plain copy, a
+    // preallocated file): a copy, listed with its own allocated size.
+    const auto moreBlocks = candidate("Sizes/a.bin", 170'000'000, content('s'));
+    const auto moreBlocks2 = candidate("Sizes/b.bin", 180'000'000, content('s'));
+    // One more byte at the end: another length, so never compared, whatever the blocks.
+    const auto longer = candidate("Lengths/a.bin", 190'000'000, content('t'));
+    const auto longer2 = candidate("Lengths/b.bin", 190'000'000, content('t') + "t");
     const auto unreadable = candidate("Gone/a.bin", 150'000'000, content('r'));
     QFile::remove(unreadable.path);
 
     EXPECT_EQ(found({}, {},
-                    {raw, middleA, rawCopy, linked, candidate("Links/two.bin", 160'000'000), otherSize, middleB,
-                     otherSize2, rawDesk, unreadable}),
-              QStringList({"Movies/raw.mov | 150000000 | Copy of raw copy.mov in ~/Backup",
+                    {raw, middleA, rawCopy, linked, candidate("Links/two.bin", 160'000'000), moreBlocks, middleB,
+                     moreBlocks2, longer, longer2, rawDesk, unreadable}),
+              QStringList({"Sizes/b.bin | 180000000 | Copy of a.bin in ~/Sizes",
+                           "Movies/raw.mov | 150000000 | Copy of raw copy.mov in ~/Backup",
                            "Desktop/raw.mov | 150000000 | Copy of raw copy.mov in ~/Backup"}))
-        << "equal head and tail with another middle, hard links, other sizes and unreadable files are no copies";
+        << "equal head and tail with another middle, hard links, other lengths and unreadable files are no copies";
 }
 
 TEST_F(Leftovers, EqualSizesSortInstallerZipThenCopy) {

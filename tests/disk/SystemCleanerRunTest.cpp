@@ -232,7 +232,8 @@ TEST(SystemCleanerPurge, CancelKeepsTheMessageAndAFailureSaysSo) {
     rig.platform.purge = QStringLiteral("purge");
     rig.tickAll();
     rig.runner.adminHandler = {};
-    rig.runner.adminResults = {AdminOutcome::ran(), AdminOutcome::cancelled(), AdminOutcome::failed(QStringLiteral("Oops."))};
+    rig.runner.adminResults = {AdminOutcome::ran(), AdminOutcome::cancelled(), AdminOutcome::failed(QStringLiteral("Oops.")),
+                               AdminOutcome::failed(QStringLiteral("Cancelled."))};
     rig.cleaner.clean();
     const std::optional<QString> before = rig.cleaner.message();
     ASSERT_TRUE(before);
@@ -244,6 +245,9 @@ TEST(SystemCleanerPurge, CancelKeepsTheMessageAndAFailureSaysSo) {
     EXPECT_EQ(rig.disk.freeBytes(), 222) << "the space figures are read again all the same";
     rig.cleaner.freePurgeable();
     EXPECT_EQ(rig.cleaner.message(), "Couldn't free purgeable space: Oops.");
+    rig.cleaner.freePurgeable();
+    EXPECT_EQ(rig.cleaner.message(), "Couldn't free purgeable space: Cancelled.")
+        << "a failure whose text reads like a dismissed prompt is reported";
 }
 
 TEST(SystemCleanerPurge, ADoubleCallRunsOnceAndWithoutACommandNothingRuns) {

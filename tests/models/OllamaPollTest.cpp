@@ -52,9 +52,7 @@ class OllamaPollFailure : public OllamaFixture, public ::testing::WithParamInter
 TEST_P(OllamaPollFailure, ClearsRunningAndModelsAndNeedsRestartButKeepsInstalled) {
     http.answer(ps, 200, oneLoaded);
     control.installed = false;
-    Ollama::Config c = config();
-    c.timeouts.poll = 0.2;
-    Ollama& o = make(c);
+    Ollama& o = make();
     ASSERT_TRUE(o.isRunning());
 
     GetParam().script(http);
@@ -69,8 +67,9 @@ TEST_P(OllamaPollFailure, ClearsRunningAndModelsAndNeedsRestartButKeepsInstalled
 INSTANTIATE_TEST_SUITE_P(Outcomes, OllamaPollFailure, ::testing::Values(
     Failure{"status 500", [](FakeOllamaServer& s) { s.answer(ps, 500, oneLoaded); }},
     Failure{"status 404", [](FakeOllamaServer& s) { s.answer(ps, 404, "404 page not found"); }},
-    Failure{"no answer within the time-out", [](FakeOllamaServer& s) {
-        FakeOllamaServer::Answer a; a.silent = true; s.answer(ps, a); }},
+    // (No answer within the time-out ends the same way: OllamaTimeouts.)
+    Failure{"no answer, the connection cut", [](FakeOllamaServer& s) {
+        FakeOllamaServer::Answer a; a.cut = true; s.answer(ps, a); }},
     Failure{"connection refused", [](FakeOllamaServer& s) { s.close(); }}));
 
 TEST_F(OllamaPoll, ServerNotRunningAtCreationLeavesTheInstallCheckAlone) {

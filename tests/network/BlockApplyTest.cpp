@@ -37,10 +37,16 @@ public:
             QFile file(*apply.hostsPath);
             if (file.open(QIODevice::ReadOnly)) hostsWritten = QString::fromUtf8(file.readAll());
         }
+        filterWritten.reset();
+        if (apply.filterPath) {
+            QFile file(*apply.filterPath);
+            if (file.open(QIODevice::ReadOnly)) filterWritten = file.readAll();
+        }
         return LinuxCommandTable::blockSteps(apply);
     }
     mutable std::vector<BlockApply> applies;
     mutable std::optional<QString> hostsWritten;
+    mutable std::optional<QByteArray> filterWritten;
 };
 
 struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
@@ -101,6 +107,15 @@ TEST(HostsText, TheSectionGoesAtTheEndAfterOneEmptyLine) {
         {"nothing to block: the section goes, one final line end",
          "a\n\n" + begin + "\n0.0.0.0 old.example\n" + end + "\n\n", {}, "a\n"},
         {"a marker ended by CR is an ordinary line", "a\n" + begin + "\r\nb\n", {}, "a\n" + begin + "\r\nb\n"},
+        // A file edited by hand: a marker without its pair is the user's line, and so is
+        // everything after it.
+        {"a begin marker without its end keeps the lines after it", "a\n" + begin + "\nb\nc\n", {"ads.example"},
+         "a\n" + begin + "\nb\nc\n" + section},
+        {"an end marker without its begin stays", "a\n" + end + "\nb\n", {"ads.example"}, "a\n" + end + "\nb\n" + section},
+        {"a lone begin before a whole section: only the section goes",
+         "a\n" + begin + "\nb\n" + begin + "\n0.0.0.0 old.example\n" + end + "\nc\n", {"ads.example"},
+         "a\n" + begin + "\nb\nc\n" + section},
+        {"a lone begin and nothing to block", "a\n" + begin + "\nb\n", {}, "a\n" + begin + "\nb\n"},
     };
     for (const Case& c : cases) {
         const QByteArray once = NetworkMonitor::hostsText(c.old, c.domains, {});
@@ -113,6 +128,28 @@ TEST(HostsText, TheSectionGoesAtTheEndAfterOneEmptyLine) {
     EXPECT_EQ(NetworkMonitor::hostsText("", {QStringLiteral("b\u00fccher.example"), "c.example"}, {}),
               ("\n\n" + begin + "\n0.0.0.0 b\u00fccher.example\n::0 b\u00fccher.example\n0.0.0.0 c.example\n::0 c.example\n" +
                end + "\n").toUtf8());
+}
+
+// Names reach this text from stores any program of the user's can write (the rules,
+// the list files): each is checked here, where the text that root installs is made.
+TEST(HostsText, OnlyHostNamesGoIntoTheSection) {
+    const QString longest = QString(249, u'a') + QStringLiteral(".com");
+    ASSERT_EQ(longest.size(), 253);
+    const QStringList hostile{
+        QStringLiteral("x\n1.2.3.4 bank.example"), QStringLiteral("x\r\n1.2.3.4 bank.example"),
+        QStringLiteral("ads.example 203.0.113.9"), QStringLiteral("tab\tads.example"), QStringLiteral("a#b.example"),
+        QStringLiteral("#comment.example"), longest + u'x', QString(), QStringLiteral(".lead.example"),
+        QStringLiteral("-lead.example"), QStringLiteral("line\u2028sep.example"), QStringLiteral("nb\u00a0sp.example"),
+        QStringLiteral("zero\u200bwidth.example"), QStringLiteral("nul\u0000.example"), QStringLiteral("bell\u0007.example"),
+        QString(QChar(0xd800)) + QStringLiteral(".example"), QStringLiteral("caf\u00e9\u0301.example"),
+    };
+    const QStringList good{QStringLiteral("ads.example"), QStringLiteral("list_ad.example"),
+                           QStringLiteral("b\u00fccher.example"), QStringLiteral("\u4f8b\u3048.jp"), longest,
+                           QStringLiteral("Upper.Example")};
+    const QString old = QStringLiteral("127.0.0.1 localhost\n");
+    EXPECT_EQ(NetworkMonitor::hostsText(old, hostile + good, hostile), NetworkMonitor::hostsText(old, good, {}));
+    EXPECT_EQ(NetworkMonitor::hostsText(old, hostile, {}), old.toUtf8()) << "nothing left to block: no section";
+    EXPECT_EQ(NetworkMonitor::hostsText(old, {}, {QStringLiteral("x\n1.2.3.4 bank.example")}), old.toUtf8());
 }
 
 // --- the system step ---
@@ -149,6 +186,9 @@ TEST_F(BlockTest, OutcomesOfThePrompt) {
     runner.adminResults = {AdminOutcome::cancelled()};
     EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}),
               QStringLiteral("Not changed \u2013 the password prompt was cancelled."));
+    runner.adminResults = {AdminOutcome::failed(QStringLiteral("Cancelled."))};
+    EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), QStringLiteral("Couldn't change the rules: Cancelled."))
+        << "a run that failed with that text is a failure, not a dismissed prompt";
     runner.adminResults = {AdminOutcome::noPrompt()};
     EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}),
               QStringLiteral("Couldn't change the rules: No administrator prompt is available on this system."));
@@ -239,9 +279,11 @@ TEST_F(PipelineTest, ResolvedAddressesBlockUnlessAllowedOrLoopback) {
     const RuleBook::Collected collected =
         RuleBook::resolveAndCollect(pipeline->rules(), {}, {}, [this](const QString& n) { return answers[n]; });
     EXPECT_EQ(collected.addresses, (QStringList{"127.0.0.1", "203.0.113.5"}));
-    for (const NetRule& r : collected.snapshot)
-        if (r.target == "example.com" && r.kind == NetRule::Kind::domain)
+    for (const NetRule& r : collected.snapshot) {
+        if (r.target == "example.com" && r.kind == NetRule::Kind::domain) {
             EXPECT_EQ(r.resolved, (QStringList{"203.0.113.5", "203.0.113.6"}));
+        }
+    }
 }
 
 TEST_F(PipelineTest, ListDomainsLeaveOutTheRulesDomainsAndWhatAnAllowCovers) {
@@ -290,4 +332,65 @@ TEST_F(PipelineTest, ACancelledPromptKeepsTheOldResolvedAddressesAndThePendingCh
     pipeline->clearMessage();
     EXPECT_FALSE(pipeline->message().has_value());
     EXPECT_FALSE(pipeline->messageFailed());
+}
+
+// Rules and lists as another program could have left them in the store: nothing of
+// theirs reaches the hosts file outside the app's section, nor anything but whole
+// names inside it, nor anything but whole addresses into the filter.
+TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFilter) {
+    const QByteArray userHosts = "127.0.0.1 localhost\n::1 ip6-localhost\n# kept by hand\n";
+    writeHosts(userHosts);
+    const QString tooLong = QString(300, u'a') + QStringLiteral(".example");
+    QJsonArray rules;
+    auto rule = [&](NetRule::Kind kind, const QString& target, QStringList resolved = {}) {
+        NetRule r;
+        r.id = QUuid::createUuid();
+        r.kind = kind;
+        r.target = target;
+        r.created = clock.now();
+        r.resolved = std::move(resolved);
+        rules.append(r.json());
+    };
+    using K = NetRule::Kind;
+    rule(K::domain, QStringLiteral("x\n1.2.3.4 bank.example"));
+    rule(K::domain, QStringLiteral("evil.example 203.0.113.66"));
+    rule(K::domain, QStringLiteral("#x.example"));
+    rule(K::domain, tooLong);
+    rule(K::domain, QStringLiteral("b\u00fccher.example"));
+    rule(K::domain, QStringLiteral("ads.example"), {QStringLiteral("203.0.113.8\nx"), QStringLiteral("203.0.113.9")});
+    rule(K::address, QStringLiteral("203.0.113.7\n}\nflush ruleset"));
+    rule(K::address, QStringLiteral("198.51.100.1"));
+    store(RuleBook::key, QJsonDocument(rules).toJson());
+    Blocklist list;
+    list.id = QStringLiteral("mine");
+    list.name = list.id;
+    list.url = QStringLiteral("https://lists.example/mine");
+    list.enabled = true;
+    list.count = 6;
+    store(RuleBook::listsKey, QJsonDocument(QJsonArray{list.json()}).toJson());
+
+    RuleBook::ApplyServices services;
+    services.monitor = monitor.get();
+    services.resolve = [](const QString&) { return QStringList(); };
+    services.queues = held.queues();
+    RuleBook stored(defaults, clock, http, listsFolder(), services);
+    ASSERT_EQ(stored.rules().size(), 8u);
+    {
+        QFile file(stored.listFileURL(list.id));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("list.example\nevil.example 1.2.3.4 bank.example\nx\r1.2.3.4 bank.example\na#b.example\n" +
+                    tooLong + "\nzero\u200bwidth.example")
+                       .toUtf8());
+    }
+
+    stored.apply(QStringLiteral("Rules are on."));
+    held.drain();
+    EXPECT_EQ(stored.messageText(), QStringLiteral("Rules are on."));
+    ASSERT_TRUE(table.hostsWritten);
+    EXPECT_EQ(*table.hostsWritten, QString::fromUtf8(userHosts) + "\n" + begin +
+                                       "\n0.0.0.0 ads.example\n::0 ads.example\n0.0.0.0 www.ads.example\n::0 www.ads.example\n"
+                                       "0.0.0.0 www.b\u00fccher.example\n::0 www.b\u00fccher.example\n"
+                                       "0.0.0.0 list.example\n::0 list.example\n" + end + "\n");
+    EXPECT_EQ(monitor->blocked(), (QStringList{"198.51.100.1", "203.0.113.9"}));
+    EXPECT_EQ(table.filterWritten, table.blockFilterScript({"198.51.100.1", "203.0.113.9"}));
 }

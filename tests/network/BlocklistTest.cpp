@@ -211,7 +211,7 @@ TEST_F(ListsTest, ASecondDownloadOfTheSameListIsRefused) {
     auto other = makeBook();
     other->downloadList(QStringLiteral("bad"));
     EXPECT_TRUE(other->downloading().empty());
-    EXPECT_TRUE(http.held.isEmpty());
+    EXPECT_TRUE(held().isEmpty());
 }
 
 TEST_F(ListsTest, TurningACatalogListOnCopiesItAndStartsItsFirstDownloadOnce) {
@@ -225,11 +225,11 @@ TEST_F(ListsTest, TurningACatalogListOnCopiesItAndStartsItsFirstDownloadOnce) {
     Blocklist expected = Blocklist::catalog()[3];
     expected.enabled = true;
     EXPECT_EQ(book->blocklists()[0], expected);
-    EXPECT_EQ(http.held, QStringList{expected.url});
     EXPECT_EQ(makeBook()->blocklists(), book->blocklists());
 
     // The catalog's address is never reached here: the download fails like any other.
     ASSERT_TRUE(downloaded(*book));
+    EXPECT_EQ(held(), QStringList{expected.url});
     EXPECT_EQ(book->messageText(), "Couldn't download Social media. Check the internet connection and try again.");
     EXPECT_TRUE(book->messageFailed());
 }
@@ -265,9 +265,9 @@ TEST_F(ListsTest, CustomListsNeedAWebAddressWithAHost) {
     EXPECT_TRUE(added.enabled);
     EXPECT_EQ(book->blocklists()[1].name, " Mine ");
     EXPECT_NE(book->blocklists()[1].id, added.id);
-    EXPECT_EQ(http.held, QStringList{"https://lists.example.org/x"});
 
     ASSERT_TRUE(downloaded(*book));
+    EXPECT_EQ(held(), QStringList{"https://lists.example.org/x"});
     EXPECT_EQ(book->blocklists()[0].count, 1);
     EXPECT_EQ(book->blocklists()[1].count, 0);
 }

@@ -1,6 +1,7 @@
 #include "ServerIndexText.h"
 #include "network/NetworkMonitor.h"
 #include "platform/Defaults.h"
+#include "platform/ServerAnswers.h"
 #include "support/FakeClock.h"
 #include "support/FakeUpdateServer.h"
 #include "support/ImmediateQueues.h"
@@ -46,16 +47,17 @@ struct GeolocationTest : ::testing::Test {
     Defaults defaults{dir.file(QStringLiteral("defaults.ini"))};
     test::FakeClock clock;
     test::FakeUpdateServer server;
-    RecordingClient client{server.certificate()};
-    double timeout = 8;
+    // Made on the answer client's own thread, where it records; read here only once
+    // the answers it carried have come back.
+    RecordingClient* client = nullptr;
+    AnswerClient answers{[this, trusted = server.certificate()] { return client = new RecordingClient(trusted); }};
 
     GeolocationTest() { useService(server.base().chopped(1)); }
     void useService(const QString& base) { defaults.setString(QLatin1String(NetworkMonitor::geolocationServiceKey), base); }
 
     std::unique_ptr<NetworkMonitor> monitor() {
         NetworkMonitor::Lookups lookups;
-        lookups.http = &client;
-        lookups.geolocationTimeout = timeout;
+        lookups.answers = &answers;
         lookups.queues = test::immediateQueues();
         return std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups));
     }
@@ -93,8 +95,9 @@ TEST_F(GeolocationTest, AsksThePathsOfTheServiceForJsonAndStoresTheAnswers) {
         EXPECT_TRUE(head.startsWith("GET " + QByteArray(path) + " HTTP/1.1\r\n")) << head.toStdString();
         EXPECT_TRUE(head.toLower().contains("\r\naccept: application/json")) << head.toStdString();
     }
-    ASSERT_EQ(client.requests.size(), 2u);
-    for (const QNetworkRequest& request : client.requests) EXPECT_EQ(request.transferTimeout(), 8000);
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(client->requests.size(), 2u);
+    for (const QNetworkRequest& request : client->requests) EXPECT_EQ(request.transferTimeout(), 8000);
 
     ServerInfo mine = place(QStringLiteral("Berlin"), QStringLiteral("Berlin"), QStringLiteral("DE"));
     mine.latitude = 52.52;
@@ -169,21 +172,41 @@ TEST_F(GeolocationTest, FortyPublicAddressesPerCallAndPrivateOnesNever) {
 }
 
 TEST_F(GeolocationTest, AFailedAnswerLeavesAnEmptyEntryThatBlocksARetry) {
-    timeout = 0.3;  // the server below that never answers is given up sooner than in the app
     server.answer(QStringLiteral("/json"), "{}");
     server.answer(QStringLiteral("/203.0.113.1/json"), "not json at all");
     server.answer(QStringLiteral("/203.0.113.2/json"), R"(["a list"])");
     server.answer(QStringLiteral("/203.0.113.3/json"), "");
-    server.hold(QStringLiteral("/203.0.113.4/json"));
+    // No answer at all: the connection is cut (the client may try it again itself).
+    server.drop(QStringLiteral("/203.0.113.4/json"));
     const QStringList failing{"203.0.113.1", "203.0.113.2", "203.0.113.3", "203.0.113.4"};
     auto m = monitor();
     m->lookUpServerInfo(failing);
     ASSERT_TRUE(test::waitUntil([&] { return settled(*m); }));
     for (const QString& address : failing) EXPECT_EQ(m->serverInfo().at(address), ServerInfo{}) << address.toStdString();
+    EXPECT_EQ(m->homeInfo(), ServerInfo{});
+    const int asked = server.requestCount();
 
     m->lookUpServerInfo(failing);
-    EXPECT_TRUE(settled(*m));
-    for (const QString& address : failing) EXPECT_EQ(server.countTo(u'/' + address + QStringLiteral("/json")), 1);
+    // A request is pending from the moment it is sent, so none went out.
+    EXPECT_TRUE(settled(*m)) << "nothing is asked again";
+    EXPECT_EQ(server.requestCount(), asked);
+    for (const QString& address : failing.mid(0, 3)) EXPECT_EQ(server.countTo(u'/' + address + QStringLiteral("/json")), 1);
+}
+
+// A place is a few hundred bytes; an answer is read up to 256 KiB, and a longer one is
+// cut off and stored as an answer that could not be read.
+TEST_F(GeolocationTest, AnAnswerPastItsCapIsCutOffAndReadsAsUnreadable) {
+    const QByteArray berlin = R"({"city":"Berlin","country":"DE"})";
+    const auto padded = [&](qint64 size) { return berlin + QByteArray(size - berlin.size(), ' '); };
+    server.answer(QStringLiteral("/json"), padded(256 * 1024 + 1));
+    server.answer(QStringLiteral("/8.8.8.8/json"), padded(256 * 1024));
+    server.answer(QStringLiteral("/8.8.4.4/json"), padded(256 * 1024 + 1));
+    auto m = monitor();
+    m->lookUpServerInfo({QStringLiteral("8.8.8.8"), QStringLiteral("8.8.4.4")});
+    ASSERT_TRUE(test::waitUntil([&] { return settled(*m); }));
+    EXPECT_EQ(m->serverInfo().at(QStringLiteral("8.8.8.8")), place(QStringLiteral("Berlin"), std::nullopt, QStringLiteral("DE")));
+    EXPECT_EQ(m->serverInfo().at(QStringLiteral("8.8.4.4")), ServerInfo{});
+    EXPECT_EQ(m->homeInfo(), std::nullopt) << "this machine is asked again later";
 }
 
 TEST_F(GeolocationTest, AnUnreachableServiceLeavesEmptyEntriesAndThisMachineUnknown) {

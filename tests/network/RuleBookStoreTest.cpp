@@ -75,6 +75,11 @@ TEST_F(StoreTest, AnUndecodableRuleMigratesTheEarlierListAndKeepsTheStoredBytes)
         "[" + ruleA + R"(,{"id":"6F1C2B4A-0000-4000-8000-00000000000C","kind":"domain"}])",
         "[" + ruleA + R"(,{"id":"not-a-uuid","kind":"domain","target":"x.com"}])",
         "[" + ruleA + R"(,{"id":"6F1C2B4A-0000-4000-8000-00000000000C","kind":"domain","target":"x.com","enabled":1}])",
+        // Seconds no date can hold: as wrong as a text, not milliseconds that overflow.
+        "[" + ruleA + R"(,{"id":"6F1C2B4A-0000-4000-8000-00000000000C","kind":"domain","target":"x.com","created":1e30}])",
+        "[" + ruleA + R"(,{"id":"6F1C2B4A-0000-4000-8000-00000000000C","kind":"domain","target":"x.com","created":-1e30}])",
+        "[" + ruleA + R"(,{"id":"6F1C2B4A-0000-4000-8000-00000000000C","kind":"domain","target":"x.com","created":1.7e308}])",
+        "[" + ruleA + R"(,{"id":"6F1C2B4A-0000-4000-8000-00000000000C","kind":"domain","target":"x.com","created":9.3e15}])",
         "{}",
         "not json",
     };
@@ -221,4 +226,21 @@ TEST_F(StoreTest, DiscardAfterAFirstCatalogTurnOnKeepsTheListOff) {
     EXPECT_EQ(book->blocklists()[0].id, "social");
     EXPECT_FALSE(book->blocklists()[0].enabled);
     EXPECT_FALSE(book->hasPendingChanges());
+}
+
+TEST_F(StoreTest, DatesBeyondWhatADateHoldsSpoilTheirRecordsAsMalformedOnesDo) {
+    // Far, but a date: read as one.
+    store(RuleBook::key, R"([{"id":"6F1C2B4A-0000-4000-8000-00000000000A","kind":"domain","target":"x.com","created":3e12}])");
+    store(RuleBook::listsKey,
+          R"([{"id":"x","name":"X","url":"https://x.example/","detail":"","enabled":true,"count":1,"updated":1e30}])");
+    store(RuleBook::usageKey, R"(["6F1C2B4A-0000-4000-8000-00000000000A",{"count":3,"last":-1e300}])");
+    auto book = makeBook();
+    ASSERT_EQ(book->rules().size(), 1u);
+    EXPECT_EQ(book->rules()[0].created.toUTC().date().year(), 97'067);
+    EXPECT_TRUE(book->blocklists().empty());
+    EXPECT_TRUE(book->usage().empty());
+    book->save();
+    book->saveUsage();
+    EXPECT_TRUE(defaults.contains(QStringLiteral("netBlocklists.unreadable")));
+    EXPECT_TRUE(defaults.contains(QStringLiteral("netRuleUsage.unreadable")));
 }

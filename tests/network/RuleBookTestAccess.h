@@ -3,6 +3,7 @@
 #include "network/RuleBook.h"
 #include "platform/Defaults.h"
 #include "support/FakeClock.h"
+#include "platform/ServerAnswers.h"
 #include "support/LocalOnlyHttp.h"
 #include "support/TempDir.h"
 
@@ -35,7 +36,12 @@ struct RuleBookFixture : ::testing::Test {
     TempDir dir;
     Defaults defaults{dir.file(QStringLiteral("defaults.ini"))};
     FakeClock clock;
-    LocalOnlyHttp http;
+    // Made on the answer client's thread at the first request; read here only once the
+    // downloads it carried have ended.
+    LocalOnlyHttp* local = nullptr;
+    AnswerClient http{[this] { return local = new LocalOnlyHttp; }};
+    // The addresses asked for that were not on this machine.
+    QStringList held() const { return local ? local->held : QStringList(); }
 
     QString listsFolder() const { return dir.file(QStringLiteral("Blocklists")); }
     // Downloads stop past `listByteLimit` bytes.

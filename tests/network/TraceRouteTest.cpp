@@ -56,6 +56,11 @@ TEST(TraceRouteParse, HopLines) {
         {"64  203.0.113.5  70.1 ms", Hop{64, QStringLiteral("203.0.113.5"), 70.1}},
         {" 5  203.0.113.5", Hop{5, QStringLiteral("203.0.113.5"), std::nullopt}},  // no "ms"
         {" 5  203.0.113.5  fast ms", Hop{5, QStringLiteral("203.0.113.5"), std::nullopt}},
+        // Numbers no round trip takes.
+        {" 5  203.0.113.5  -1.123 ms", Hop{5, QStringLiteral("203.0.113.5"), std::nullopt}},
+        {" 5  203.0.113.5  nan ms", Hop{5, QStringLiteral("203.0.113.5"), std::nullopt}},
+        {" 5  203.0.113.5  inf ms", Hop{5, QStringLiteral("203.0.113.5"), std::nullopt}},
+        {" 5  203.0.113.5  1e999 ms", Hop{5, QStringLiteral("203.0.113.5"), std::nullopt}},
         {" 5  203.0.113.5  1.5 ms !H  2.5 ms", Hop{5, QStringLiteral("203.0.113.5"), 1.5}},  // the first "ms"
         {" 6  203.0.113.6 (203.0.113.6)  3.0 ms", Hop{6, QStringLiteral("203.0.113.6"), 3.0}},
         {"0  192.0.2.1  1 ms", std::nullopt},

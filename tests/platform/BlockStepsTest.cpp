@@ -94,6 +94,30 @@ TEST(BlockFilter, TheNftScriptReplacesTheTableWholeOrLeavesNone) {
                          "\t\tip daddr @blocked4 drop\n\t\tip6 daddr @blocked6 drop\n\t}\n}\n"));
 }
 
+// Root loads what these make: a text that is not one whole address (a line end, a
+// blank, a brace, a NUL that would end the parser's reading early) stays out of it.
+TEST(BlockFilter, OnlyWholeAddressesReachTheFilterText) {
+    const QStringList hostile{QStringLiteral("192.0.2.9\n}\nflush ruleset"), QStringLiteral("192.0.2.9 198.51.100.1"),
+                              QString::fromUtf16(u"192.0.2.9\0}", 11), QStringLiteral("192.0.2.9/8"),
+                              QStringLiteral("1.2.3"), QStringLiteral("[2001:db8::1]"), QStringLiteral("fe80::1%eth0"),
+                              QString(), QStringLiteral("\u0661.2.3.4")};
+    const QStringList good{QStringLiteral("192.0.2.1"), QStringLiteral("2001:DB8::1")};
+    const LinuxCommandTable table([] { return std::nullopt; }, LinuxBlockTools());
+    EXPECT_EQ(table.blockFilterScript(hostile + good), table.blockFilterScript(good));
+    EXPECT_EQ(table.blockFilterScript(hostile), table.blockFilterScript({}));
+
+    test::FakeCommandRunner runner;
+    const macos::MacCommandTable mac(runner);
+    BlockApply withHostile;
+    withHostile.addresses = hostile + good;
+    BlockApply clean;
+    clean.addresses = good;
+    EXPECT_EQ(mac.blockSteps(withHostile), mac.blockSteps(clean));
+    withHostile.addresses = hostile;
+    clean.addresses = {};
+    EXPECT_EQ(mac.blockSteps(withHostile), mac.blockSteps(clean));
+}
+
 TEST(BlockFilter, MacStepsKeepTheAnchorLinesAndTheHostsCopy) {
     test::FakeCommandRunner runner;
     const macos::MacCommandTable mac(runner);

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxCommandTable.h"
 #include "platform/macos/MacCommandTable.h"
+#include "support/ChildProcess.h"
 #include "support/FakeCommandRunner.h"
 
 #include "platform/linux/LinuxCommandRunner.h"
@@ -157,7 +158,7 @@ TEST(LinuxCommandTable, ReniceReachesEveryThread) {
         ::pause();
         ::_exit(0);
     }
-    for (int i = 0; i < 400 && threadNices(child).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test::ChildProcess::eventually([&] { return threadNices(child).size() >= 2; });
     ASSERT_EQ(threadNices(child).size(), 2u);
 
     LinuxCommandRunner shell;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,12 @@ TEST(FileFactsTest, CreationDateIsTheBirthTimeOrNone) {
 TEST(FileFactsTest, WalkVisibleSkipsHiddenEntriesAndEntersOnlyWhatItIsAskedTo) {
     test::TempDir d;
     const QString file = d.write("home/Movies/clip.mov", QByteArray(10'000, 'x'));
+    // Blocks given beyond the end, as a preallocating writer gives them: the length stays.
+    const QString preallocated = d.write("home/Movies/prealloc.mov", QByteArray(10'000, 'x'));
+    const int fd = ::open(QFile::encodeName(preallocated).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const bool preallocates = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    ::close(fd);
     d.write("home/.cache/deep/x", "x");
     d.write("home/Movies/.thumb", "t");
     d.write("home/Skip/inside", "i");
@@ -100,7 +107,8 @@ TEST(FileFactsTest, WalkVisibleSkipsHiddenEntriesAndEntersOnlyWhatItIsAskedTo) {
     }));
     QStringList paths = seen.keys();
     paths.sort();
-    EXPECT_EQ(paths, QStringList({"Movies", "Movies/again.mov", "Movies/clip.mov", "MoviesLink", "Pictures",
+    EXPECT_EQ(paths, QStringList({"Movies", "Movies/again.mov", "Movies/clip.mov", "Movies/prealloc.mov", "MoviesLink",
+                                  "Pictures",
                                   "Pictures/Trip.PhotosLibrary", "Pictures/Trip.PhotosLibrary/db", "Projects",
                                   "Projects/my.app", "Projects/my.app/Contents", "Projects/my.app/Contents/bin",
                                   "Projects/notes.pages.txt", "Projects/site.keys", "Skip"}))
@@ -109,6 +117,12 @@ TEST(FileFactsTest, WalkVisibleSkipsHiddenEntriesAndEntersOnlyWhatItIsAskedTo) {
     const FileFacts::Item clip = seen["Movies/clip.mov"];
     EXPECT_TRUE(clip.isRegularFile);
     EXPECT_EQ(clip.entry.allocatedBytes, blocksOf(file));
+    EXPECT_EQ(clip.length, 10'000);
+    const FileFacts::Item more = seen["Movies/prealloc.mov"];
+    EXPECT_EQ(more.length, 10'000) << "equal content, equal length";
+    if (preallocates) {
+        EXPECT_GE(more.entry.allocatedBytes, 1 << 20) << "whatever blocks it was given";
+    }
     EXPECT_EQ(clip.inode, seen["Movies/again.mov"].inode) << "a hard link is the same file";
     EXPECT_EQ(clip.device, seen["Movies/again.mov"].device);
     EXPECT_FALSE(seen["MoviesLink"].isRegularFile);

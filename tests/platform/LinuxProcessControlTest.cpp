@@ -17,13 +17,9 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-// Waits (briefly) for a state change that a signal causes in another process.
+// Waits for a state change that a signal causes in another process.
 bool becomes(pid_t pid, bool stopped) {
-    for (int i = 0; i < 200; ++i) {
-        if ((ChildProcess::state(pid) == 'T') == stopped) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return ChildProcess::eventually([&] { return (ChildProcess::state(pid) == 'T') == stopped; });
 }
 
 } // namespace
@@ -102,7 +98,7 @@ TEST(LinuxProcessControl, StoppedProcessResumesWhenItsOwnerDies) {
         LinuxProcessControl control;
         std::unique_ptr<PinnedProcess> pinned = control.pin(target.pid());
         if (!pinned || !pinned->resumeIfOwnerEnds() || !pinned->signal(SIGSTOP)) ::_exit(1);
-        for (int i = 0; i < 200 && ChildProcess::state(target.pid()) != 'T'; ++i) ::usleep(5000);
+        ChildProcess::eventually([&] { return ChildProcess::state(target.pid()) == 'T'; });
         ::kill(::getpid(), SIGKILL);  // no destructors, no clean-up: a crash
     }
     int status = 0;

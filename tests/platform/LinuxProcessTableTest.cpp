@@ -23,13 +23,9 @@ const ProcessTable::Entry* find(const std::vector<ProcessTable::Entry>& entries,
     return nullptr;
 }
 
-// Waits (up to about five seconds) until PID's state is STATE.
+// Waits until PID's state is STATE.
 bool waitForState(pid_t pid, char state) {
-    for (int i = 0; i < 5000; ++i) {
-        if (test::ChildProcess::state(pid) == state) return true;
-        ::usleep(1000);
-    }
-    return false;
+    return test::ChildProcess::eventually([&] { return test::ChildProcess::state(pid) == state; });
 }
 
 } // namespace
@@ -142,7 +138,7 @@ TEST(LinuxProcessTable, ProcessThatRanIsReadAgainAndOneThatDidNotKeepsItsFacts) 
     for (int round = 0; round < 3; ++round) {
         // Let it run until its CPU time moves, then hold it still while the table reads.
         ASSERT_EQ(::kill(pid, SIGCONT), 0);
-        for (int i = 0; i < 5000 && source.info(pid)->cpuTimeNanos == before; ++i) ::usleep(1000);
+        test::ChildProcess::eventually([&] { return source.info(pid)->cpuTimeNanos != before; });
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         ASSERT_TRUE(waitForState(pid, 'T'));
         const std::uint64_t now = source.info(pid)->cpuTimeNanos;

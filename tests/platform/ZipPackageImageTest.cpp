@@ -1,4 +1,5 @@
 #include "platform/linux/ZipPackageImage.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 
@@ -86,6 +87,21 @@ TEST(ZipPackageImage, StopsPastItsCaps) {
     EXPECT_TRUE(exact.run(three, {3, 3}));
     Unpack bytes;
     EXPECT_FALSE(bytes.run({{"a.app/big", QByteArray(5000, 'z')}}, {10, 4999}));
+}
+
+// A file is made as long as its header declares, whatever data follows; the declared
+// length counts against the cap (a found zip of 102 bytes made a file of gigabytes).
+TEST(ZipPackageImage, ADeclaredLengthCountsAgainstTheCap) {
+    Unpack u;
+    QFile::remove(u.zip);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIMO_TEST_FIXTURES "/zip-longer-than-its-data.zip"), u.zip));
+    constexpr qint64 cap = 1 << 20;
+    EXPECT_FALSE(ZipPackageImage({64, cap}).attach(u.zip, u.mnt));
+    qint64 written = 0;
+    QDirIterator it(u.mnt, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) written += QFileInfo(it.next()).size();
+    EXPECT_LE(written, cap);
+    EXPECT_TRUE(u.outside().isEmpty()) << u.outside().join(u' ').toStdString();
 }
 
 TEST(ZipPackageImage, RefusesWhatIsNotAZip) {

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,6 +53,19 @@ public:
         const auto close = text.rfind(')');
         if (close == std::string::npos || close + 2 >= text.size()) return '?';
         return text[close + 2];
+    }
+
+    // Waits until `condition` (a state another process reaches) holds, looking every
+    // millisecond. The bound is for a broken run only: a loaded machine may take seconds
+    // to schedule the other process, and a short bound would fail a sound one.
+    template <class F>
+    static bool eventually(F condition, std::chrono::milliseconds bound = std::chrono::seconds(60)) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() - start > bound) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
 private:

@@ -19,6 +19,8 @@ public:
     // Folders that cannot be opened: nothing below them is visited.
     QSet<QString> closedFolders;
     QHash<QString, QDateTime> created;
+    // A file's length where a test sets it; else its allocated bytes.
+    QHash<QString, std::int64_t> lengths;
 
     static Entry file(std::int64_t bytes) { return {false, bytes}; }
     static Entry folder() { return {true, 0}; }
@@ -47,7 +49,8 @@ public:
                 }))
                 continue;
             const Entry e = entries.value(path);
-            const Item item{path, e, !e.isFolder, 1, std::uint64_t(paths.indexOf(path)) + 1};
+            const Item item{path, e, !e.isFolder, 1, std::uint64_t(paths.indexOf(path)) + 1,
+                            e.isFolder ? 0 : lengths.value(path, e.allocatedBytes)};
             if (!visit(item) && e.isFolder) skipped << path;
         }
         return true;

@@ -92,6 +92,13 @@ void FakeOllamaServer::respond(QTcpSocket* socket, const Request& request) {
         answer = Answer{404, QByteArrayLiteral("404 page not found")};
     }
     if (answer.silent) return;
+    if (answer.cut) {
+        // After the caller's loop over this socket's buffer is done with it.
+        QMetaObject::invokeMethod(this, [guarded = QPointer<QTcpSocket>(socket)] {
+            if (guarded) guarded->abort();
+        }, Qt::QueuedConnection);
+        return;
+    }
     if (answer.delayMs <= 0) {
         write(socket, answer);
         return;

@@ -29,6 +29,7 @@ public:
         QByteArray body;
         int delayMs = 0;       // the answer is sent this long after the request arrived
         bool silent = false;   // no answer at all: the client's time-out decides
+        bool cut = false;      // no answer: the connection is cut once the request is read
         QList<QByteArray> chunks;  // when set, sent chunked, one NDJSON line per chunk
     };
 

@@ -85,6 +85,10 @@ void FakeUpdateServer::serve(QTcpSocket* socket) {
     counts_[path] += 1;
     heads_[path] = request.left(request.indexOf("\r\n\r\n"));
     if (held_.contains(path)) return;
+    if (dropped_.contains(path)) {
+        socket->abort();
+        return;
+    }
     const auto it = answers_.constFind(path);
     const Answer answer = it == answers_.cend() ? Answer{404, "not here"} : *it;
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Length: " +

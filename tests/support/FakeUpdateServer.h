@@ -33,6 +33,8 @@ public:
     void remove(const QString& path) { answers_.remove(path); }
     // Requests to `path` are read and never answered.
     void hold(const QString& path) { held_.insert(path); }
+    // Requests to `path` are read and their connection is cut without an answer.
+    void drop(const QString& path) { dropped_.insert(path); }
     int countTo(const QString& path) const { return counts_.value(path); }
     // Requests to any path.
     int requestCount() const;
@@ -52,6 +54,7 @@ private:
     QHash<QString, int> counts_;
     QHash<QString, QByteArray> heads_;
     QSet<QString> held_;
+    QSet<QString> dropped_;
 };
 
 } // namespace tavimo::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FixturesFolder.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>

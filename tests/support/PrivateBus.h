@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -35,8 +36,16 @@ public:
         if (!daemon_.waitForStarted(5000)) return;
         while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {}
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        watch();
     }
     ~PrivateBus() {
+        if (monitor_.state() != QProcess::NotRunning) {
+            // Its last messages come out as it ends.
+            monitor_.terminate();
+            monitor_.waitForFinished(2000);
+            QFile out(qEnvironmentVariable("TAVIMO_TEST_BUS_MONITOR"));
+            if (out.open(QIODevice::Append)) out.write(monitor_.readAll());
+        }
         for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
         daemon_.terminate();
         if (!daemon_.waitForFinished(2000)) daemon_.kill();
@@ -63,6 +72,18 @@ public:
     }
 
 private:
+    // With TAVIMO_TEST_BUS_MONITOR=FILE, what goes over the bus is added to FILE as
+    // dbus-monitor shows it: a transcript of a test's calls for a person to read.
+    void watch() {
+        const QString file = qEnvironmentVariable("TAVIMO_TEST_BUS_MONITOR");
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
+        if (file.isEmpty() || program.isEmpty() || address_.isEmpty()) return;
+        monitor_.start(program, {QStringLiteral("--address"), address_});
+        // It writes once it watches (the bus's NameAcquired); nothing before is missed.
+        if (monitor_.waitForStarted(5000)) monitor_.waitForReadyRead(5000);
+    }
+
+    QProcess monitor_;
     TempDir dir_;
     QProcess daemon_;
     QString address_;

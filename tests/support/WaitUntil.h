@@ -7,8 +7,10 @@
 namespace tavimo::test {
 
 // Runs the event loop until `condition` holds or `ms` have passed. The client and the
-// fake server share this thread, so the loop must keep turning without sleeping.
-inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
+// fake server share this thread, so the loop must keep turning without sleeping. The
+// default bound is for a broken run only: it returns as soon as the condition holds,
+// and a loaded machine (a sanitizer build beside others' builds) may take seconds.
+inline bool waitUntil(const std::function<bool()>& condition, int ms = 60000) {
     if (condition()) return true;
     QEventLoop loop;
     QTimer check;

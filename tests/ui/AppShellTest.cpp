@@ -2,6 +2,7 @@
 #include "support/AppModelFixture.h"
 #include "support/WaitUntil.h"
 #include "ui/AppShell.h"
+#include "ui/ShellFixture.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -23,29 +24,12 @@ QQuickView* menuBarStrip() {
     return nullptr;
 }
 
-struct Shell {
-    AppModelFixture f;
-    std::unique_ptr<AppModel> model = f.make();
-    NetworkMonitor net{f.defaults, f.clock};
-    std::unique_ptr<AppShell> shell;
-
-    Shell() {
-        Defaults::setShared(&f.defaults);
-        shell = std::make_unique<AppShell>(*model, &net, f.ollama.get());
-        shell->start();
-    }
-    ~Shell() {
-        shell.reset();
-        Defaults::setShared(nullptr);
-    }
-};
-
 } // namespace
 
 // In away mode the label carries the target's share ("57%"); the strip grows to show
 // all of it and keeps its right edge where it was.
 TEST(AppShell, MenuBarStripShowsTheWholeAwayModeShare) {
-    Shell s;
+    ShellFixture s;
     ASSERT_FALSE(s.shell->usesTrayIcon());
     QQuickView* strip = menuBarStrip();
     ASSERT_NE(strip, nullptr);
@@ -63,7 +47,7 @@ TEST(AppShell, MenuBarStripShowsTheWholeAwayModeShare) {
     ASSERT_EQ(s.shell->label().text, QStringLiteral("57%"));
 
     // The layout takes the text in on its next pass.
-    EXPECT_TRUE(waitUntil([&] { return root->implicitWidth() > 40 && strip->width() >= root->implicitWidth(); }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return root->implicitWidth() > 40 && strip->width() >= root->implicitWidth(); }))
         << strip->width() << " < " << root->implicitWidth();
     EXPECT_EQ(strip->x() + strip->width(), right);
 }
@@ -71,7 +55,7 @@ TEST(AppShell, MenuBarStripShowsTheWholeAwayModeShare) {
 // Starting the app again while its main window is closed opens the main window;
 // while it is shown, the window stays as it is.
 TEST(AppShell, ReopenOpensTheMainWindow) {
-    Shell s;
+    ShellFixture s;
     QQuickWindow* main = s.shell->findMainWindow();
     ASSERT_NE(main, nullptr);
     main->close();
@@ -89,7 +73,7 @@ TEST(AppShell, ReopenOpensTheMainWindow) {
 // The panel closes as a menu-bar panel does: on Escape, on a click outside it, and
 // when another window takes the focus; a click inside leaves it open.
 TEST(AppShell, PanelClosesOnEscapeClickOutsideAndFocusLoss) {
-    Shell s;
+    ShellFixture s;
     QWindow other;
     other.resize(100, 100);
     const struct {
@@ -111,7 +95,7 @@ TEST(AppShell, PanelClosesOnEscapeClickOutsideAndFocusLoss) {
         QQuickView* panel = s.shell->panelWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(panel)) << c.what;
         c.act(panel);
-        EXPECT_TRUE(waitUntil([&] { return s.shell->isPanelShown() != c.closes; }, 2000)) << c.what;
+        EXPECT_TRUE(waitUntil([&] { return s.shell->isPanelShown() != c.closes; })) << c.what;
         s.shell->closePanel();
     }
 }
@@ -119,7 +103,7 @@ TEST(AppShell, PanelClosesOnEscapeClickOutsideAndFocusLoss) {
 // Showing the panel samples once at once and marks it open, so the gate samples on
 // every pass; closing it clears the mark (every other pass again).
 TEST(AppShell, OpeningThePanelRunsExactlyOneTick) {
-    Shell s;
+    ShellFixture s;
     const auto before = s.model->diskSampleCount();
     s.shell->showPanel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(s.shell->panelWindow()));
@@ -136,7 +120,7 @@ TEST(AppShell, OpeningThePanelRunsExactlyOneTick) {
 // screen itself needs a window manager to take it: scripts/screens.sh sees it on a
 // real display.)
 TEST(AppShell, FullScreenButtonOpensTheMainWindow) {
-    Shell s;
+    ShellFixture s;
     QQuickWindow* main = s.shell->findMainWindow();
     ASSERT_NE(main, nullptr);
     main->close();
@@ -147,4 +131,32 @@ TEST(AppShell, FullScreenButtonOpensTheMainWindow) {
     QMetaObject::invokeMethod(button, "clicked");
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(s.shell->isPanelShown());
+}
+
+// The panel opens beside its icon: centred under it, or over it where the screen's
+// available area has no room below (a desktop panel at the bottom), and always inside
+// that area. With a StatusNotifier host the icon is a tray slot around the pointer.
+TEST(AppShell, PanelOpensBesideTheIconInsideTheAvailableArea) {
+    const QSize panel(372, 600);
+    const struct {
+        const char* what;
+        QRect icon;
+        QRect available;
+        QPoint expected;
+    } cases[] = {
+        {"icon in a tray at the top right", QRect(1380, 2, 24, 24), QRect(0, 0, 1440, 900), QPoint(1068, 30)},
+        {"icon in the middle of a top panel", QRect(700, 2, 24, 24), QRect(0, 28, 1440, 872), QPoint(525, 30)},
+        {"pointer on a panel at the bottom", QRect(1288, 872, 24, 24), QRect(0, 0, 1440, 868), QPoint(1068, 268)},
+        {"pointer at the bottom left", QRect(0, 872, 24, 24), QRect(0, 0, 1440, 868), QPoint(0, 268)},
+        {"pointer on a panel at the left", QRect(12, 388, 24, 24), QRect(48, 0, 1392, 900), QPoint(48, 0)},
+        {"a screen lower than the panel", QRect(1380, 2, 24, 24), QRect(0, 0, 1440, 500), QPoint(1068, 0)},
+        {"a second screen to the right", QRect(2900, 2, 24, 24), QRect(1440, 0, 1920, 1080), QPoint(2725, 30)},
+    };
+    for (const auto& c : cases) {
+        const QPoint at = panelPosition(c.icon, panel, c.available);
+        EXPECT_EQ(at, c.expected) << c.what;
+        if (panel.height() <= c.available.height()) {
+            EXPECT_TRUE(c.available.contains(QRect(at, panel))) << c.what;
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "app/AutopilotStats.h"
+#include "app/BoostHub.h"
 #include "boost/RestartSummary.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeLoginItem.h"
@@ -187,6 +188,50 @@ TEST(AutopilotCardPresenter, LearnedRowsAndForget) {
               QStringLiteral("Autopilot forgot what it learned – it starts learning this Mac again"));
     EXPECT_EQ(c.model->activity().front().icon, QStringLiteral("brain.head.profile"));
     EXPECT_EQ(c.p.restartKind(), int(ac::RestartRow::Kind::learns));
+}
+
+// "Use my usual settings" while Autopilot boosts that very app: the hub forgets the app's
+// settings, puts the user's own back and boosts the app again with them.
+TEST(AutopilotCardPresenter, UseMyUsualSettingsRedoesTheRunningBoost) {
+    test::BoostHub h;
+    MacProfile profile;
+    profile.busyCores = 1.6;
+    profile.busySeconds = 5;
+    profile.quietSeconds = 30;
+    h.hub().setMacProfile(profile);
+    const QString editor = QStringLiteral("Editor");
+    h.run(300, editor, 25, true);
+    for (int i = 0; i < 7; ++i) h.tickAfter(1);
+    ASSERT_EQ(h.hub().autoBoostPID(), 300);
+    // Keep-awake runs as its own process while the boost keeps the Mac awake.
+    const auto keepAwakeRuns = [&h] {
+        return std::any_of(h.control.alive.begin(), h.control.alive.end(), [](int pid) { return pid >= 9000; });
+    };
+    ASSERT_TRUE(keepAwakeRuns());
+    AIOptions options = h.hub().aiOptions();
+    options.keepAwake = false;
+    h.hub().setAiOptions(options);
+    ASSERT_FALSE(keepAwakeRuns());
+    ASSERT_TRUE(h.learning.learnedPrefs(editor));
+
+    test::FakeLoginItem login;
+    AutopilotCardPresenter p{{&h.learning, &login, {}}};
+    p.setModel(&h.hub());
+    p.setGeek(true);
+    QVariantMap row;
+    for (const QVariant& r : p.learnedRows())
+        if (r.toMap()[QStringLiteral("name")] == editor) row = r.toMap();
+    ASSERT_EQ(row[QStringLiteral("prefs")].toString(), QStringLiteral("Stay awake off"));
+
+    p.useUsualSettings(row[QStringLiteral("id")].toString(), editor);
+    EXPECT_FALSE(h.learning.learnedPrefs(editor));
+    EXPECT_TRUE(h.hub().aiOptions().keepAwake) << "the user's own value is back";
+    EXPECT_TRUE(keepAwakeRuns()) << "the boost was made again with it";
+    EXPECT_EQ(h.hub().autoBoostPID(), 300) << "still boosted";
+    EXPECT_EQ(h.hub().activity().front().text, QStringLiteral("Back to your usual settings for Editor"));
+    EXPECT_EQ(h.hub().activity().front().icon, QStringLiteral("arrow.uturn.backward"));
+    EXPECT_TRUE(p.learnedRows()[0].toMap()[QStringLiteral("prefs")].toString().isEmpty());
+    EXPECT_TRUE(h.runner.adminCalls.empty()) << "no password prompt";
 }
 
 TEST(AutopilotCardPresenter, ActivityListsFifteenOfTheLog) {

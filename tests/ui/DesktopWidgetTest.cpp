@@ -127,7 +127,9 @@ TEST(DesktopWidget, CardShowsTheFiveGauges) {
         // The first readings are drawn at once, with no movement from an empty ring.
         for (QQuickItem* gauge : gauges(window->contentItem())) {
             const double trim = gauge->property("arcTrim").toDouble();
-            if (trim >= 0) EXPECT_DOUBLE_EQ(gauge->property("shownTrim").toDouble(), trim) << gauge->property("title").toString().toStdString();
+            if (trim >= 0) {
+                EXPECT_DOUBLE_EQ(gauge->property("shownTrim").toDouble(), trim) << gauge->property("title").toString().toStdString();
+            }
         }
         const QString dir = qEnvironmentVariable("TAVIMO_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screens/views");
         QDir().mkpath(dir);

@@ -199,6 +199,18 @@ TEST(SystemCleanupViews, ConfirmationInBothAppearances) {
         EXPECT_EQ(h.findText("Nothing to clean up here right now."), nullptr) << "only the spinner while scanning";
         held.drain();
         settle(h);
+        // A scan started again: its spinner takes the button's place at the header's
+        // end, clear of the title (it stayed where the row's layout first put it).
+        click(h.findObject("systemRescan"));
+        settle(h);
+        ASSERT_TRUE(cleaner.isScanning());
+        QQuickItem* spinner = h.findObject("systemSpinner");
+        QQuickItem* header = h.findObject("systemHeader");
+        ASSERT_TRUE(spinner && header && spinner->isVisible());
+        EXPECT_NEAR(spinner->mapToItem(header, QPointF(spinner->width(), 0)).x(), header->width(), 1);
+        EXPECT_EQ(test::textsThatDoNotFit(section), QStringList());
+        held.drain();
+        settle(h);
         ASSERT_EQ(cleaner.items().size(), 3);
         EXPECT_NE(h.findText("3 GB"), nullptr) << "purgeable space";
         EXPECT_TRUE(h.findObject("systemFreePurgeable")->isEnabled());

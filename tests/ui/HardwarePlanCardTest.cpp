@@ -119,9 +119,13 @@ TEST(HardwarePlanText, Summary) {
         return list;
     };
     const QStringList four{"Processor", "Memory", "Graphics", "AI models"};
-    EXPECT_EQ(labels(summary(apple, {}, "x", false)), four) << "a native build";
-    EXPECT_EQ(labels(summary(intel, {}, "x", true)), four);
-    const std::vector<Line> translated = summary(apple, {}, "Up to ~12B (Q4) on the GPU", true);
+    EXPECT_EQ(labels(summary(apple, {}, false, "x", false)), four) << "a native build";
+    EXPECT_EQ(labels(summary(intel, {}, false, "x", true)), four);
+    EXPECT_EQ(labels(summary(intel, {}, true, "x", false)), (QStringList{"Processor", "Memory", "AI models"}))
+        << "read, and no GPU found: no line rather than \"Reading…\" for ever";
+    EXPECT_EQ(summary(intel, intelWithVRAM().gpus, true, "x", false)[2].value,
+              "Intel UHD Graphics 630 (shares RAM), Radeon Pro 560X (4 GB VRAM)");
+    const std::vector<Line> translated = summary(apple, {}, false, "Up to ~12B (Q4) on the GPU", true);
     EXPECT_EQ(labels(translated), four + QStringList{"App"});
     EXPECT_EQ(translated[3].value, "Up to ~12B (Q4) on the GPU");
     EXPECT_EQ(translated[4].value, "Running through Rosetta – rebuild for full speed");
@@ -290,11 +294,17 @@ TEST(HardwarePlanCardPresenter, ReadsTheHub) {
     hw.ramGB = 16;
     f.hub().setHardware(hw);
     f.hub().setGpus({});
+    f.hub().setGpusSampled(false); // before the first GPU sample
     f.hub().setAutoBoostEnabled(true);
     EXPECT_EQ(f.card.header(), "Shares RAM");
     QStringList values;
     for (const QVariant& l : f.card.summaryLines()) values << l.toMap().value("value").toString();
     EXPECT_EQ(values, (QStringList{"Apple M2 · 8 cores (4 fast)", "16 GB", "Reading…", "Up to ~12B (Q4) on the GPU"}));
+    f.hub().setGpusSampled(true);
+    values.clear();
+    for (const QVariant& l : f.card.summaryLines()) values << l.toMap().value("value").toString();
+    EXPECT_EQ(values, (QStringList{"Apple M2 · 8 cores (4 fast)", "16 GB", "Up to ~12B (Q4) on the GPU"}))
+        << "sampled and empty";
     EXPECT_EQ(f.card.summaryHelp(), f.hub().macProfile().summary());
     EXPECT_EQ(f.texts(f.card.openItems()), QStringList{"Raising the GPU share to 12 GB fits bigger models."});
     EXPECT_EQ(f.card.openItems()[0].toMap().value("button"), "Raise to 12 GB");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/NetworkMonitor.h"
+#include "platform/ServerAnswers.h"
 #include "support/FakeTrafficSource.h"
 #include "support/HeldQueues.h"
 #include "support/LocalOnlyHttp.h"
@@ -14,14 +15,14 @@ namespace tavimo::test {
 struct HeldNetwork {
     HeldQueues held;
     FakeTrafficSource traffic;
-    LocalOnlyHttp http;
+    AnswerClient answers{[] { return new LocalOnlyHttp; }};
 
     std::unique_ptr<NetworkMonitor> make(Defaults& defaults, const Clock& clock, TrafficHistory& history,
                                          RuleBook* rules = nullptr) {
         NetworkMonitor::Lookups lookups;
         lookups.queues = held.queues();
         lookups.nameQueue = [](std::function<void()>) {};
-        lookups.http = &http;
+        lookups.answers = &answers;
         NetworkMonitor::Services services;
         services.traffic = &traffic;
         services.trafficHistory = &history;

@@ -1,5 +1,8 @@
 #include "ui/network/InspectorMap.h"
 
+#include "network/GeolocationAnswer.h"
+
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -155,4 +158,44 @@ TEST(InspectorMap, CaptionAndService) {
     EXPECT_EQ(map::caption(true, "ipinfo.io"), QStringLiteral("Server locations come from ipinfo.io and are approximate."));
     EXPECT_EQ(map::serviceName(QStringLiteral("https://ipinfo.io")), QStringLiteral("ipinfo.io"));
     EXPECT_EQ(map::serviceName(QStringLiteral("http://127.0.0.1:8080")), QStringLiteral("127.0.0.1"));
+}
+
+// The service's answer is outside data: only finite coordinates on the globe make a
+// place, so the map never projects a point at infinity or NaN.
+TEST(InspectorMap, AnswersOffTheGlobeGiveNoPoint) {
+    const struct {
+        const char* loc;
+        std::optional<GeoCoordinate> place;
+    } cases[] = {
+        {"52.52,13.40", GeoCoordinate{52.52, 13.40}},
+        {"90,-180", GeoCoordinate{90, -180}},
+        {"-90,180", GeoCoordinate{-90, 180}},
+        {"nan,inf", std::nullopt},
+        {"NaN,13.4", std::nullopt},
+        {"52.5,-inf", std::nullopt},
+        {"inf,inf", std::nullopt},
+        {"1e400,0", std::nullopt},
+        {"90.0001,0", std::nullopt},
+        {"0,180.5", std::nullopt},
+        {"-91,0", std::nullopt},
+        {"1e308,1e308", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loc);
+        const QByteArray answer = QByteArray(R"({"city":"Berlin","loc":")") + c.loc + "\"}";
+        const std::optional<ServerInfo> info = readGeolocationAnswer(answer);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->city, QStringLiteral("Berlin"));  // the rest of the answer stays
+        EXPECT_EQ(map::home(info), c.place);
+
+        Fixture f;
+        f.uses = {use("8.8.8.8", 1)};
+        f.info["8.8.8.8"] = *info;
+        const ConnectionMapView view = map::view(f.inputs(), info);
+        ASSERT_EQ(view.servers.size(), c.place ? 1u : 0u);
+        for (const ConnectionMapView::Server& s : view.servers) {
+            const QPointF point = ConnectionMapView::project({s.latitude, s.longitude});
+            EXPECT_TRUE(std::isfinite(point.x()) && std::isfinite(point.y()));
+        }
+    }
 }

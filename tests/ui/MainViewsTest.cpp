@@ -348,7 +348,9 @@ TEST(MainViews, GeekSlotsHoldTheModelCards) {
             ASSERT_NE(loader, nullptr) << slot;
             QQuickItem* card = loader->property("item").value<QQuickItem*>();
             EXPECT_EQ(card != nullptr && loader->isVisible(), geek) << slot;
-            if (card) EXPECT_EQ(card->property("model").value<QObject*>(), v.model.get()) << slot;
+            if (card) {
+                EXPECT_EQ(card->property("model").value<QObject*>(), v.model.get()) << slot;
+            }
         }
         if (geek) h.screenshot(QStringLiteral("AIPanel-cards-geek-light"));
     }

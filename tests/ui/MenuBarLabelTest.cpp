@@ -84,18 +84,26 @@ OnTray onTray(const QImage& icon, QColor tray) {
 
 } // namespace
 
-// Every label reads on a light and on a dark tray, whichever palette the app has:
-// a third of what it draws stands out at 3:1 or more.
+// Every label reads on a light and on a dark tray, whichever palette the app has
+// where the tray's colour is not known, and on the tray whose colour is known: a
+// third of what it draws stands out at 3:1 or more.
 TEST(MenuBarLabel, IconStandsOutOnLightAndDarkTrays) {
     using Kind = MenuBarLabelState::Kind;
     const MenuBarLabelState states[] = {
         {Kind::plain, {}}, {Kind::boostOn, {}}, {Kind::heatGuard, {}}, {Kind::awayMode, QStringLiteral("57%")}};
+    const QColor light(0xef, 0xef, 0xef), dark(0x30, 0x30, 0x30);
+    const std::pair<IconGround, std::vector<QColor>> grounds[] = {
+        {IconGround::unknownLightPalette, {light, dark}},
+        {IconGround::unknownDarkPalette, {light, dark}},
+        {trayGround(light), {light}},
+        {trayGround(dark), {dark}},
+    };
     for (const MenuBarLabelState& state : states)
-        for (const bool darkPalette : {false, true})
-            for (const QColor tray : {QColor(0xef, 0xef, 0xef), QColor(0x30, 0x30, 0x30)}) {
-                const OnTray seen = onTray(menuBarLabelImage(state, darkPalette), tray);
-                const std::string what = std::to_string(int(state.kind)) + (darkPalette ? " dark" : " light") +
-                                         " palette on " + tray.name().toStdString();
+        for (const auto& [ground, trays] : grounds)
+            for (const QColor& tray : trays) {
+                const OnTray seen = onTray(menuBarLabelImage(state, ground), tray);
+                const std::string what = std::to_string(int(state.kind)) + " on ground " + std::to_string(int(ground)) +
+                                         ", tray " + tray.name().toStdString();
                 EXPECT_GE(seen.strong, 48) << what;
                 EXPECT_GE(3 * seen.strong, seen.visible) << what;
             }
@@ -150,18 +158,74 @@ TEST(MenuBarIcon, OnAndOffDifferWhereTheyShould) {
 
 // A state's picture is made once: the same image comes back, with its description.
 TEST(MenuBarIcon, SameStateReturnsTheCachedImage) {
-    for (const bool dark : {false, true}) {
-        const QImage& on = menuBarIcon(true, dark);
-        const QImage& off = menuBarIcon(false, dark);
-        EXPECT_EQ(&menuBarIcon(true, dark), &on);
-        EXPECT_EQ(menuBarIcon(true, dark).cacheKey(), on.cacheKey());
+    for (const IconGround ground : {IconGround::light, IconGround::dark, IconGround::unknownLightPalette,
+                                    IconGround::unknownDarkPalette}) {
+        const QImage& on = menuBarIcon(true, ground);
+        const QImage& off = menuBarIcon(false, ground);
+        EXPECT_EQ(&menuBarIcon(true, ground), &on);
+        EXPECT_EQ(menuBarIcon(true, ground).cacheKey(), on.cacheKey());
         EXPECT_NE(on.cacheKey(), off.cacheKey());
         EXPECT_EQ(on.text(QStringLiteral("Description")), QStringLiteral("Tavimo – Boost on"));
         EXPECT_EQ(off.text(QStringLiteral("Description")), QStringLiteral("Tavimo"));
     }
     using Kind = MenuBarLabelState::Kind;
-    EXPECT_EQ(menuBarLabelImage({Kind::boostOn, {}}, false).cacheKey(), menuBarIcon(true, false).cacheKey());
-    EXPECT_EQ(menuBarLabelImage({Kind::awayMode, QStringLiteral("57%")}, true).cacheKey(), menuBarIcon(true, true).cacheKey());
+    EXPECT_EQ(menuBarLabelImage({Kind::boostOn, {}}, IconGround::light).cacheKey(),
+              menuBarIcon(true, IconGround::light).cacheKey());
+    EXPECT_EQ(menuBarLabelImage({Kind::awayMode, QStringLiteral("57%")}, IconGround::unknownDarkPalette).cacheKey(),
+              menuBarIcon(true, IconGround::unknownDarkPalette).cacheKey());
     EXPECT_EQ(menuBarLabelTip({Kind::awayMode, QStringLiteral("57%")}), QStringLiteral("Tavimo – Boost on · 57%"));
     EXPECT_EQ(menuBarLabelTip({Kind::plain, {}}), QStringLiteral("Tavimo"));
+}
+
+// The glyph itself, not only its rim, stands out from the tray: the middle of every
+// solid stroke reaches 3:1 against it. Where the tray's colour is not known, whatever
+// the palette, against trays from black to a dark grey panel and from a light grey one
+// to white; where it is known, against that tray. (Strokes in the palette's dark text
+// colour on a dark tray left only their light rim: a hollow ring.)
+TEST(MenuBarLabel, InnerStrokesStandOutOnLightAndDarkTrays) {
+    using Kind = MenuBarLabelState::Kind;
+    // Points in the middle of the solid strokes, on the y-up grid of 24 units: the
+    // gauge's circle (radius 9 about (12, 11.2)) where both states draw it solid, the
+    // chip's left side (its outline when off, from 7.8 to 9.4) and the chip's bar
+    // (inside the solid chip when on).
+    struct Point {
+        const char* what;
+        double x, y;
+    };
+    const auto gauge = [](double degrees) {
+        const double a = degrees * M_PI / 180;
+        return std::pair{12 + 9 * std::cos(a), 11.2 + 9 * std::sin(a)};
+    };
+    std::vector<Point> points;
+    for (const double degrees : {30.0, 90.0, 150.0, 210.0}) {
+        const auto [x, y] = gauge(degrees);
+        points.push_back({"gauge", x, y});
+    }
+    points.push_back({"chip's left side", 9, 11.2});
+    points.push_back({"bar", 12, 11});
+    const QColor trays[] = {QColor(0xef, 0xef, 0xef), QColor(0x30, 0x30, 0x30), QColor(0x00, 0x00, 0x00),
+                            QColor(0xff, 0xff, 0xff), QColor(0x38, 0x38, 0x38), QColor(0xe2, 0xe2, 0xe2)};
+    std::vector<std::pair<IconGround, QColor>> cases;
+    for (const QColor& tray : trays) {
+        cases.emplace_back(IconGround::unknownLightPalette, tray);
+        cases.emplace_back(IconGround::unknownDarkPalette, tray);
+        cases.emplace_back(trayGround(tray), tray);
+    }
+    for (const Kind kind : {Kind::plain, Kind::boostOn})
+        for (const auto& [ground, tray] : cases) {
+            const QImage icon = menuBarLabelImage({kind, {}}, ground);
+            QImage shown(icon.size(), QImage::Format_RGB32);
+            shown.fill(tray);
+            QPainter p(&shown);
+            p.drawImage(0, 0, icon);
+            p.end();
+            const double unit = icon.width() / 24.0;
+            const double lt = luminance(tray);
+            for (const Point& at : points) {
+                const double l = luminance(shown.pixelColor(int(at.x * unit), int((24 - at.y) * unit)));
+                EXPECT_GE((std::max(l, lt) + 0.05) / (std::min(l, lt) + 0.05), 3.0)
+                    << at.what << " at (" << at.x << ", " << at.y << "), " << (kind == Kind::plain ? "off" : "on")
+                    << ", ground " << int(ground) << ", tray " << tray.name().toStdString();
+            }
+        }
 }

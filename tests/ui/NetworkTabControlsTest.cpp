@@ -10,6 +10,7 @@
 #include "platform/linux/LinuxCommandTable.h"
 #include "support/FakeProcessLauncher.h"
 #include "support/FakeSettingsProfiles.h"
+#include "platform/ServerAnswers.h"
 #include "support/LocalOnlyHttp.h"
 #include "support/FakeClock.h"
 #include "support/HeldQueues.h"
@@ -199,7 +200,7 @@ TEST_F(TabControls, WindowButtonsReachTheAppsWindows) {
     test::FakeProcessLauncher launcher;
     TraceRoute trace{*monitor, commands, launcher, clock};
     NetworkInspectorWindow inspector({monitor.get(), &trace, &history, &clock, &engine});
-    test::LocalOnlyHttp http;
+    AnswerClient http{[] { return new test::LocalOnlyHttp; }};
     RuleBook book{*defaults, clock, http, dir.file(q("lists"))};
     RulesWindow rules({&book, monitor.get(), &clock});
     NetworkInspectorWindow::setShared(&inspector);

@@ -8,6 +8,7 @@
 #include "support/FakeProcessLauncher.h"
 #include "HeldNetwork.h"
 #include "RecordingBook.h"
+#include "platform/ServerAnswers.h"
 #include "support/LocalOnlyHttp.h"
 #include "support/TempDir.h"
 #include "ui/KeyedListModel.h"
@@ -108,7 +109,7 @@ struct TabTest : ::testing::Test {
     test::TempDir dir;
     Defaults defaults{dir.file(QStringLiteral("defaults.ini"))};
     test::FakeClock clock;
-    test::LocalOnlyHttp http;
+    AnswerClient http{[] { return new test::LocalOnlyHttp; }};
     RuleBook book{defaults, clock, http, dir.file(QStringLiteral("lists"))};
     test::HeldQueues saves;
     TrafficHistory history{clock, dir.file(QStringLiteral("traffic.json")), saves.queues()};

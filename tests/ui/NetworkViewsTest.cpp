@@ -118,8 +118,10 @@ TEST(NetworkViews, InspectorWindowKeepsItsStateAcrossClose) {
         ASSERT_NE(detail, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return detail->width() == 340 && detail->x() == 1120 - 340; }))
             << "the columns are laid out: " << detail->x() << " " << window->contentItem()->width();
-        // The second pass draws the window shown again after its close, on a new surface.
-        QImage picture = test::ViewHarness::grab(*window);
+        // Taken at once, as the app may draw: in the second pass the window is shown
+        // again after its close, and on Qt's threaded OpenGL render loop (the ui-gl run) a
+        // grab before a new surface was exposed crashed.
+        QImage picture = window->grabWindow();
         EXPECT_EQ(picture.size(), QSize(1120, 660) * window->devicePixelRatio());
         const QString dir = qEnvironmentVariable("TAVIMO_BINARY_DIR", QDir::currentPath()) + q("/screens/views");
         QDir().mkpath(dir);
@@ -129,6 +131,7 @@ TEST(NetworkViews, InspectorWindowKeepsItsStateAcrossClose) {
         window->close();
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(s.net->inspectorOpen());
+        EXPECT_NE(window->handle(), nullptr) << "closing only hides: the window keeps its surface";
         owner.show();
         EXPECT_EQ(owner.window(), window) << "the same window";
         EXPECT_EQ(owner.model()->search(), q("gea"));

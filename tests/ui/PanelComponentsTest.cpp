@@ -2,6 +2,7 @@
 #include "ui/BundleImages.h"
 #include "ui/PanelComponents.h"
 
+#include <QColor>
 #include <QImage>
 #include <cmath>
 
@@ -125,4 +126,25 @@ TEST(BundleImages, TellsAPictureIsThereWithoutDecodingIt) {
     ASSERT_TRUE(images.image(QStringLiteral("gauge-cpu")).has_value());
     EXPECT_TRUE(images.contains(QStringLiteral("gauge-cpu")));
     EXPECT_EQ(images.fileLoads(), 1);
+}
+
+// A template keeps only the picture's shape: every pixel in the one colour, as opaque as
+// the picture was there (and as the colour is).
+TEST(BundleImages, TemplateTakesTheColourAndKeepsTheShape) {
+    QImage picture(3, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    picture.setPixel(1, 0, qRgba(0, 0, 255, 128));
+    picture.setPixel(2, 0, qRgba(0, 255, 0, 0));
+    const QImage tinted = templateTinted(picture, QColor(242, 242, 242));
+    ASSERT_EQ(tinted.size(), picture.size());
+    const int alphas[] = {255, 128, 0};
+    for (int x = 0; x < 3; ++x) {
+        const QRgb pixel = tinted.pixel(x, 0);
+        EXPECT_EQ(qAlpha(pixel), alphas[x]) << x;
+        if (alphas[x] > 0) {
+            EXPECT_EQ(QColor(pixel).rgb() & 0xffffffu, QColor(242, 242, 242).rgb() & 0xffffffu) << x;
+        }
+    }
+    EXPECT_EQ(qAlpha(templateTinted(picture, QColor(0, 0, 0, 128)).pixel(0, 0)), 128);
+    EXPECT_TRUE(templateTinted(QImage(), Qt::black).isNull());
 }

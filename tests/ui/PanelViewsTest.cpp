@@ -1,8 +1,12 @@
 #include "ViewHarness.h"
 #include "support/AppModelFixture.h"
 #include "ui/AppStorage.h"
+#include "ui/MenuBarLabel.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QtQml/qqmlextensionplugin.h>
@@ -174,7 +178,24 @@ TEST(PanelViews, AboutViewAndComponents) {
             EXPECT_NE(h.findText(QStringLiteral("Show in the Dock")), nullptr);
             EXPECT_NE(h.findText(QStringLiteral("Desktop widget")), nullptr);
             EXPECT_EQ(h.findText(QStringLiteral("Install new versions by itself")), nullptr);
-            h.screenshot(QStringLiteral("AboutView") + suffix);
+            // The icon is the app's own picture, the one its windows and the panel's title show.
+            QQuickItem* icon = h.findObject(QStringLiteral("aboutAppIcon"));
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon->size(), QSizeF(72, 72));
+            const QImage shot(h.screenshot(QStringLiteral("AboutView") + suffix));
+            const QPointF at = icon->mapToScene(QPointF(0, 0));
+            const QImage shown = shot.copy(QRect(at.toPoint(), QSize(72, 72))).convertToFormat(QImage::Format_ARGB32);
+            QImage want(72, 72, QImage::Format_ARGB32);
+            want.fill(QGuiApplication::palette().window().color());
+            QPainter(&want).drawImage(QRect(0, 0, 72, 72),
+                                      appIconImage(144).scaled(72, 72, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            double difference = 0;
+            for (int y = 0; y < 72; ++y)
+                for (int x = 0; x < 72; ++x) {
+                    const QColor a = shown.pixelColor(x, y), b = want.pixelColor(x, y);
+                    difference += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+                }
+            EXPECT_LT(difference / (72 * 72 * 3), 6) << "the About icon is not the app's picture";
         }
         {
             test::ViewHarness h;

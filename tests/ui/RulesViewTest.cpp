@@ -23,7 +23,7 @@ struct RulesViewFixture {
     test::TempDir dir;
     Defaults defaults{dir.file(QStringLiteral("defaults.ini"))};
     test::FakeClock clock;
-    test::LocalOnlyHttp http;
+    AnswerClient http{[] { return new test::LocalOnlyHttp; }};
     test::HeldQueues held;
     QTcpServer silent;
     NetworkMonitor net{defaults, clock};

@@ -221,6 +221,7 @@ TEST(SmartGuardCardView, EveryLook) {
                 EXPECT_NE(h.findText(QStringLiteral("Encode – calmed")), nullptr);
                 EXPECT_EQ(h.findText(QStringLiteral("Calm down")) != nullptr, true);
             }
+            EXPECT_EQ(test::textsThatDoNotFit(h.root()), QStringList()) << at.toStdString();
             EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("SmartGuardCard-") + at)).isNull());
         }
     AppStorage::shared().setGeekMode(false);

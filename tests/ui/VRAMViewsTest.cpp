@@ -20,11 +20,14 @@ namespace {
 
 constexpr std::uint64_t kGiB = 1ull << 30;
 
-enum class Scene { before, busy, settings };
-const char* sceneName(Scene s) { return s == Scene::before ? "before" : s == Scene::busy ? "busy" : "settings"; }
+enum class Scene { before, none, busy, settings };
+const char* sceneName(Scene s) {
+    return s == Scene::before ? "before" : s == Scene::none ? "none" : s == Scene::busy ? "busy" : "settings";
+}
 
-// Before the first GPU sample; a GPU sharing the memory and one with its VRAM above
-// 0.85 with three apps on them; a dual-GPU Apple-silicon machine (two pickers).
+// Before the first GPU sample (a hub not yet ticked); a machine whose first sample found
+// no GPU; a GPU sharing the memory and one with its VRAM above 0.85 with three apps on
+// them; a dual-GPU Apple-silicon machine (two pickers).
 struct VRAMScene {
     test::AppModelFixture f;
     std::unique_ptr<AppModel> model;
@@ -40,8 +43,12 @@ struct VRAMScene {
             f.gpuSettings.switchMode = 2;
             f.gpuSettings.limitMB = 10240;
         }
+        if (scene == Scene::before) {
+            model = std::make_unique<AppModel>(f.setup());
+            return;
+        }
         model = f.make();
-        if (scene == Scene::before) return;
+        if (scene == Scene::none) return;
         model->setGpus({GPUInfo{1, QStringLiteral("Radeon Pro 5500M"), 3'800'000'000, 4 * kGiB, 36.5},
                         GPUInfo{2, QStringLiteral("Intel UHD Graphics 630"), 5 * kGiB / 2, std::nullopt, 12.0}});
         f.apps.running[11] = RunningApp{11, true, QStringLiteral("org.blender"), QStringLiteral("Blender")};
@@ -81,7 +88,7 @@ bool visible(const test::ViewHarness& h, const char* name) { return shownObject(
 } // namespace
 
 TEST(VRAMViews, EveryLook) {
-    for (const Scene scene : {Scene::before, Scene::busy, Scene::settings})
+    for (const Scene scene : {Scene::before, Scene::none, Scene::busy, Scene::settings})
         for (const Look& look : kLooks) {
             SCOPED_TRACE(QStringLiteral("%1%2").arg(sceneName(scene), look.suffix()).toStdString());
             VRAMScene v(scene);
@@ -98,8 +105,17 @@ TEST(VRAMViews, EveryLook) {
 
             EXPECT_TRUE(shown(h, "Apps using the GPU"));
             EXPECT_EQ(shown(h, "Reading graphics memory…"), scene == Scene::before);
-            if (scene == Scene::before) EXPECT_TRUE(shown(h, "0"));
-            if (scene != Scene::before) {
+            const bool noGPU = scene == Scene::before || scene == Scene::none;
+            if (noGPU) {
+                EXPECT_TRUE(shown(h, "0"));
+            }
+            if (scene == Scene::none) {
+                // Read and found nothing: no card and no placeholder, and neither for the
+                // hardware plan's "Graphics" line.
+                EXPECT_FALSE(shown(h, "Reading…"));
+                EXPECT_EQ(shownObject(h, "gpuCards")->implicitHeight(), 0);
+            }
+            if (!noGPU) {
                 for (const char* text : {"Radeon Pro 5500M", "37% busy", "3.5 GB of 4.0 GB VRAM used", "472 MB free",
                                          "Intel UHD Graphics 630", "12% busy", "Shares the Mac's memory · 2.5 GB",
                                          "Blender", "boosted", "Firefox", "4%", "Kdenlive", "3"})

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tavimo::test {
 
@@ -148,9 +149,140 @@ QQuickItem* findTextIn(QQuickItem* item, const QString& text) {
         if (QQuickItem* found = findTextIn(child, text)) return found;
     return nullptr;
 }
+
+QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+QString described(const QQuickItem* item) {
+    QString what = QString::fromLatin1(item->metaObject()->className());
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty()) what += QStringLiteral(" \"%1\"").arg(text.left(60));
+    if (!item->objectName().isEmpty()) what += QStringLiteral(" (%1)").arg(item->objectName());
+    return what;
+}
+
+// The part of `item` on screen: inside every parent that clips, and inside the window.
+QRectF visibleRect(const QQuickItem* item) {
+    QRectF r = sceneRect(item);
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (up->clip()) r &= sceneRect(up);
+    return r & QRectF(0, 0, item->window()->width(), item->window()->height());
+}
+
+// The item a press at `scene` reaches among `item` and what it holds, as the window
+// delivers it: the topmost enabled item that takes the left button there.
+QQuickItem* pressedAt(QQuickItem* item, QPointF scene) {
+    if (!item->isVisible() || !item->isEnabled()) return nullptr;
+    const QPointF local = item->mapFromScene(scene);
+    if (item->clip() && !item->contains(local)) return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem* hit = pressedAt(*it, scene)) return hit;
+    return (item->acceptedMouseButtons() & Qt::LeftButton) && item->contains(local) ? item : nullptr;
+}
+
+// The items a press is delivered to, in the order the window tries them; the last one
+// took it.
+class PressWatch : public QObject {
+public:
+    QList<QQuickItem*> reached;
+    PressWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PressWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            if (auto* item = qobject_cast<QQuickItem*>(watched)) reached << item;
+        return false;
+    }
+};
 } // namespace
 
 QQuickItem* ViewHarness::findText(const QString& text) const { return findTextIn(root_, text); }
+
+QStringList textsThatDoNotFit(QQuickItem* root) {
+    QStringList cut;
+    const QRectF window(0, 0, root->window()->width(), root->window()->height());
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0) return;
+        for (QQuickItem* child : item->childItems()) walk(child);
+        if (!item->inherits("QQuickText") || item->property("text").toString().trimmed().isEmpty()) return;
+        if (item->width() <= 0 || item->height() <= 0) {
+            cut << described(item) + QStringLiteral(" has no width or height");
+            return;
+        }
+        // The text as drawn, past the item's own bounds where it does not fit them; a
+        // point of slack for layouts that place items at fractions.
+        const QRectF drawn = item->mapRectToScene(item->boundingRect());
+        const auto past = [&](const QRectF& bounds, bool vertically) {
+            return drawn.left() < bounds.left() - 1 || drawn.right() > bounds.right() + 1 ||
+                   (vertically && (drawn.top() < bounds.top() - 1 || drawn.bottom() > bounds.bottom() + 1));
+        };
+        const auto where = [&](const QRectF& r) {
+            return QStringLiteral(" [%1..%2 of %3..%4]").arg(drawn.left()).arg(drawn.right()).arg(r.left()).arg(r.right());
+        };
+        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+            if (!up->inherits("QQuickRectangle") || up->property("radius").toReal() <= 0) continue;
+            if (past(sceneRect(up), true)) cut << described(item) + QStringLiteral(" runs past its card") + where(sceneRect(up));
+            break;
+        }
+        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+            if (!up->clip()) continue;
+            if (past(sceneRect(up), false)) cut << described(item) + QStringLiteral(" runs past its clipping ") + described(up) + where(sceneRect(up));
+            break;
+        }
+        if (past(window, false)) cut << described(item) + QStringLiteral(" runs past the window") + where(window);
+    };
+    walk(root);
+    return cut;
+}
+
+QStringList bottomPressesAstray(QQuickWindow& window) {
+    QStringList astray;
+    QList<QQuickItem*> views;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->inherits("QQuickScrollView")) views << item;
+        for (QQuickItem* child : item->childItems()) find(child);
+    };
+    find(window.contentItem());
+    for (QQuickItem* view : views) {
+        auto* flick = view->property("contentItem").value<QQuickItem*>();
+        if (!flick || !flick->inherits("QQuickFlickable")) continue;
+        const qreal top = flick->property("originY").toReal();
+        const qreal end = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", top + end);
+        QCoreApplication::processEvents();
+        const QRectF box = visibleRect(view);
+        // The vertical bar's own strip takes its presses, as it should.
+        qreal right = box.right();
+        for (QQuickItem* bar : view->childItems())
+            if (bar->inherits("QQuickScrollBar") && bar->isVisible() && bar->property("orientation").toInt() == Qt::Vertical)
+                right = std::min(right, sceneRect(bar).left());
+        for (const qreal y : {box.bottom() - 10, box.bottom() - 3}) {
+            for (qreal x = box.left() + 4; x < right - 2; x += 24) {
+                const QPointF at(x, y);
+                QQuickItem* meant = pressedAt(flick, at);
+                QStringList reached;
+                bool arrived = false;
+                {
+                    PressWatch watch;
+                    QTest::mousePress(&window, Qt::LeftButton, {}, at.toPoint());
+                    arrived = watch.reached.contains(meant);
+                    for (QQuickItem* item : std::as_const(watch.reached)) reached << described(item);
+                }
+                // Let go away from it, so no control acts on the press.
+                QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(-100, -100));
+                if (!arrived)
+                    astray << QStringLiteral("%1: a press at %2,%3 reached %4, not %5")
+                                  .arg(described(view)).arg(x).arg(y)
+                                  .arg(reached.isEmpty() ? QStringLiteral("nothing") : reached.join(QStringLiteral(", ")),
+                                       meant ? described(meant) : QStringLiteral("nothing"));
+            }
+        }
+        flick->setProperty("contentY", top);
+        QCoreApplication::processEvents();
+    }
+    return astray;
+}
 
 QQuickItem* ViewHarness::findTextInWindow(const QString& text) const {
     return window_ ? findTextIn(window_->contentItem(), text) : nullptr;

@@ -53,4 +53,16 @@ private:
     int minimumHeight_ = 0;
 };
 
+// Every text shown under `root` that a person could not read whole: one with no width
+// or height, or one whose drawn text runs past the card it sits on (the nearest rounded
+// rectangle above it), past a clipping parent or past the window. Text cut short with an
+// ellipsis fits. One line for each, naming the text and where it ends.
+QStringList textsThatDoNotFit(QQuickItem* root);
+
+// Each scroll view shown in `window` is scrolled to its end, and pressed along its bottom
+// 12 points, short of its vertical bar: a press must go to the control drawn there, or
+// to the view's own content, never to a scroll bar. The views are scrolled back to the
+// top. One line for each press that went astray.
+QStringList bottomPressesAstray(QQuickWindow& window);
+
 } // namespace tavimo::test

@@ -5,17 +5,20 @@
 #include "ui/AppStorage.h"
 #include "sampling/ScreenState.h"
 #include "support/TempDir.h"
+#include "ui/BundleImages.h"
 #include "ui/WallpaperTheme.h"
 
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDateTime>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <cmath>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -275,40 +278,186 @@ TEST(WallpaperTheme, AppearanceSwitchRederivesWithoutSampling) {
     EXPECT_FALSE(theme->isDark());  // kept
 }
 
+namespace {
+
+// The menu-bar panel loaded over a desktop picture of `topRight`'s colour on a desktop of
+// the given appearance, the app's palette dark or light, the bundle's pictures from
+// `bundleFolder` where one is given. The shared objects go back to the quiet ones,
+// however the test ends.
+struct MatchedPanel {
+    test::AppModelFixture app;
+    std::unique_ptr<AppModel> model = app.make();
+    Fixture f;
+    std::unique_ptr<WallpaperTheme> theme;
+    std::unique_ptr<BundleImages> bundle;
+    std::unique_ptr<test::ViewHarness> h;
+
+    MatchedPanel(QColor topRight, bool darkDesktop, bool darkPalette, bool geek = false, const QString& bundleFolder = {}) {
+        Defaults::setShared(&app.defaults);
+        AppStorage::shared().setGeekMode(geek);
+        f.dark = darkDesktop;
+        f.picture.picture = DesktopPicture::Picture{f.image(QStringLiteral("desk.png"), topRight), std::nullopt};
+        theme = f.make();
+        f.runAll();
+        WallpaperTheme::setShared(theme.get());
+        if (!bundleFolder.isEmpty()) {
+            bundle = std::make_unique<BundleImages>(bundleFolder);
+            BundleImages::setShared(bundle.get());
+        }
+        test::ViewHarness::setDark(darkPalette);
+    }
+    ~MatchedPanel() {
+        h.reset();
+        BundleImages::setShared(nullptr);
+        WallpaperTheme::setShared(quietTheme());
+        AppStorage::shared().setGeekMode(false);
+        Defaults::setShared(nullptr);
+        test::ViewHarness::setDark(false);
+    }
+    // The panel, drawn once; null when it did not load (the harness's warnings say why).
+    QQuickItem* load() {
+        h = std::make_unique<test::ViewHarness>();
+        h->engine().rootContext()->setContextProperty(QStringLiteral("appModel"), model.get());
+        QQuickItem* root = h->load(QStringLiteral("MenuPanel.qml"));
+        if (root) test::settleFrame(*h);
+        return root;
+    }
+};
+
+} // namespace
+
 // The panel filled with the colour of a dark and of a light desktop picture, in every look.
 TEST(WallpaperThemeViews, PanelTakesTheDesktopColour) {
     for (const test::Look look : test::kLooks) {
         for (const bool darkPicture : {true, false}) {
-            test::AppModelFixture app;
-            std::unique_ptr<AppModel> model = app.make();
-            Defaults::setShared(&app.defaults);
-            AppStorage::shared().setGeekMode(look.geek);
-            Fixture f;
-            f.dark = look.dark;
             // A deep blue sky or a pale sand in the top right.
-            f.picture.picture = DesktopPicture::Picture{
-                f.image(QStringLiteral("desk.png"), darkPicture ? QColor(20, 40, 110) : QColor(235, 215, 170)), std::nullopt};
-            auto theme = f.make();
-            f.runAll();
-            ASSERT_TRUE(theme->background());
-            WallpaperTheme::setShared(theme.get());
-            test::ViewHarness::setDark(look.dark);
-            {
-                test::ViewHarness h;
-                h.engine().rootContext()->setContextProperty(QStringLiteral("appModel"), model.get());
-                ASSERT_NE(h.load(QStringLiteral("MenuPanel.qml")), nullptr) << h.warnings().join('\n').toStdString();
-                test::settleFrame(h);
-                EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
-                EXPECT_EQ(h.root()->property("color").value<QColor>(), *theme->background());
-                EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("MenuPanel-desktop-") +
-                                                 (darkPicture ? QStringLiteral("dark") : QStringLiteral("light")) +
-                                                 QStringLiteral("picture") + look.suffix()))
-                                 .isNull());
-            }
-            WallpaperTheme::setShared(quietTheme());
-            AppStorage::shared().setGeekMode(false);
-            Defaults::setShared(nullptr);
+            MatchedPanel p(darkPicture ? QColor(20, 40, 110) : QColor(235, 215, 170), look.dark, look.dark, look.geek);
+            ASSERT_TRUE(p.theme->background());
+            ASSERT_NE(p.load(), nullptr) << p.h->warnings().join('\n').toStdString();
+            EXPECT_TRUE(p.h->warnings().isEmpty()) << p.h->warnings().join('\n').toStdString();
+            EXPECT_EQ(p.h->root()->property("color").value<QColor>(), *p.theme->background());
+            EXPECT_FALSE(QImage(p.h->screenshot(QStringLiteral("MenuPanel-desktop-") +
+                                                (darkPicture ? QStringLiteral("dark") : QStringLiteral("light")) +
+                                                QStringLiteral("picture") + look.suffix()))
+                             .isNull());
         }
     }
-    test::ViewHarness::setDark(false);
+}
+
+namespace {
+
+double relativeLuminance(const QColor& c) {
+    const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A colour with some transparency as it shows over `under`.
+QColor over(const QColor& top, const QColor& under) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)), float(top.greenF() * a + under.greenF() * (1 - a)),
+                            float(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+} // namespace
+
+// Matched to the desktop picture, the panel draws its text and its wordmark picture in the
+// scheme the picture's colour was made for (the desktop's), whatever scheme the app's own
+// palette has: a light picture on a dark desktop and a dark picture on a light desktop,
+// each with the app's palette the other way round and the same way.
+TEST(WallpaperThemeViews, TextAndWordmarkReadOnTheDesktopColour) {
+    struct Case {
+        bool lightPicture;
+        bool darkDesktop;
+        bool darkPalette;
+    };
+    const Case cases[] = {{true, true, false}, {false, false, true}, {true, true, true}, {false, false, false}};
+    test::TempDir art;
+    // A wordmark drawn in dark grey on a clear ground: shown as it is, it would vanish on a dark panel.
+    QImage wordmark(120, 40, QImage::Format_ARGB32);
+    wordmark.fill(Qt::transparent);
+    QPainter(&wordmark).fillRect(10, 10, 100, 20, QColor(40, 40, 40));
+    ASSERT_TRUE(wordmark.save(art.file(QStringLiteral("Wordmark.png"))));
+    for (const Case& c : cases) {
+        for (const bool withWordmark : {false, true}) {
+            const std::string trace = std::string(c.lightPicture ? "light" : "dark") + " picture, " +
+                                      (c.darkDesktop ? "dark" : "light") + " desktop, " +
+                                      (c.darkPalette ? "dark" : "light") + " app palette" +
+                                      (withWordmark ? ", wordmark picture" : "");
+            SCOPED_TRACE(trace);
+            test::TempDir noArt;
+            MatchedPanel p(c.lightPicture ? QColor(235, 215, 170) : QColor(20, 40, 110), c.darkDesktop, c.darkPalette, false,
+                           withWordmark ? art.path() : noArt.path());
+            ASSERT_TRUE(p.theme->background());
+            ASSERT_EQ(p.theme->isDark(), c.darkDesktop);
+            const QColor background = *p.theme->background();
+            ASSERT_NE(p.load(), nullptr) << p.h->warnings().join('\n').toStdString();
+            test::ViewHarness& h = *p.h;
+            EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+            ASSERT_EQ(h.root()->property("color").value<QColor>(), background);
+            const QImage shot(h.screenshot(QStringLiteral("MenuPanel-scheme-") +
+                                           (c.lightPicture ? QStringLiteral("lightpicture-") : QStringLiteral("darkpicture-")) +
+                                           (c.darkDesktop ? QStringLiteral("darkdesktop-") : QStringLiteral("lightdesktop-")) +
+                                           (c.darkPalette ? QStringLiteral("darkapp") : QStringLiteral("lightapp")) +
+                                           (withWordmark ? QStringLiteral("-wordmark") : QString())));
+            // The footer's Mac label, in the secondary colour (the primary one at 55 %).
+            QQuickItem* mac = h.findObject(QStringLiteral("macLabel"));
+            ASSERT_NE(mac, nullptr);
+            EXPECT_GE(contrast(over(mac->property("color").value<QColor>(), background), background), 3);
+            if (!withWordmark) {
+                QQuickItem* title = h.findText(QStringLiteral("Tavimo"));
+                ASSERT_NE(title, nullptr);
+                EXPECT_GE(contrast(title->property("color").value<QColor>(), background), 7);
+            } else {
+                EXPECT_EQ(h.findText(QStringLiteral("Tavimo")), nullptr) << "the picture stands in for the text";
+                QQuickItem* mark = h.findObject(QStringLiteral("wordmarkImage"));
+                ASSERT_NE(mark, nullptr);
+                ASSERT_GT(mark->width(), 0);
+                // The middle of the wordmark's bar, as drawn.
+                const QPointF middle = mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2));
+                EXPECT_GE(contrast(shot.pixelColor(middle.toPoint()), background), 7);
+            }
+        }
+    }
+}
+
+// The panel's controls follow the system's palette through its changes, both when the
+// panel never left the system's scheme and after it drew in the desktop picture's.
+TEST(WallpaperThemeViews, ControlsFollowTheSystemPalette) {
+    struct Case {
+        bool matchedFirst;
+        bool darkDesktop;  // the scheme the matched panel draws in; the app's palette starts light
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+        SCOPED_TRACE(std::string(c.matchedFirst ? "matched first" : "never matched") + ", " +
+                     (c.darkDesktop ? "dark" : "light") + " desktop");
+        MatchedPanel p(QColor(235, 215, 170), c.darkDesktop, false);
+        AppStorage::shared().setMatchDesktopBackground(c.matchedFirst);
+        ASSERT_NE(p.load(), nullptr) << p.h->warnings().join('\n').toStdString();
+        auto* palette = p.h->root()->property("palette").value<QObject*>();
+        ASSERT_NE(palette, nullptr);
+        if (c.matchedFirst) {
+            EXPECT_EQ(palette->property("windowText").value<QColor>(), c.darkDesktop ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1d, 0x1d, 0x1f))
+                << "the desktop's scheme";
+            AppStorage::shared().setMatchDesktopBackground(false);
+            test::settleFrame(*p.h);
+        }
+        for (const bool dark : {true, false, true}) {
+            test::ViewHarness::setDark(dark);
+            test::settleFrame(*p.h);
+            const QPalette system = QGuiApplication::palette();
+            const std::pair<const char*, QPalette::ColorRole> roles[] = {
+                {"window", QPalette::Window}, {"windowText", QPalette::WindowText},   {"base", QPalette::Base},
+                {"text", QPalette::Text},     {"button", QPalette::Button},           {"buttonText", QPalette::ButtonText},
+                {"toolTipBase", QPalette::ToolTipBase}, {"toolTipText", QPalette::ToolTipText}};
+            for (const auto& [name, role] : roles)
+                EXPECT_EQ(palette->property(name).value<QColor>(), system.color(role))
+                    << name << " with the system " << (dark ? "dark" : "light");
+        }
+        EXPECT_TRUE(p.h->warnings().isEmpty()) << p.h->warnings().join('\n').toStdString();
+    }
 }

@@ -92,7 +92,10 @@ UnitProperty property(const QString& name, const QVariant& value) { return UnitP
 DBusSystemdUserManager::DBusSystemdUserManager(const QDBusConnection& bus) : bus_(bus) { registerTypes(); }
 
 std::unique_ptr<DBusSystemdUserManager> DBusSystemdUserManager::connect() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    return connect(QDBusConnection::sessionBus());
+}
+
+std::unique_ptr<DBusSystemdUserManager> DBusSystemdUserManager::connect(const QDBusConnection& bus) {
     if (!bus.isConnected()) return nullptr;
     QDBusMessage ping = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Peer"),
                                                        QStringLiteral("Ping"));

@@ -12,8 +12,10 @@ class DBusSystemdUserManager final : public SystemdUserManager {
 public:
     explicit DBusSystemdUserManager(const QDBusConnection& bus);
 
-    // The manager on the user's session bus; none where no bus or no manager answers.
+    // The manager on the user's session bus (or on `bus`); none where no bus or no
+    // manager answers.
     static std::unique_ptr<DBusSystemdUserManager> connect();
+    static std::unique_ptr<DBusSystemdUserManager> connect(const QDBusConnection& bus);
 
     std::optional<QString> unitOfProcess(std::int32_t pid) const override;
     std::optional<std::vector<std::int32_t>> unitProcesses(const QString& unit) const override;

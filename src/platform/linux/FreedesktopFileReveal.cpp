@@ -1,9 +1,10 @@
 #include "platform/linux/FreedesktopFileReveal.h"
 
+#include "platform/DefaultApp.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -11,7 +12,7 @@ namespace tavimo {
 
 namespace {
 
-void openFolderOf(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).path())); }
+void openFolderOf(const QString& path) { openWithDefaultApp(QUrl::fromLocalFile(QFileInfo(path).path())); }
 
 } // namespace
 

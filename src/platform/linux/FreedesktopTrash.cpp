@@ -1,14 +1,17 @@
 #include "platform/linux/FreedesktopTrash.h"
 
+#include "platform/CleanupScript.h"
 #include "platform/FileFacts.h"
 #include "platform/linux/LinuxVolumeSource.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,29 +21,85 @@ namespace tavimo {
 
 namespace {
 
-bool makePrivateFolder(const QString& path) {
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) return true;
-    return errno == EEXIST && QFileInfo(path).isDir();
+// A Trash entry's own name is capped so that the record's name (the entry's name, a
+// number added for a collision and ".trashinfo") stays within a file name's 255 bytes;
+// the record keeps the whole original path.
+constexpr qsizetype kNameBytes = 240;
+
+QString cappedName(QString name) {
+    while (QFile::encodeName(name).size() > kNameBytes) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);
+    }
+    return name;
 }
 
-// Qt 6.4 reports success but drops the file into the current folder when the data
-// folder is missing, so the home Trash is made first (private, as the standard asks).
-bool prepareHomeTrash(const QString& trash) {
-    return QDir().mkpath(QFileInfo(trash).path()) && makePrivateFolder(trash) &&
-           makePrivateFolder(trash + QStringLiteral("/files")) && makePrivateFolder(trash + QStringLiteral("/info"));
+QByteArray infoPath(const QString& trash, const QString& name) {
+    return QFile::encodeName(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
 }
 
-// A path inside "files" of the home Trash, or of a mount's own Trash folder
-// (".Trash-UID", or "UID" inside a shared ".Trash").
-bool isInTrashFiles(const QString& trashed, const QString& homeTrash) {
-    if (!QDir::isAbsolutePath(trashed)) return false;
-    const QFileInfo filesFolder(QFileInfo(trashed).path());
-    if (filesFolder.fileName() != QLatin1String("files")) return false;
-    const QFileInfo trash(filesFolder.path());
-    if (trash.filePath() == homeTrash) return true;
-    const QString uid = QString::number(::getuid());
-    return trash.fileName() == QLatin1String(".Trash-") + uid ||
-           (trash.fileName() == uid && QFileInfo(trash.path()).fileName() == QLatin1String(".Trash"));
+bool writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Makes `path` a folder private to the user when missing. With `ownOnly` the folder
+// must be a real folder of the user's, as a volume's Trash folders must be.
+bool makeFolder(const QString& path, bool linkAllowed, bool ownOnly = false) {
+    const QByteArray p = QFile::encodeName(path);
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if ((linkAllowed ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    if (ownOnly && st.st_uid != ::geteuid()) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+// Moves `from` to `to` unless something stands at `to` already.
+int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return -1;
+    // A file system without the flag: the record made first already holds the name
+    // against movers that follow the standard.
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.constData(), to.constData());
+}
+
+// The mount point holding `path` (a canonical path): the longest that is `path` or
+// one of its folders; empty when the table names none.
+QString mountHolding(const QString& path, const QStringList& mounts) {
+    QString best;
+    for (const QString& m : mounts) {
+        const bool holds = m == QLatin1String("/") || path == m || path.startsWith(m + QLatin1Char('/'));
+        if (holds && m.size() > best.size()) best = m;
+    }
+    return best;
+}
+
+// `path` with its existing part made canonical (links resolved); the rest as it is.
+QString canonicalAsFarAsItExists(const QString& path) {
+    QString rest;
+    for (QString at = QDir::cleanPath(path);; at = QFileInfo(at).path()) {
+        const QString canonical = QFileInfo(at).canonicalFilePath();
+        if (!canonical.isEmpty()) return QDir::cleanPath(canonical + rest);
+        if (at == QLatin1String("/") || at == QLatin1String(".")) return QDir::cleanPath(path);
+        rest.prepend(QLatin1Char('/') + QFileInfo(at).fileName());
+    }
 }
 
 // Keeps the system's text of the first failure of an emptying.
@@ -138,17 +197,107 @@ QString FreedesktopTrash::location() const {
 }
 
 bool FreedesktopTrash::moveToTrash(const QString& path, QString* error) {
-    const QString trash = location();
-    if (!prepareHomeTrash(trash)) {
-        if (error) *error = qt_error_string(errno);
+    const auto fail = [error](int code) {
+        if (error) *error = qt_error_string(code);
         return false;
+    };
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    const QString name = absolute.mid(slash + 1);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0) return fail(errno);
+    if (name.isEmpty()) return fail(EBUSY);
+    const QString folder = QFileInfo(slash > 0 ? absolute.left(slash) : QStringLiteral("/")).canonicalFilePath();
+    if (folder.isEmpty()) return fail(ENOENT);
+    const QString original = (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
+
+    // The volume's Trash: the home Trash for the home Trash's own volume, else the
+    // volume's own Trash folder, where the record gives the path from the volume's top.
+    QStringList mounts;
+    QFile table(mountTable_);
+    if (table.open(QIODevice::ReadOnly)) mounts = mountPoints(table.readAll());
+    const QString home = location();
+    // The folder's volume: an entry that is a mount point itself stays on its parent's.
+    const QString top = mountHolding(folder, mounts);
+    QString trash = home;
+    QString recorded = original;
+    if (!top.isEmpty() && top != mountHolding(canonicalAsFarAsItExists(home), mounts)) {
+        const QString root = top == QLatin1String("/") ? QString() : top;
+        const QString uid = QString::number(::getuid());
+        const QString shared = root + QStringLiteral("/.Trash");
+        recorded = original.mid(root.size() + 1);
+        trash = shared + QLatin1Char('/') + uid;
+        if (!isSharedTrash(shared) || !makeFolder(trash, false, true) || !makeTrashFolders(trash, false)) {
+            trash = root + QStringLiteral("/.Trash-") + uid;
+            if (!makeFolder(trash, false, true) || !makeTrashFolders(trash, false)) return fail(errno);
+        }
+    } else if (!QDir().mkpath(QFileInfo(home).path()) || !makeTrashFolders(home, true)) {
+        // Qt's own move reported success while it left the file in the current folder
+        // when the data folder was missing: here the folders are made first, or nothing moves.
+        return fail(errno);
     }
-    QFile file(path);
-    if (!file.moveToTrash() || !isInTrashFiles(file.fileName(), trash)) {
-        if (error) *error = file.errorString();
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray from = QFile::encodeName(absolute);
+    // A name taken between the record and the rename (by a mover that made no
+    // record first) is given up and the next one reserved.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::optional<QString> slot = reserveName(trash, name, recorded, now);
+        if (!slot) return fail(errno);
+        if (renameNoReplace(from, QFile::encodeName(trash + QStringLiteral("/files/") + *slot)) == 0) return true;
+        const int code = errno;
+        releaseName(trash, *slot);
+        if (code != EEXIST) return fail(code);
+    }
+    return fail(EEXIST);
+}
+
+bool FreedesktopTrash::makeTrashFolders(const QString& trash, bool linkAllowed) {
+    return makeFolder(trash, linkAllowed) && makeFolder(trash + QStringLiteral("/files"), linkAllowed) &&
+           makeFolder(trash + QStringLiteral("/info"), linkAllowed);
+}
+
+std::optional<QString> FreedesktopTrash::reserveName(const QString& trash, const QString& name,
+                                                     const QString& original, const QDateTime& when) {
+    const QByteArray record = "[Trash Info]\nPath=" + QFile::encodeName(original).toPercentEncoding("/") +
+                              "\nDeletionDate=" +
+                              when.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + "\n";
+    int failure = 0;
+    const std::optional<QString> chosen = firstFreeName(cappedName(name), [&](const QString& candidate) {
+        if (failure) return false;
+        struct stat st {};
+        const QByteArray entry = QFile::encodeName(trash + QStringLiteral("/files/") + candidate);
+        if (::lstat(entry.constData(), &st) == 0) return true;
+        if (errno != ENOENT) {
+            failure = errno;
+            return false;
+        }
+        const QByteArray info = infoPath(trash, candidate);
+        const int fd = ::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) return true;
+            failure = errno;
+            return false;
+        }
+        const bool written = writeAll(fd, record);
+        const int code = errno;
+        if (::close(fd) != 0 || !written) {
+            failure = written ? errno : code;
+            if (failure == 0) failure = EIO;
+            ::unlink(info.constData());
+        }
         return false;
+    });
+    if (failure) {
+        errno = failure;
+        return std::nullopt;
     }
-    return true;
+    if (!chosen) errno = EEXIST;
+    return chosen;
+}
+
+void FreedesktopTrash::releaseName(const QString& trash, const QString& name) {
+    ::unlink(infoPath(trash, name).constData());
 }
 
 std::optional<std::int64_t> FreedesktopTrash::measure() const {
@@ -178,7 +327,9 @@ std::optional<QString> FreedesktopTrash::empty() {
 QStringList FreedesktopTrash::mountPoints(const QByteArray& mountInfo) {
     QStringList points;
     for (const LinuxVolumeSource::MountLine& line : LinuxVolumeSource::parseMountInfo(mountInfo))
-        if (line.fileSystem != QLatin1String("autofs") && !points.contains(line.path)) points << line.path;
+        // Only a whole path: the Trash folders under it are emptied.
+        if (line.fileSystem != QLatin1String("autofs") && line.path.startsWith(u'/') && !points.contains(line.path))
+            points << line.path;
     return points;
 }
 

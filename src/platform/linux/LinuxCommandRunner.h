@@ -4,7 +4,8 @@
 
 namespace tavimo {
 
-// Tools through posix_spawn; the administrator prompt through polkit's pkexec.
+// Tools started with the limits the app was started with; the administrator prompt
+// through polkit's pkexec.
 class LinuxCommandRunner final : public CommandRunner {
 public:
     ProcessResult runProcess(const QString& path, const QStringList& arguments) override;

@@ -1,11 +1,12 @@
 #include "platform/linux/LinuxCommandTable.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/IPAddressText.h"
+#include "platform/StartingLimits.h"
 
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <arpa/inet.h>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
@@ -31,6 +32,7 @@ LinuxCommandTable::LinuxCommandTable(ProfileReader activeProfile, LinuxBlockTool
 
 std::optional<QString> LinuxCommandTable::listInhibitors() {
     QProcess tool;
+    startWithStartingLimits(tool);
     tool.start(kInhibit, {QStringLiteral("--list"), QStringLiteral("--no-pager"), QStringLiteral("--no-legend")});
     if (!tool.waitForFinished(2000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
         tool.kill();
@@ -85,12 +87,11 @@ LinuxBlockTools LinuxBlockTools::system() {
 std::optional<QByteArray> LinuxCommandTable::blockFilterScript(const QStringList& addresses) const {
     QStringList four;
     QStringList six;
-    for (const QString& address : addresses) {
-        const QByteArray latin = address.toLatin1();
-        unsigned char buffer[16];
-        if (inet_pton(AF_INET, latin.constData(), buffer) == 1)
+    // Root loads this text: only whole address literals go into it.
+    for (const QString& address : keptIPLiterals(addresses)) {
+        if (ipLiteralFamily(address) == IPFamily::v4)
             four << address;
-        else if (inet_pton(AF_INET6, latin.constData(), buffer) == 1)
+        else
             six << address;
     }
     // Adding the table first makes the delete valid when none is loaded yet; the whole

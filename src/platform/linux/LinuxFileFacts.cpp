@@ -75,6 +75,7 @@ void walkVisibleIn(int fd, QByteArray& path, const std::function<bool(const File
             item.isRegularFile = S_ISREG(st.st_mode);
             item.device = st.st_dev;
             item.inode = st.st_ino;
+            item.length = st.st_size;
             if (item.entry.isFolder) item.entry.allocatedBytes = 0;
         }
         item.entry.isPackage = item.entry.isFolder && isPackageFolderName(QFile::decodeName(name));

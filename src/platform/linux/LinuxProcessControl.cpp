@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxProcessControl.h"
 
+#include "platform/StartingLimits.h"
 #include "platform/linux/CpuWeightBackground.h"
 #include "platform/linux/DBusSystemdUserManager.h"
 
@@ -112,8 +113,9 @@ private:
 
 LinuxProcessControl::LinuxProcessControl(QString procRoot) : root_(std::move(procRoot)) {}
 
-LinuxProcessControl::LinuxProcessControl(QString procRoot, std::unique_ptr<SystemdUserManager> manager)
-    : root_(std::move(procRoot)), manager_(std::move(manager)), managerAsked_(true) {}
+LinuxProcessControl::LinuxProcessControl(QString procRoot, std::unique_ptr<SystemdUserManager> manager,
+                                         QString mountInfo)
+    : root_(std::move(procRoot)), mountInfo_(std::move(mountInfo)), manager_(std::move(manager)), managerAsked_(true) {}
 
 LinuxProcessControl::~LinuxProcessControl() = default;
 
@@ -122,7 +124,7 @@ CpuWeightBackground& LinuxProcessControl::background() {
         managerAsked_ = true;
         manager_ = DBusSystemdUserManager::connect();
     }
-    if (!background_) background_ = std::make_unique<CpuWeightBackground>(manager_.get(), root_);
+    if (!background_) background_ = std::make_unique<CpuWeightBackground>(manager_.get(), root_, mountInfo_);
     return *background_;
 }
 
@@ -175,8 +177,11 @@ bool LinuxProcessControl::isAlive(std::int32_t pid) const {
 bool LinuxProcessControl::terminate(std::int32_t pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
 
 std::optional<std::int32_t> LinuxProcessControl::startDetached(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
     qint64 pid = 0;
-    if (!QProcess::startDetached(program, arguments, QString(), &pid) || pid <= 0) return std::nullopt;
+    if (!startDetachedWithStartingLimits(process, &pid) || pid <= 0) return std::nullopt;
     return std::int32_t(pid);
 }
 

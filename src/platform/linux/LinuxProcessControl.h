@@ -17,7 +17,9 @@ public:
     // `manager`: the user's systemd manager; left out, the session bus's is asked for
     // at the first background change.
     explicit LinuxProcessControl(QString procRoot = QStringLiteral("/proc"));
-    LinuxProcessControl(QString procRoot, std::unique_ptr<SystemdUserManager> manager);
+    // `mountInfo`: where the control-group hierarchies are read from (tests leave none).
+    LinuxProcessControl(QString procRoot, std::unique_ptr<SystemdUserManager> manager,
+                        QString mountInfo = QStringLiteral("/proc/self/mountinfo"));
     ~LinuxProcessControl() override;
 
     bool setNice(std::int32_t pid, int value) override;
@@ -38,6 +40,7 @@ private:
     CpuWeightBackground& background();
 
     QString root_;
+    QString mountInfo_ = QStringLiteral("/proc/self/mountinfo");
     std::unique_ptr<SystemdUserManager> manager_;
     bool managerAsked_ = false;
     std::unique_ptr<CpuWeightBackground> background_;

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxProcessTable.h"
 
+#include "platform/StartingLimits.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcessSource.h"
 
@@ -11,25 +12,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tavimo {
 
 namespace {
-
-// Raises the soft open-file limit to the hard one; returns the limit in force.
-int raiseOpenFileLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
-    if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-    }
-    return int(std::min<rlim_t>(limit.rlim_cur, 1 << 30));
-}
 
 int pidfdOpen(std::int32_t pid) {
 #ifdef SYS_pidfd_open

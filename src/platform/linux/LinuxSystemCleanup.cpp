@@ -2,14 +2,13 @@
 
 #include "platform/CleanupScript.h"
 #include "platform/Trash.h"
+#include "platform/linux/FreedesktopTrash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -27,37 +26,6 @@ std::optional<struct stat> lstatOf(const QString& path) {
 }
 
 bool exists(const QString& path) { return lstatOf(path).has_value() || errno != ENOENT; }
-
-bool makePrivateFolder(const QString& path) {
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) return true;
-    const std::optional<struct stat> st = lstatOf(path);
-    return st && S_ISDIR(st->st_mode);
-}
-
-QString infoPath(const QString& trash, const QString& name) {
-    return trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
-}
-
-// Writes the record that reserves `name` in the Trash; false when the name is taken.
-bool writeRecord(const QString& trash, const QString& name, const QString& origin, const QDateTime& when,
-                 bool* failed) {
-    const int fd = ::open(QFile::encodeName(infoPath(trash, name)).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *failed = errno != EEXIST;
-        return false;
-    }
-    const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(origin, "/") +
-                            "\nDeletionDate=" + when.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
-                            "\n";
-    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    ::close(fd);
-    if (!written) {
-        ::unlink(QFile::encodeName(infoPath(trash, name)).constData());
-        *failed = true;
-    }
-    return written;
-}
 
 } // namespace
 
@@ -118,24 +86,18 @@ std::optional<SystemCleanupPlatform::Destination> LinuxSystemCleanup::prepareDes
                                                                                         const QString& name,
                                                                                         const QDateTime& when) {
     const QString trash = places_.trash;
-    const QString files = trash + QStringLiteral("/files");
-    if (!QDir().mkpath(QFileInfo(trash).path()) || !makePrivateFolder(trash) || !makePrivateFolder(files) ||
-        !makePrivateFolder(trash + QStringLiteral("/info")))
+    // The privileged steps write into "files": no part of the Trash may be a link.
+    if (!QDir().mkpath(QFileInfo(trash).path()) || !FreedesktopTrash::makeTrashFolders(trash, false))
         return std::nullopt;
-    bool failed = false;
-    const std::optional<QString> fresh = firstFreeName(name, [&](const QString& candidate) {
-        if (failed) return false;
-        if (exists(files + QLatin1Char('/') + candidate)) return true;
-        return !writeRecord(trash, candidate, home + QLatin1Char('/') + candidate, when, &failed);
-    });
-    if (!fresh || failed) return std::nullopt;
-    return Destination{files, *fresh};
+    const std::optional<QString> fresh =
+        FreedesktopTrash::reserveName(trash, name, home + QLatin1Char('/') + name, when);
+    if (!fresh) return std::nullopt;
+    return Destination{trash + QStringLiteral("/files"), *fresh};
 }
 
 void LinuxSystemCleanup::releaseDestination(const Destination& destination) {
     if (exists(destination.folder())) return;
-    const QString trash = QFileInfo(destination.trash).path();
-    ::unlink(QFile::encodeName(infoPath(trash, destination.name)).constData());
+    FreedesktopTrash::releaseName(QFileInfo(destination.trash).path(), destination.name);
 }
 
 SystemCleanupPlatform::Steps LinuxSystemCleanup::cleanupSteps(const Destination& destination,

@@ -1,5 +1,7 @@
 #include "platform/linux/QtProcessLauncher.h"
 
+#include "platform/StartingLimits.h"
+
 #include <QPointer>
 #include <QProcess>
 
@@ -24,6 +26,7 @@ std::shared_ptr<ProcessLauncher::Process> QtProcessLauncher::launch(const ToolLi
                                                                     Handlers handlers) {
     auto* process = new QProcess;
     process->setStandardErrorFile(QProcess::nullDevice());
+    startWithStartingLimits(*process);
     const auto drain = [process, output = handlers.output] {
         const QByteArray data = process->readAllStandardOutput();
         if (!data.isEmpty()) output(data);

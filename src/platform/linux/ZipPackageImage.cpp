@@ -18,9 +18,10 @@ struct DiskCloser {
     void operator()(archive* a) const { archive_write_free(a); }
 };
 
-// Copies one entry's data, counting every byte against the cap, since the sizes a zip
-// declares need not be true.
-bool copyData(archive* in, archive* out, qint64& budget) {
+// Copies one entry's data. `charged` bytes of it are taken from the cap already (the
+// length its header declares, which the file gets whatever data comes); every byte
+// that reaches past them is counted as it comes, since neither need be true.
+bool copyData(archive* in, archive* out, qint64 charged, qint64& budget) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
@@ -28,8 +29,12 @@ bool copyData(archive* in, archive* out, qint64& budget) {
         const int r = archive_read_data_block(in, &block, &size, &offset);
         if (r == ARCHIVE_EOF) return true;
         if (r != ARCHIVE_OK) return false;
-        budget -= qint64(size);
-        if (budget < 0) return false;
+        if (offset < 0 || qint64(size) > budget + charged - offset) return false;
+        const qint64 end = offset + qint64(size);
+        if (end > charged) {
+            budget -= end - charged;
+            charged = end;
+        }
         if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) return false;
     }
 }
@@ -72,9 +77,14 @@ bool ZipPackageImage::attach(const QString& image, const QString& mountPoint) {
         }
         // Owner keeps read and write; set-id and sticky bits never survive.
         archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0755) | 0600 | (type == AE_IFDIR ? 0100 : 0));
+        // The file is made as long as its header says even when no data follows: a
+        // declared length counts against the cap before anything is written.
+        const qint64 declared = type == AE_IFREG && archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        if (declared < 0 || declared > budget) return false;
+        budget -= declared;
         archive_entry_set_pathname(entry, QFile::encodeName(root + u'/' + relative).constData());
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK) return false;
-        if (type == AE_IFREG && !copyData(in.get(), out.get(), budget)) return false;
+        if (type == AE_IFREG && !copyData(in.get(), out.get(), declared, budget)) return false;
         if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/macos/MacCommandTable.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/IPAddressText.h"
 
 namespace tavimo::macos {
 
@@ -18,10 +19,12 @@ std::optional<QByteArray> MacCommandTable::blockFilterScript(const QStringList&)
 std::vector<BlockStep> MacCommandTable::blockSteps(const BlockApply& apply) const {
     std::vector<BlockStep> steps;
     const QString anchor = QStringLiteral("com.apple/250.Tavimo");
-    if (apply.addresses.isEmpty()) {
+    // Root loads the rule: only whole address literals go into it.
+    const QStringList addresses = keptIPLiterals(apply.addresses);
+    if (addresses.isEmpty()) {
         steps.push_back({QStringLiteral("/sbin/pfctl -a %1 -F rules 2>/dev/null; true").arg(anchor), true});
     } else {
-        const QString rule = QStringLiteral("block drop out quick to { %1 }").arg(apply.addresses.join(QStringLiteral(", ")));
+        const QString rule = QStringLiteral("block drop out quick to { %1 }").arg(addresses.join(QStringLiteral(", ")));
         steps.push_back({QStringLiteral("echo %1 | /sbin/pfctl -a %2 -f - 2>/dev/null; /sbin/pfctl -E 2>/dev/null; true")
                              .arg(shellQuote(rule), anchor),
                          true});

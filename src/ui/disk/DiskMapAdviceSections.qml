@@ -179,13 +179,18 @@ ColumnLayout {
                         radius: 2
                         color: ChartKit.storageSlotColor(kind.modelData.colorSlot, Theme.dark)
                     }
+                    // The name gives way to the size in a narrow column: it is cut short, the
+                    // size stays whole inside the card.
                     Text {
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
                         text: kind.modelData.name
                         font: Theme.caption2
                         color: Theme.primaryText
                         maximumLineCount: 1
+                        elide: Text.ElideRight
                     }
-                    Item { Layout.fillWidth: true; Layout.minimumWidth: 2 }
+                    Item { Layout.preferredWidth: 2 }
                     Text {
                         text: ChartKit.bytesText(kind.modelData.bytes)
                         font: Theme.caption2

@@ -11,11 +11,12 @@ ColumnLayout {
     id: panel
     // The hub, for the routine and drive-speed cards.
     property QtObject model
-    // Left unset, the shared cleaner, disk map, speed tester and system cleaner.
-    property QtObject cleaner: null
-    property QtObject scanner: null
-    property QtObject tester: null
-    property QtObject systemCleaner: null
+    // The cleaner, disk map, speed tester and system cleaner the app shows to its views;
+    // without them, the shared ones.
+    property QtObject cleaner: typeof diskCleaner !== "undefined" ? diskCleaner : null
+    property QtObject scanner: typeof diskMapScanner !== "undefined" ? diskMapScanner : null
+    property QtObject tester: typeof diskSpeedTester !== "undefined" ? diskSpeedTester : null
+    property QtObject systemCleaner: typeof diskSystemCleaner !== "undefined" ? diskSystemCleaner : null
     property bool geek: AppStorage.geekMode
     readonly property bool large: LargeWindow.value
 
@@ -174,30 +175,26 @@ ColumnLayout {
     }
 
     // 2. The sections, scrolling.
-    ScrollView {
+    VerticalScrollView {
         id: scroller
         objectName: "diskScroll"
         Layout.fillWidth: true
         Layout.fillHeight: panel.large
         Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(460, 420)
-        contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-        clip: true
+        trailingPadding: 8
 
         ColumnLayout {
-            width: scroller.availableWidth - 8
+            width: scroller.contentRowWidth
             spacing: 18
 
             // The disk's routine, once its card exists.
-            Loader {
+            ViewSlot {
                 objectName: "routineSlot"
                 Layout.fillWidth: true
                 visible: status === Loader.Ready && item.shown !== false
-                source: PanelKit.viewSource("RoutineCard")
-                onLoaded: {
-                    if (item.hasOwnProperty("section")) item.section = "disk"
-                    if (item.hasOwnProperty("model")) item.model = panel.model
-                }
+                view: "RoutineCard"
+                section: "disk"
+                model: panel.model
             }
             DiskMapSection { Layout.fillWidth: true; scanner: panel.scanner }
             Loader {
@@ -218,28 +215,11 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Text { text: "Clean up"; font: Theme.headline; color: Theme.primaryText }
                     Item { Layout.fillWidth: true }
-                    // The spinner takes the scan button's place at the row's end: one slot,
-                    // so the swap needs no new layout of the row.
-                    Item {
-                        implicitWidth: Math.max(cleanupSpinner.implicitWidth, rescan.implicitWidth)
-                        implicitHeight: Math.max(cleanupSpinner.implicitHeight, rescan.implicitHeight)
-                        Spinner {
-                            id: cleanupSpinner
-                            objectName: "cleanupSpinner"
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: p.scanning
-                        }
-                        MapSymbolButton {
-                            id: rescan
-                            objectName: "cleanupRescan"
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: !p.scanning
-                            symbol: "arrow.clockwise"
-                            tip: "Scan again"
-                            onClicked: p.rescan()
-                        }
+                    RescanSlot {
+                        spinnerName: "cleanupSpinner"
+                        buttonName: "cleanupRescan"
+                        scanning: p.scanning
+                        onRescan: p.rescan()
                     }
                 }
                 Text {

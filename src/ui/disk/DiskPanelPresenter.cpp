@@ -4,13 +4,13 @@
 #include "disk/DiskCleaner.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Clock.h"
+#include "platform/DefaultApp.h"
 #include "platform/Defaults.h"
 #include "platform/FileReveal.h"
 #include "platform/VolumeSource.h"
 #include "ui/disk/DiskTabText.h"
 #include "ui/disk/FileIconProvider.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 
@@ -179,7 +179,7 @@ void DiskPanelPresenter::revealInFinder(const QString& url) { reveal().reveal({u
 
 void DiskPanelPresenter::openFile(const QString& url) {
     if (open_) open_(url);
-    else QDesktopServices::openUrl(QUrl::fromLocalFile(url));
+    else openWithDefaultApp(QUrl::fromLocalFile(url));
 }
 
 void DiskPanelPresenter::trashBigFile(const QString& url) {

@@ -1,5 +1,7 @@
 #include "ui/disk/DiskSpeedText.h"
 
+#include "platform/CFormat.h"
+
 #include <algorithm>
 
 namespace tavimo {
@@ -16,9 +18,9 @@ const DriveInfo* driveOf(const SpeedTarget& target, const QList<DriveInfo>& driv
 } // namespace
 
 QString speedText(double mbps) {
-    if (mbps >= 1000) return QString::asprintf("%.2f GB/s", mbps / 1024);
-    if (mbps >= 10) return QString::asprintf("%.0f MB/s", mbps);
-    return QString::asprintf("%.1f MB/s", mbps);
+    if (mbps >= 1000) return cFormat("%.2f GB/s", mbps / 1024);
+    if (mbps >= 10) return cFormat("%.0f MB/s", mbps);
+    return cFormat("%.1f MB/s", mbps);
 }
 
 QString speedCellText(bool beingTested, std::optional<double> tested, bool hasError, bool runInProgress) {

@@ -32,22 +32,15 @@ Item {
         spacing: 8
 
         RowLayout {
+            objectName: "systemHeader"
             Layout.fillWidth: true
             Text { text: "macOS system"; font: Theme.headline; color: Theme.primaryText }
             Item { Layout.fillWidth: true }
-            BusyIndicator {
-                visible: p.scanning
-                running: p.scanning
-                Layout.preferredWidth: 14
-                Layout.preferredHeight: 14
-                padding: 0
-            }
-            MapSymbolButton {
-                objectName: "systemRescan"
-                visible: !p.scanning
-                symbol: "arrow.clockwise"
-                tip: "Scan again"
-                onClicked: p.rescan()
+            RescanSlot {
+                spinnerName: "systemSpinner"
+                buttonName: "systemRescan"
+                scanning: p.scanning
+                onRescan: p.rescan()
             }
         }
         Text {

@@ -50,10 +50,16 @@ Rectangle {
                 font: Theme.headline
                 color: Theme.primaryText
             }
-            Item { Layout.fillWidth: true }
+            // The budget line takes the rest of the row, at its right end, so it is laid
+            // out anew whatever its text becomes (it is empty until the hub is known).
             Text {
                 objectName: "budgetLine"
                 Layout.alignment: Qt.AlignBaseline
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideRight
+                maximumLineCount: 1
                 text: p.budgetLine
                 font: Theme.caption
                 color: Theme.secondaryText

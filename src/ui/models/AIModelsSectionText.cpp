@@ -3,6 +3,7 @@
 #include "models/ModelFit.h"
 #include "models/OllamaModel.h"
 #include "models/OllamaSettings.h"
+#include "platform/CFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,15 +46,15 @@ Need memoryNeed(const LocalModel& model, const OllamaSettings& applied) {
 
 QString caption(const LocalModel& model, double needGB) {
     QStringList parts{model.source};
-    if (model.paramsB) parts << QString::asprintf("%gB", *model.paramsB);
+    if (model.paramsB) parts << cFormat("%gB", *model.paramsB);
     if (model.quant) parts << *model.quant;
-    parts << QString::asprintf("needs ~%.1f GB", needGB);
+    parts << cFormat("needs ~%.1f GB", needGB);
     return parts.join(QStringLiteral(" · "));
 }
 
 QString budgetLine(bool appleSilicon, double gpuMemoryLimitGB, double ramGB) {
-    return appleSilicon ? QString::asprintf("GPU can use %.0f GB", gpuMemoryLimitGB)
-                        : QString::asprintf("CPU · %.0f GB RAM", ramGB);
+    return appleSilicon ? cFormat("GPU can use %.0f GB", gpuMemoryLimitGB)
+                        : cFormat("CPU · %.0f GB RAM", ramGB);
 }
 
 QString tunedSummary(bool appleSilicon) {
@@ -111,7 +112,7 @@ std::optional<QString> showAllButton(int total, bool showAll) {
 QString loadedCaption(const OllamaModel& model) {
     const double share =
         model.sizeBytes > 0 ? std::clamp(double(model.vramBytes) / double(model.sizeBytes), 0.0, 1.0) : 0.0;
-    return QString::asprintf("%.1f GB · %d%% GPU", double(model.sizeBytes) / kGiB, int(std::lround(share * 100.0)));
+    return cFormat("%.1f GB · %d%% GPU", double(model.sizeBytes) / kGiB, int(std::lround(share * 100.0)));
 }
 
 QString noneLoadedText() { return QStringLiteral("No model loaded – VRAM is free."); }

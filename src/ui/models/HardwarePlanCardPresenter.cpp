@@ -61,7 +61,7 @@ QVariantList HardwarePlanCardPresenter::summaryLines() const {
     QVariantList lines;
     if (!hub()) return lines;
     const HardwareInfo& hw = hub()->hardware();
-    for (const hp::Line& l : hp::summary(hw, hub()->gpus(), largestModel(), hw.runsTranslated))
+    for (const hp::Line& l : hp::summary(hw, hub()->gpus(), hub()->gpusSampled(), largestModel(), hw.runsTranslated))
         lines << QVariantMap{{QStringLiteral("label"), l.label}, {QStringLiteral("value"), l.value}};
     return lines;
 }

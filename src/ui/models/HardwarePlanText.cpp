@@ -2,6 +2,7 @@
 
 #include "app/GPUMemory.h"
 #include "models/ModelFit.h"
+#include "platform/CFormat.h"
 #include "sampling/GPUInfo.h"
 #include "sampling/HardwareInfo.h"
 
@@ -32,7 +33,7 @@ QString largestModel(double budgetGB, bool appleSilicon) {
     for (const double p : kLadder)
         if (budgetGB >= q4NeedGB(p)) largest = p;
     if (!largest) return QStringLiteral("Only tiny models (under 1B)");
-    return QString::asprintf("Up to ~%.0fB (Q4) %s", *largest, appleSilicon ? "on the GPU" : "on the CPU");
+    return cFormat("Up to ~%.0fB (Q4) %s", *largest, appleSilicon ? "on the GPU" : "on the CPU");
 }
 
 QString processorText(const HardwareInfo& hardware) {
@@ -42,13 +43,13 @@ QString processorText(const HardwareInfo& hardware) {
     return text;
 }
 
-QString memoryText(double ramGB) { return QString::asprintf("%.0f GB", ramGB); }
+QString memoryText(double ramGB) { return cFormat("%.0f GB", ramGB); }
 
 QString graphicsText(const std::vector<GPUInfo>& gpus) {
     if (gpus.empty()) return QStringLiteral("Reading…");
     QStringList parts;
     for (const GPUInfo& gpu : gpus)
-        parts << (gpu.totalBytes ? gpu.name + QString::asprintf(" (%.0f GB VRAM)", double(*gpu.totalBytes) / kGiB)
+        parts << (gpu.totalBytes ? gpu.name + cFormat(" (%.0f GB VRAM)", double(*gpu.totalBytes) / kGiB)
                                  : gpu.name + QStringLiteral(" (shares RAM)"));
     return parts.join(QStringLiteral(", "));
 }
@@ -57,12 +58,12 @@ QString headerText(bool hasDedicatedVRAM) {
     return hasDedicatedVRAM ? QStringLiteral("Has VRAM") : QStringLiteral("Shares RAM");
 }
 
-std::vector<Line> summary(const HardwareInfo& hardware, const std::vector<GPUInfo>& gpus, const QString& largest,
-                          bool translated) {
+std::vector<Line> summary(const HardwareInfo& hardware, const std::vector<GPUInfo>& gpus, bool gpusSampled,
+                          const QString& largest, bool translated) {
     std::vector<Line> lines{{QStringLiteral("Processor"), processorText(hardware)},
-                            {QStringLiteral("Memory"), memoryText(hardware.ramGB)},
-                            {QStringLiteral("Graphics"), graphicsText(gpus)},
-                            {QStringLiteral("AI models"), largest}};
+                            {QStringLiteral("Memory"), memoryText(hardware.ramGB)}};
+    if (!gpus.empty() || !gpusSampled) lines.push_back({QStringLiteral("Graphics"), graphicsText(gpus)});
+    lines.push_back({QStringLiteral("AI models"), largest});
     if (hardware.isAppleSilicon && translated)
         lines.push_back({QStringLiteral("App"), QStringLiteral("Running through Rosetta – rebuild for full speed")});
     return lines;
@@ -83,16 +84,16 @@ std::vector<PlanItem> planItems(const Machine& m) {
             false, QStringLiteral("Set back to Automatic"), Fix::graphicsAutomatic);
 
     if (m.appleSilicon) {
-        add("cpu", QString::asprintf("AI runs on the GPU, which may use %.0f of %.0f GB memory.", m.gpuMemoryLimitGB,
+        add("cpu", cFormat("AI runs on the GPU, which may use %.0f of %.0f GB memory.", m.gpuMemoryLimitGB,
                                      m.ramGB),
             true);
         const bool raised = m.gpuWiredLimitMB && *m.gpuWiredLimitMB >= 1;
         if (!raised) {
             const double target = double(GPUMemory::raisedLimitMB(m.physicalMemoryBytes)) / 1024.0;
-            add("square.stack.3d.up", QString::asprintf("Raising the GPU share to %.0f GB fits bigger models.", target),
-                false, QString::asprintf("Raise to %.0f GB", target), Fix::raiseGPUMemory);
+            add("square.stack.3d.up", cFormat("Raising the GPU share to %.0f GB fits bigger models.", target),
+                false, cFormat("Raise to %.0f GB", target), Fix::raiseGPUMemory);
         } else {
-            add("checkmark.circle", QString::asprintf("The GPU's share is raised to %.0f GB.", m.gpuMemoryLimitGB), true);
+            add("checkmark.circle", cFormat("The GPU's share is raised to %.0f GB.", m.gpuMemoryLimitGB), true);
         }
         if (m.ollamaPresent)
             add("wand.and.stars", QStringLiteral("Ollama: chat length tuned to stay on the GPU; last model preloaded."),
@@ -112,7 +113,7 @@ std::vector<PlanItem> planItems(const Machine& m) {
         const double sizeGB = vram != m.gpus.end() ? double(*vram->totalBytes) / kGiB : 0;
         add("rectangle.3.group",
             QStringLiteral("Video, 3D and games use the ") + name +
-                QString::asprintf(" (%.0f GB VRAM).", sizeGB),
+                cFormat(" (%.0f GB VRAM).", sizeGB),
             true);
         if (m.hasGPUSwitch) {
             if (m.gpuSwitchMode == 1)

@@ -28,9 +28,11 @@ QString processorText(const HardwareInfo& hardware);
 QString memoryText(double ramGB);
 QString graphicsText(const std::vector<GPUInfo>& gpus);
 QString headerText(bool hasDedicatedVRAM);
+// `gpusSampled`: the GPUs have been read, so an empty list means none was found and the
+// "Graphics" line goes (an empty value would leave a bare label).
 // `translated`: the app runs through the processor's translation layer.
-std::vector<Line> summary(const HardwareInfo& hardware, const std::vector<GPUInfo>& gpus, const QString& largest,
-                          bool translated);
+std::vector<Line> summary(const HardwareInfo& hardware, const std::vector<GPUInfo>& gpus, bool gpusSampled,
+                          const QString& largest, bool translated);
 
 // What the plan is built from.
 struct Machine {

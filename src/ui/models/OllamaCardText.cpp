@@ -1,5 +1,7 @@
 #include "ui/models/OllamaCardText.h"
 
+#include "platform/CFormat.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,13 +14,13 @@ std::optional<OllamaSpeed> latestSpeed(const std::optional<OllamaSpeed>& normal,
     return boosted->date > normal->date ? boosted : normal;
 }
 
-QString speedText(double tokensPerSecond) { return QString::asprintf("%.1f tokens/s", tokensPerSecond); }
+QString speedText(double tokensPerSecond) { return cFormat("%.1f tokens/s", tokensPerSecond); }
 
 QString speedComparison(const OllamaSpeed& shown, const std::optional<OllamaSpeed>& normal,
                         const std::optional<OllamaSpeed>& boosted) {
     if (normal && boosted && normal->model == boosted->model && normal->tokensPerSecond > 0) {
         const long p = std::lround((boosted->tokensPerSecond - normal->tokensPerSecond) / normal->tokensPerSecond * 100);
-        return QString::asprintf("Without Boost %.1f · with Boost %.1f (%s%ld%%)", normal->tokensPerSecond,
+        return cFormat("Without Boost %.1f · with Boost %.1f (%s%ld%%)", normal->tokensPerSecond,
                                  boosted->tokensPerSecond, p >= 0 ? "+" : "", p);
     }
     return shown.boosted ? QStringLiteral("With Boost on. Turn Boost off and test again to compare.")
@@ -26,7 +28,7 @@ QString speedComparison(const OllamaSpeed& shown, const std::optional<OllamaSpee
 }
 
 QString sizeText(const OllamaModel& model) {
-    QString text = QString::asprintf("%.1f GB", double(model.sizeBytes) / 1'073'741'824.0);
+    QString text = cFormat("%.1f GB", double(model.sizeBytes) / 1'073'741'824.0);
     if (model.quantization && !model.quantization->isEmpty()) text += QStringLiteral(" · ") + *model.quantization;
     return text;
 }

@@ -3,6 +3,7 @@
 #include "app/GPUMemory.h"
 #include "app/OllamaWatch.h"
 #include "models/OllamaModel.h"
+#include "platform/CFormat.h"
 
 #include <cmath>
 
@@ -30,15 +31,15 @@ QString cpuRowText(int physicalCores) {
 bool gpuLimitRaised(const std::optional<std::int32_t>& wiredLimitMB) { return wiredLimitMB && *wiredLimitMB >= 1; }
 
 QString gpuLimitText(double limitGB, bool raised) {
-    return QString::asprintf("The GPU can use up to %.0f GB of RAM%s", limitGB, raised ? " (raised)" : "");
+    return cFormat("The GPU can use up to %.0f GB of RAM%s", limitGB, raised ? " (raised)" : "");
 }
 
 QString raiseLabel(std::uint64_t physicalMemoryBytes) {
-    return QString::asprintf("Raise to %.0f GB", double(GPUMemory::raisedLimitMB(physicalMemoryBytes)) / 1024.0);
+    return cFormat("Raise to %.0f GB", double(GPUMemory::raisedLimitMB(physicalMemoryBytes)) / 1024.0);
 }
 
 QString memoryText(std::uint64_t freeBytes, double usableModelMemoryGB) {
-    return QString::asprintf("%.1f GB of RAM free now – models up to about %.0f GB run well on this Mac.",
+    return cFormat("%.1f GB of RAM free now – models up to about %.0f GB run well on this Mac.",
                              double(freeBytes) / kGiB, usableModelMemoryGB);
 }
 
@@ -83,7 +84,7 @@ QString preloadingText(const std::optional<QString>& lastUsedModel) {
 
 QString notLoadedText(const QString& lastUsedModel) { return lastUsedModel + QStringLiteral(" isn't loaded."); }
 
-QString hogSizeText(std::uint64_t bytes) { return QString::asprintf("%.1f GB", double(bytes) / kGiB); }
+QString hogSizeText(std::uint64_t bytes) { return cFormat("%.1f GB", double(bytes) / kGiB); }
 
 QString quitHelp(const QString& name) {
     return QStringLiteral("Asks ") + name + QStringLiteral(" to quit – it can ask you to save.");

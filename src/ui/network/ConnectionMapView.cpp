@@ -1,5 +1,7 @@
 #include "ui/network/ConnectionMapView.h"
 
+#include "platform/CFormat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -32,7 +34,7 @@ QString ConnectionMapView::drawKey() const {
     auto part = [&key] {
         if (!key.isEmpty()) key += u';';
     };
-    if (home) key = QString::asprintf("h%.3f,%.3f", home->latitude, home->longitude);
+    if (home) key = cFormat("h%.3f,%.3f", home->latitude, home->longitude);
     for (const Server& s : servers) {
         part();
         key += s.id;
@@ -43,7 +45,7 @@ QString ConnectionMapView::drawKey() const {
     for (const auto& route : routes)
         for (const Stop& stop : route) {
             part();
-            key += QString::asprintf("r%d:%.3f,%.3f", stop.n, stop.latitude, stop.longitude);
+            key += cFormat("r%d:%.3f,%.3f", stop.n, stop.latitude, stop.longitude);
         }
     return key;
 }

@@ -1,5 +1,6 @@
 #include "ui/network/InspectorMap.h"
 
+#include "platform/CFormat.h"
 #include "platform/RegionName.h"
 
 #include <QUrl>
@@ -50,7 +51,7 @@ std::vector<ConnectionMapView::Server> servers(const Inputs& in) {
         const int lvl = level(use->lastSeen, in.now);
         const bool selected = use->ip == in.selectedServer;
         const double lat = *info->latitude, lon = *info->longitude;
-        const QString key = QString::asprintf("%.2f,%.2f", lat, lon);
+        const QString key = cFormat("%.2f,%.2f", lat, lon);
         const auto [it, fresh] = position.try_emplace(key, out.size());
         if (fresh) {
             out.push_back({key, lat, lon, placeLabel(use->ip, info, in.locale), lvl, selected});

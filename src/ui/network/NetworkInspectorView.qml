@@ -41,18 +41,15 @@ RowLayout {
         Layout.fillHeight: true
     }
     Divider {}
-    ScrollView {
+    VerticalScrollView {
         id: detailScroll
         objectName: "detailScroll"
         Layout.preferredWidth: 340
         Layout.maximumWidth: 340
         Layout.minimumWidth: 340
         Layout.fillHeight: true
-        contentWidth: availableWidth
         // It scrolls the details instead of asking the window for their height.
         implicitHeight: 0
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-        clip: true
         Pane {
             objectName: "detailPane"
             view: "InspectorDetailPane"

@@ -8,6 +8,7 @@
 #include "ui/PanelKit.h"
 #include "ui/network/NetworkInspectorModel.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -67,6 +68,20 @@ void NetworkInspectorWindow::visibilityChanged(bool visible) {
     if (!visible) windowWillClose();
 }
 
+bool NetworkInspectorWindow::eventFilter(QObject* watched, QEvent* event) {
+    // An accepted close destroys the window's native surface, and the next show makes a
+    // new one; Qt's threaded OpenGL render loop crashes on a picture of the window taken
+    // before that new surface is exposed. The window is kept for the run anyway, so a
+    // close only hides it: its surface, and the render loop's hold on it, stay for the
+    // next show.
+    if (watched == window_ && event->type() == QEvent::Close) {
+        event->ignore();
+        window_->hide();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 bool NetworkInspectorWindow::makeWindow() {
     if (!model_) {
         model_ = std::make_unique<NetworkInspectorModel>(
@@ -96,6 +111,7 @@ bool NetworkInspectorWindow::makeWindow() {
     if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
         window->setPosition(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
     connect(window, &QWindow::visibleChanged, this, &NetworkInspectorWindow::visibilityChanged);
+    window->installEventFilter(this);
     return true;
 }
 

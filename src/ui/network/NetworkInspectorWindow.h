@@ -57,6 +57,10 @@ public:
     // None before the first show.
     NetworkInspectorModel* model() const { return model_.get(); }
 
+protected:
+    // A close of the window only hides it (see the .cpp).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     NetworkMonitor& monitor() const;
     bool makeWindow();

@@ -37,23 +37,17 @@ ColumnLayout {
     // A view of another part of the app, placed by its type's name once it exists; it
     // gets the tab's monitor, mode and presenter when it declares them. A view that
     // hides itself takes no room, nor the space before it.
-    component Slot: Loader {
-        property string view
-        property string section
+    component Slot: ViewSlot {
         property real spaceAbove: 0
         readonly property bool drawn: status === Loader.Ready && item !== null && item.visible
         Layout.fillWidth: true
         Layout.topMargin: drawn ? spaceAbove : 0
         Layout.preferredHeight: drawn ? item.implicitHeight : 0
         visible: active && status === Loader.Ready
-        source: active ? PanelKit.viewSource(view) : ""
-        onLoaded: {
-            if (item.hasOwnProperty("model")) item.model = panel.model
-            if (item.hasOwnProperty("section") && section.length > 0) item.section = section
-            if (item.hasOwnProperty("net")) item.net = p.net
-            if (item.hasOwnProperty("geek")) item.geek = Qt.binding(() => panel.geek)
-            if (item.hasOwnProperty("presenter")) item.presenter = p
-        }
+        model: panel.model
+        net: p.net
+        geek: panel.geek
+        presenter: p
     }
 
     component RateBlock: RowLayout {
@@ -115,7 +109,7 @@ ColumnLayout {
     // Geek mode: the offer to put the blocks back after a restart.
     Slot { objectName: "restartBannerSlot"; view: "NetworkRestartBanner"; active: panel.geek; spaceAbove: 12 }
 
-    ScrollView {
+    VerticalScrollView {
         id: scroller
         objectName: "networkScroll"
         Layout.topMargin: 12
@@ -123,12 +117,10 @@ ColumnLayout {
         Layout.fillHeight: panel.large
         Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(400, 420)
         Layout.maximumHeight: panel.large ? Number.POSITIVE_INFINITY : PanelKit.fittedPanelHeight(400, 420)
-        contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-        clip: true
+        trailingPadding: 6
 
         ColumnLayout {
-            width: scroller.availableWidth - 6
+            width: scroller.contentRowWidth
             spacing: 6
 
             Text {

@@ -644,10 +644,9 @@ Rectangle {
             Layout.preferredWidth: 280
             Layout.fillHeight: true
             color: view.primaryAt(0.03)
-            ScrollView {
+            VerticalScrollView {
                 id: detailScroll
                 anchors.fill: parent
-                contentWidth: availableWidth
                 ColumnLayout {
                     width: detailScroll.availableWidth
                     spacing: 12

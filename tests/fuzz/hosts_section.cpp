@@ -1,0 +1,35 @@
+// The hosts file as the user may have edited it, and the names for the app's
+// section: "old text \0 name \0 name …". No line outside the app's complete sections
+// changes, and the new section holds only names that form one field.
+#include "HostsCheck.h"
+#include "FuzzSupport.h"
+#include "network/NetworkMonitor.h"
+
+#include <cstdint>
+
+using namespace tavimo;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::quietWarnings();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const qsizetype cut = bytes.indexOf('\0');
+    const QString old = QString::fromUtf8(cut < 0 ? bytes : bytes.left(cut));
+    QStringList names{QStringLiteral("ads.example")};
+    if (cut >= 0) names = QString::fromUtf8(bytes.mid(cut + 1)).split(u'\0');
+    // Half the names as the rules' domains, half as a list's.
+    const QStringList domains = names.mid(0, names.size() / 2);
+    const QStringList listDomains = names.mid(names.size() / 2);
+    const QByteArray text = NetworkMonitor::hostsText(old, domains, listDomains);
+    const QStringList written = fuzz::checkHostsText(text, fuzz::linesOutsideSections(old));
+    // Every name written was given, in order.
+    qsizetype at = 0;
+    for (const QString& name : written) {
+        while (at < names.size() && names[at] != name) ++at;
+        if (at++ == names.size()) std::abort();
+    }
+    return 0;
+}

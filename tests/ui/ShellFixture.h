@@ -1,0 +1,32 @@
+#pragma once
+
+#include "network/NetworkMonitor.h"
+#include "support/AppModelFixture.h"
+#include "support/WaitUntil.h"
+#include "ui/AppShell.h"
+
+#include <memory>
+
+namespace tavimo::test {
+
+// The app's shell over a hub of fakes, started as the app starts it, with its windows built.
+struct ShellFixture {
+    AppModelFixture f;
+    std::unique_ptr<AppModel> model = f.make();
+    NetworkMonitor net{f.defaults, f.clock};
+    std::unique_ptr<AppShell> shell;
+
+    ShellFixture() {
+        Defaults::setShared(&f.defaults);
+        shell = std::make_unique<AppShell>(*model, &net, f.ollama.get());
+        shell->start();
+        // The windows are built once the event loop turns, after the menu-bar item shows.
+        waitUntil([&] { return shell->mainWindow() != nullptr; });
+    }
+    ~ShellFixture() {
+        shell.reset();
+        Defaults::setShared(nullptr);
+    }
+};
+
+} // namespace tavimo::test
