@@ -20,38 +20,10 @@ function(tavimo_glob out)
   set(${out} ${_files} PARENT_SCOPE)
 endfunction()
 
-# Precompiled headers. Parsing Qt's headers takes most of the time of a small source
-# file (a QML file's generated code, a presenter), and a third of a test file's; each
-# target parses them once into its own header image. Only library headers go in, never
-# the project's own, so a change to a project header rebuilds no image and the image is
-# the same in every checkout folder (the compiler cache then serves it, and everything
-# compiled with it, to a clean clone elsewhere). -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
-# builds without them, which shows a file that leans on an include it does not write.
-set(TAVIMO_PCH_CORE
-  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonDocument>
-  <QJsonObject> <QList> <QObject> <QPointer> <QString> <QStringList> <QVariant>
-  <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <vector>)
-# The views' library and its tests: Qt Quick, and what the QML compiler's code includes.
-set(TAVIMO_PCH_QUICK
-  <QColor> <QGuiApplication> <QImage> <QPainter> <QQmlContext> <QQmlEngine> <QQuickItem>
-  <QQuickPaintedItem> <QQuickWindow> <QtQml/qjsvalue.h> <QtQml/qqmlcomponent.h>
-  <QtQml/qqmlprivate.h> <QtQml/qqmlregistration.h>)
-set(TAVIMO_PCH_TEST <gtest/gtest.h> <QCoreApplication> <QSignalSpy> <QTest>)
-
-# The libraries share one image of Qt Core and the standard library, made with the
-# options they all have and no macro one of them lacks: GCC takes an image made
-# without a macro the file defines, never one made with a macro it lacks or defines
-# otherwise.
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch_core.cpp CONTENT "// The owner of the libraries' precompiled header.\n")
-add_library(tavimo_pch_core OBJECT ${PROJECT_BINARY_DIR}/pch_core.cpp)
-target_link_libraries(tavimo_pch_core PRIVATE Qt6::Core)
-target_precompile_headers(tavimo_pch_core PRIVATE ${TAVIMO_PCH_CORE})
-
 # The tests' own code is compiled for quick building: most of a test file's time goes to
-# generating code and full debug information for the assertion macros' expansions, which
-# nobody steps through. -Og keeps what a debugger needs and -g1 keeps line tables for
-# backtraces; the code under test stays as the app builds it.
-set(TAVIMO_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+# optimizing the assertion macros' expansions, which never run hot. -Og keeps what a
+# debugger needs; the code under test stays as the app builds it.
+set(TAVIMO_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og>")
 
 # One static library per src/ folder. Platform-specific subfolders: linux/ is
 # built here, macos/ holds pure code (command tables, parsers, decoders) that
@@ -70,7 +42,6 @@ function(tavimo_library name)
     add_library(tavimo_${name} STATIC ${_files})
     target_include_directories(tavimo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(tavimo_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
-    target_precompile_headers(tavimo_${name} REUSE_FROM tavimo_pch_core)
   else()
     # A subsystem whose code has not been written yet still takes part in linking.
     add_library(tavimo_${name} INTERFACE)
@@ -90,11 +61,6 @@ function(tavimo_test folder)
   target_compile_options(${_exe} PRIVATE ${TAVIMO_TEST_COMPILE_OPTIONS})
   if(ARG_GUI)
     target_compile_definitions(${_exe} PRIVATE TAVIMO_GUI_TEST=1)
-    target_precompile_headers(${_exe} PRIVATE ${TAVIMO_PCH_CORE} ${TAVIMO_PCH_TEST} ${TAVIMO_PCH_QUICK})
-  else()
-    # The support library's image: same options and macros (another Qt module's macro
-    # besides is fine: Qt Core's and gtest's headers never read those).
-    target_precompile_headers(${_exe} REUSE_FROM tavimo_test_support)
   endif()
   add_test(NAME ${folder} COMMAND ${_exe})
   set_tests_properties(${folder} PROPERTIES

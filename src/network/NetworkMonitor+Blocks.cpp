@@ -26,6 +26,14 @@ const QString beginMarker = QStringLiteral("# Tavimo rules \u2013 begin");
 const QString endMarker = QStringLiteral("# Tavimo rules \u2013 end");
 const QString prepareFailed = QStringLiteral("Couldn't prepare the hosts file.");
 
+// Rules come from stores other programs can write, so what the hosts file cannot carry
+// is left out with a line in the log, quoting the first such name safely.
+void logDroppedNames(qsizetype dropped, QStringView first) {
+    if (dropped > 0)
+        qWarning("Blocking: %lld names that are no host names were left out of the hosts file, the first \"%s\"",
+                 static_cast<long long>(dropped), qUtf8Printable(loggable(first)));
+}
+
 bool isKeptDomain(const QString& text) {
     if (!RuleBook::normalize(text) && !text.startsWith(QLatin1String("www."))) return false;
     for (const QChar c : text)
@@ -64,8 +72,15 @@ struct BlockRun {
 // The background half of the apply: the files, the one prompt and its outcome.
 std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     QStringList domains;
-    for (const QString& domain : run.domains)
-        if (isKeptDomain(domain)) domains << domain;
+    qsizetype dropped = 0;
+    QStringView first;
+    for (const QString& domain : run.domains) {
+        if (isKeptDomain(domain))
+            domains << domain;
+        else if (dropped++ == 0)
+            first = domain;
+    }
+    logDroppedNames(dropped, first);
 
     std::optional<QString> oldHosts;
     if (QFile file(run.hostsFile); file.open(QIODevice::ReadOnly)) oldHosts = QString::fromUtf8(file.readAll());
@@ -139,9 +154,7 @@ std::vector<QStringView> hostsNames(std::initializer_list<const QStringList*> li
             }
         }
     }
-    if (dropped > 0)
-        qWarning("Blocking: %lld names that are no host names were left out of the hosts file, the first \"%s\"",
-                 static_cast<long long>(dropped), qUtf8Printable(loggable(first)));
+    logDroppedNames(dropped, first);
     return names;
 }
 

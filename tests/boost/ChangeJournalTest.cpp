@@ -6,9 +6,9 @@
 #include "support/FakeProcessSource.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
+#include "support/WarningCatcher.h"
 
 #include <QFile>
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ using namespace tavimo;
 using tavimo::test::FakeProcessControl;
 using tavimo::test::FakeProcessSource;
 using tavimo::test::TempDir;
+using tavimo::test::WarningCatcher;
 using Kind = ProcessChange::Kind;
 
 namespace {
@@ -30,19 +31,6 @@ ProcessChange entry(std::int32_t pid, std::uint64_t start, Kind kind) {
     return e;
 }
 
-// Warnings printed while it lives.
-struct WarningCatcher {
-    WarningCatcher() { previous = qInstallMessageHandler(&WarningCatcher::handle); }
-    ~WarningCatcher() { qInstallMessageHandler(previous); }
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtWarningMsg) caught() << text;
-    }
-    static QStringList& caught() {
-        static QStringList list;
-        return list;
-    }
-    QtMessageHandler previous;
-};
 
 } // namespace
 
@@ -128,7 +116,6 @@ TEST(LeftChanges, TornJournalIsIgnoredWithALogLine) {
     FakeProcessControl control;
     ChangeJournal journal(path, kBoot);
     WarningCatcher warnings;
-    WarningCatcher::caught().clear();
     const LeftChanges left = LeftChanges::undo(journal, control, source);
     EXPECT_TRUE(left.unreadable);
     EXPECT_EQ(left.undone, 0);

@@ -8,6 +8,7 @@
 #include "support/ImmediateQueues.h"
 
 #include "support/QtPrinters.h"
+#include "support/WarningCatcher.h"
 
 #include <QFile>
 
@@ -383,9 +384,18 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
                        .toUtf8());
     }
 
+    test::WarningCatcher warnings;
     stored.apply(QStringLiteral("Rules are on."));
     held.drain();
     EXPECT_EQ(stored.messageText(), QStringLiteral("Rules are on."));
+    // What is left out is told, quoted so that it cannot forge a log line.
+    const QStringList& caught = warnings.caught();
+    EXPECT_TRUE(caught.contains(QStringLiteral(
+        "Blocking: 8 names that are no host names were left out of the hosts file, the first \"#x.example\"")))
+        << caught.join(u'\n').toStdString();
+    EXPECT_TRUE(caught.contains(QStringLiteral(
+        "Blocking: 1 texts that are no IP addresses were left out, the first \"203.0.113.7\\u000a}\\u000aflush ruleset\"")));
+    for (const QString& line : caught) EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
     ASSERT_TRUE(table.hostsWritten);
     EXPECT_EQ(*table.hostsWritten, QString::fromUtf8(userHosts) + "\n" + begin +
                                        "\n0.0.0.0 ads.example\n::0 ads.example\n0.0.0.0 www.ads.example\n::0 www.ads.example\n"

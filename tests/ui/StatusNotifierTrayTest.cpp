@@ -87,7 +87,7 @@ struct Host {
 // picture follow the app's state, and an activation opens the panel at the pointer
 // (such a host tells no icon geometry), beside it and inside the screen: over the
 // pointer at the bottom of the screen, under it at the top. Runs on a real display with
-// a session bus of its own (scripts/xcb-views.sh); skipped elsewhere.
+// a session bus of its own (scripts/sni-views.sh); skipped elsewhere.
 TEST(StatusNotifierTray, RegistersFollowsStateAndOpensThePanelAtThePointer) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs a display (xcb)";
     Host host;
