@@ -4,6 +4,7 @@
 #include "network/BlocklistText.h"
 
 #include <QSet>
+#include <QStringDecoder>
 #include <cstdint>
 #include <cstdlib>
 
@@ -20,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!isHostsName(name) || name != name.toLower() || seen.contains(name)) std::abort();
         seen.insert(name);
     }
-    // The text form gives the same names for a body that is UTF-8.
-    if (QByteArrayView(body).isValidUtf8() && parseBlocklist(QString::fromUtf8(body)) != names) std::abort();
+    // The text form gives the same names for a body that is UTF-8. The text is decoded
+    // keeping a leading byte-order mark, as the body's parser sees it (QString::fromUtf8
+    // drops one, so a body starting with two would read as starting with one).
+    if (QByteArrayView(body).isValidUtf8()) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        if (parseBlocklist(utf8(body)) != names) std::abort();
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/Defaults.h"
 #include "platform/IPAddressText.h"
+#include "platform/ServerAnswers.h"
 #include "platform/linux/LinuxCommandTable.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
@@ -67,7 +67,7 @@ public:
 struct World {
     QTemporaryDir dir{fuzz::scratchTemplate()};
     Defaults defaults{dir.filePath(QStringLiteral("defaults.ini"))};
-    QNetworkAccessManager http;
+    AnswerClient http;
     OkRunner runner;
     RecordingTable table;
     QString hostsFile = dir.filePath(QStringLiteral("hosts"));
