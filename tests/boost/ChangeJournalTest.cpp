@@ -31,7 +31,6 @@ ProcessChange entry(std::int32_t pid, std::uint64_t start, Kind kind) {
     return e;
 }
 
-
 } // namespace
 
 TEST(ChangeJournal, KeepsEveryKindAcrossRunsAndOnlyThisBoot) {

@@ -6,7 +6,7 @@
 
 namespace tavimo::test {
 
-// The warnings printed while it lives, on any thread.
+// The warnings printed while it lives.
 struct WarningCatcher {
     WarningCatcher() {
         caught().clear();
