@@ -13,7 +13,7 @@
 #include "platform/Defaults.h"
 #include "platform/IPAddressText.h"
 #include "platform/ServerAnswers.h"
-#include "platform/linux/LinuxCommandTable.h"
+#include "support/RecordingBlockTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,36 +40,12 @@ public:
     AdminOutcome runAdmin(const QStringList&) override { return AdminOutcome::ran(); }
 };
 
-// The Linux steps, keeping what the app wrote for root.
-class RecordingTable final : public LinuxCommandTable {
-public:
-    RecordingTable() : LinuxCommandTable([] { return std::nullopt; }, tools()) {}
-    static LinuxBlockTools tools() {
-        LinuxBlockTools t;
-        t.hostsFile = QStringLiteral("/etc/hosts");
-        t.nft = QStringLiteral("/usr/sbin/nft");
-        t.stagingParent = QStringLiteral("/run");
-        return t;
-    }
-    std::vector<BlockStep> blockSteps(const BlockApply& apply) const override {
-        auto read = [](const std::optional<QString>& path) -> std::optional<QByteArray> {
-            QFile file(path.value_or(QString()));
-            return path && file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt;
-        };
-        hosts = read(apply.hostsPath);
-        filter = read(apply.filterPath);
-        return LinuxCommandTable::blockSteps(apply);
-    }
-    mutable std::optional<QByteArray> hosts;
-    mutable std::optional<QByteArray> filter;
-};
-
 struct World {
     QTemporaryDir dir{fuzz::scratchTemplate()};
     Defaults defaults{dir.filePath(QStringLiteral("defaults.ini"))};
     AnswerClient http;
     OkRunner runner;
-    RecordingTable table;
+    test::RecordingBlockTable table;
     QString hostsFile = dir.filePath(QStringLiteral("hosts"));
     QString lists = dir.filePath(QStringLiteral("Blocklists"));
 
@@ -141,18 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     apply.resolve = [](const QString&) { return QStringList(); };
     apply.queues = immediate();
     RuleBook book(w.defaults, Clock::system(), w.http, w.lists, apply);
-    w.table.hosts.reset();
-    w.table.filter.reset();
+    w.table.forget();
     book.apply(QStringLiteral("Rules are on."));
     if (book.applying() || book.messageText() != QLatin1String("Rules are on.")) std::abort();
 
     // The hosts file holds a begin marker, so its step runs every time.
-    if (!w.table.hosts) std::abort();
-    (void)fuzz::checkHostsText(*w.table.hosts, fuzz::linesOutsideSections(QString::fromUtf8(userHosts)));
+    if (!w.table.hostsWritten) std::abort();
+    (void)fuzz::checkHostsText(*w.table.hostsWritten, fuzz::linesOutsideSections(QString::fromUtf8(userHosts)));
 
     // Every element of the filter's sets is one whole address.
-    if (!w.table.filter) std::abort();
-    for (const QByteArray& line : w.table.filter->split('\n')) {
+    if (!w.table.filterWritten) std::abort();
+    for (const QByteArray& line : w.table.filterWritten->split('\n')) {
         const QByteArray trimmed = line.trimmed();
         if (!trimmed.startsWith("elements = { ")) continue;
         if (!trimmed.endsWith(" }")) std::abort();

@@ -8,6 +8,7 @@
 #include "support/ImmediateQueues.h"
 
 #include "support/QtPrinters.h"
+#include "support/RecordingBlockTable.h"
 #include "support/WarningCatcher.h"
 
 #include <QFile>
@@ -19,40 +20,9 @@ namespace {
 const QString begin = QStringLiteral("# Tavimo rules \u2013 begin");
 const QString end = QStringLiteral("# Tavimo rules \u2013 end");
 
-// The Linux steps, with what the app wrote for them kept for the test.
-class RecordingTable final : public LinuxCommandTable {
-public:
-    RecordingTable() : LinuxCommandTable([] { return std::nullopt; }, tools()) {}
-    static LinuxBlockTools tools() {
-        LinuxBlockTools t;
-        t.hostsFile = QStringLiteral("/etc/hosts");
-        t.nft = QStringLiteral("/usr/sbin/nft");
-        t.resolvedRuns = true;
-        t.stagingParent = QStringLiteral("/run");
-        return t;
-    }
-    std::vector<BlockStep> blockSteps(const BlockApply& apply) const override {
-        applies.push_back(apply);
-        hostsWritten.reset();
-        if (apply.hostsPath) {
-            QFile file(*apply.hostsPath);
-            if (file.open(QIODevice::ReadOnly)) hostsWritten = QString::fromUtf8(file.readAll());
-        }
-        filterWritten.reset();
-        if (apply.filterPath) {
-            QFile file(*apply.filterPath);
-            if (file.open(QIODevice::ReadOnly)) filterWritten = file.readAll();
-        }
-        return LinuxCommandTable::blockSteps(apply);
-    }
-    mutable std::vector<BlockApply> applies;
-    mutable std::optional<QString> hostsWritten;
-    mutable std::optional<QByteArray> filterWritten;
-};
-
 struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
     test::FakeCommandRunner runner;
-    RecordingTable table;
+    test::RecordingBlockTable table;
     QString hostsFile = dir.file(QStringLiteral("hosts"));
     std::map<QString, QString> reverseNames;
     TrafficHistory history{clock, dir.file(QStringLiteral("traffic.json")), test::immediateQueues()};
@@ -165,7 +135,7 @@ TEST_F(BlockTest, UnusableAddressesAndDomainsAreDroppedListDomainsTakenAsTheyCom
     EXPECT_EQ(monitor->blocked(), (QStringList{"192.0.2.1", "::1", "2001:db8::7"}));
     EXPECT_EQ(defaults.stringList(QStringLiteral("netBlockedServers")), monitor->blocked());
     ASSERT_TRUE(table.hostsWritten);
-    EXPECT_EQ(*table.hostsWritten, "127.0.0.1 localhost\n\n" + begin +
+    EXPECT_EQ(QString::fromUtf8(*table.hostsWritten), "127.0.0.1 localhost\n\n" + begin +
                                        "\n0.0.0.0 ads.example\n::0 ads.example\n0.0.0.0 www.x\n::0 www.x\n"
                                        "0.0.0.0 list_ad.example\n::0 list_ad.example\n" + end + "\n");
     ASSERT_EQ(runner.adminCalls.size(), 1u);  // one prompt
@@ -397,7 +367,7 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
         "Blocking: 1 texts that are no IP addresses were left out, the first \"203.0.113.7\\u000a}\\u000aflush ruleset\"")));
     for (const QString& line : caught) EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
     ASSERT_TRUE(table.hostsWritten);
-    EXPECT_EQ(*table.hostsWritten, QString::fromUtf8(userHosts) + "\n" + begin +
+    EXPECT_EQ(QString::fromUtf8(*table.hostsWritten), QString::fromUtf8(userHosts) + "\n" + begin +
                                        "\n0.0.0.0 ads.example\n::0 ads.example\n0.0.0.0 www.ads.example\n::0 www.ads.example\n"
                                        "0.0.0.0 www.b\u00fccher.example\n::0 www.b\u00fccher.example\n"
                                        "0.0.0.0 list.example\n::0 list.example\n" + end + "\n");
