@@ -13,7 +13,7 @@ using namespace tavimo;
 
 namespace {
 
-double cpuSeconds(pid_t pid) {
+double processCpuSeconds(pid_t pid) {
     clockid_t clock{};
     timespec ts{};
     if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return 0;
@@ -22,11 +22,11 @@ double cpuSeconds(pid_t pid) {
 
 // Percent of one core each process got over `seconds`.
 std::pair<double, double> shares(pid_t a, pid_t b, double seconds) {
-    const double a0 = cpuSeconds(a), b0 = cpuSeconds(b);
+    const double a0 = processCpuSeconds(a), b0 = processCpuSeconds(b);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return {100.0 * (cpuSeconds(a) - a0) / wall, 100.0 * (cpuSeconds(b) - b0) / wall};
+    return {100.0 * (processCpuSeconds(a) - a0) / wall, 100.0 * (processCpuSeconds(b) - b0) / wall};
 }
 
 QList<QByteArray> pinnedLoop(long core) {

@@ -24,7 +24,7 @@ constexpr int kAddresses = 20000;
 // Rows of the list on screen in a window taller than the default 600 points.
 constexpr int kShownRows = 25;
 
-QString address(int i) { return QStringLiteral("198.%1.%2.%3").arg(i / 62500).arg(i / 250 % 250).arg(i % 250 + 1); }
+QString ruleAddress(int i) { return QStringLiteral("198.%1.%2.%3").arg(i / 62500).arg(i / 250 % 250).arg(i % 250 + 1); }
 
 struct RedrawLoad : test::RuleBookFixture {
     void TestBody() override {}
@@ -82,7 +82,7 @@ struct RedrawLoad : test::RuleBookFixture {
             app.id = QStringLiteral("org.example.App%1").arg(a);
             app.name = QStringLiteral("App %1").arg(a);
             for (int s = 0; s < kServersPerApp; ++s) {
-                const QString ip = address((a * 67 + s) % kAddresses);
+                const QString ip = ruleAddress((a * 67 + s) % kAddresses);
                 history[app.id][ip] = ServerUse{ip, QStringLiteral("TCP"), {443}, clock.now(), clock.now()};
             }
             apps.push_back(app);
@@ -91,7 +91,7 @@ struct RedrawLoad : test::RuleBookFixture {
         monitor->setHistory(history);
         QStringList batch;
         for (int i = 0; i < kAddresses; ++i) {
-            batch << address(i);
+            batch << ruleAddress(i);
             if (batch.size() == 40) {
                 monitor->resolveNames(batch);
                 batch.clear();
@@ -108,7 +108,7 @@ struct RedrawLoad : test::RuleBookFixture {
 void BM_RulesRedraw(benchmark::State& state) {
     RedrawLoad load;
     if (load.presenter.pane() != QLatin1String("rule") || load.presenter.ruleList().rowCount() != kRules + 1 ||
-        load.monitor->displayName(address(kAddresses - 1)) == std::nullopt) {
+        load.monitor->displayName(ruleAddress(kAddresses - 1)) == std::nullopt) {
         state.SkipWithError("the load is not what the bench means to measure");
         return;
     }

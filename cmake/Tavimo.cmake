@@ -20,6 +20,41 @@ function(tavimo_glob out)
   set(${out} ${_files} PARENT_SCOPE)
 endfunction()
 
+# A folder's files are compiled a few at a time, each batch as one unit: every file of a
+# folder parses the same Qt and test-framework headers, and a batch parses them once, which
+# roughly halves a cold build. Batches are cut from the sorted file list, so a change to one
+# file recompiles its batch only. -DTAVIMO_BATCH_SIZE=1 compiles every file on its own.
+set(TAVIMO_BATCH_SIZE 8 CACHE STRING "Source files compiled together as one unit (1: each on its own)")
+function(tavimo_batch target)
+  if(TAVIMO_BATCH_SIZE LESS_EQUAL 1)
+    return()
+  endif()
+  set(_files ${ARGN})
+  list(FILTER _files INCLUDE REGEX "\\.cpp$")
+  list(SORT _files)
+  set(_index 0)
+  foreach(_file IN LISTS _files)
+    # A file that opens one of the app's inner namespaces to the whole file would open it to
+    # the files after it as well, where its names could outbid the ones they mean to call.
+    file(STRINGS ${_file} _opens REGEX "^using namespace tavimo::[a-z_]+;" LIMIT_COUNT 4)
+    list(FILTER _opens EXCLUDE REGEX "tavimo::test;")
+    if(_opens)
+      continue()
+    endif()
+    math(EXPR _batch "${_index} / ${TAVIMO_BATCH_SIZE}")
+    set_source_files_properties(${_file} PROPERTIES UNITY_GROUP ${target}_${_batch})
+    math(EXPR _index "${_index} + 1")
+  endforeach()
+  # Group mode: only the files named above are batched; those passed over, generated sources
+  # (moc, QML, resources) and files shared between targets stay units of their own.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A test's class derives from its file's fixture in an anonymous namespace; in a batch that
+  # file is an included one, which GCC flags as if the fixture came from a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # The tests' own code is compiled for quick building: most of a test file's time goes to
 # optimizing the assertion macros' expansions, which never run hot. -Og keeps what a
 # debugger needs; the code under test stays as the app builds it.
@@ -40,6 +75,7 @@ function(tavimo_library name)
   list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
   if(_srcs)
     add_library(tavimo_${name} STATIC ${_files})
+    tavimo_batch(tavimo_${name} ${_srcs})
     target_include_directories(tavimo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(tavimo_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
@@ -57,6 +93,7 @@ function(tavimo_test folder)
   tavimo_glob(_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
   set(_exe test_${folder})
   add_executable(${_exe} ${_srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  tavimo_batch(${_exe} ${_srcs})
   target_link_libraries(${_exe} PRIVATE tavimo_test_support ${ARG_DEPS})
   target_compile_options(${_exe} PRIVATE ${TAVIMO_TEST_COMPILE_OPTIONS})
   if(ARG_GUI)

@@ -1,6 +1,7 @@
 // The home search for big files, library packages and leftovers, and moving what it
 // found to the Trash.
 #include "disk/DiskCleaner.h"
+#include "disk/DisplayPath.h"
 #include "disk/Ticks.h"
 
 #include "disk/VariantList.h"
@@ -29,7 +30,6 @@ QString lowerExtensionOf(const QString& path) {
     return dot > slash + 1 ? path.mid(dot + 1).toLower() : QString();
 }
 
-QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 } // namespace
 
@@ -145,12 +145,12 @@ void DiskCleaner::trashBigFile(const BigFile& entry) {
     QString error;
     if (trash_.moveToTrash(file.url, &error)) {
         forget(file.url);
-        message_ = QStringLiteral("Moved ") + fileNameOf(file.url) +
+        message_ = QStringLiteral("Moved ") + lastPathComponent(file.url) +
                    QStringLiteral(" to the Trash. Empty the Trash to free ") + byteCountText(file.size) +
                    QLatin1Char('.');
         trashSize_ = measureTrash();
     } else {
-        message_ = QStringLiteral("Couldn't move ") + fileNameOf(file.url) + QStringLiteral(" to the Trash: ") + error;
+        message_ = QStringLiteral("Couldn't move ") + lastPathComponent(file.url) + QStringLiteral(" to the Trash: ") + error;
     }
     emit changed();
 }

@@ -1,5 +1,6 @@
 // The sixteen cleanup categories and the rules that find their items.
 #include "disk/DiskCleaner.h"
+#include "disk/DisplayPath.h"
 
 #include "disk/AutoCleanCategories.h"
 #include "disk/FolderEntries.h"
@@ -82,7 +83,6 @@ QStringList entriesOfEach(const QString& base, std::initializer_list<const char*
     return found;
 }
 
-QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 // Untouched for 90 days: neither changed nor opened since the cut-off. An entry
 // whose dates cannot be read counts as used now.
@@ -105,7 +105,7 @@ QStringList oldDownloads(const QString& home, const Clock& clock) {
 QStringList screenshots(const QString& home) {
     QStringList found;
     for (const QString& path : folderEntries(inFolder(home, QStringLiteral("Desktop")))) {
-        const QString name = nameOf(path);
+        const QString name = lastPathComponent(path);
         if (name.startsWith(QLatin1String("Screenshot ")) || name.startsWith(QLatin1String("Screen Shot ")) ||
             name.startsWith(QLatin1String("Screen Recording ")))
             found << path;
@@ -124,7 +124,7 @@ QStringList containerCaches(const QString& home) {
 QStringList cacheEntries(const QString& home, bool ai) {
     QStringList found;
     for (const QString& path : folderEntries(inFolder(home, QStringLiteral(".cache"))))
-        if (DiskCleaner::aiCacheNames().contains(nameOf(path).toLower()) == ai) found << path;
+        if (DiskCleaner::aiCacheNames().contains(lastPathComponent(path).toLower()) == ai) found << path;
     return found;
 }
 
@@ -151,7 +151,7 @@ void walkProjects(const QString& folder, int level, DiskCleaner::ProjectFolders&
     for (const QString& path : folderEntries(folder)) {
         const QFileInfo info(path);
         if (info.isSymLink() || !info.isDir()) continue;
-        const QString name = nameOf(path);
+        const QString name = lastPathComponent(path);
         const std::optional<QString> marker = buildMarker(name);
         if (marker && (marker->isEmpty() || QFileInfo::exists(inFolder(folder, *marker)))) {
             out.builds << path;
@@ -199,7 +199,7 @@ DiskCleaner::ProjectFolders DiskCleaner::findProjectFolders() const {
     // Earlier versions of the app kept by its updates: all but the newest.
     QList<QPair<QDateTime, QString>> versions;
     for (const QString& path : folderEntries(appSupport_))
-        if (nameOf(path).startsWith(QLatin1String("before_update_"))) versions.append({creationDate(path), path});
+        if (lastPathComponent(path).startsWith(QLatin1String("before_update_"))) versions.append({creationDate(path), path});
     std::stable_sort(versions.begin(), versions.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (qsizetype i = 1; i < versions.size(); ++i) out.backups << versions[i].second;

@@ -17,7 +17,6 @@ namespace tavimo {
 
 namespace {
 
-QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 QString folderOf(const QString& path) { return path.left(path.lastIndexOf(u'/')); }
 
 // The name without its last extension.
@@ -57,15 +56,15 @@ QString DiskCleaner::appNameKey(const QString& name) {
 
 QList<DiskCleaner::InstalledApp> DiskCleaner::installedApps() const {
     QStringList names;
-    const auto isApp = [](const QString& path) { return extensionOf(fileNameOf(path)) == QLatin1String("app"); };
+    const auto isApp = [](const QString& path) { return extensionOf(lastPathComponent(path)) == QLatin1String("app"); };
     for (const QString& root : apps_.bundleFolders()) {
         for (const QString& entry : folderEntries(root)) {
             if (isApp(entry)) {
-                names << withoutExtension(fileNameOf(entry));
+                names << withoutExtension(lastPathComponent(entry));
                 continue;
             }
             for (const QString& inner : folderEntries(entry))
-                if (isApp(inner)) names << withoutExtension(fileNameOf(inner));
+                if (isApp(inner)) names << withoutExtension(lastPathComponent(inner));
         }
     }
     names << apps_.otherAppNames();
@@ -94,7 +93,7 @@ QList<Leftover> DiskCleaner::findLeftovers(const QList<Candidate>& installers, c
     const QList<InstalledApp> apps = installers.isEmpty() ? QList<InstalledApp>() : installedApps();
     for (const Candidate& c : installers) {
         if (!c.path.startsWith(downloads) && !c.path.startsWith(desktop)) continue;
-        const QString key = appNameKey(withoutExtension(fileNameOf(c.path)));
+        const QString key = appNameKey(withoutExtension(lastPathComponent(c.path)));
         const auto app = std::find_if(apps.cbegin(), apps.cend(),
                                       [&key](const InstalledApp& a) { return key.startsWith(a.key); });
         if (app != apps.cend())
@@ -103,7 +102,7 @@ QList<Leftover> DiskCleaner::findLeftovers(const QList<Candidate>& installers, c
 
     for (const Candidate& c : zips) {
         if (listed.contains(c.path)) continue;
-        const QString base = withoutExtension(fileNameOf(c.path));
+        const QString base = withoutExtension(lastPathComponent(c.path));
         const QString folder = folderOf(c.path) + QLatin1Char('/');
         for (const QString& name : {base, QString(base).replace(u'_', u' '), QString(base).replace(u' ', u'_')}) {
             if (!isNonEmptyFolder(folder + name)) continue;
@@ -146,7 +145,7 @@ QList<Leftover> DiskCleaner::findLeftovers(const QList<Candidate>& installers, c
                 std::stable_sort(copies.begin(), copies.end(),
                                  [](const auto& a, const auto& b) { return a.first < b.first; });
                 const QString& kept = copies.front().second.path;
-                const QString reason = QStringLiteral("Copy of ") + fileNameOf(kept) + QStringLiteral(" in ") +
+                const QString reason = QStringLiteral("Copy of ") + lastPathComponent(kept) + QStringLiteral(" in ") +
                                        displayPath(folderOf(kept), home_);
                 for (qsizetype i = 1; i < copies.size(); ++i) add(copies[i].second, reason);
             }

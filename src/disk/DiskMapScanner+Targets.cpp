@@ -1,5 +1,6 @@
 // The places the disk map can scan.
 #include "disk/DiskMapScanner.h"
+#include "disk/DisplayPath.h"
 
 #include "platform/VolumeSource.h"
 
@@ -11,7 +12,6 @@ namespace tavimo {
 
 namespace {
 
-QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 } // namespace
 
@@ -29,7 +29,7 @@ QList<ScanTarget> DiskMapScanner::buildTargets(const VolumeSource& volumes, cons
     for (const VolumeSource::Volume& v : volumes.volumes()) {
         if (v.path == QStringLiteral("/") || v.path.startsWith(QStringLiteral("/System/Volumes"))) continue;
         if (!v.capacity || v.isRootFileSystem) continue;
-        const QString name = v.name.isEmpty() ? lastComponent(v.path) : v.name;
+        const QString name = v.name.isEmpty() ? lastPathComponent(v.path) : v.name;
         // Time Machine backup disks.
         if (v.path.contains(QStringLiteral(".timemachine")) || name.startsWith(QStringLiteral("Backups of"))) continue;
         if (QFileInfo::exists(v.path + QStringLiteral("/Backups.backupdb"))) continue;

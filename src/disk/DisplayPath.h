@@ -9,4 +9,7 @@ namespace tavimo {
 // ("/home/al/Backup/home/al/Movies") keeps that part as it is.
 QString displayPath(const QString& path, const QString& home);
 
+// A path's last component: what follows its last slash (the whole text when it has none).
+inline QString lastPathComponent(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
 } // namespace tavimo

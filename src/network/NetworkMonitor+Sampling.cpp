@@ -20,7 +20,6 @@ namespace tavimo {
 
 namespace {
 
-const QString knownAppsKey = QStringLiteral("netKnownApps");
 constexpr double hiddenInterval = 10;
 constexpr double shownInterval = 2;
 constexpr qint64 newAppMillis = 600'000;
@@ -256,7 +255,7 @@ void NetworkMonitor::noteNewApps(const QStringList& activeIDs, const std::map<QS
     }
     const bool knewAny = !knownApps_.empty();
     knownApps_.insert(fresh.begin(), fresh.end());
-    defaults_.setStringList(knownAppsKey, QStringList(knownApps_.begin(), knownApps_.end()));
+    defaults_.setStringList(QLatin1String(knownAppsKey), QStringList(knownApps_.begin(), knownApps_.end()));
     if (knewAny) {
         if (soundNewApp()) playSound(QStringLiteral("Glass"));
         const QDateTime now = clock_.now();

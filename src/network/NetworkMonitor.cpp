@@ -15,7 +15,6 @@ const QString alertNewAppsKey = QStringLiteral("netAlertNewApps");
 const QString soundNewAppKey = QStringLiteral("netSoundNewApp");
 const QString soundBlockedKey = QStringLiteral("netSoundBlocked");
 const QString soundNewServerKey = QStringLiteral("netSoundNewServer");
-const QString knownAppsKey = QStringLiteral("netKnownApps");
 
 QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()); }
 
@@ -41,7 +40,7 @@ NetworkMonitor::NetworkMonitor(Defaults& defaults, const Clock& clock, Lookups l
       services_(services),
       watchingSince_(clock.now()),
       lastSound_(distantPast()) {
-    const QStringList known = defaults.stringList(knownAppsKey);
+    const QStringList known = defaults.stringList(QLatin1String(knownAppsKey));
     knownApps_ = std::set<QString>(known.begin(), known.end());
 }
 

@@ -316,6 +316,9 @@ signals:
     void changed();
 
 private:
+    // The setting that holds the apps seen before, read at start and written as new ones come.
+    static constexpr const char* knownAppsKey = "netKnownApps";
+
     void setSwitch(bool& field, const QString& key, bool value);
     void applyVisibility();
     TrafficSource& traffic() const;

@@ -14,7 +14,7 @@ namespace ac = autopilot_card;
 
 namespace {
 
-AutopilotCardPresenter::Services appServices() {
+AutopilotCardPresenter::Services autopilotCardServices() {
     return {&MacLearning::shared(), &LoginItem::system(), [](bool on) { return setOpenAtLogin(on); }};
 }
 
@@ -36,7 +36,7 @@ QString kindName(ActivityEvent::Kind kind) {
 
 } // namespace
 
-AutopilotCardPresenter::AutopilotCardPresenter(QObject* parent) : AutopilotCardPresenter(appServices(), parent) {}
+AutopilotCardPresenter::AutopilotCardPresenter(QObject* parent) : AutopilotCardPresenter(autopilotCardServices(), parent) {}
 
 AutopilotCardPresenter::AutopilotCardPresenter(Services services, QObject* parent)
     : HubPresenter(parent), services_(std::move(services)) {}

@@ -22,7 +22,7 @@ QVariantList rowMaps(const std::vector<boost_settings::Row>& rows) {
     return list;
 }
 
-BoostSettingsPresenter::Services appServices() {
+BoostSettingsPresenter::Services boostSettingsServices() {
     return {&SmartGuard::shared(),
             &MacLearning::shared(),
             &LoginItem::system(),
@@ -34,7 +34,7 @@ BoostSettingsPresenter::Services appServices() {
 
 } // namespace
 
-BoostSettingsPresenter::BoostSettingsPresenter(QObject* parent) : BoostSettingsPresenter(appServices(), parent) {}
+BoostSettingsPresenter::BoostSettingsPresenter(QObject* parent) : BoostSettingsPresenter(boostSettingsServices(), parent) {}
 
 BoostSettingsPresenter::BoostSettingsPresenter(Services services, QObject* parent)
     : HubPresenter(parent), services_(std::move(services)) {

@@ -8,13 +8,13 @@ namespace tavimo {
 BundleImages::BundleImages(QString folder) : folder_(std::move(folder)) {}
 
 namespace {
-BundleImages* sharedOverride = nullptr;
+BundleImages* imagesOverride = nullptr;
 } // namespace
 
-void BundleImages::setShared(BundleImages* replacement) { sharedOverride = replacement; }
+void BundleImages::setShared(BundleImages* replacement) { imagesOverride = replacement; }
 
 BundleImages& BundleImages::shared() {
-    if (sharedOverride) return *sharedOverride;
+    if (imagesOverride) return *imagesOverride;
     static BundleImages images(QStringLiteral(":/bundle"));
     return images;
 }

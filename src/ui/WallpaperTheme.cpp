@@ -47,13 +47,13 @@ bool WallpaperTheme::eventFilter(QObject* watched, QEvent* event) {
 WallpaperTheme::~WallpaperTheme() = default;
 
 namespace {
-WallpaperTheme* sharedOverride = nullptr;
+WallpaperTheme* themeOverride = nullptr;
 } // namespace
 
-void WallpaperTheme::setShared(WallpaperTheme* replacement) { sharedOverride = replacement; }
+void WallpaperTheme::setShared(WallpaperTheme* replacement) { themeOverride = replacement; }
 
 WallpaperTheme& WallpaperTheme::shared() {
-    if (sharedOverride) return *sharedOverride;
+    if (themeOverride) return *themeOverride;
     static WallpaperTheme* instance = new WallpaperTheme(Deps{
         &DesktopPicture::system(), &ScreenState::shared(),
         [] { return !QGuiApplication::screens().isEmpty(); }, &WallpaperTheme::systemIsDark, {}, true});

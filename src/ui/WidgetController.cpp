@@ -42,13 +42,13 @@ WidgetController::~WidgetController() {
 }
 
 namespace {
-WidgetController* sharedOverride = nullptr;
+WidgetController* controllerOverride = nullptr;
 } // namespace
 
-void WidgetController::setShared(WidgetController* replacement) { sharedOverride = replacement; }
+void WidgetController::setShared(WidgetController* replacement) { controllerOverride = replacement; }
 
 WidgetController& WidgetController::shared() {
-    if (sharedOverride) return *sharedOverride;
+    if (controllerOverride) return *controllerOverride;
     static WidgetController* instance = new WidgetController;
     return *instance;
 }

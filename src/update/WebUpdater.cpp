@@ -29,7 +29,7 @@ namespace {
 
 const QString autoUpdateKey = QStringLiteral("autoUpdate");
 const QString checkedKey = QStringLiteral("autoUpdateChecked");
-const QString installedKey = QStringLiteral("webUpdateInstalled");
+const QString webInstalledKey = QStringLiteral("webUpdateInstalled");
 const QString lastRunKey = QStringLiteral("lastRunVersion");
 
 constexpr double firstCheckDelay = 60;
@@ -38,8 +38,8 @@ constexpr double checkDue = 72000;
 constexpr double busyRetry = 3600;
 constexpr double alertDelay = 3;
 // A manifest and its signature are small; nothing longer is read.
-constexpr qint64 manifestLimit = 64 * 1024;
-constexpr qint64 signatureLimit = 1024;
+constexpr qint64 latestManifestLimit = 64 * 1024;
+constexpr qint64 latestSignatureLimit = 1024;
 
 using Release = WebUpdater::Release;
 
@@ -98,9 +98,9 @@ std::optional<Release> verify(const WebUpdater::Services& s, const QByteArray& m
 
 std::optional<Release> fetch(const WebUpdater::Services& s) {
     const HttpFetch http(s.trusted);
-    const std::optional<QByteArray> manifest = http.get(QUrl(s.server + QStringLiteral("update/latest.json")), manifestLimit);
+    const std::optional<QByteArray> manifest = http.get(QUrl(s.server + QStringLiteral("update/latest.json")), latestManifestLimit);
     if (!manifest) return std::nullopt;
-    const std::optional<QByteArray> signature = http.get(QUrl(s.server + QStringLiteral("update/latest.sig")), signatureLimit);
+    const std::optional<QByteArray> signature = http.get(QUrl(s.server + QStringLiteral("update/latest.sig")), latestSignatureLimit);
     if (!signature) return std::nullopt;
     return verify(s, *manifest, *signature);
 }
@@ -113,7 +113,7 @@ bool hasTeamLine(const QString& details, const QString& team) {
 }
 
 // The first entry at the top of the opened package whose extension is exactly "app".
-QString firstApp(const QString& mountPoint) {
+QString firstAppInPackage(const QString& mountPoint) {
     const QFileInfoList entries =
         QDir(mountPoint).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QFileInfo& entry : entries)
@@ -126,7 +126,7 @@ WebUpdater::InstallOutcome failure(QString sentence) { return WebUpdater::Instal
 // The steps from the opened package on: checks, copy out, backup and swap.
 WebUpdater::InstallOutcome installFromImage(const WebUpdater::Services& s, const Release& r, const QString& work,
                                             const QString& mountPoint) {
-    const QString app = firstApp(mountPoint);
+    const QString app = firstAppInPackage(mountPoint);
     if (app.isEmpty()) return failure(WebUpdater::manualSentence(r.version));
     const QString details = s.signing->signingDetails(app);
     if (!s.signing->verifyStrict(app) || !hasTeamLine(details, s.team) || !s.signing->assess(app))
@@ -298,7 +298,7 @@ void WebUpdater::finishInstall(const InstallOutcome& outcome, const Release& rel
         emit changed();
         return;
     }
-    s.defaults->setString(installedKey, release.version);
+    s.defaults->setString(webInstalledKey, release.version);
     setStatus(std::nullopt);
     s.notifications->post(QStringLiteral("web-update"), QStringLiteral("Tavimo+ updated to ") + release.version,
                           QStringLiteral("It reopens by itself in a moment."), NoticeSound::none);
@@ -310,7 +310,7 @@ void WebUpdater::showWhatsNew() {
     const std::optional<QString> stored = s.defaults->string(lastRunKey);
     const QString running = s.bundle->shortVersion();
     s.defaults->setString(lastRunKey, running);
-    const bool changedVersion = stored ? *stored != running : s.defaults->string(installedKey) == running;
+    const bool changedVersion = stored ? *stored != running : s.defaults->string(webInstalledKey) == running;
     if (!changedVersion) return;
     queues_.background([self = QPointer(this), main = queues_.main, services = services_, running] {
         const std::optional<Release> release = fetch(*services);

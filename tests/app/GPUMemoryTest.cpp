@@ -8,7 +8,7 @@ using namespace tavimo;
 using namespace tavimo::test;
 
 namespace {
-constexpr std::uint64_t GB = 1ull << 30;
+constexpr std::uint64_t kGpuGB = 1ull << 30;
 }
 
 TEST(GPUMemory, DerivedValues) {
@@ -25,15 +25,15 @@ TEST(GPUMemory, DerivedValues) {
     intel.ramGB = 32;
     EXPECT_DOUBLE_EQ(GPUMemory::usableModelMemoryGB(20.0, intel), 19.2);
 
-    SystemSnapshot s = SystemSnapshot::empty(16 * GB);
-    s.memoryUsedBytes = 10 * GB;
-    EXPECT_EQ(GPUMemory::freeBytes(s), 6 * GB);
-    s.memoryUsedBytes = 17 * GB;
+    SystemSnapshot s = SystemSnapshot::empty(16 * kGpuGB);
+    s.memoryUsedBytes = 10 * kGpuGB;
+    EXPECT_EQ(GPUMemory::freeBytes(s), 6 * kGpuGB);
+    s.memoryUsedBytes = 17 * kGpuGB;
     EXPECT_EQ(GPUMemory::freeBytes(s), 0u) << "used above the total never wraps around";
 
     GPUInfo shared;
     GPUInfo own;
-    own.totalBytes = 8 * GB;
+    own.totalBytes = 8 * kGpuGB;
     EXPECT_FALSE(GPUMemory::usesSharedMemory({}, false));
     EXPECT_TRUE(GPUMemory::usesSharedMemory({}, true));
     EXPECT_TRUE(GPUMemory::usesSharedMemory({shared}, false));
@@ -45,7 +45,7 @@ TEST(GPUMemory, DerivedValues) {
 TEST(GPUMemory, RaisedLimits) {
     struct Case { std::uint64_t gb; std::int64_t mb; };
     for (const Case& c : std::vector<Case>{{8, 6144}, {16, 12288}, {36, 28672}, {64, 57344}, {128, 122880}})
-        EXPECT_EQ(GPUMemory::raisedLimitMB(c.gb * GB), c.mb) << c.gb << " GB";
+        EXPECT_EQ(GPUMemory::raisedLimitMB(c.gb * kGpuGB), c.mb) << c.gb << " GB";
 }
 
 TEST(GPUMemory, GPUAppsAreRegularAppsOnceEachByName) {
@@ -70,7 +70,7 @@ TEST(GPUMemory, GPUAppsAreRegularAppsOnceEachByName) {
 
 TEST(GPUMemory, RaiseSetsTheLimitForTheMachinesMemoryAndLogs) {
     ModelHub h;
-    h.hardware.memory = 36 * GB;
+    h.hardware.memory = 36 * kGpuGB;
     h.gpuSettings.limitMB = 28672;
     h.hub().setMessage(QStringLiteral("earlier"));
     h.hub().raiseGPUMemoryLimit();
@@ -85,7 +85,7 @@ TEST(GPUMemory, RaiseSetsTheLimitForTheMachinesMemoryAndLogs) {
 
 TEST(GPUMemory, RaiseReloadsTheLoadedModel) {
     ModelHub h;
-    h.load({{"llama3:8b", 5 * qint64(GB), 4 * qint64(GB)}});
+    h.load({{"llama3:8b", 5 * qint64(kGpuGB), 4 * qint64(kGpuGB)}});
     h.hub().raiseGPUMemoryLimit();
     EXPECT_EQ(h.logTexts(), (QStringList{"Reloading llama3:8b so more of it runs on the GPU",
                                          "The GPU can now use up to 12 GB of the Mac's memory"}));

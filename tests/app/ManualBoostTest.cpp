@@ -8,7 +8,7 @@ using namespace tavimo::test;
 
 namespace {
 
-const QString kEditor = QStringLiteral("Editor");
+const QString kManualEditor = QStringLiteral("Editor");
 
 // The last app the user brought to the front, running with a window.
 void frontApp(BoostHub& h, AppModel::PID pid, const QString& name, double cpu) {
@@ -20,7 +20,7 @@ void frontApp(BoostHub& h, AppModel::PID pid, const QString& name, double cpu) {
 
 TEST(ManualBoost, BoostAdoptsTheRunningLastUserApp) {
     BoostHub h;
-    frontApp(h, 300, kEditor, 1);
+    frontApp(h, 300, kManualEditor, 1);
     h.run(301, QStringLiteral("Mail"), 10);
     h.run(302, QStringLiteral("Chat"), 5);
     h.hub().setAutoBoostPaused(true);
@@ -43,7 +43,7 @@ TEST(ManualBoost, BoostAdoptsTheRunningLastUserApp) {
 
 TEST(ManualBoost, BoostDoesNothingWhenTheLastUserAppQuit) {
     BoostHub h;
-    frontApp(h, 300, kEditor, 1);
+    frontApp(h, 300, kManualEditor, 1);
     h.quit(300);
     h.hub().boostNow();
     EXPECT_FALSE(h.hub().aiTargetPID());
@@ -54,7 +54,7 @@ TEST(ManualBoost, BoostDoesNothingWhenTheLastUserAppQuit) {
 
 TEST(ManualBoost, PasswordSkippedLogsNoTopPriority) {
     BoostHub h;
-    frontApp(h, 300, kEditor, 1);
+    frontApp(h, 300, kManualEditor, 1);
     h.runner.adminResults.push_back(AdminOutcome::cancelled());
     h.hub().boostNow();
     EXPECT_TRUE(h.hub().aiActive());
@@ -65,7 +65,7 @@ TEST(ManualBoost, PasswordSkippedLogsNoTopPriority) {
 
 TEST(ManualBoost, BoostEndsAnAutopilotBoostSilently) {
     BoostHub h;
-    frontApp(h, 300, kEditor, 60);
+    frontApp(h, 300, kManualEditor, 60);
     h.hub().tick();
     h.hub().setAutoBoostPID(300);
     h.hub().setAutoBoostStarted(h.clock.now());
@@ -79,7 +79,7 @@ TEST(ManualBoost, BoostEndsAnAutopilotBoostSilently) {
 TEST(ManualBoost, TurnOffWithCancelledPrompt) {
     BoostHub h;
     h.lowPowerOn = true;
-    frontApp(h, 300, kEditor, 1);
+    frontApp(h, 300, kManualEditor, 1);
     h.hub().boostNow();
     ASSERT_TRUE(h.hub().aiActive());
 
@@ -99,9 +99,9 @@ TEST(ManualBoost, TurnOffWithCancelledPrompt) {
 
 TEST(ManualBoost, TurnOffWhileOnlyAutopilotBoosts) {
     BoostHub h;
-    h.run(300, kEditor, 60, true);
+    h.run(300, kManualEditor, 60, true);
     h.hub().tick();
-    AppModelAccess::autoBoostName(h.hub()) = kEditor;
+    AppModelAccess::autoBoostName(h.hub()) = kManualEditor;
     h.hub().setAutoBoostPID(300);
     h.hub().setAutoBoostStarted(h.clock.now().addSecs(-42));
     h.hub().turnBoostOff();
@@ -123,7 +123,7 @@ TEST(ManualBoost, BoostedAppQuitting) {
     for (const bool passwordChangeLeft : {false, true}) {
         BoostHub h;
         h.lowPowerOn = passwordChangeLeft;
-        frontApp(h, 300, kEditor, 1);
+        frontApp(h, 300, kManualEditor, 1);
         h.hub().boostNow();
         const std::size_t prompts = h.runner.adminCalls.size();
 
@@ -141,7 +141,7 @@ TEST(ManualBoost, BoostedAppQuitting) {
 
 TEST(ManualBoost, ManualBoostPinsItsTarget) {
     BoostHub h;
-    h.run(300, kEditor, 30, true);
+    h.run(300, kManualEditor, 30, true);
     h.hub().tick();
     h.hub().boostNow();
     h.run(301, QStringLiteral("Game"), 90, true);
@@ -152,7 +152,7 @@ TEST(ManualBoost, ManualBoostPinsItsTarget) {
 // Automatic Boost-off after 120 s without heavy work; one heavy tick restarts the count.
 TEST(ManualBoost, AutomaticBoostOffCountdown) {
     BoostHub h;
-    frontApp(h, 300, kEditor, 1);
+    frontApp(h, 300, kManualEditor, 1);
     h.hub().boostNow();
     EXPECT_FALSE(h.hub().autoOffSecondsLeft());
     h.hub().tick();
@@ -182,12 +182,12 @@ TEST(ManualBoost, AutomaticBoostOffCountdown) {
 
 TEST(ManualBoost, GPUWorkIsHeavy) {
     BoostHub h;
-    frontApp(h, 300, kEditor, 1);
+    frontApp(h, 300, kManualEditor, 1);
     h.hub().boostNow();
-    h.hub().nextGPUClients = {{300, kEditor, 30}};
+    h.hub().nextGPUClients = {{300, kManualEditor, 30}};
     h.hub().tick();
     EXPECT_FALSE(h.hub().autoOffSecondsLeft());
-    h.hub().nextGPUClients = {{300, kEditor, 29.9}};
+    h.hub().nextGPUClients = {{300, kManualEditor, 29.9}};
     h.hub().tick();
     EXPECT_EQ(h.hub().autoOffSecondsLeft(), 120);
 }
@@ -195,7 +195,7 @@ TEST(ManualBoost, GPUWorkIsHeavy) {
 TEST(ManualBoost, AutomaticBoostOffOnlyWhenSwitchedOnAndNoAwayMode) {
     for (const bool away : {false, true}) {
         BoostHub h;
-        frontApp(h, 300, kEditor, 1);
+        frontApp(h, 300, kManualEditor, 1);
         if (away) h.hub().startAwayMode();
         else {
             h.hub().setAutoOffEnabled(false);
@@ -211,7 +211,7 @@ TEST(ManualBoost, AutomaticBoostOffOnlyWhenSwitchedOnAndNoAwayMode) {
 TEST(ManualBoost, AutomaticBoostOffLeavesThePasswordUndo) {
     BoostHub h;
     h.lowPowerOn = true;
-    frontApp(h, 300, kEditor, 1);
+    frontApp(h, 300, kManualEditor, 1);
     h.hub().boostNow();
     const std::size_t prompts = h.runner.adminCalls.size();
     h.hub().tick();
@@ -236,7 +236,7 @@ TEST(ManualBoost, AutomaticBoostOffLeavesThePasswordUndo) {
 // The upkeep runs at most every 5 s; apps that got busy meanwhile share one line.
 TEST(ManualBoost, UpkeepHoldsBackNewlyBusyApps) {
     BoostHub h;
-    frontApp(h, 300, kEditor, 30);
+    frontApp(h, 300, kManualEditor, 30);
     h.hub().boostNow();
     h.hub().tick();
     const std::int64_t heldBefore = h.hub().stats().appsHeldBack;

@@ -13,10 +13,10 @@ constexpr qint64 GB = qint64(1) << 30;
 constexpr qint64 MB = qint64(1) << 20;
 
 // A 16 GB machine whose memory watch the test runs by hand.
-struct WatchHub : ModelHub {
+struct MemoryWatchHub : ModelHub {
     MemoryWatch watch{hub(), MemoryWatch::Services{ollama.get(), &apps, &processes}, clock};
 
-    WatchHub() { setHardware(16, true); }
+    MemoryWatchHub() { setHardware(16, true); }
     void setSystem(std::uint64_t swap, int pressure = 1) {
         SystemSnapshot s = hub().system();
         s.swapUsedBytes = swap;
@@ -38,7 +38,7 @@ struct WatchHub : ModelHub {
 } // namespace
 
 TEST(MemoryWatch, ModelTooBigForTheMachineNeedsNoBusyApp) {
-    WatchHub h;
+    MemoryWatchHub h;
     h.load({{"qwen:14b", 14 * GB, 14 * GB}});
     h.watch.check();
     ASSERT_TRUE(h.hub().memoryWarning());
@@ -69,7 +69,7 @@ TEST(MemoryWatch, SwapGrowthAndPressureMakeABusyAppCritical) {
         {"swap released", -qint64(0.5 * GB), 1, true, false},
     };
     for (const Case& c : cases) {
-        WatchHub h;
+        MemoryWatchHub h;
         h.target(QStringLiteral("cc1plus"), c.busy);
         h.setSystem(GB);
         h.watch.check();
@@ -80,7 +80,7 @@ TEST(MemoryWatch, SwapGrowthAndPressureMakeABusyAppCritical) {
 }
 
 TEST(MemoryWatch, SwapWordingFollowsTheAppKind) {
-    WatchHub h;
+    MemoryWatchHub h;
     h.target(QStringLiteral("cc1plus"));
     h.setSystem(std::uint64_t(1.4 * GB), 4);
     h.watch.check();
@@ -115,7 +115,7 @@ TEST(MemoryWatch, ModelPartlyOnTheCPU) {
         {0, std::nullopt, "m is running on the CPU only", true},
     };
     for (const Case& c : cases) {
-        WatchHub h;
+        MemoryWatchHub h;
         h.load({{"m", size, c.vram}});
         h.hub().setGpuWiredLimitMB(c.wired);
         h.watch.check();
@@ -124,7 +124,7 @@ TEST(MemoryWatch, ModelPartlyOnTheCPU) {
         EXPECT_EQ(h.hub().memoryWarning()->offersMoreGPUMemory(), c.action) << c.vram;
     }
 
-    WatchHub h;
+    MemoryWatchHub h;
     h.load({{"m", size, 0}});
     h.hub().setGpuWiredLimitMB(12288);
     h.watch.check();
@@ -132,7 +132,7 @@ TEST(MemoryWatch, ModelPartlyOnTheCPU) {
               "The rest runs on the CPU, which is much slower. The model is 9.8 GB and the GPU can use about 12 GB. "
               "Give the GPU more memory, or use a model under 10 GB.");
 
-    WatchHub intel;
+    MemoryWatchHub intel;
     intel.setHardware(16, false);
     intel.load({{"m", size, 0}});
     intel.watch.check();
@@ -140,7 +140,7 @@ TEST(MemoryWatch, ModelPartlyOnTheCPU) {
 }
 
 TEST(MemoryWatch, AWarningHoldsFor20SecondsAndLogsOncePerTitle) {
-    WatchHub h;
+    MemoryWatchHub h;
     h.load({{"m", 10'000 * MB, 5'000 * MB}});
     h.watch.check();
     h.checkAfter(1);
@@ -164,7 +164,7 @@ TEST(MemoryWatch, AWarningHoldsFor20SecondsAndLogsOncePerTitle) {
 }
 
 TEST(MemoryWatch, IdleMemoryHogs) {
-    WatchHub h;
+    MemoryWatchHub h;
     struct App { AppModel::PID pid; QString name; double cpu; std::uint64_t bytes; };
     const std::vector<App> apps = {
         {10, "Mail", 0.9, 500 * MB},   {11, "Notes", 1.0, 900 * MB},  {12, "Slack", 0.1, 399 * MB},

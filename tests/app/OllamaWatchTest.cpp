@@ -10,10 +10,10 @@ using namespace tavimo::test;
 
 namespace {
 
-constexpr qint64 GB = qint64(1) << 30;
+constexpr qint64 kOllamaGB = qint64(1) << 30;
 
 // The watch and tuning steps run by hand over the hub's fields and the fake server.
-struct WatchHub : ModelHub {
+struct OllamaWatchHub : ModelHub {
     OllamaWatch watch{hub(), *ollama, defaults, clock};
 
     void setThermal(ThermalReading::State state) {
@@ -24,8 +24,8 @@ struct WatchHub : ModelHub {
     // `freeGB` of 32 GB free.
     void setFree(double freeGB) {
         SystemSnapshot s = hub().system();
-        s.memoryTotalBytes = 32 * GB;
-        s.memoryUsedBytes = std::uint64_t((32 - freeGB) * GB);
+        s.memoryTotalBytes = 32 * kOllamaGB;
+        s.memoryUsedBytes = std::uint64_t((32 - freeGB) * kOllamaGB);
         hub().setSystem(s);
     }
     void tuneAfter(double seconds) {
@@ -43,7 +43,7 @@ struct WatchHub : ModelHub {
     }
     // The server ran `name` before and has nothing loaded now.
     void usedBefore(const QString& name) {
-        load({{name, 6 * GB, 6 * GB}});
+        load({{name, 6 * kOllamaGB, 6 * kOllamaGB}});
         load({});
     }
 };
@@ -64,7 +64,7 @@ TEST(OllamaWatch, GPUShareText) {
 }
 
 TEST(OllamaWatch, AnnouncesTheTargetOncePerChange) {
-    WatchHub h;
+    OllamaWatchHub h;
     h.hub().setProcesses({{300, QStringLiteral("LM Studio"), 5, 1}, {301, QStringLiteral("cc1plus"), 5, 1}});
     h.hub().setAiTargetPID(300);
     h.watch.watch();
@@ -79,11 +79,11 @@ TEST(OllamaWatch, AnnouncesTheTargetOncePerChange) {
 }
 
 TEST(OllamaWatch, OneLinePerModelChange) {
-    WatchHub h;
-    h.load({{"a", 5 * GB + GB / 2, 5 * GB + GB / 2}});
+    OllamaWatchHub h;
+    h.load({{"a", 5 * kOllamaGB + kOllamaGB / 2, 5 * kOllamaGB + kOllamaGB / 2}});
     h.watch.watch();
     h.watch.watch();
-    h.load({{"b", 2 * GB, GB}});
+    h.load({{"b", 2 * kOllamaGB, kOllamaGB}});
     h.watch.watch();
     h.load({});
     h.watch.watch();
@@ -93,7 +93,7 @@ TEST(OllamaWatch, OneLinePerModelChange) {
 }
 
 TEST(OllamaWatch, ThrottlingOncePerEpisode) {
-    WatchHub h;
+    OllamaWatchHub h;
     using S = ThermalReading::State;
     for (const S state : {S::serious, S::serious, S::critical, S::fair, S::nominal, S::serious}) {
         h.setThermal(state);
@@ -104,7 +104,7 @@ TEST(OllamaWatch, ThrottlingOncePerEpisode) {
 }
 
 TEST(OllamaWatch, TunesADefaultServerOncePerUser) {
-    WatchHub h;
+    OllamaWatchHub h;
     h.readSettings();
     h.watch.tune();
     EXPECT_TRUE(h.defaults.boolValue(QStringLiteral("ollamaAutoTuned"), false));
@@ -125,12 +125,12 @@ TEST(OllamaWatch, TunesADefaultServerOncePerUser) {
 }
 
 TEST(OllamaWatch, NoTuningWhileAutopilotIsOffOrSomethingIsLoaded) {
-    WatchHub h;
+    OllamaWatchHub h;
     h.readSettings();
     h.hub().setAutoBoostEnabled(false);
     h.watch.tune();
     h.hub().setAutoBoostEnabled(true);
-    h.load({{"a", GB, GB}});
+    h.load({{"a", kOllamaGB, kOllamaGB}});
     h.tuneAfter(4.9);
     EXPECT_FALSE(h.defaults.contains(QStringLiteral("ollamaAutoTuned")));
     h.tuneAfter(0.1);  // 5 s after the last run, but a model is loaded
@@ -140,8 +140,8 @@ TEST(OllamaWatch, NoTuningWhileAutopilotIsOffOrSomethingIsLoaded) {
 TEST(OllamaWatch, PreloadsTheLastModelWhenMemoryAllows) {
     struct Case { double freeGB; bool preloads; };
     for (const Case& c : std::vector<Case>{{8, true}, {7, false}}) {
-        WatchHub h;
-        h.tunedServerThatRan({{"m", 6 * GB, "8B", "Q4_K_M"}}, c.freeGB);
+        OllamaWatchHub h;
+        h.tunedServerThatRan({{"m", 6 * kOllamaGB, "8B", "Q4_K_M"}}, c.freeGB);
         h.watch.tune();
         h.tuneAfter(5);
         h.tuneAfter(5);
@@ -158,12 +158,12 @@ TEST(OllamaWatch, PreloadsTheLastModelWhenMemoryAllows) {
 }
 
 TEST(OllamaWatch, PreloadDecidedOncePerServerRun) {
-    WatchHub h;
-    h.tunedServerThatRan({{"other", 6 * GB, "", ""}}, 30);
+    OllamaWatchHub h;
+    h.tunedServerThatRan({{"other", 6 * kOllamaGB, "", ""}}, 30);
     h.watch.tune();
     EXPECT_TRUE(h.logTexts().isEmpty()) << "a model missing from the installed list: no preload, no line";
 
-    h.install({{"m", 6 * GB, "", ""}});
+    h.install({{"m", 6 * kOllamaGB, "", ""}});
     h.tuneAfter(5);
     EXPECT_TRUE(h.logTexts().isEmpty()) << "decided for this run";
 
@@ -176,8 +176,8 @@ TEST(OllamaWatch, PreloadDecidedOncePerServerRun) {
 }
 
 TEST(OllamaWatch, AFailedPreloadIsLogged) {
-    WatchHub h;
-    h.tunedServerThatRan({{"m", 6 * GB, "", ""}}, 30);
+    OllamaWatchHub h;
+    h.tunedServerThatRan({{"m", 6 * kOllamaGB, "", ""}}, 30);
     h.ollamaServer.answer(QStringLiteral("/api/generate"), 500, "");
     h.watch.tune();
     ASSERT_TRUE(waitUntil([&] { return h.logTexts().size() == 2; }));
@@ -186,7 +186,7 @@ TEST(OllamaWatch, AFailedPreloadIsLogged) {
 }
 
 TEST(OllamaWatch, IdleHogsOnlyWhereTheGPUSharesTheMemory) {
-    WatchHub h;
+    OllamaWatchHub h;
     h.apps.running[10] = RunningApp{10, true, std::nullopt, QStringLiteral("Mail")};
     h.processes.add(10, "/x/Mail").info->residentBytes = 500ull << 20;
     h.hub().setProcesses({{10, QStringLiteral("Mail"), 0, 1}});

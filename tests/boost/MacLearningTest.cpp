@@ -12,14 +12,14 @@ using namespace tavimo;
 
 namespace {
 
-QDateTime utc(int y, int m, int d, int h = 10, int min = 0) {
+QDateTime learnedAt(int y, int m, int d, int h = 10, int min = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc());
 }
 
-struct Fixture {
+struct LearningFixture {
     test::TempDir dir;
     Defaults defaults{dir.file("defaults.ini")};
-    test::FakeClock clock{utc(2026, 3, 2, 21, 15)};
+    test::FakeClock clock{learnedAt(2026, 3, 2, 21, 15)};
 
     QByteArray stored() const { return defaults.data(QStringLiteral("macLearning")).value_or(QByteArray()); }
     QJsonObject storedJson() const { return QJsonDocument::fromJson(stored()).object(); }
@@ -59,7 +59,7 @@ QJsonObject without(QJsonObject object, const QString& key) {
 } // namespace
 
 TEST(MacLearning, StoredRecordRoundTrip) {
-    Fixture f;
+    LearningFixture f;
     f.defaults.setData(QStringLiteral("macLearning"), document());
     MacLearning learning(&f.defaults, f.clock);
     const MacLearning::Store& s = learning.store();
@@ -114,7 +114,7 @@ TEST(MacLearning, UnreadableRecordsGiveAnEmptyStoreAndAreKeptAsideAtTheFirstSave
         {"not JSON", QByteArray("\xff\xfe")},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        LearningFixture f;
         f.defaults.setData(QStringLiteral("macLearning"), c.data);
         MacLearning learning(&f.defaults, f.clock);
         EXPECT_EQ(learning.store(), MacLearning::Store()) << c.what;
@@ -130,7 +130,7 @@ TEST(MacLearning, UnreadableRecordsGiveAnEmptyStoreAndAreKeptAsideAtTheFirstSave
         EXPECT_EQ(f.defaults.data(QStringLiteral("macLearning.unreadable")), c.data) << c.what;
     }
     // An empty settings object and missing optional fields read fine.
-    Fixture f;
+    LearningFixture f;
     f.defaults.setData(QStringLiteral("macLearning"), document(with(appObject(), "prefs", QJsonObject{})));
     MacLearning learning(&f.defaults, f.clock);
     EXPECT_EQ(learning.store().apps.value("blender").prefs, AppPrefs{});
@@ -138,7 +138,7 @@ TEST(MacLearning, UnreadableRecordsGiveAnEmptyStoreAndAreKeptAsideAtTheFirstSave
 }
 
 TEST(MacLearning, ShortHoursListsAreFilledSoCountingNeverFails) {
-    Fixture f;
+    LearningFixture f;
     f.defaults.setData(QStringLiteral("macLearning"), document(with(appObject(), "hours", QJsonArray{1, 2})));
     MacLearning learning(&f.defaults, f.clock);
     learning.noteBoost(QStringLiteral("Blender"));
@@ -149,7 +149,7 @@ TEST(MacLearning, ShortHoursListsAreFilledSoCountingNeverFails) {
 }
 
 TEST(MacLearning, NotesCountPerAppWhateverTheCase) {
-    Fixture f;
+    LearningFixture f;
     MacLearning learning(&f.defaults, f.clock);
     learning.noteWorkload(QStringLiteral("Blender"), AIWorkload::unknown);
     EXPECT_TRUE(learning.store().apps.isEmpty()) << "an unknown workload creates no record";
@@ -174,12 +174,12 @@ TEST(MacLearning, NotesCountPerAppWhateverTheCase) {
         << "29.9 s stopped by the user counts as skipped, 30 s does not";
     EXPECT_DOUBLE_EQ(app.seconds, 64.9);
     EXPECT_EQ(app.hours[21], 1);
-    EXPECT_EQ(app.lastUsed, utc(2026, 3, 2, 21, 16));
+    EXPECT_EQ(app.lastUsed, learnedAt(2026, 3, 2, 21, 16));
     EXPECT_EQ(MacLearning::Store::decoded(f.stored())->apps.value("blender"), app) << "saved";
 }
 
 TEST(MacLearning, BoostHoursFollowTheUsersZone) {
-    Fixture f;
+    LearningFixture f;
     f.clock.setZone(QTimeZone(QByteArrayLiteral("Asia/Kolkata")));  // +05:30
     MacLearning learning(&f.defaults, f.clock);
     learning.noteBoost(QStringLiteral("Blender"));  // 21:15 UTC is 02:45 there
@@ -206,7 +206,7 @@ TEST(MacLearning, ScoreAndStartDelay) {
         {0, 0, 4, 5, 12, 5},    // picks count three
     };
     for (const Case& c : cases) {
-        Fixture f;
+        LearningFixture f;
         MacLearning learning(&f.defaults, f.clock);
         for (qint64 i = 0; i < c.boosts; ++i) learning.noteBoost(QStringLiteral("Blender"));
         for (qint64 i = 0; i < c.skipped; ++i) learning.noteBoostEnded(QStringLiteral("Blender"), true, 3);
@@ -215,7 +215,7 @@ TEST(MacLearning, ScoreAndStartDelay) {
         EXPECT_EQ(learning.boostDelay(QStringLiteral("blender"), c.fallback), c.delay)
             << c.boosts << "/" << c.skipped << " default " << c.fallback;
     }
-    Fixture f;
+    LearningFixture f;
     MacLearning learning(&f.defaults, f.clock);
     EXPECT_EQ(learning.score(QStringLiteral("Nobody")), 0);
     EXPECT_EQ(learning.boostDelay(QStringLiteral("Nobody"), 7.5), 7.5);
@@ -223,7 +223,7 @@ TEST(MacLearning, ScoreAndStartDelay) {
 }
 
 TEST(MacLearning, RememberedWorkloadAndForgetting) {
-    Fixture f;
+    LearningFixture f;
     MacLearning learning(&f.defaults, f.clock);
     learning.rememberWorkload(QStringLiteral("Blender"), WorkloadChoice::both);
     EXPECT_EQ(learning.learnedPrefs(QStringLiteral("blender")), (AppPrefs{{}, {}, {}, {}, QStringLiteral("CPU + GPU")}));
@@ -265,9 +265,9 @@ TEST(MacLearning, LearnedRowTexts) {
         {5, 5, 10, 4, 2, 0, "works the CPU and GPU · boosted 4× · Autopilot boosts it after 4 s of work · usually around 12 AM"},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        LearningFixture f;
         MacLearning learning(&f.defaults, f.clock);
-        f.clock.set(utc(2026, 3, 2, c.hour, 5));
+        f.clock.set(learnedAt(2026, 3, 2, c.hour, 5));
         for (qint64 i = 0; i < c.boosts; ++i) learning.noteBoost(QStringLiteral("Blender"));
         for (qint64 i = 0; i < c.skipped; ++i) learning.noteBoostEnded(QStringLiteral("Blender"), true, 3);
         for (auto [count, workload] : {std::pair{c.cpu, AIWorkload::cpu}, {c.gpu, AIWorkload::gpu}, {c.both, AIWorkload::both}})
@@ -279,7 +279,7 @@ TEST(MacLearning, LearnedRowTexts) {
 }
 
 TEST(MacLearning, LearnedRowsListTheEightMostBoosted) {
-    Fixture f;
+    LearningFixture f;
     MacLearning learning(&f.defaults, f.clock);
     EXPECT_TRUE(learning.learnedRows(5).empty());
     for (int app = 1; app <= 11; ++app)

@@ -12,21 +12,21 @@ using namespace tavimo;
 
 namespace {
 
-QDateTime utc(int y, int m, int d, int h = 10, int min = 0, int s = 0) {
+QDateTime storedAt(int y, int m, int d, int h = 10, int min = 0, int s = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min, s), QTimeZone::utc());
 }
 
-struct Fixture {
+struct StoreFixture {
     test::TempDir dir;
     Defaults defaults{dir.file("defaults.ini")};
-    test::FakeClock clock{utc(2026, 3, 2)};
+    test::FakeClock clock{storedAt(2026, 3, 2)};
 
     QByteArray stored() const { return defaults.data(QStringLiteral("routines")).value_or(QByteArray()); }
     QJsonObject storedJson() const { return QJsonDocument::fromJson(stored()).object(); }
 };
 
 // A record as another launch wrote it, with one day map per app.
-QByteArray document(const QJsonObject& changes = {}, const QStringList& drop = {}) {
+QByteArray storeDocument(const QJsonObject& changes = {}, const QStringList& drop = {}) {
     QJsonObject root{
         {"started", 794'000'000.5},
         {"boostDays", QJsonObject{{"blender", QJsonObject{{"2026-03-01", 21}}}}},
@@ -46,7 +46,7 @@ QByteArray document(const QJsonObject& changes = {}, const QStringList& drop = {
 } // namespace
 
 TEST(RoutinesStore, ANewRecordIsStartedAndSavedAtOnce) {
-    Fixture f;
+    StoreFixture f;
     Routines routines(&f.defaults, f.clock);
     EXPECT_EQ(routines.version(), 1);
     EXPECT_EQ(routines.store().started, f.clock.now());
@@ -59,11 +59,11 @@ TEST(RoutinesStore, ANewRecordIsStartedAndSavedAtOnce) {
 }
 
 TEST(RoutinesStore, AStoredRecordIsReadAndNotWritten) {
-    Fixture f;
-    f.defaults.setData(QStringLiteral("routines"), document());
+    StoreFixture f;
+    f.defaults.setData(QStringLiteral("routines"), storeDocument());
     Routines routines(&f.defaults, f.clock);
     EXPECT_EQ(routines.version(), 0);
-    EXPECT_EQ(f.stored(), document()) << "nothing written at load";
+    EXPECT_EQ(f.stored(), storeDocument()) << "nothing written at load";
     const Routines::Store& s = routines.store();
     EXPECT_DOUBLE_EQ(toReferenceSeconds(s.started), 794'000'000.5);
     EXPECT_EQ(s.boostDays.value("blender").value("2026-03-01"), 21);
@@ -75,7 +75,7 @@ TEST(RoutinesStore, AStoredRecordIsReadAndNotWritten) {
 
     // Saving and reading again gives the same record, the optional date included.
     Routines::Store copy = s;
-    copy.lastAutoClean = utc(2026, 2, 27, 8, 30);
+    copy.lastAutoClean = storedAt(2026, 2, 27, 8, 30);
     const std::optional<Routines::Store> back = Routines::Store::decoded(copy.encoded());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->boostDays, copy.boostDays);
@@ -92,18 +92,18 @@ TEST(RoutinesStore, UnreadableRecordsStartAfreshAndKeepTheirBytes) {
         QByteArray data;
     };
     const std::vector<Case> cases{
-        {"no \"done\" key", document({}, {"done"})},
-        {"no \"started\" key", document({}, {"started"})},
-        {"an hour with a fraction", document({{"boostDays", QJsonObject{{"a", QJsonObject{{"2026-03-01", 9.5}}}}}})},
-        {"an hour as text", document({{"modelDays", QJsonObject{{"m", QJsonObject{{"2026-03-01", "9"}}}}}})},
-        {"a decision that is no Boolean", document({{"decisions", QJsonObject{{"disk:weekly", 1}}}})},
-        {"cleans that are no list", document({{"cleans", QJsonObject{{"caches", 794'000'000.0}}}})},
-        {"a date as text", document({{"lastAutoClean", "yesterday"}})},
+        {"no \"done\" key", storeDocument({}, {"done"})},
+        {"no \"started\" key", storeDocument({}, {"started"})},
+        {"an hour with a fraction", storeDocument({{"boostDays", QJsonObject{{"a", QJsonObject{{"2026-03-01", 9.5}}}}}})},
+        {"an hour as text", storeDocument({{"modelDays", QJsonObject{{"m", QJsonObject{{"2026-03-01", "9"}}}}}})},
+        {"a decision that is no Boolean", storeDocument({{"decisions", QJsonObject{{"disk:weekly", 1}}}})},
+        {"cleans that are no list", storeDocument({{"cleans", QJsonObject{{"caches", 794'000'000.0}}}})},
+        {"a date as text", storeDocument({{"lastAutoClean", "yesterday"}})},
         {"not JSON", QByteArray("{\"started\":")},
         {"a list at the top", QByteArray("[]")},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        StoreFixture f;
         f.defaults.setData(QStringLiteral("routines"), c.data);
         Routines routines(&f.defaults, f.clock);
         EXPECT_EQ(routines.store().started, f.clock.now()) << c.what;
@@ -113,31 +113,31 @@ TEST(RoutinesStore, UnreadableRecordsStartAfreshAndKeepTheirBytes) {
         EXPECT_EQ(f.defaults.data(QStringLiteral("routines.unreadable")), c.data) << c.what;
     }
     // An optional date that is present and a number is fine.
-    Fixture f;
-    f.defaults.setData(QStringLiteral("routines"), document({{"lastAutoClean", 794'200'000.0}}));
+    StoreFixture f;
+    f.defaults.setData(QStringLiteral("routines"), storeDocument({{"lastAutoClean", 794'200'000.0}}));
     Routines routines(&f.defaults, f.clock);
     EXPECT_EQ(routines.version(), 0);
     EXPECT_DOUBLE_EQ(toReferenceSeconds(*routines.store().lastAutoClean), 794'200'000.0);
 }
 
 TEST(RoutinesStore, OnlyTheFirstBoostOfADayIsNoted) {
-    Fixture f;
+    StoreFixture f;
     Routines routines(&f.defaults, f.clock);
-    f.clock.set(utc(2026, 3, 2, 9, 15));
+    f.clock.set(storedAt(2026, 3, 2, 9, 15));
     routines.noteBoost(QStringLiteral("Blender"));
     EXPECT_EQ(routines.version(), 2);
     EXPECT_EQ(routines.store().boostDays.value("blender"), (Routines::DayMap{{"2026-03-02", 9}}));
     EXPECT_EQ(routines.store().boostNames.value("blender"), "Blender");
 
     const QByteArray before = f.stored();
-    f.clock.set(utc(2026, 3, 2, 22, 0));
+    f.clock.set(storedAt(2026, 3, 2, 22, 0));
     routines.noteBoost(QStringLiteral("blender"));
     EXPECT_EQ(routines.version(), 2) << "the same app later that day writes nothing";
     EXPECT_EQ(f.stored(), before);
     EXPECT_EQ(routines.store().boostNames.value("blender"), "Blender") << "the name is not touched either";
 
     // The next day the other spelling is noted under the same key and names it.
-    f.clock.set(utc(2026, 3, 3, 8, 0));
+    f.clock.set(storedAt(2026, 3, 3, 8, 0));
     routines.noteBoost(QStringLiteral("BLENDER"));
     EXPECT_EQ(routines.store().boostDays.size(), 1);
     EXPECT_EQ(routines.store().boostDays.value("blender"), (Routines::DayMap{{"2026-03-02", 9}, {"2026-03-03", 8}}));
@@ -146,11 +146,11 @@ TEST(RoutinesStore, OnlyTheFirstBoostOfADayIsNoted) {
 }
 
 TEST(RoutinesStore, ModelsKeepTheirNameAndDaysFollowTheUsersZone) {
-    Fixture f;
+    StoreFixture f;
     f.clock.setZone(QTimeZone(QByteArrayLiteral("Asia/Tokyo")));
     Routines routines(&f.defaults, f.clock);
     // 23:30 UTC is 08:30 of the next day in Tokyo.
-    f.clock.set(utc(2026, 3, 2, 23, 30));
+    f.clock.set(storedAt(2026, 3, 2, 23, 30));
     routines.noteModel(QStringLiteral("Llama3:8B"));
     routines.noteModel(QStringLiteral("Llama3:8B"));
     routines.noteModel(QStringLiteral("llama3:8b"));
@@ -160,7 +160,7 @@ TEST(RoutinesStore, ModelsKeepTheirNameAndDaysFollowTheUsersZone) {
 }
 
 TEST(RoutinesStore, CleanupsCountOnlyKnownCategoriesAndAlwaysSave) {
-    Fixture f;
+    StoreFixture f;
     Routines routines(&f.defaults, f.clock);
     routines.noteClean({QStringLiteral("caches"), QStringLiteral("downloads")});
     EXPECT_EQ(routines.store().cleans.keys(), QStringList{"caches"});
@@ -171,7 +171,7 @@ TEST(RoutinesStore, CleanupsCountOnlyKnownCategoriesAndAlwaysSave) {
     routines.noteClean({QStringLiteral("downloads")});
     EXPECT_EQ(routines.version(), 3) << "written even when nothing was added";
     routines.noteClean({QStringLiteral("caches"), QStringLiteral("logs")});
-    EXPECT_EQ(routines.store().cleans.value("caches"), (QList<QDateTime>{utc(2026, 3, 2), utc(2026, 3, 2, 10, 1)}));
+    EXPECT_EQ(routines.store().cleans.value("caches"), (QList<QDateTime>{storedAt(2026, 3, 2), storedAt(2026, 3, 2, 10, 1)}));
     EXPECT_EQ(routines.learnedCleanups(), QStringList{"caches"}) << "two cleanups on one day count";
     EXPECT_EQ(Routines::autoCleanNames().size(), 7);
     EXPECT_EQ(Routines::autoCleanNames().value("containercaches"), "App Store app caches");
@@ -192,7 +192,7 @@ TEST(RoutinesStore, UsualHourNeedsFourRecentDaysNearTheirMedian) {
         {"seven days, four near", {7, 8, 8, 9, 15, 16, 20}, std::nullopt},
         {"seven days, four near the upper median", {1, 2, 3, 14, 14, 15, 15}, 14},
     };
-    Fixture f;
+    StoreFixture f;
     Routines routines(&f.defaults, f.clock);
     for (const Case& c : cases) {
         Routines::DayMap days;
@@ -209,49 +209,49 @@ TEST(RoutinesStore, UsualHourNeedsFourRecentDaysNearTheirMedian) {
 }
 
 TEST(RoutinesStore, IsNearIsAWindowOfTodaysCalendarDay) {
-    Fixture f;
+    StoreFixture f;
     Routines routines(&f.defaults, f.clock);
     const struct {
         QDateTime now;
         bool near;
     } cases[] = {
-        {utc(2026, 3, 2, 8, 58, 59), false}, {utc(2026, 3, 2, 8, 59, 0), true},
-        {utc(2026, 3, 2, 9, 9, 59), true},   {utc(2026, 3, 2, 9, 10, 0), false},
+        {storedAt(2026, 3, 2, 8, 58, 59), false}, {storedAt(2026, 3, 2, 8, 59, 0), true},
+        {storedAt(2026, 3, 2, 9, 9, 59), true},   {storedAt(2026, 3, 2, 9, 10, 0), false},
     };
     for (const auto& c : cases) {
         f.clock.set(c.now);
         EXPECT_EQ(routines.isNear(9, 60, 600), c.near) << c.now.toString(Qt::ISODate).toStdString();
     }
-    f.clock.set(utc(2026, 3, 2, 23, 59, 30));
+    f.clock.set(storedAt(2026, 3, 2, 23, 59, 30));
     EXPECT_FALSE(routines.isNear(0, 60, 600)) << "the minute before midnight belongs to the day before";
-    f.clock.set(utc(2026, 3, 2, 0, 5));
+    f.clock.set(storedAt(2026, 3, 2, 0, 5));
     EXPECT_TRUE(routines.isNear(0, 60, 600));
 
     // 09:00 in New York is 14:00 UTC in winter.
     f.clock.setZone(QTimeZone(QByteArrayLiteral("America/New_York")));
-    f.clock.set(utc(2026, 3, 2, 14, 5));
+    f.clock.set(storedAt(2026, 3, 2, 14, 5));
     EXPECT_TRUE(routines.isNear(9, 60, 600));
     EXPECT_FALSE(routines.isNear(14, 60, 600));
 
     // 02:00 does not exist on 8 March 2026 there: the window opens at 03:00 EDT (07:00 UTC).
-    f.clock.set(utc(2026, 3, 8, 6, 58, 59));
+    f.clock.set(storedAt(2026, 3, 8, 6, 58, 59));
     EXPECT_FALSE(routines.isNear(2, 60, 600));
-    f.clock.set(utc(2026, 3, 8, 6, 59));
+    f.clock.set(storedAt(2026, 3, 8, 6, 59));
     EXPECT_TRUE(routines.isNear(2, 60, 600));
-    f.clock.set(utc(2026, 3, 8, 7, 9, 59));
+    f.clock.set(storedAt(2026, 3, 8, 7, 9, 59));
     EXPECT_TRUE(routines.isNear(2, 60, 600));
 }
 
 TEST(RoutinesStore, PruningKeepsFourWeeksAndTheCutoffDay) {
-    Fixture f;
-    f.clock.set(utc(2024, 2, 20, 7));
+    StoreFixture f;
+    f.clock.set(storedAt(2024, 2, 20, 7));
     Routines routines(&f.defaults, f.clock);
     routines.noteModel(QStringLiteral("old"));
-    f.clock.set(utc(2024, 2, 29, 7));
+    f.clock.set(storedAt(2024, 2, 29, 7));
     routines.noteBoost(QStringLiteral("Blender"));
-    f.clock.set(utc(2024, 3, 1, 7));
+    f.clock.set(storedAt(2024, 3, 1, 7));
     routines.noteBoost(QStringLiteral("Blender"));
-    f.clock.set(utc(2024, 3, 29, 7));
+    f.clock.set(storedAt(2024, 3, 29, 7));
     routines.noteBoost(QStringLiteral("Zed"));
     EXPECT_EQ(routines.store().boostDays.value("blender"), (Routines::DayMap{{"2024-03-01", 7}}))
         << "29 February goes in a leap year, 1 March stays";
@@ -260,23 +260,23 @@ TEST(RoutinesStore, PruningKeepsFourWeeksAndTheCutoffDay) {
 }
 
 TEST(RoutinesStore, DaysLearningCountsMidnightsInTheUsersZone) {
-    Fixture f;
+    StoreFixture f;
     f.clock.setZone(QTimeZone(QByteArrayLiteral("Europe/Berlin")));
-    f.clock.set(utc(2026, 3, 2, 22, 30));  // 23:30 in Berlin
+    f.clock.set(storedAt(2026, 3, 2, 22, 30));  // 23:30 in Berlin
     Routines routines(&f.defaults, f.clock);
     EXPECT_EQ(routines.daysLearning(), 0);
-    f.clock.set(utc(2026, 3, 2, 23, 0));  // midnight in Berlin
+    f.clock.set(storedAt(2026, 3, 2, 23, 0));  // midnight in Berlin
     EXPECT_EQ(routines.daysLearning(), 1);
-    f.clock.set(utc(2026, 3, 8, 22, 59));
+    f.clock.set(storedAt(2026, 3, 8, 22, 59));
     EXPECT_EQ(routines.daysLearning(), 6);
-    f.clock.set(utc(2026, 3, 8, 23, 0));
+    f.clock.set(storedAt(2026, 3, 8, 23, 0));
     EXPECT_EQ(routines.daysLearning(), 7);
-    f.clock.set(utc(2026, 3, 1, 12, 0));
+    f.clock.set(storedAt(2026, 3, 1, 12, 0));
     EXPECT_EQ(routines.daysLearning(), 0) << "a clock set back gives no negative count";
 }
 
 TEST(RoutinesStore, HourTextFollowsTheLocale) {
-    Fixture f;
+    StoreFixture f;
     Routines routines(&f.defaults, f.clock);
     EXPECT_EQ(routines.hourText(21), "9 PM");
     EXPECT_EQ(routines.hourText(0), "12 AM");

@@ -34,8 +34,8 @@ void PrintTo(const LogLine& line, std::ostream* os) { *os << line.icon.toStdStri
 // Routines with a fake hub, fake upload figures and notices, and a real Ollama client
 // talking to a fake server. The record was started eight days ago, so the learning
 // week is over unless a test says otherwise.
-struct Fixture {
-    Fixture() {
+struct RoutinesFixture {
+    RoutinesFixture() {
         http.answer(QStringLiteral("/api/ps"), 200, R"({"models":[]})");
         http.answer(QStringLiteral("/api/tags"), 200, R"({"models":[]})");
         http.answer(QStringLiteral("/api/generate"), 200, R"({"done":true})");
@@ -91,7 +91,7 @@ const char* loaded(const char* model) {
 } // namespace
 
 TEST(Routines, TickRunsAtMostEvery30SecondsAndNotesTheModelWithAutopilotOff) {
-    Fixture f;
+    RoutinesFixture f;
     f.http.answer(QStringLiteral("/api/ps"), 200, loaded("llama3:8b"));
     f.hub.autopilot = false;
     f.clock.set(utc(2026, 3, 10, 23, 59, 40));
@@ -109,7 +109,7 @@ TEST(Routines, TickRunsAtMostEvery30SecondsAndNotesTheModelWithAutopilotOff) {
 }
 
 TEST(Routines, BoostRoutineIsAnnouncedOnceADayAroundItsHour) {
-    Fixture f;
+    RoutinesFixture f;
     f.store.boostDays.insert("blender", f.habit(9));
     f.store.boostNames.insert("blender", "Blender");
     f.store.decisions.insert("boost:blender", true);
@@ -140,7 +140,7 @@ TEST(Routines, BoostRoutineIsAnnouncedOnceADayAroundItsHour) {
 }
 
 TEST(Routines, BoostWindowOpensAMinuteEarlyAndLastsTwoHours) {
-    Fixture f;
+    RoutinesFixture f;
     f.store.boostDays.insert("blender", f.habit(9));
     f.store.decisions.insert("boost:blender", true);
     f.store.boostDays.insert("zed", f.habit(9));
@@ -168,7 +168,7 @@ TEST(Routines, BoostWindowOpensAMinuteEarlyAndLastsTwoHours) {
 }
 
 TEST(Routines, ModelRoutineLoadsTheModelWhenTheServerCan) {
-    Fixture f;
+    RoutinesFixture f;
     f.store.modelDays.insert("llama3:8b", f.habit(9));
     f.store.decisions.insert("vram:llama3:8b", true);
     f.http.answer(QStringLiteral("/api/tags"), 200, R"({"models":[{"name":"qwen:7b","size":1}]})");
@@ -210,7 +210,7 @@ TEST(Routines, ModelRoutineLoadsTheModelWhenTheServerCan) {
 
 TEST(Routines, ModelRoutineFailuresAndAModelAlreadyLoaded) {
     {
-        Fixture f;
+        RoutinesFixture f;
         f.store.modelDays.insert("llama3:8b", f.habit(9));
         f.store.decisions.insert("vram:llama3:8b", true);
         f.http.answer(QStringLiteral("/api/tags"), 200, R"({"models":[{"name":"llama3:8b","size":1}]})");
@@ -224,7 +224,7 @@ TEST(Routines, ModelRoutineFailuresAndAModelAlreadyLoaded) {
         EXPECT_EQ(r.store().done.value("vram:llama3:8b"), "2026-03-10") << "done for the day all the same";
     }
     {
-        Fixture f;
+        RoutinesFixture f;
         f.store.modelDays.insert("llama3:8b", f.habit(9));
         f.store.decisions.insert("vram:llama3:8b", true);
         f.http.answer(QStringLiteral("/api/ps"), 200, loaded("llama3:8b"));
@@ -238,7 +238,7 @@ TEST(Routines, ModelRoutineFailuresAndAModelAlreadyLoaded) {
         EXPECT_TRUE(f.log.empty());
     }
     {
-        Fixture f;  // the server stopped after it listed the model
+        RoutinesFixture f;  // the server stopped after it listed the model
         f.store.modelDays.insert("llama3:8b", f.habit(9));
         f.store.decisions.insert("vram:llama3:8b", true);
         f.http.answer(QStringLiteral("/api/tags"), 200, R"({"models":[{"name":"llama3:8b","size":1}]})");
@@ -255,7 +255,7 @@ TEST(Routines, ModelRoutineFailuresAndAModelAlreadyLoaded) {
 }
 
 TEST(Routines, WeeklyCleanupWaitsWhileBusyAndCountsTheWeekFromItsStart) {
-    Fixture f;
+    RoutinesFixture f;
     const QDateTime earlier = utc(2026, 3, 3, 8);
     for (const char* id : {"caches", "logs"}) f.store.cleans.insert(id, {earlier, earlier.addDays(1)});
     f.store.cleans.insert("devcaches", {earlier});
@@ -313,7 +313,7 @@ TEST(Routines, UploadAlertThresholds) {
         {"no history", 90'000 * M, {0, 0, 0, 0, 0, 0}, false},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        RoutinesFixture f;
         f.uploads.set(QStringLiteral("firefox.desktop"), c.lastDay, c.days);
         Routines& r = f.make();
         r.checkUploads();
@@ -325,7 +325,7 @@ TEST(Routines, UploadAlertThresholds) {
 }
 
 TEST(Routines, UploadAlertTextAndOnceADayPerApp) {
-    Fixture f;
+    RoutinesFixture f;
     constexpr std::uint64_t M = 1'000'000;
     f.uploads.set(QStringLiteral("firefox.desktop"), 300 * M + 1, {40 * M, 40 * M, 40 * M, 0, 0, 0});
     f.uploads.set(QStringLiteral("proc:rsync"), 2'000 * M, {100 * M, 200 * M, 300 * M, 0, 0, 0});
@@ -365,7 +365,7 @@ TEST(Routines, UploadAlertTextAndOnceADayPerApp) {
 }
 
 TEST(Routines, SuggestionsAndDecisions) {
-    Fixture f;
+    RoutinesFixture f;
     f.store.started = utc(2026, 3, 4, 10);  // the seventh midnight is ahead
     f.store.boostDays.insert("blender", f.habit(21));
     f.store.boostNames.insert("blender", "Blender");
@@ -427,7 +427,7 @@ TEST(Routines, SuggestionsAndDecisions) {
 }
 
 TEST(Routines, ADeclinedRoutineNeverRuns) {
-    Fixture f;
+    RoutinesFixture f;
     f.store.boostDays.insert("blender", f.habit(9));
     f.store.decisions.insert("boost:blender", false);
     f.store.cleans.insert("logs", {utc(2026, 3, 3, 8), utc(2026, 3, 4, 8)});

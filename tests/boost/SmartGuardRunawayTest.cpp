@@ -10,18 +10,18 @@ using namespace tavimo::test;
 
 namespace {
 
-constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
-constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kRunawayGiB = 1024.0 * 1024.0 * 1024.0;
+constexpr double kRunawayMiB = 1024.0 * 1024.0;
 constexpr int kCores = 8;
 const QString kKey = QString::fromLatin1(SmartGuard::baselineKey);
 
-struct Fixture : GuardFixture {
+struct RunawayFixture : GuardFixture {
     std::set<std::int32_t> excluded;
 
     // What the guard knows of `app` when it starts.
     void learned(const QString& app, double cores, double memoryGiB, qint64 samples = 60) {
         QJsonObject root = QJsonDocument::fromJson(defaults.data(kKey).value_or("{}")).object();
-        root.insert(app, QJsonObject{{"cores", cores}, {"memory", memoryGiB * kGiB}, {"samples", samples}});
+        root.insert(app, QJsonObject{{"cores", cores}, {"memory", memoryGiB * kRunawayGiB}, {"samples", samples}});
         defaults.setData(kKey, QJsonDocument(root).toJson(QJsonDocument::Compact));
         guard = make();
     }
@@ -32,7 +32,7 @@ struct Fixture : GuardFixture {
         processes.push_back({pid, name, cores / kCores * 100, 1});
         if (!source.info(pid)) source.add(pid, "/x/" + name.toUtf8());
         ResourceUsage& u = usage.entries[pid];
-        u.footprintBytes = memoryGiB ? std::optional<std::uint64_t>(std::uint64_t(*memoryGiB * kGiB)) : std::nullopt;
+        u.footprintBytes = memoryGiB ? std::optional<std::uint64_t>(std::uint64_t(*memoryGiB * kRunawayGiB)) : std::nullopt;
         u.writtenBytes = written ? std::optional<std::uint64_t>(std::uint64_t(*written)) : std::nullopt;
     }
     void end(std::int32_t pid) {
@@ -65,7 +65,7 @@ TEST(SmartGuardRunaways, CPUThresholdFollowsTheUsualCores) {
     };
     const Case cases[] = {{2.0, 6.5, true}, {2.0, 6.4, false}, {0.1, 1.5, true}, {0.1, 1.4, false}};
     for (const Case& c : cases) {
-        Fixture f;
+        RunawayFixture f;
         f.learned("App", c.usual, 0);
         f.run(7, "App", c.used);
         f.check();
@@ -75,7 +75,7 @@ TEST(SmartGuardRunaways, CPUThresholdFollowsTheUsualCores) {
 }
 
 TEST(SmartGuardRunaways, CPUStretchOfTwoMinutesRestartedByOneDip) {
-    Fixture f;
+    RunawayFixture f;
     f.learned("App", 2.0, 0);
     f.run(7, "App", 7);
     f.check();          // the stretch begins
@@ -84,7 +84,7 @@ TEST(SmartGuardRunaways, CPUStretchOfTwoMinutesRestartedByOneDip) {
     f.check();          // 120 s
     EXPECT_EQ(f.reasons(), QStringList{"7.0 cores for 2+ min (usually 2.0)."});
 
-    Fixture g;
+    RunawayFixture g;
     g.learned("App", 2.0, 0);
     g.run(7, "App", 7);
     g.checkFor(60);
@@ -102,7 +102,7 @@ TEST(SmartGuardRunaways, CPUStretchOfTwoMinutesRestartedByOneDip) {
 TEST(SmartGuardRunaways, SixtySamplesBeforeTheCPUAndMemoryRulesJudge) {
     // 59: the first check is still learned, so the stretch begins one check later.
     for (const qint64 samples : {59, 60}) {
-        Fixture f;
+        RunawayFixture f;
         f.learned("App", 1.0, 0, samples);
         f.run(7, "App", 7);
         int checks = 0;
@@ -114,7 +114,7 @@ TEST(SmartGuardRunaways, SixtySamplesBeforeTheCPUAndMemoryRulesJudge) {
     }
 
     // A new app holding more and more memory is not judged by memory yet.
-    Fixture g;
+    RunawayFixture g;
     g.run(7, "New", 0.1, 1.0);
     g.check();
     g.run(7, "New", 0.1, 5.0);
@@ -123,7 +123,7 @@ TEST(SmartGuardRunaways, SixtySamplesBeforeTheCPUAndMemoryRulesJudge) {
 }
 
 TEST(SmartGuardRunaways, CPUReasonWinsOverMemory) {
-    Fixture f;
+    RunawayFixture f;
     f.learned("App", 1.0, 1.0);
     f.run(7, "App", 7, 2.0);
     f.check();
@@ -147,7 +147,7 @@ TEST(SmartGuardRunaways, MemoryMustBeLargeAndGrowing) {
         {1.0, 1.4, 2.95, nullptr},  // 3 GB at the least
     };
     for (const Case& c : cases) {
-        Fixture f;
+        RunawayFixture f;
         f.learned("App", 0.5, c.usual);
         f.run(7, "App", 0.5, c.start);
         f.check();
@@ -157,7 +157,7 @@ TEST(SmartGuardRunaways, MemoryMustBeLargeAndGrowing) {
     }
 
     // The window is 600 s: growth counts from the oldest footprint of the last ten minutes.
-    Fixture f;
+    RunawayFixture f;
     f.learned("App", 0.5, 1.0);
     f.run(7, "App", 0.5, 1.4);
     f.check();
@@ -170,23 +170,23 @@ TEST(SmartGuardRunaways, MemoryMustBeLargeAndGrowing) {
 }
 
 TEST(SmartGuardRunaways, WriterListedOnceTwoMinutesOfWritesAreSeen) {
-    Fixture f;
+    RunawayFixture f;
     double written = 0;
     f.run(7, "Backup", 0.1, 0.1, written);
     f.check();
     for (int t = 5; t < 110; t += 5) {
-        written += 50 * kMiB * 5;
+        written += 50 * kRunawayMiB * 5;
         f.run(7, "Backup", 0.1, 0.1, written);
         f.check();
     }
     EXPECT_TRUE(f.reasons().isEmpty()) << "the oldest write sample is 105 s old";
-    written += 50 * kMiB * 5;
+    written += 50 * kRunawayMiB * 5;
     f.run(7, "Backup", 0.1, 0.1, written);
     f.check();
     EXPECT_EQ(f.reasons(), QStringList{"Writing 50 MB/s for 2+ min."}) << "no baseline needed";
 
     // The write counter closed to this app: no disk rule, the rest still judged.
-    Fixture g;
+    RunawayFixture g;
     g.run(7, "Backup", 0.1, 0.1);
     g.checkFor(200);
     EXPECT_TRUE(g.reasons().isEmpty());
@@ -194,7 +194,7 @@ TEST(SmartGuardRunaways, WriterListedOnceTwoMinutesOfWritesAreSeen) {
 }
 
 TEST(SmartGuardRunaways, UsageIsReadAgainOnlyForAProcessThatRanAndTheKeptReadingIsJudged) {
-    Fixture f;
+    RunawayFixture f;
     f.run(7, "Idle", 0, 1.0, 100);
     f.run(8, "Busy", 0, 1.0, 100);
     f.run(9, "Unknown", 0, 1.0, 100);  // no CPU time: read at every check
@@ -206,49 +206,49 @@ TEST(SmartGuardRunaways, UsageIsReadAgainOnlyForAProcessThatRanAndTheKeptReading
     f.check();
     EXPECT_EQ(f.usage.readsOf, (std::map<std::int32_t, int>{{7, 1}, {8, 2}, {9, 2}}));
     EXPECT_EQ(f.baseline("Idle").samples, 2) << "judged at every check";
-    EXPECT_EQ(f.baseline("Idle").memory, 1.0 * kGiB) << "from the kept reading";
-    EXPECT_EQ(f.baseline("Busy").memory, 1.5 * kGiB);
-    EXPECT_EQ(f.baseline("Unknown").memory, 1.5 * kGiB);
+    EXPECT_EQ(f.baseline("Idle").memory, 1.0 * kRunawayGiB) << "from the kept reading";
+    EXPECT_EQ(f.baseline("Busy").memory, 1.5 * kRunawayGiB);
+    EXPECT_EQ(f.baseline("Unknown").memory, 1.5 * kRunawayGiB);
 
     f.usage.cpuTimes[7] = 1001;  // a nanosecond is a run
     f.check();
     EXPECT_EQ(f.usage.readsOf[7], 2);
-    EXPECT_DOUBLE_EQ(f.baseline("Idle").memory, (1.0 + 1.0 / 3) * kGiB);
+    EXPECT_DOUBLE_EQ(f.baseline("Idle").memory, (1.0 + 1.0 / 3) * kRunawayGiB);
 
     // A writer whose time moves is read at each check and listed as before.
-    Fixture g;
+    RunawayFixture g;
     double written = 0;
     for (std::uint64_t t = 1; t <= 24; ++t) {
         g.usage.cpuTimes[7] = t;
         g.run(7, "Backup", 0.1, 0.1, written);
         g.check();
-        written += 50 * kMiB * 5;
+        written += 50 * kRunawayMiB * 5;
     }
     EXPECT_EQ(g.usage.readsOf[7], 24);
     EXPECT_EQ(g.reasons(), QStringList{"Writing 50 MB/s for 2+ min."});
 }
 
 TEST(SmartGuardRunaways, BaselineIsTheMeanThenASlowAverageAndRestsDuringAStretch) {
-    Fixture f;
+    RunawayFixture f;
     f.run(7, "App", 1.0, 1.0);
     f.check();
-    EXPECT_EQ(f.baseline("App"), (SmartGuard::Baseline{1.0, 1.0 * kGiB, 1})) << "a new app starts at its values";
+    EXPECT_EQ(f.baseline("App"), (SmartGuard::Baseline{1.0, 1.0 * kRunawayGiB, 1})) << "a new app starts at its values";
     f.run(7, "App", 3.0);  // footprint unreadable: memory stays
     f.check();
-    EXPECT_EQ(f.baseline("App"), (SmartGuard::Baseline{2.0, 1.0 * kGiB, 2}));
+    EXPECT_EQ(f.baseline("App"), (SmartGuard::Baseline{2.0, 1.0 * kRunawayGiB, 2}));
 
     // Ten processes of one app at one check: ten samples.
     for (int pid = 20; pid < 30; ++pid) f.run(pid, "App Helper (Renderer)", 2.0);
     f.check();
     EXPECT_EQ(f.baseline("App").samples, 13);
 
-    Fixture g;
+    RunawayFixture g;
     g.learned("App", 2.0, 1.0);
     g.run(7, "App", 4.0, 2.0);
     g.check();
     const SmartGuard::Baseline b = g.baseline("App");
     EXPECT_DOUBLE_EQ(b.cores, 2.0 + 2.0 * 0.02);
-    EXPECT_DOUBLE_EQ(b.memory, (1.0 + 1.0 * 0.02) * kGiB);
+    EXPECT_DOUBLE_EQ(b.memory, (1.0 + 1.0 * 0.02) * kRunawayGiB);
     EXPECT_EQ(b.samples, 61);
 
     g.run(7, "App", 7.0, 2.0);
@@ -257,7 +257,7 @@ TEST(SmartGuardRunaways, BaselineIsTheMeanThenASlowAverageAndRestsDuringAStretch
 }
 
 TEST(SmartGuardRunaways, ListLogsAndNotifiesOnceAndKeepsItsEntries) {
-    Fixture f;
+    RunawayFixture f;
     f.learned("App", 2.0, 0);
     f.run(7, "App", 7);
     f.checkFor(125);
@@ -308,7 +308,7 @@ TEST(SmartGuardRunaways, ListLogsAndNotifiesOnceAndKeepsItsEntries) {
 }
 
 TEST(SmartGuardRunaways, CalmQuitAndIgnore) {
-    Fixture f;
+    RunawayFixture f;
     f.learned("Render", 2.0, 0);
     for (const std::int32_t pid : {7, 8, 9}) f.run(pid, pid == 9 ? "Render Helper" : "Render", 7);
     f.checkFor(125);
@@ -344,14 +344,14 @@ TEST(SmartGuardRunaways, CalmQuitAndIgnore) {
 }
 
 TEST(SmartGuardRunaways, BaselinesStoredEveryFiveMinutesAndReadWholeOrNotAtAll) {
-    Fixture f;
+    RunawayFixture f;
     f.run(7, "Editor", 0.5, 1.0);
     f.check(300);
     EXPECT_FALSE(f.defaults.data(kKey)) << "not within 300 s of the guard's start";
     f.check(1);
     ASSERT_TRUE(f.defaults.data(kKey));
     EXPECT_EQ(SmartGuard::decodeBaselines(*f.defaults.data(kKey)),
-              (std::map<QString, SmartGuard::Baseline>{{"Editor", {0.5, 1.0 * kGiB, 2}}}));
+              (std::map<QString, SmartGuard::Baseline>{{"Editor", {0.5, 1.0 * kRunawayGiB, 2}}}));
     f.check(300);
     EXPECT_EQ(SmartGuard::decodeBaselines(*f.defaults.data(kKey))->at("Editor").samples, 2) << "300 s: not yet";
     f.check(1);
@@ -373,7 +373,7 @@ TEST(SmartGuardRunaways, BaselinesStoredEveryFiveMinutesAndReadWholeOrNotAtAll) 
 }
 
 TEST(SmartGuardRunaways, ACalmedProcessIsJournaledUntilQuitAndKeepsItsPriority) {
-    Fixture f;
+    RunawayFixture f;
     f.learned("App", 2.0, 0);
     ChangeJournal journal(f.dir.file(QStringLiteral("journal")), QStringLiteral("boot"));
     f.guard = std::make_unique<SmartGuard>(

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::uint64_t kGiB = 1ull << 30;
 
-struct Fixture : GuardFixture {
+struct GuardTestFixture : GuardFixture {
     void run(std::int32_t pid, const QString& name, double cpu, std::uint64_t memory = 0) {
         source.add(pid, "/x/" + name.toUtf8()).info->residentBytes = memory;
         processes.push_back({pid, name, cpu, 1});
@@ -36,7 +36,7 @@ struct Fixture : GuardFixture {
 } // namespace
 
 TEST(SmartGuard, PerformanceModeSetting) {
-    Fixture f;
+    GuardTestFixture f;
     EXPECT_TRUE(f.guard->performanceEnabled()) << "on when nothing is stored";
     f.guard->setPerformanceEnabled(false);
     EXPECT_FALSE(f.make()->performanceEnabled());
@@ -58,7 +58,7 @@ TEST(SmartGuard, MusicApps) {
 }
 
 TEST(SmartGuard, FollowsTheBusiestMusicApp) {
-    Fixture f;
+    GuardTestFixture f;
     f.run(10, QStringLiteral("Safari"), 50);
     f.run(11, QStringLiteral("Traktor Pro 3"), 4);
     f.run(12, QStringLiteral("Mixxx"), 4);
@@ -87,7 +87,7 @@ TEST(SmartGuard, FollowsTheBusiestMusicApp) {
 }
 
 TEST(SmartGuard, WithPerformanceModeOffTheMusicAppIsFollowedSilently) {
-    Fixture f;
+    GuardTestFixture f;
     f.guard->setPerformanceEnabled(false);
     f.run(11, QStringLiteral("Bitwig Studio"), 4);
     f.tick();
@@ -101,7 +101,7 @@ TEST(SmartGuard, WithPerformanceModeOffTheMusicAppIsFollowedSilently) {
 
 // Checks run on the first tick and then on the first tick at least 5 s after the last.
 TEST(SmartGuard, FiveSecondGate) {
-    Fixture f;
+    GuardTestFixture f;
     SystemSnapshot s = SystemSnapshot::empty(16 * kGiB);
     std::vector<int> checkedAt;
     for (int second = 0; second <= 12; ++second) {
@@ -121,7 +121,7 @@ TEST(SmartGuard, FiveSecondGate) {
 
 // 85.5 % of 4 GB used, climbing 2 MB a second: full (at 97 %) in 3.83 minutes.
 TEST(SmartGuard, ForecastOfTheWorkedExample) {
-    Fixture f;
+    GuardTestFixture f;
     f.run(10, QStringLiteral("Safari"), 5, kGiB);
     f.run(11, QStringLiteral("Safari Helper (Renderer)"), 5, kGiB / 2);
     f.run(12, QStringLiteral("Mail"), 5, 700ull << 20);
@@ -142,14 +142,14 @@ TEST(SmartGuard, ForecastOfTheWorkedExample) {
 }
 
 TEST(SmartGuard, FewerThanSixSamplesGiveNoSlope) {
-    Fixture f;
+    GuardTestFixture f;
     for (int i = 4; i >= 0; --i) f.check(3.42e9 - i * 5 * 2e6);
     EXPECT_EQ(f.guard->memoryTrendText(), "Memory 85% · steady");
     EXPECT_FALSE(f.guard->memoryForecast());
 }
 
 TEST(SmartGuard, LessThanAMinuteLeft) {
-    Fixture f;
+    GuardTestFixture f;
     f.climbTo(3.844e9, 2e6);  // 0.3 minutes to 97 %
     EXPECT_EQ(f.guard->memoryTrendText(), "Memory 96% · full in ~0 min");
     EXPECT_EQ(f.guard->memoryForecast()->title, "Memory full in ~1 min");
@@ -169,7 +169,7 @@ TEST(SmartGuard, UrgentEdges) {
         {"swap grown by one byte more", 1, kGiB + 1, true},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        GuardTestFixture f;
         f.check(3.68e9, 4e9, 0, c.pressure);  // 92 % used, not climbing
         f.check(3.68e9, 4e9, c.swapGrowth, c.pressure);
         EXPECT_EQ(f.guard->memoryForecast().has_value(), c.urgent) << c.what;
@@ -183,7 +183,7 @@ TEST(SmartGuard, UrgentEdges) {
 // The card keeps a forecast's first wording while its title stays; notices come at most
 // every 900 s, each with the fresh list; a forecast with another title replaces the card's.
 TEST(SmartGuard, NoticesAndTheCardOverTime) {
-    Fixture f;
+    GuardTestFixture f;
     f.run(10, QStringLiteral("Safari"), 5, kGiB);
     f.check(2e9, 4e9, 0, 4);
     ASSERT_EQ(f.notices.posted.size(), 1u);
@@ -206,7 +206,7 @@ TEST(SmartGuard, NoticesAndTheCardOverTime) {
 }
 
 TEST(SmartGuard, ForecastsWithOtherMinutesReplaceEachOther) {
-    Fixture f;
+    GuardTestFixture f;
     f.climbTo(3.42e9, 2e6);
     EXPECT_EQ(f.guard->memoryForecast()->title, "Memory full in ~4 min");
     f.check(3.42e9 + 5 * 2e6 * 20);  // a jump: fewer minutes left
@@ -215,7 +215,7 @@ TEST(SmartGuard, ForecastsWithOtherMinutesReplaceEachOther) {
 }
 
 TEST(SmartGuard, NoticesAreSilentWhileMusicIsProtected) {
-    Fixture f;
+    GuardTestFixture f;
     f.run(11, QStringLiteral("Serato DJ Pro"), 4);
     f.check(2e9, 4e9, 0, 4);
     ASSERT_EQ(f.notices.posted.size(), 1u);
@@ -223,7 +223,7 @@ TEST(SmartGuard, NoticesAreSilentWhileMusicIsProtected) {
 }
 
 TEST(SmartGuard, NoTotalMemoryChangesNothing) {
-    Fixture f;
+    GuardTestFixture f;
     f.check(3e9, 0);
     EXPECT_TRUE(f.guard->memoryHistory().empty());
     EXPECT_TRUE(f.guard->memoryTrendText().isEmpty());

@@ -12,7 +12,7 @@ using namespace tavimo;
 
 namespace {
 
-constexpr qint64 kDay = 86'400;
+constexpr qint64 kSuggestionDay = 86'400;
 
 struct Suggestions : ::testing::Test {
     test::MapTree tree;
@@ -23,7 +23,7 @@ struct Suggestions : ::testing::Test {
 
     // A file last opened `days` ago.
     MapNode::Ptr usedFile(const QString& path, std::int64_t size, double days) {
-        dates.opened(path, clock.now().addSecs(qint64(-days * kDay)));
+        dates.opened(path, clock.now().addSecs(qint64(-days * kSuggestionDay)));
         return tree.file(path, size);
     }
     QList<DiskAdvisor::Suggestion> run() {
@@ -67,7 +67,7 @@ TEST_F(Suggestions, BigFilesNotOpenedForSixMonths) {
     tree.file("/home/al/Movies/undated.mov", 5'000'000'000);
     // The latest date counts: an old opening but a recent change.
     usedFile("/home/al/Movies/edited.mov", 4'000'000'000, 400);
-    dates.byPath["/home/al/Movies/edited.mov"].modified = clock.now().addSecs(-kDay);
+    dates.byPath["/home/al/Movies/edited.mov"].modified = clock.now().addSecs(-kSuggestionDay);
 
     const auto list = run();
     const auto big = titled(list, "Big files not opened in 6+ months");
@@ -102,7 +102,7 @@ TEST_F(Suggestions, OldDownloads) {
     usedFile("/home/al/Downloads/recent.zip", 900'000'000, 89);
     tree.file("/home/al/Downloads/undated.zip", 900'000'000);  // counts as opened now
     usedFile("/home/al/Downloads/Project/part.bin", 450'000'000, 120);
-    dates.byPath["/home/al/Downloads/Project"].modified = clock.now().addSecs(-100 * kDay);
+    dates.byPath["/home/al/Downloads/Project"].modified = clock.now().addSecs(-100 * kSuggestionDay);
 
     const auto old = titled(run(), "Old downloads");
     ASSERT_TRUE(old);
@@ -197,7 +197,7 @@ TEST_F(Suggestions, AnotherVolumeOnlyGetsBigFiles) {
     const auto file = MapNode::make("old.zip", QStringLiteral("/media/al/Backup/Downloads/old.zip"), false,
                                     3'000'000'000, 1);
     downloads->setChildren({file});
-    dates.opened(*file->url, clock.now().addSecs(-400 * kDay));
+    dates.opened(*file->url, clock.now().addSecs(-400 * kSuggestionDay));
     const QList<ScanTarget> targets{{"/media/al/Backup", "Backup", "/media/al/Backup", "externaldrive", 0, 0,
                                      ScanTarget::Kind::external}};
     DiskAdvisor::Context context{home, clock.now(), &dates,

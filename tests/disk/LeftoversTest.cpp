@@ -26,7 +26,7 @@ TEST(AppNameKey, KeepsOnlyLettersOfAnyScriptLowerCased) {
         EXPECT_EQ(DiskCleaner::appNameKey(QString::fromUtf8(c.name)), QString::fromUtf8(c.key)) << c.name;
 }
 
-constexpr qint64 kMiB = 1'048'576;
+constexpr qint64 kLeftoverMiB = 1'048'576;
 
 struct Leftovers : ::testing::Test, test::CleanerHome {
     std::unique_ptr<DiskCleaner> cleaner;
@@ -55,7 +55,7 @@ struct Leftovers : ::testing::Test, test::CleanerHome {
 // A little over 2 MiB of `fill`, so head and tail leave a middle between them,
 // with `middle` written there.
 QByteArray content(char fill, char middle = 0) {
-    QByteArray bytes(2 * kMiB + 256 * 1024, fill);
+    QByteArray bytes(2 * kLeftoverMiB + 256 * 1024, fill);
     if (middle) bytes[bytes.size() / 2] = middle;
     return bytes;
 }

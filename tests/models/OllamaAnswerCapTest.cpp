@@ -5,10 +5,6 @@ using namespace tavimo::test;
 
 namespace {
 
-const QString ps = QStringLiteral("/api/ps");
-const QString tags = QStringLiteral("/api/tags");
-const QString generate = QStringLiteral("/api/generate");
-
 // A valid answer made `size` bytes long with blanks after it, which JSON allows; so
 // only its length can make the client read it as unreadable.
 QByteArray padded(const QByteArray& json, qint64 size) { return json + QByteArray(size - json.size(), ' '); }
@@ -33,12 +29,12 @@ TEST_P(OllamaAnswerCaps, LoadedModelsUpToFourMebibytes) {
     const bool chunked = GetParam();
     const QByteArray one = R"({"models":[{"name":"m"}]})";
     Ollama& o = make();
-    http.answer(ps, answerOf(padded(one, 4 * MiB), chunked));
+    http.answer(psPath, answerOf(padded(one, 4 * MiB), chunked));
     pollAndWait();
     EXPECT_TRUE(o.isRunning());
     EXPECT_EQ(o.models().size(), 1) << "at the cap the answer is read";
 
-    http.answer(ps, answerOf(padded(one, 4 * MiB + 1), chunked));
+    http.answer(psPath, answerOf(padded(one, 4 * MiB + 1), chunked));
     pollAndWait();
     EXPECT_TRUE(o.isRunning()) << "the server answered 200";
     EXPECT_TRUE(o.models().isEmpty()) << "as for an unreadable body";
@@ -47,16 +43,16 @@ TEST_P(OllamaAnswerCaps, LoadedModelsUpToFourMebibytes) {
 TEST_P(OllamaAnswerCaps, InstalledModelsUpToSixteenMebibytes) {
     const bool chunked = GetParam();
     const QByteArray one = R"({"models":[{"name":"m","size":5}]})";
-    http.answer(ps, 500, "");  // a server seen running would fetch the list by itself
+    http.answer(psPath, 500, "");  // a server seen running would fetch the list by itself
     Ollama& o = make();
-    http.answer(tags, answerOf(padded(one, 16 * MiB), chunked));
+    http.answer(tagsPath, answerOf(padded(one, 16 * MiB), chunked));
     bool published = false;
     QObject::connect(&o, &Ollama::changed, &o, [&] { published = true; });
     o.fetchInstalled();
     ASSERT_TRUE(waitUntil([&] { return published; }));
     EXPECT_EQ(o.installedModels(), QStringList{"m"});
 
-    http.answer(tags, answerOf(padded(one, 16 * MiB + 1), chunked));
+    http.answer(tagsPath, answerOf(padded(one, 16 * MiB + 1), chunked));
     published = false;
     o.fetchInstalled();
     ASSERT_TRUE(waitUntil([&] { return published; }));
@@ -67,15 +63,15 @@ TEST_P(OllamaAnswerCaps, InstalledModelsUpToSixteenMebibytes) {
 TEST_P(OllamaAnswerCaps, ASpeedTestAnswerUpToFourMebibytes) {
     const bool chunked = GetParam();
     const QByteArray speed = R"({"eval_count":160,"eval_duration":2000000000})";
-    http.answer(ps, 200, R"({"models":[{"name":"m"}]})");
+    http.answer(psPath, 200, R"({"models":[{"name":"m"}]})");
     Ollama& o = make();
-    http.answer(generate, answerOf(padded(speed, 4 * MiB), chunked));
+    http.answer(generatePath, answerOf(padded(speed, 4 * MiB), chunked));
     o.measureSpeed(false);
     ASSERT_TRUE(waitUntil([&] { return !o.isMeasuring(); }));
     ASSERT_TRUE(o.speedNormal().has_value());
     EXPECT_DOUBLE_EQ(o.speedNormal()->tokensPerSecond, 80);
 
-    http.answer(generate, answerOf(padded(R"({"eval_count":1,"eval_duration":1})", 4 * MiB + 1), chunked));
+    http.answer(generatePath, answerOf(padded(R"({"eval_count":1,"eval_duration":1})", 4 * MiB + 1), chunked));
     o.measureSpeed(false);
     ASSERT_TRUE(waitUntil([&] { return !o.isMeasuring(); }));
     EXPECT_EQ(o.measureStatus(), "Ollama didn't answer.") << "the server answered, unreadably";
@@ -85,7 +81,7 @@ TEST_P(OllamaAnswerCaps, ASpeedTestAnswerUpToFourMebibytes) {
 TEST_P(OllamaAnswerCaps, APreloadAnswerIsNotKeptWhateverItsLength) {
     const bool chunked = GetParam();
     Ollama& o = make();
-    http.answer(generate, answerOf(padded(R"({"done":true})", 32 * MiB), chunked));
+    http.answer(generatePath, answerOf(padded(R"({"done":true})", 32 * MiB), chunked));
     std::optional<bool> result;
     o.preload("m", [&](bool ok) { result = ok; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));

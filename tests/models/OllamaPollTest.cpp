@@ -8,9 +8,6 @@ using namespace tavimo::test;
 
 namespace {
 
-const QString ps = QStringLiteral("/api/ps");
-const QString tags = QStringLiteral("/api/tags");
-
 const QByteArray oneLoaded = R"({"models":[{"name":"llama3.1:8b","model":"llama3.1:8b","size":6654289920,
   "size_vram":5000000000,"details":{"parameter_size":"8.0B","quantization_level":"Q4_K_M"},
   "expires_at":"2026-12-16T08:14:31.837531-07:00"}]})";
@@ -18,8 +15,8 @@ const QByteArray oneLoaded = R"({"models":[{"name":"llama3.1:8b","model":"llama3
 class OllamaPoll : public OllamaFixture {};
 
 TEST_F(OllamaPoll, AnswerWith200SetsRunningLoadedModelsAndFetchesTheInstalledListOnce) {
-    http.answer(ps, 200, oneLoaded);
-    http.answer(tags, 200, R"({"models":[{"name":"llama3.1:8b","size":4920753328}]})");
+    http.answer(psPath, 200, oneLoaded);
+    http.answer(tagsPath, 200, R"({"models":[{"name":"llama3.1:8b","size":4920753328}]})");
     control.installed = false;
     Ollama& o = make();
 
@@ -39,7 +36,7 @@ TEST_F(OllamaPoll, AnswerWith200SetsRunningLoadedModelsAndFetchesTheInstalledLis
     ASSERT_TRUE(waitUntil([&] { return o.installedModels() == QStringList{"llama3.1:8b"}; }));
     pollAndWait();
     pollAndWait();
-    EXPECT_EQ(http.countTo(tags), 1);
+    EXPECT_EQ(http.countTo(tagsPath), 1);
 }
 
 struct Failure {
@@ -50,7 +47,7 @@ struct Failure {
 class OllamaPollFailure : public OllamaFixture, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(OllamaPollFailure, ClearsRunningAndModelsAndNeedsRestartButKeepsInstalled) {
-    http.answer(ps, 200, oneLoaded);
+    http.answer(psPath, 200, oneLoaded);
     control.installed = false;
     Ollama& o = make();
     ASSERT_TRUE(o.isRunning());
@@ -65,11 +62,11 @@ TEST_P(OllamaPollFailure, ClearsRunningAndModelsAndNeedsRestartButKeepsInstalled
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, OllamaPollFailure, ::testing::Values(
-    Failure{"status 500", [](FakeOllamaServer& s) { s.answer(ps, 500, oneLoaded); }},
-    Failure{"status 404", [](FakeOllamaServer& s) { s.answer(ps, 404, "404 page not found"); }},
+    Failure{"status 500", [](FakeOllamaServer& s) { s.answer(psPath, 500, oneLoaded); }},
+    Failure{"status 404", [](FakeOllamaServer& s) { s.answer(psPath, 404, "404 page not found"); }},
     // (No answer within the time-out ends the same way: OllamaTimeouts.)
     Failure{"no answer, the connection cut", [](FakeOllamaServer& s) {
-        FakeOllamaServer::Answer a; a.cut = true; s.answer(ps, a); }},
+        FakeOllamaServer::Answer a; a.cut = true; s.answer(psPath, a); }},
     Failure{"connection refused", [](FakeOllamaServer& s) { s.close(); }}));
 
 TEST_F(OllamaPoll, ServerNotRunningAtCreationLeavesTheInstallCheckAlone) {
@@ -79,28 +76,28 @@ TEST_F(OllamaPoll, ServerNotRunningAtCreationLeavesTheInstallCheckAlone) {
     EXPECT_FALSE(o.isRunning());
     EXPECT_TRUE(o.isInstalled());
     EXPECT_TRUE(o.models().isEmpty());
-    EXPECT_EQ(http.countTo(tags), 0);
+    EXPECT_EQ(http.countTo(tagsPath), 0);
 }
 
 TEST_F(OllamaPoll, ASecondPollDoesNotStartWhileOneRuns) {
     Ollama& o = make();
     FakeOllamaServer::Answer slow{200, oneLoaded, 100};
-    http.answer(ps, slow);
+    http.answer(psPath, slow);
     http.clearRequests();
     o.pollLoaded();
     ASSERT_TRUE(o.isPolling());
     o.pollLoaded();
     o.pollLoaded();
     ASSERT_TRUE(waitUntil([&] { return !o.isPolling(); }));
-    EXPECT_EQ(http.countTo(ps), 1);
+    EXPECT_EQ(http.countTo(psPath), 1);
     EXPECT_EQ(o.models().size(), 1);
     pollAndWait();
-    EXPECT_EQ(http.countTo(ps), 2) << "the next poll goes out once the first is done";
+    EXPECT_EQ(http.countTo(psPath), 2) << "the next poll goes out once the first is done";
 }
 
 TEST_F(OllamaPoll, AnUnchangedAnswerPublishesNothing) {
-    http.answer(ps, 200, oneLoaded);
-    http.answer(tags, 200, R"({"models":[{"name":"llama3.1:8b"}]})");
+    http.answer(psPath, 200, oneLoaded);
+    http.answer(tagsPath, 200, R"({"models":[{"name":"llama3.1:8b"}]})");
     Ollama& o = make();
     ASSERT_TRUE(waitUntil([&] { return o.installedModels().size() == 1; }));
     QSignalSpy spy(&o, &Ollama::changed);
@@ -109,13 +106,13 @@ TEST_F(OllamaPoll, AnUnchangedAnswerPublishesNothing) {
 }
 
 TEST_F(OllamaPoll, LastUsedModelFollowsTheFirstLoadedModelAndSurvivesARestartOfTheApp) {
-    http.answer(ps, 200, R"({"models":[{"name":"a"},{"name":"b"}]})");
+    http.answer(psPath, 200, R"({"models":[{"name":"a"},{"name":"b"}]})");
     Ollama& o = make();
     EXPECT_EQ(o.lastUsedModel(), QString("a"));
-    http.answer(ps, 200, R"({"models":[{"name":"b"}]})");
+    http.answer(psPath, 200, R"({"models":[{"name":"b"}]})");
     pollAndWait();
     EXPECT_EQ(o.lastUsedModel(), QString("b"));
-    http.answer(ps, 200, R"({"models":[]})");
+    http.answer(psPath, 200, R"({"models":[]})");
     pollAndWait();
     EXPECT_EQ(o.lastUsedModel(), QString("b"));
     EXPECT_EQ(defaults->string("ollamaLastModel"), QString("b"));
@@ -129,8 +126,8 @@ TEST_F(OllamaPoll, LastUsedModelFollowsTheFirstLoadedModelAndSurvivesARestartOfT
 
 TEST_F(OllamaPoll, RequestsGoToTheBaseAddressWithoutBodyOrContentType) {
     make();
-    ASSERT_GE(http.countTo(ps), 1);
-    const auto r = http.requestsTo(ps).first();
+    ASSERT_GE(http.countTo(psPath), 1);
+    const auto r = http.requestsTo(psPath).first();
     EXPECT_EQ(r.method, "GET");
     EXPECT_TRUE(r.body.isEmpty());
     EXPECT_FALSE(r.headers.contains("content-type"));
@@ -186,10 +183,10 @@ TEST(ParseInstalled, NamesSizesParametersAndQuantization) {
 }
 
 TEST_F(OllamaPoll, AFailedInstalledListEmptiesTheLists) {
-    http.answer(tags, 200, R"({"models":[{"name":"a","size":1}]})");
+    http.answer(tagsPath, 200, R"({"models":[{"name":"a","size":1}]})");
     Ollama& o = make();
     ASSERT_TRUE(waitUntil([&] { return o.installedModels().size() == 1; }));
-    http.answer(tags, 500, "garbage");
+    http.answer(tagsPath, 500, "garbage");
     o.fetchInstalled();
     ASSERT_TRUE(waitUntil([&] { return o.installedModels().isEmpty(); }));
     EXPECT_TRUE(o.installedSizes().isEmpty());

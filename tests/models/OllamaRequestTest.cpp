@@ -9,8 +9,6 @@ using namespace tavimo::test;
 
 namespace {
 
-const QString generatePath = QStringLiteral("/api/generate");
-
 QByteArray compact(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 class OllamaRequests : public OllamaFixture {};

@@ -7,8 +7,6 @@ using namespace tavimo::test;
 
 namespace {
 
-const QString generatePath = QStringLiteral("/api/generate");
-
 class OllamaSpeedTest : public OllamaFixture {
 protected:
     Ollama& makeWithClock() {

@@ -13,15 +13,20 @@
 
 namespace tavimo::test {
 
+// The server's paths the client asks.
+inline const QString psPath = QStringLiteral("/api/ps");
+inline const QString tagsPath = QStringLiteral("/api/tags");
+inline const QString generatePath = QStringLiteral("/api/generate");
+
 // A client wired to a fake server, a scratch defaults store and a fake server control.
 // Time-outs are long unless a test shortens one, so only the one under test can fire.
 class OllamaFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         defaults = std::make_unique<Defaults>(temp.file(QStringLiteral("defaults.ini")));
-        http.answer(QStringLiteral("/api/ps"), 200, R"({"models":[]})");
-        http.answer(QStringLiteral("/api/tags"), 200, R"({"models":[]})");
-        http.answer(QStringLiteral("/api/generate"), 200, R"({"done":true})");
+        http.answer(psPath, 200, R"({"models":[]})");
+        http.answer(tagsPath, 200, R"({"models":[]})");
+        http.answer(generatePath, 200, R"({"done":true})");
     }
 
     Ollama::Config config() const {

@@ -3,6 +3,7 @@
 #include "ServerIndexText.h"
 #include "network/TrafficHistory.h"
 #include "support/ImmediateQueues.h"
+#include "support/TestText.h"
 
 using namespace tavimo;
 
@@ -11,7 +12,6 @@ namespace {
 NetConnection tcp(const char* ip) {
     return {QString::fromLatin1(ip), 443, QStringLiteral("TCP"), QStringLiteral("ESTABLISHED"), std::nullopt};
 }
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 // A monitor over fakes whose name lookups wait until the test runs them.
 struct ServerIndexTest : test::RuleBookFixture, test::MonitorFakes {

@@ -13,7 +13,7 @@ using tavimo::test::SystemdManagerStandIn;
 namespace {
 
 // No control-group tree to fall back on: only the manager can hold a process back.
-const QString kNoMounts = QStringLiteral("/nonexistent/mountinfo");
+const QString kNoMountInfo = QStringLiteral("/nonexistent/mountinfo");
 constexpr std::uint64_t kNotSet = SystemdUserManager::kDefaultWeight;
 
 // The app's side (the class under test on a connection of its own) and the manager's
@@ -28,7 +28,7 @@ struct OnBus {
         if (!bus.up()) return;
         if (withManager) manager = std::make_unique<SystemdManagerStandIn>(bus.address());
         client = DBusSystemdUserManager::connect(bus.connect(QStringLiteral("app")));
-        background = std::make_unique<CpuWeightBackground>(client.get(), QStringLiteral("/proc"), kNoMounts);
+        background = std::make_unique<CpuWeightBackground>(client.get(), QStringLiteral("/proc"), kNoMountInfo);
     }
     bool up() const { return bus.up() && manager && manager->up() && client; }
 };
@@ -162,5 +162,5 @@ TEST(DBusSystemdUserManager, RefusalsFail) {
     DBusSystemdUserManager orphan(none.bus.connect(QStringLiteral("orphan")));
     EXPECT_FALSE(orphan.unitOfProcess(77));
     EXPECT_FALSE(orphan.setCPUWeight(unit, 1));
-    EXPECT_FALSE(CpuWeightBackground(&orphan, QStringLiteral("/proc"), kNoMounts).plan(77));
+    EXPECT_FALSE(CpuWeightBackground(&orphan, QStringLiteral("/proc"), kNoMountInfo).plan(77));
 }

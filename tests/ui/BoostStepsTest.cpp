@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavimo;
-namespace bs = tavimo::boost_steps;
+namespace steps = tavimo::boost_steps;
 
 TEST(BoostSteps, LabelCountsWarningsFirst) {
     const QStringList mixed{QStringLiteral("✓ App set to top CPU priority"), QStringLiteral("⚠︎ Low Power Mode skipped"),
@@ -28,7 +28,7 @@ TEST(BoostSteps, LabelCountsWarningsFirst) {
         {clean, false, "Back to normal", "green", "checkmark.circle.fill"},
     };
     for (const Case& c : cases) {
-        const bs::Label l = bs::label(c.log, c.active);
+        const steps::Label l = steps::label(c.log, c.active);
         EXPECT_EQ(l.text, QString::fromUtf8(c.text));
         EXPECT_EQ(l.colour, QString::fromUtf8(c.colour)) << c.text;
         EXPECT_EQ(l.icon, QString::fromUtf8(c.icon)) << c.text;
@@ -105,7 +105,7 @@ TEST(BoostSteps, TipsByKindWorkloadAndMachine) {
         {"a target of no kind", true, std::nullopt, AIWorkload::cpu, m1, {otherTip, closeApps16, ssdProjects}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(bs::boostTips(c.hasTarget, c.kind, c.workload, c.hw), c.tips) << c.what;
+        EXPECT_EQ(steps::boostTips(c.hasTarget, c.kind, c.workload, c.hw), c.tips) << c.what;
 }
 
 TEST(BoostStepsPresenter, LinesAndTipsFollowTheHub) {

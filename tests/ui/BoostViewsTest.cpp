@@ -1,5 +1,6 @@
 #include "ViewHarness.h"
 #include "support/AppModelFixture.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 
 #include <QImage>
@@ -59,8 +60,6 @@ struct SceneFixture {
         return more;
     }
 };
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 QString suffix(Scene scene, bool geek, bool dark) {
     return QStringLiteral("-%1-%2-%3")

@@ -7,18 +7,15 @@
 #include <QImage>
 #include <QQuickItemGrabResult>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(TavimoPlugin)
 
 using namespace tavimo;
 using View = ConnectionMapView;
 
 namespace {
 
-View::Server server(const char* id, double lat, double lon, const char* label, int level, bool selected = false) {
+View::Server labelledServer(const char* id, double lat, double lon, const char* label, int level, bool selected = false) {
     return {QString::fromLatin1(id), lat, lon, QString::fromUtf8(label), level, selected};
 }
 
@@ -26,9 +23,9 @@ View::Server server(const char* id, double lat, double lon, const char* label, i
 View worldView() {
     View v;
     v.home = GeoCoordinate{52.52, 13.40};
-    v.servers = {server("a", 37.77, -122.42, "San Francisco", 2), server("b", 50.11, 8.68, "Frankfurt", 1),
-                 server("c", 35.68, 139.69, "Tokyo", 0), server("d", 40.71, -74.01, "New York", 1, true),
-                 server("e", -33.87, 151.21, "Sydney", 0)};
+    v.servers = {labelledServer("a", 37.77, -122.42, "San Francisco", 2), labelledServer("b", 50.11, 8.68, "Frankfurt", 1),
+                 labelledServer("c", 35.68, 139.69, "Tokyo", 0), labelledServer("d", 40.71, -74.01, "New York", 1, true),
+                 labelledServer("e", -33.87, 151.21, "Sydney", 0)};
     v.fitKey = QStringLiteral("app|||5|");
     return v;
 }
@@ -152,7 +149,7 @@ TEST(ConnectionMapViews, FitWaitsForSomethingAndLabelsWaitForTheKey) {
     EXPECT_EQ(map->camera(), MapCamera::startRegion(map->size()));
     EXPECT_EQ(map->coordinator().fittedKey(), QString());
 
-    v.servers = {server("a", 37.77, -122.42, "San Francisco", 2)};
+    v.servers = {labelledServer("a", 37.77, -122.42, "San Francisco", 2)};
     map->setView(v);
     EXPECT_EQ(map->coordinator().fittedKey(), QStringLiteral("k"));
     EXPECT_EQ(map->target(), MapCamera::fitting(*v.fitRect(), map->size()));

@@ -5,11 +5,8 @@
 
 #include <QTest>
 #include <QTimeZone>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(TavimoPlugin)
 
 using namespace tavimo;
 using test::FakeFolderReader;
@@ -24,7 +21,7 @@ constexpr std::int64_t GB = 1'000'000'000;
 
 using test::kLooks;
 using test::Look;
-void settle(test::ViewHarness& h) { test::settleFrame(h); }
+using test::settleFrame;
 
 using test::click;
 using test::visibleNamed;
@@ -103,7 +100,7 @@ TEST_F(MapListsViews, ListsCollectorAndAdviceInBothModesAndAppearances) {
         scanner->setCurrent(node("/home/al/Movies"));
         const MapNode::Ptr trip = node("/home/al/Movies/Trip");
         scanner->collect(trip);
-        settle(h);
+        settleFrame(h);
 
         // Folder rows in Geek mode only: Trip collected, the files beside it not.
         const QList<QQuickItem*> rows = visibleNamed(card, "folderRow");
@@ -114,11 +111,11 @@ TEST_F(MapListsViews, ListsCollectorAndAdviceInBothModesAndAppearances) {
             EXPECT_EQ(toggles[0]->property("tip").toString(), "Take out of the collector");
             EXPECT_EQ(toggles[1]->property("tip").toString(), "Add to the collector to remove later");
             click(toggles[1]);  // clip.mov joins
-            settle(h);
+            settleFrame(h);
             EXPECT_NE(h.findText("2 items · 7.16 GB"), nullptr);
         } else {
             scanner->collect(node("/home/al/Movies/clip.mov"));
-            settle(h);
+            settleFrame(h);
         }
         // The suggestion of old downloads, collected whole.
         const QList<QQuickItem*> suggestionToggles = visibleNamed(card, "suggestionToggle");
@@ -126,7 +123,7 @@ TEST_F(MapListsViews, ListsCollectorAndAdviceInBothModesAndAppearances) {
         EXPECT_EQ(suggestionToggles[0]->property("tip").toString(), "Take out of the collector")
             << "day1.mov is covered through Trip, clip.mov directly";
         click(suggestionToggles[1]);
-        settle(h);
+        settleFrame(h);
         EXPECT_EQ(scanner->collected().size(), 4u);
         EXPECT_NE(h.findText("Suggestions"), nullptr);
         EXPECT_EQ(h.findText("Looking for space to get back…"), nullptr) << "the advice is ready";
@@ -139,7 +136,7 @@ TEST_F(MapListsViews, ListsCollectorAndAdviceInBothModesAndAppearances) {
         if (look.geek) {
             // One level down, every row is covered through its parent.
             scanner->setCurrent(trip);
-            settle(h);
+            settleFrame(h);
             const QList<QQuickItem*> inner = visibleNamed(card, "folderRowToggle");
             ASSERT_EQ(inner.size(), 3);
             for (QQuickItem* t : inner) EXPECT_EQ(t->property("symbol").toString(), "checkmark.circle.fill");
@@ -148,26 +145,26 @@ TEST_F(MapListsViews, ListsCollectorAndAdviceInBothModesAndAppearances) {
 
         // The confirmation steps.
         click(h.findObject("collectorMove"));
-        settle(h);
+        settleFrame(h);
         EXPECT_TRUE(h.findObject("collectorCancel")->isVisible());
         EXPECT_NE(h.findText("Move 10.76 GB to Trash"), nullptr);
         h.screenshot("DiskMapLists-confirming" + look.suffix());
         click(h.findObject("collectorCancel"));
-        settle(h);
+        settleFrame(h);
         EXPECT_TRUE(h.findObject("collectorMove")->isVisible());
         // Clear while confirming: the card goes, and comes back still confirming.
         click(h.findObject("collectorMove"));
-        settle(h);
+        settleFrame(h);
         click(h.findObject("collectorClear"));
-        settle(h);
+        settleFrame(h);
         EXPECT_TRUE(scanner->collected().empty());
         EXPECT_EQ(h.findText("Collector"), nullptr);
         scanner->collect(node("/home/al/Movies/clip.mov"));
-        settle(h);
+        settleFrame(h);
         EXPECT_TRUE(h.findObject("collectorCancel")->isVisible());
         click(h.findObject("collectorConfirm"));
         held.drain();
-        settle(h);
+        settleFrame(h);
         EXPECT_EQ(trash.moved, QStringList{"/home/al/Movies/clip.mov"});
         EXPECT_NE(h.findText("Moved 1 item (2 GB) to the Trash. Empty the Trash to free the space."), nullptr);
         EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
@@ -194,15 +191,15 @@ TEST(SystemCleanupViews, ConfirmationInBothAppearances) {
         QQuickItem* section = h.load(QStringLiteral("disk/SystemCleanupSection.qml"),
                                      {{"cleaner", QVariant::fromValue<QObject*>(&cleaner)}}, QSize(420, 480));
         ASSERT_NE(section, nullptr) << h.warnings().join('\n').toStdString();
-        settle(h);
+        settleFrame(h);
         EXPECT_TRUE(cleaner.isScanning()) << "nothing listed yet: the card scans as it appears";
         EXPECT_EQ(h.findText("Nothing to clean up here right now."), nullptr) << "only the spinner while scanning";
         held.drain();
-        settle(h);
+        settleFrame(h);
         // A scan started again: its spinner takes the button's place at the header's
         // end, clear of the title (it stayed where the row's layout first put it).
         click(h.findObject("systemRescan"));
-        settle(h);
+        settleFrame(h);
         ASSERT_TRUE(cleaner.isScanning());
         QQuickItem* spinner = h.findObject("systemSpinner");
         QQuickItem* header = h.findObject("systemHeader");
@@ -210,7 +207,7 @@ TEST(SystemCleanupViews, ConfirmationInBothAppearances) {
         EXPECT_NEAR(spinner->mapToItem(header, QPointF(spinner->width(), 0)).x(), header->width(), 1);
         EXPECT_EQ(test::textsThatDoNotFit(section), QStringList());
         held.drain();
-        settle(h);
+        settleFrame(h);
         ASSERT_EQ(cleaner.items().size(), 3);
         EXPECT_NE(h.findText("3 GB"), nullptr) << "purgeable space";
         EXPECT_TRUE(h.findObject("systemFreePurgeable")->isEnabled());
@@ -221,18 +218,18 @@ TEST(SystemCleanupViews, ConfirmationInBothAppearances) {
         // A tick redraws the rows, so each click finds its box afresh.
         click(visibleNamed(section, "systemItemTick")[0]);
         click(visibleNamed(section, "systemItemTick")[2]);
-        settle(h);
+        settleFrame(h);
         EXPECT_NE(h.findText("Clean 80 MB of system files"), nullptr);
         h.screenshot("SystemCleanupSection-ticked" + QString(dark ? "-dark" : "-light"));
         click(h.findObject("systemClean"));
-        settle(h);
+        settleFrame(h);
         EXPECT_NE(h.findText("You're about to clean:"), nullptr);
         EXPECT_NE(h.findText("• System caches: 40 items, 80 MB, moved to the Trash"), nullptr);
         EXPECT_NE(h.findText("• Time Machine local snapshots (2): deleted – snapshots can't go to the Trash"), nullptr);
         EXPECT_FALSE(h.findObject("systemClean")->isVisible());
         h.screenshot("SystemCleanupSection-confirm" + QString(dark ? "-dark" : "-light"));
         click(h.findObject("systemConfirmCancel"));
-        settle(h);
+        settleFrame(h);
         EXPECT_TRUE(h.findObject("systemClean")->isVisible());
         EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
     }

@@ -7,11 +7,8 @@
 #include "ui/disk/SunburstItem.h"
 
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(TavimoPlugin)
 
 using namespace tavimo;
 using test::FakeFolderReader;
@@ -82,7 +79,7 @@ struct DiskMapViews : ::testing::Test, test::ScannerRig {
 
 using test::kLooks;
 using test::Look;
-void settle(test::ViewHarness& h) { test::settleFrame(h); }
+using test::settleFrame;
 
 } // namespace
 
@@ -99,7 +96,7 @@ TEST_F(DiskMapViews, CardPhasesInBothModesAndAppearances) {
                                   QSize(400, 560));
         ASSERT_NE(card, nullptr) << h.warnings().join('\n').toStdString();
         held.drain();  // the targets and the purgeable figure the card asked for on screen
-        settle(h);
+        settleFrame(h);
         EXPECT_NE(h.findText(look.geek ? "Disk map" : "Find space"), nullptr);
         EXPECT_NE(h.findText(look.geek ? "Scan to map what's using space. Click a ring to open it, the middle to go back."
                                        : "Scan to find space you can get back."),
@@ -111,14 +108,14 @@ TEST_F(DiskMapViews, CardPhasesInBothModesAndAppearances) {
 
         // The card's button starts the scan; the scan stays held while we look.
         QMetaObject::invokeMethod(card->property("presenter").value<QObject*>(), "scanOrStop");
-        settle(h);
+        settleFrame(h);
         EXPECT_NE(h.findText("Stop scanning"), nullptr);
         EXPECT_NE(h.findText(QStringLiteral("Scanning… 0 files")), nullptr);
         EXPECT_EQ(h.findText("Scan to find space you can get back."), nullptr);
         h.screenshot("DiskMapSection-scanning" + look.suffix());
 
         held.drain();
-        settle(h);
+        settleFrame(h);
         EXPECT_NE(h.findText("Rescan Home"), nullptr);
         auto* chart = qobject_cast<SunburstItem*>(h.findObject("sunburstChart"));
         ASSERT_NE(chart, nullptr);
@@ -163,7 +160,7 @@ TEST_F(DiskMapViews, CardPhasesInBothModesAndAppearances) {
         scanner->setCurrent(top->children.front());
         card->setProperty("hovered", QVariant());
         QTest::mouseMove(card->window(), QPoint(2, 2));
-        settle(h);
+        settleFrame(h);
         if (look.geek) {
             EXPECT_NE(h.findText("home"), nullptr) << "the back button names the parent";
             EXPECT_NE(h.findObject("diskMapHouse"), nullptr);

@@ -13,11 +13,8 @@
 #include <QDateTime>
 #include <algorithm>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(TavimoPlugin)
 
 using namespace tavimo;
 
@@ -39,7 +36,7 @@ void click(QQuickItem* item) {
     test::click(item);
 }
 
-bool shown(test::ViewHarness& h, const char* name) {
+bool itemShown(test::ViewHarness& h, const char* name) {
     QQuickItem* item = h.findObject(QLatin1String(name));
     return item && item->isVisible();
 }
@@ -140,19 +137,19 @@ TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
         test::settleFrame(h);
         EXPECT_TRUE(f.cleaner->isScanning() && f.cleaner->isMeasuring()) << "nothing yet: both start on appearing";
         EXPECT_NE(h.findText("Measuring what's using the space…"), nullptr);
-        EXPECT_TRUE(shown(h, "diskForecast"));
+        EXPECT_TRUE(itemShown(h, "diskForecast"));
         // No routine to show: its slot takes no room, so the disk map opens the list.
-        EXPECT_FALSE(shown(h, "routineSlot"));
+        EXPECT_FALSE(itemShown(h, "routineSlot"));
         QQuickItem* mapCard = h.findObject(QStringLiteral("diskMapColumn"));
         ASSERT_NE(mapCard, nullptr);
         QQuickItem* stack = h.findObject(QStringLiteral("routineSlot"))->parentItem();
         while (mapCard->parentItem() != stack) mapCard = mapCard->parentItem();
         EXPECT_EQ(mapCard->y(), 0);
-        EXPECT_FALSE(shown(h, "cleanupNothing")) << "only the spinner while the first scan runs";
+        EXPECT_FALSE(itemShown(h, "cleanupNothing")) << "only the spinner while the first scan runs";
         endsRow(h, "cleanupSpinner", "cleanupHeader");
-        EXPECT_FALSE(shown(h, "bigFilesSlot")) << "Geek only";
-        EXPECT_FALSE(shown(h, "speedSlot"));
-        EXPECT_FALSE(shown(h, "systemSlot"));
+        EXPECT_FALSE(itemShown(h, "bigFilesSlot")) << "Geek only";
+        EXPECT_FALSE(itemShown(h, "speedSlot"));
+        EXPECT_FALSE(itemShown(h, "systemSlot"));
         EXPECT_NE(h.findText("Empty it to free the space"), nullptr) << "the Trash not measured yet";
         h.screenshot("DiskPanel-measuring" + look.suffix());
 
@@ -172,8 +169,8 @@ TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
         EXPECT_NE(h.findText(QString::number(kinds) + " kinds of leftovers · " + bytes), nullptr);
         click(h.findObject("cleanupButton"));
         test::settleFrame(h);
-        EXPECT_TRUE(shown(h, "cleanupConfirm"));
-        EXPECT_FALSE(shown(h, "cleanupButton"));
+        EXPECT_TRUE(itemShown(h, "cleanupConfirm"));
+        EXPECT_FALSE(itemShown(h, "cleanupButton"));
         EXPECT_NE(h.findText("You're about to move to the Trash:"), nullptr);
         EXPECT_NE(h.findText("Move " + bytes + " to the Trash?"), nullptr);
         // The list follows the ticks while it shows.
@@ -188,16 +185,16 @@ TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
 
         click(h.findObject("emptyTrash"));
         test::settleFrame(h);
-        EXPECT_TRUE(shown(h, "trashWarning"));
-        EXPECT_FALSE(shown(h, "emptyTrash"));
+        EXPECT_TRUE(itemShown(h, "trashWarning"));
+        EXPECT_FALSE(itemShown(h, "emptyTrash"));
         h.screenshot("DiskPanel-confirming" + look.suffix());
 
         click(h.findObject("trashCancel"));
         click(h.findObject("cleanupCancel"));
         test::settleFrame(h);
-        EXPECT_FALSE(shown(h, "trashWarning"));
-        EXPECT_TRUE(shown(h, "emptyTrash"));
-        EXPECT_TRUE(shown(h, "cleanupButton"));
+        EXPECT_FALSE(itemShown(h, "trashWarning"));
+        EXPECT_TRUE(itemShown(h, "emptyTrash"));
+        EXPECT_TRUE(itemShown(h, "cleanupButton"));
         EXPECT_TRUE(f.trash.moved.isEmpty());
         EXPECT_EQ(f.cleaner->message(), std::nullopt) << "Cancel changes nothing";
         EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
@@ -215,7 +212,7 @@ TEST(DiskPanelView, TheTrashCardEmptiesAfterItsConfirmation) {
     f.trash.size = 0;
     click(h.findObject("trashEmpty"));
     test::settleFrame(h);
-    EXPECT_FALSE(shown(h, "trashWarning"));
+    EXPECT_FALSE(itemShown(h, "trashWarning"));
     EXPECT_EQ(f.cleaner->message(), QStringLiteral("Trash emptied."));
     EXPECT_NE(h.findText("Trash emptied."), nullptr) << "the tab's message line";
     EXPECT_NE(h.findText("Zero KB waiting to be freed"), nullptr);
@@ -233,11 +230,11 @@ TEST(DiskPanelView, GeekModeBigFilesPendingFileAndLeftovers) {
         DiskPanelPresenter* p = f.presenter(h);
         f.finish();
         test::settleFrame(h);
-        EXPECT_TRUE(shown(h, "speedSlot"));
-        EXPECT_TRUE(shown(h, "systemSlot"));
+        EXPECT_TRUE(itemShown(h, "speedSlot"));
+        EXPECT_TRUE(itemShown(h, "systemSlot"));
         ASSERT_GE(f.cleaner->categories().size(), 1);
         EXPECT_EQ(visibleNamed(panel, "categoryRow").size(), f.cleaner->categories().size());
-        EXPECT_TRUE(shown(h, "bigFilesCaption"));
+        EXPECT_TRUE(itemShown(h, "bigFilesCaption"));
         EXPECT_EQ(h.findObject("bigFilesFind")->property("text").toString(), "Find");
 
         // A category's eye shows its files.
@@ -248,13 +245,13 @@ TEST(DiskPanelView, GeekModeBigFilesPendingFileAndLeftovers) {
         click(h.findObject("bigFilesFind"));
         EXPECT_TRUE(f.cleaner->isFindingBigFiles());
         test::settleFrame(h);
-        EXPECT_TRUE(shown(h, "bigFilesChecked"));
-        EXPECT_FALSE(shown(h, "bigFilesFind"));
+        EXPECT_TRUE(itemShown(h, "bigFilesChecked"));
+        EXPECT_FALSE(itemShown(h, "bigFilesFind"));
         endsRow(h, "bigFilesChecked", "bigFilesHeader");
         f.finish();
         test::settleFrame(h);
         EXPECT_EQ(h.findObject("bigFilesFind")->property("text").toString(), "Search again");
-        EXPECT_FALSE(shown(h, "bigFilesCaption"));
+        EXPECT_FALSE(itemShown(h, "bigFilesCaption"));
         EXPECT_NE(h.findText("~/Pictures – manage it in its app"), nullptr);
         EXPECT_NE(h.findText("~/Movies"), nullptr);
         EXPECT_EQ(visibleNamed(panel, "bigFileOpen").size(), 1) << "the library offers only Open";
@@ -277,7 +274,7 @@ TEST(DiskPanelView, GeekModeBigFilesPendingFileAndLeftovers) {
         EXPECT_TRUE(h.findObject("leftoversMove")->isEnabled());
         click(h.findObject("leftoversMove"));
         test::settleFrame(h);
-        EXPECT_TRUE(shown(h, "leftoversConfirm"));
+        EXPECT_TRUE(itemShown(h, "leftoversConfirm"));
         h.screenshot("DiskPanel-bigfiles" + look.suffix());
 
         click(visibleNamed(panel, "bigFileKeep").value(0));
@@ -288,7 +285,7 @@ TEST(DiskPanelView, GeekModeBigFilesPendingFileAndLeftovers) {
         EXPECT_TRUE(h.findObject("leftoversConfirmMove")->isEnabled()) << "the confirming Move is never disabled";
         click(h.findObject("leftoversConfirmMove"));
         test::settleFrame(h);
-        EXPECT_FALSE(shown(h, "leftoversConfirm"));
+        EXPECT_FALSE(itemShown(h, "leftoversConfirm"));
         EXPECT_TRUE(f.trash.moved.isEmpty()) << "nothing ticked: nothing moved";
         EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
     }

@@ -8,10 +8,7 @@
 #include "support/TempDir.h"
 #include "ui/disk/DiskSpeedText.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(TavimoPlugin)
 
 using namespace tavimo;
 using test::FakeVolumeSource;

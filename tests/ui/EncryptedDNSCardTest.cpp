@@ -2,6 +2,7 @@
 #include "platform/Defaults.h"
 #include "support/FakeSettingsProfiles.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 #include "ui/network/EncryptedDNSCardPresenter.h"
 
@@ -21,8 +22,6 @@ struct CardFixture {
         return std::make_unique<EncryptedDNSCardPresenter>(defaults, profiles, dir.path());
     }
 };
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 } // namespace
 

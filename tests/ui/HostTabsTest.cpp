@@ -7,6 +7,7 @@
 #include "models/ModelLibrary.h"
 #include "support/FakeBlockDevices.h"
 #include "support/HeldQueues.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 
 #include <QImage>
@@ -17,9 +18,6 @@
 using namespace tavimo;
 
 namespace {
-
-QString q(const char* text) { return QString::fromUtf8(text); }
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 const char* const kHosts[] = {"MenuPanel", "MainWindow"};
 const char* const kTabs[] = {"boost", "vram", "disk", "network"};

@@ -6,6 +6,7 @@
 #include "network/ServerInfo.h"
 #include "ui/network/InspectorDetail.h"
 #include "ui/network/InspectorDetailPresenter.h"
+#include "support/TestText.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -16,8 +17,6 @@ namespace dt = inspector_detail;
 using Rows = std::vector<dt::Row>;
 
 namespace {
-
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 ServerUse use(const char* ip, std::set<std::int64_t> ports = {443}) {
     const QDateTime t(QDate(2026, 3, 1), QTime(15, 4, 5));

@@ -6,6 +6,7 @@
 #include "ui/network/InspectorListText.h"
 #include "ui/network/NetworkBlocking.h"
 #include "ui/network/NetworkInspectorModel.h"
+#include "support/TestText.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -16,9 +17,7 @@ using namespace tavimo;
 
 namespace {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
-
-ServerInfo place(const char* host, const char* city, const char* country) {
+ServerInfo namedPlace(const char* host, const char* city, const char* country) {
     ServerInfo i;
     i.hostname = q(host);
     i.city = q(city);
@@ -52,10 +51,10 @@ struct ColumnScene : test::InspectorScene {
         use(apps[1], "192.168.1.20");
         use(apps[2], "151.101.1.1");
         monitor->setHistory(h);
-        monitor->setServerInfo({{q("151.101.1.1"), place("a.fastly.net", "San Francisco", "US")},
-                                {q("151.101.1.2"), place("b.fastly.net", "New York", "US")},
-                                {q("151.101.1.3"), place("c.fastly.net", "Frankfurt", "DE")},
-                                {q("104.16.0.1"), place("x.cloudflare.com", "Tokyo", "JP")}});
+        monitor->setServerInfo({{q("151.101.1.1"), namedPlace("a.fastly.net", "San Francisco", "US")},
+                                {q("151.101.1.2"), namedPlace("b.fastly.net", "New York", "US")},
+                                {q("151.101.1.3"), namedPlace("c.fastly.net", "Frankfurt", "DE")},
+                                {q("104.16.0.1"), namedPlace("x.cloudflare.com", "Tokyo", "JP")}});
         monitor->setTotalUpPerSec(3400);
         monitor->setTotalDownPerSec(53200);
         settle();

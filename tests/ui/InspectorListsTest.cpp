@@ -1,6 +1,7 @@
 #include "ui/network/InspectorLists.h"
 
 #include "network/ServerIndex.h"
+#include "support/TestText.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@ using namespace tavimo;
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
-
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 // One monitor state: apps, their server histories, names and places, counted bytes.
 struct World {

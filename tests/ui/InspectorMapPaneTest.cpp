@@ -9,6 +9,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeProcessLauncher.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "support/WaitUntil.h"
 #include "ui/network/ConnectionMapItem.h"
 #include "ui/network/InspectorListPresenter.h"
@@ -24,9 +25,7 @@ using namespace tavimo;
 
 namespace {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
-
-ServerInfo place(double lat, double lon, const char* city, const char* host = nullptr) {
+ServerInfo placeAt(double lat, double lon, const char* city, const char* host = nullptr) {
     ServerInfo i;
     i.latitude = lat;
     i.longitude = lon;
@@ -55,15 +54,15 @@ struct MapPaneScene : test::InspectorScene {
         use("104.16.0.2", 100);     // Sydney, level 1
         use("93.184.216.34", 100);  // not looked up yet
         monitor->setHistory(h);
-        monitor->setServerInfo({{q("151.101.1.1"), place(37.77, -122.42, "San Francisco", "a.fastly.net")},
-                                {q("151.101.1.2"), place(40.71, -74.01, "New York", "b.fastly.net")},
-                                {q("151.101.1.3"), place(40.714, -74.006, "Manhattan", "c.fastly.net")},
-                                {q("104.16.0.1"), place(35.68, 139.69, "Tokyo", "x.cloudflare.com")},
-                                {q("104.16.0.2"), place(-33.87, 151.21, "Sydney", "y.cloudflare.com")},
-                                {q("80.81.192.1"), place(50.11, 8.68, "Frankfurt")},
-                                {q("195.66.224.1"), place(51.51, -0.13, "London")},
-                                {q("210.1.1.1"), place(1.35, 103.82, "Singapore")}});
-        monitor->setHomeInfo(place(52.52, 13.40, "Berlin"));
+        monitor->setServerInfo({{q("151.101.1.1"), placeAt(37.77, -122.42, "San Francisco", "a.fastly.net")},
+                                {q("151.101.1.2"), placeAt(40.71, -74.01, "New York", "b.fastly.net")},
+                                {q("151.101.1.3"), placeAt(40.714, -74.006, "Manhattan", "c.fastly.net")},
+                                {q("104.16.0.1"), placeAt(35.68, 139.69, "Tokyo", "x.cloudflare.com")},
+                                {q("104.16.0.2"), placeAt(-33.87, 151.21, "Sydney", "y.cloudflare.com")},
+                                {q("80.81.192.1"), placeAt(50.11, 8.68, "Frankfurt")},
+                                {q("195.66.224.1"), placeAt(51.51, -0.13, "London")},
+                                {q("210.1.1.1"), placeAt(1.35, 103.82, "Singapore")}});
+        monitor->setHomeInfo(placeAt(52.52, 13.40, "Berlin"));
         settle();
     }
     void inspect() {

@@ -10,7 +10,7 @@ namespace map = inspector_map;
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+const QDateTime kMapNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
 ServerInfo place(std::optional<double> lat, std::optional<double> lon, std::optional<QString> city = std::nullopt,
                  std::optional<QString> country = std::nullopt) {
@@ -22,10 +22,10 @@ ServerInfo place(std::optional<double> lat, std::optional<double> lon, std::opti
     return i;
 }
 
-ServerUse use(const char* ip, int secondsAgo) {
+ServerUse useAgo(const char* ip, int secondsAgo) {
     ServerUse u;
     u.ip = QString::fromLatin1(ip);
-    u.lastSeen = kNow.addSecs(-secondsAgo);
+    u.lastSeen = kMapNow.addSecs(-secondsAgo);
     return u;
 }
 
@@ -45,7 +45,7 @@ struct Fixture {
             const auto it = domains.find(ip);
             return it == domains.end() ? QStringLiteral("IP Addresses") : it->second;
         };
-        in.now = kNow;
+        in.now = kMapNow;
         in.traceJobs = &jobs;
         in.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         return in;
@@ -59,7 +59,7 @@ TEST(InspectorMap, LevelsAtTheirBoundaries) {
         int seconds;
         int level;
     } cases[] = {{0, 2}, {7, 2}, {8, 1}, {599, 1}, {600, 0}, {86400, 0}};
-    for (const auto& c : cases) EXPECT_EQ(map::level(kNow.addSecs(-c.seconds), kNow), c.level) << c.seconds << " s";
+    for (const auto& c : cases) EXPECT_EQ(map::level(kMapNow.addSecs(-c.seconds), kMapNow), c.level) << c.seconds << " s";
 }
 
 TEST(InspectorMap, PlaceLabelsAndHome) {
@@ -80,8 +80,8 @@ TEST(InspectorMap, PlaceLabelsAndHome) {
 
 TEST(InspectorMap, ServersMergedByPlaceSkippedWithoutCoordinates) {
     Fixture f;
-    f.uses = {use("1.1.1.1", 100), use("1.1.1.2", 3), use("2.2.2.2", 700), use("3.3.3.3", 1), use("4.4.4.4", 1),
-              use("1.1.1.3", 1000), use("5.5.5.5", 2)};
+    f.uses = {useAgo("1.1.1.1", 100), useAgo("1.1.1.2", 3), useAgo("2.2.2.2", 700), useAgo("3.3.3.3", 1), useAgo("4.4.4.4", 1),
+              useAgo("1.1.1.3", 1000), useAgo("5.5.5.5", 2)};
     f.info["1.1.1.1"] = place(50.111, 8.681, QStringLiteral("Frankfurt"));
     f.info["1.1.1.2"] = place(50.112, 8.684, QStringLiteral("Offenbach"));  // same "50.11,8.68"
     f.info["2.2.2.2"] = place(35.68, 139.69, std::nullopt, QStringLiteral("JP"));
@@ -112,7 +112,7 @@ TEST(InspectorMap, ServersMergedByPlaceSkippedWithoutCoordinates) {
 
 TEST(InspectorMap, DomainFilterLiftedByAServerSelection) {
     Fixture f;
-    f.uses = {use("1.1.1.1", 1), use("2.2.2.2", 1), use("3.3.3.3", 1)};
+    f.uses = {useAgo("1.1.1.1", 1), useAgo("2.2.2.2", 1), useAgo("3.3.3.3", 1)};
     f.info["1.1.1.1"] = place(10, 10);
     f.info["2.2.2.2"] = place(20, 20);
     f.info["3.3.3.3"] = place(30, 30);
@@ -189,7 +189,7 @@ TEST(InspectorMap, AnswersOffTheGlobeGiveNoPoint) {
         EXPECT_EQ(map::home(info), c.place);
 
         Fixture f;
-        f.uses = {use("8.8.8.8", 1)};
+        f.uses = {useAgo("8.8.8.8", 1)};
         f.info["8.8.8.8"] = *info;
         const ConnectionMapView view = map::view(f.inputs(), info);
         ASSERT_EQ(view.servers.size(), c.place ? 1u : 0u);

@@ -8,6 +8,7 @@
 #include "support/FakeTrash.h"
 #include "support/FakeUnmountWatch.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 #include "ui/InstallRowPresenter.h"
 #include "update/SigningKey.h"
@@ -66,8 +67,6 @@ struct RowFixture {
         AppStorage::shared().setGeekMode(false);
     }
 };
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "network/NetworkMonitor.h"
 #include "support/AppModelFixture.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "support/WaitUntil.h"
 #include "ui/AppStorage.h"
 #include "ui/PanelKit.h"
@@ -46,8 +47,6 @@ struct MainFixture {
     }
     QVariantMap props() const { return {{QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())}}; }
 };
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 bool shown(const test::ViewHarness& h, const char* text) { return h.findText(QString::fromUtf8(text)) != nullptr; }
 

@@ -1,14 +1,12 @@
 #include "ViewLooks.h"
 #include "app/ModelHub.h"
 #include "ui/AppStorage.h"
+#include "support/TestText.h"
 
 #include <QImage>
 #include <QQmlContext>
 #include <QSemaphore>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(TavimoPlugin)
 
 using namespace tavimo;
 using test::kLooks;
@@ -75,7 +73,6 @@ struct SceneHub : test::ModelHub {
     }
 };
 
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 bool shown(const test::ViewHarness& h, const QString& text) { return h.findText(text) != nullptr; }
 
 // Runs `body` for each scene in Simple and Geek mode, light and dark.

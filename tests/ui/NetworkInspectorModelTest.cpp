@@ -7,6 +7,7 @@
 #include "support/FakeProcessLauncher.h"
 #include "support/ImmediateQueues.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "ui/network/NetworkInspectorModel.h"
 
 #include <QCoreApplication>
@@ -15,8 +16,6 @@
 using namespace tavimo;
 
 namespace {
-
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 // A monitor, traces and history of the test's own; every lookup the inspector asks
 // for is recorded instead of sent.

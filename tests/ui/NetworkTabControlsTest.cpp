@@ -15,6 +15,7 @@
 #include "support/FakeClock.h"
 #include "support/HeldQueues.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 #include "ui/network/EncryptedDNSCardPresenter.h"
 #include "ui/network/NetworkInspectorWindow.h"
@@ -32,9 +33,6 @@ using namespace tavimo;
 namespace ntc = network_tab_controls;
 
 namespace {
-
-QString q(const char* text) { return QString::fromUtf8(text); }
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 NetApp app(const char* id, const char* name) {
     NetApp a;

@@ -11,6 +11,7 @@
 #include "platform/ServerAnswers.h"
 #include "support/LocalOnlyHttp.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "ui/KeyedListModel.h"
 #include "ui/PanelComponents.h"
 #include "ui/network/NetworkBlocking.h"
@@ -28,8 +29,6 @@ using namespace tavimo;
 namespace nt = network_tab;
 
 namespace {
-
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 NetConnection connection(const char* ip, std::optional<const char*> host, const char* state) {
     NetConnection c{q(ip), 443, q("TCP"), q(state), std::nullopt};

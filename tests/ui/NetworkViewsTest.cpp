@@ -6,6 +6,7 @@
 #include "platform/linux/LinuxCommandTable.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeProcessLauncher.h"
+#include "support/TestText.h"
 #include "NetworkScene.h"
 #include "ui/AppStorage.h"
 #include "ui/PanelComponents.h"
@@ -22,8 +23,6 @@ using namespace tavimo;
 
 namespace {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 bool shown(const test::ViewHarness& h, const char* text) { return h.findText(q(text)) != nullptr; }
 bool visible(const test::ViewHarness& h, const QString& name) { return !test::visibleNamed(h.root(), name).isEmpty(); }
 

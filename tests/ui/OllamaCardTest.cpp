@@ -9,7 +9,7 @@ using namespace tavimo::ollama_card;
 
 namespace {
 
-constexpr qint64 kGB = 1'073'741'824;
+constexpr qint64 kCardGB = 1'073'741'824;
 const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
 
 OllamaModel model(qint64 size, qint64 vram, std::optional<QString> quant = std::nullopt) {
@@ -28,7 +28,7 @@ OllamaSpeed speed(const QString& name, double tps, bool boosted, int minute) {
 } // namespace
 
 TEST(OllamaCardText, Placement) {
-    const qint64 size = qint64(4.7 * double(kGB));
+    const qint64 size = qint64(4.7 * double(kCardGB));
     struct Case { qint64 vram; bool appleSilicon; const char* text; double fraction; };
     const std::vector<Case> cases = {
         {size, true, "100% on the GPU – fastest", 1.0},
@@ -57,7 +57,7 @@ TEST(OllamaCardText, UnloadCountdown) {
         {-20, "Unloading…"},              {std::nullopt, ""},
     };
     for (const Case& c : cases) {
-        OllamaModel m = model(kGB, kGB);
+        OllamaModel m = model(kCardGB, kCardGB);
         if (c.seconds) m.expiresAt = kNow.addSecs(*c.seconds);
         EXPECT_EQ(unloadText(m, kNow), QString::fromUtf8(c.text)) << c.seconds.value_or(-1);
     }
@@ -149,7 +149,7 @@ TEST(OllamaCardPresenter, FollowsTheServer) {
     EXPECT_TRUE(f.card.shownInPanel());
     EXPECT_FALSE(f.card.modelLoaded());
 
-    QJsonObject loaded{{"name", "llama3.1:8b"}, {"size", 5 * kGB}, {"size_vram", 4 * kGB},
+    QJsonObject loaded{{"name", "llama3.1:8b"}, {"size", 5 * kCardGB}, {"size_vram", 4 * kCardGB},
                        {"expires_at", f.clock.now().addSecs(240).toString(Qt::ISODate)},
                        {"details", QJsonObject{{"quantization_level", "Q4_K_M"}}}};
     f.ollamaServer.answer("/api/ps", 200, QJsonDocument(QJsonObject{{"models", QJsonArray{loaded}}}).toJson());
@@ -176,7 +176,7 @@ TEST(OllamaCardPresenter, FollowsTheServer) {
 
 TEST(OllamaCardPresenter, SpeedTestsWithoutThenWithBoost) {
     CardFixture f;
-    f.install({{"llama3.1:8b", 5 * kGB, "8B", "Q4_K_M"}});
+    f.install({{"llama3.1:8b", 5 * kCardGB, "8B", "Q4_K_M"}});
     f.ollamaServer.answer("/api/generate", 200, R"({"eval_count":160,"eval_duration":4000000000})");
     f.card.testSpeed();
     EXPECT_TRUE(f.card.measuring());

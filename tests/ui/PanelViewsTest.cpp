@@ -1,5 +1,6 @@
 #include "ViewHarness.h"
 #include "support/AppModelFixture.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 #include "ui/MenuBarLabel.h"
 
@@ -46,8 +47,6 @@ struct ViewFixture {
         return more;
     }
 };
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 QString variant(bool geek, bool dark) {
     return QStringLiteral("-") + (geek ? QStringLiteral("geek") : QStringLiteral("simple")) +

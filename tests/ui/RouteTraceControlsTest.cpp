@@ -2,6 +2,7 @@
 #include "ViewHarness.h"
 #include "ViewLooks.h"
 #include "ui/network/RouteTracePresenter.h"
+#include "support/TestText.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 using namespace tavimo;
 
 namespace {
-
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 ServerInfo place(const char* city, const char* org, const char* host = nullptr) {
     ServerInfo i;

@@ -1,5 +1,6 @@
 #include "network/ServerInfo.h"
 #include "ui/network/RouteTracing.h"
+#include "support/TestText.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@ using Hop = TraceRoute::Hop;
 using Job = TraceRoute::Job;
 
 namespace {
-
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 ServerInfo info(const char* city, const char* country, const char* org) {
     ServerInfo i;

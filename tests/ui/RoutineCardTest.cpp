@@ -1,6 +1,7 @@
 #include "ViewHarness.h"
 #include "ViewLooks.h"
 #include "support/AppModelFixture.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 #include "ui/RoutineCardPresenter.h"
 #include "ui/RoutineCardText.h"
@@ -204,8 +205,6 @@ QString sceneName(Scene s) {
            : s == Scene::suggestion ? QStringLiteral("suggestion")
                                     : QStringLiteral("running");
 }
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "network/NetworkMonitor.h"
 #include "network/RuleBookTestAccess.h"
 #include "support/HeldQueues.h"
+#include "support/TestText.h"
 #include "ui/network/RulesViewPresenter.h"
 #include "ui/network/RulesWindow.h"
 
@@ -14,8 +15,6 @@
 using namespace tavimo;
 
 namespace {
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 // A book of a few rules, two groups and three lists (one downloading from a server that
 // never answers), with hits counted, and a monitor whose apps met some of the servers.

@@ -4,6 +4,7 @@
 #include "ui/AppStorage.h"
 #include "ui/SmartGuardCardPresenter.h"
 #include "ui/SmartGuardCardText.h"
+#include "support/TestText.h"
 
 #include <QImage>
 #include <QJsonDocument>
@@ -55,8 +56,6 @@ struct Guard : test::GuardFixture {
         guard->tick(processes, s, kCores, {}, logger());
     }
 };
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "ViewLooks.h"
 #include "ui/network/TrafficChartLayout.h"
 #include "ui/network/TrafficChartPresenter.h"
+#include "support/TestText.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@ using namespace tavimo;
 namespace tc = traffic_chart;
 
 namespace {
-
-QString q(const char* text) { return QString::fromUtf8(text); }
 
 std::vector<TrafficBucket> zeros(int n) { return std::vector<TrafficBucket>(std::size_t(n)); }
 

@@ -2,6 +2,7 @@
 #include "ViewHarness.h"
 #include "ui/AppStorage.h"
 #include "ui/UpdateBannerPresenter.h"
+#include "support/TestText.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -11,12 +12,6 @@
 using namespace tavimo;
 using tavimo::test::BannerFixture;
 using State = BannerFixture::State;
-
-namespace {
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
-
-} // namespace
 
 TEST(UpdateBanner, OfferHidesTheStatusAndThePublisherIsNeverOffered) {
     struct Row {

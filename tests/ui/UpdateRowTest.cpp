@@ -1,6 +1,7 @@
 #include "ViewHarness.h"
 #include "platform/Defaults.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 #include "ui/UpdateRowPresenter.h"
 #include "update/AppBundle.h"
@@ -46,8 +47,6 @@ struct RowFixture {
                               release);
     }
 };
-
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "app/ModelHub.h"
 #include "models/ModelLibrary.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 
 #include <QFile>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr qint64 kGB = 1'073'741'824;
 
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 bool shown(const test::ViewHarness& h, const QString& text) { return h.findText(text) != nullptr; }
 int rowsShown(const test::ViewHarness& h) {
     int n = 0;

@@ -4,6 +4,7 @@
 #include "network/NetworkMonitor.h"
 #include "support/AppModelFixture.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 #include "ui/AppStorage.h"
 #include "ui/PanelComponents.h"
 
@@ -18,7 +19,7 @@ using test::Look;
 
 namespace {
 
-constexpr std::uint64_t kGiB = 1ull << 30;
+constexpr std::uint64_t kViewsGiB = 1ull << 30;
 
 enum class Scene { before, none, busy, settings };
 const char* sceneName(Scene s) {
@@ -38,7 +39,7 @@ struct VRAMScene {
     explicit VRAMScene(Scene scene) {
         Defaults::setShared(&f.defaults);
         if (scene == Scene::settings) {
-            f.hardware.memory = 64 * kGiB;
+            f.hardware.memory = 64 * kViewsGiB;
             f.hardware.appleSilicon = true;
             f.gpuSettings.switchMode = 2;
             f.gpuSettings.limitMB = 10240;
@@ -49,8 +50,8 @@ struct VRAMScene {
         }
         model = f.make();
         if (scene == Scene::none) return;
-        model->setGpus({GPUInfo{1, QStringLiteral("Radeon Pro 5500M"), 3'800'000'000, 4 * kGiB, 36.5},
-                        GPUInfo{2, QStringLiteral("Intel UHD Graphics 630"), 5 * kGiB / 2, std::nullopt, 12.0}});
+        model->setGpus({GPUInfo{1, QStringLiteral("Radeon Pro 5500M"), 3'800'000'000, 4 * kViewsGiB, 36.5},
+                        GPUInfo{2, QStringLiteral("Intel UHD Graphics 630"), 5 * kViewsGiB / 2, std::nullopt, 12.0}});
         f.apps.running[11] = RunningApp{11, true, QStringLiteral("org.blender"), QStringLiteral("Blender")};
         f.apps.running[12] = RunningApp{12, true, QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox")};
         f.apps.running[13] = RunningApp{13, true, QStringLiteral("org.kde.kdenlive"), QStringLiteral("Kdenlive")};
@@ -72,7 +73,6 @@ struct VRAMScene {
     }
 };
 
-std::string joined(const QStringList& list) { return list.join('\n').toStdString(); }
 bool shown(const test::ViewHarness& h, const char* text) { return h.findText(QString::fromUtf8(text)) != nullptr; }
 // The shown item of that name: a list that changed leaves its old rows until they are deleted.
 QQuickItem* shownIn(QQuickItem* item, const QString& name) {

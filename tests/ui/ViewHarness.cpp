@@ -8,10 +8,15 @@
 #include <QPalette>
 #include <QQmlComponent>
 #include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+// The app's QML types are linked in statically: this pulls their registration into the
+// test program once for every view test.
+Q_IMPORT_QML_PLUGIN(TavimoPlugin)
 
 namespace tavimo::test {
 

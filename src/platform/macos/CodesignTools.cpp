@@ -5,18 +5,18 @@
 namespace tavimo {
 
 namespace {
-const QString codesign = QStringLiteral("/usr/bin/codesign");
+const QString codesignTool = QStringLiteral("/usr/bin/codesign");
 } // namespace
 
 CodesignTools::CodesignTools(CommandRunner& runner) : runner_(runner) {}
 
 QString CodesignTools::signingDetails(const QString& app) {
     // The details are read whatever the exit status; what they hold is judged by the caller.
-    return runner_.runProcess(codesign, {QStringLiteral("-dv"), QStringLiteral("--verbose=2"), app}).output;
+    return runner_.runProcess(codesignTool, {QStringLiteral("-dv"), QStringLiteral("--verbose=2"), app}).output;
 }
 
 bool CodesignTools::verifyStrict(const QString& app) {
-    return runner_.runProcess(codesign, {QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--strict"), app})
+    return runner_.runProcess(codesignTool, {QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--strict"), app})
                .status == 0;
 }
 

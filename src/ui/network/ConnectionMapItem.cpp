@@ -19,8 +19,6 @@ namespace style = connection_map_style;
 
 namespace {
 
-constexpr double W = ConnectionMapView::worldWidth;
-
 QColor qcolor(const MapColor& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
 
 // The map's own sea and land in the light and the dark appearance.
@@ -42,13 +40,14 @@ std::vector<int> copiesOf(const MapCamera& camera, const QRectF& bounds) {
     const QRectF visible = camera.visibleRect();
     std::vector<int> out;
     for (int k = camera.firstCopy() - 1; k <= camera.lastCopy() + 1; ++k)
-        if (reach.translated(k * W, 0).intersects(visible)) out.push_back(k);
+        if (reach.translated(k * ConnectionMapView::worldWidth, 0).intersects(visible)) out.push_back(k);
     return out;
 }
 
 // Map points of world copy `k` to view points.
 QTransform atCopy(const MapCamera& camera, int k) {
-    return QTransform(camera.scale, 0, 0, camera.scale, camera.size.width() / 2 - (camera.centre.x() - k * W) * camera.scale,
+    const double centreX = camera.centre.x() - k * ConnectionMapView::worldWidth;
+    return QTransform(camera.scale, 0, 0, camera.scale, camera.size.width() / 2 - centreX * camera.scale,
                       camera.size.height() / 2 - camera.centre.y() * camera.scale);
 }
 

@@ -8,22 +8,16 @@
 
 namespace tavimo {
 
-namespace {
-
-constexpr double W = ConnectionMapView::worldWidth;
-
-} // namespace
-
 QPointF ConnectionMapView::project(GeoCoordinate place) {
     const double lat = std::clamp(place.latitude, -edgeLatitude, edgeLatitude) * std::numbers::pi / 180;
-    const double x = (place.longitude + 180) / 360 * W;
-    const double y = (1 - std::log(std::tan(std::numbers::pi / 4 + lat / 2)) / std::numbers::pi) / 2 * W;
+    const double x = (place.longitude + 180) / 360 * worldWidth;
+    const double y = (1 - std::log(std::tan(std::numbers::pi / 4 + lat / 2)) / std::numbers::pi) / 2 * worldWidth;
     return {x, y};
 }
 
 GeoCoordinate ConnectionMapView::unproject(QPointF point) {
-    const double lon = point.x() / W * 360 - 180;
-    const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * point.y() / W))) * 180 / std::numbers::pi;
+    const double lon = point.x() / worldWidth * 360 - 180;
+    const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * point.y() / worldWidth))) * 180 / std::numbers::pi;
     return {lat, lon};
 }
 
@@ -59,8 +53,8 @@ std::vector<ConnectionMapView::Stop> ConnectionMapView::allStops() const {
 std::vector<QPointF> ConnectionMapView::arc(GeoCoordinate from, GeoCoordinate to) {
     const QPointF p0 = project(from);
     QPointF p1 = project(to);
-    if (p1.x() - p0.x() > W / 2) p1.rx() -= W;
-    if (p0.x() - p1.x() > W / 2) p1.rx() += W;
+    if (p1.x() - p0.x() > worldWidth / 2) p1.rx() -= worldWidth;
+    if (p0.x() - p1.x() > worldWidth / 2) p1.rx() += worldWidth;
     const double dx = p1.x() - p0.x();
     const double dy = p1.y() - p0.y();
     const double length = std::hypot(dx, dy);
