@@ -30,7 +30,6 @@ QString lowerExtensionOf(const QString& path) {
     return dot > slash + 1 ? path.mid(dot + 1).toLower() : QString();
 }
 
-
 } // namespace
 
 const QSet<QString>& DiskCleaner::libraryExtensions() {

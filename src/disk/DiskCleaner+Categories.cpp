@@ -83,7 +83,6 @@ QStringList entriesOfEach(const QString& base, std::initializer_list<const char*
     return found;
 }
 
-
 // Untouched for 90 days: neither changed nor opened since the cut-off. An entry
 // whose dates cannot be read counts as used now.
 QStringList oldDownloads(const QString& home, const Clock& clock) {

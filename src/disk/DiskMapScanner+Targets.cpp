@@ -10,11 +10,6 @@
 
 namespace tavimo {
 
-namespace {
-
-
-} // namespace
-
 QList<ScanTarget> DiskMapScanner::buildTargets(const VolumeSource& volumes, const QString& home) {
     QList<ScanTarget> targets;
     const std::optional<VolumeSource::Capacity> startup = volumes.capacity(QStringLiteral("/"));

@@ -43,7 +43,7 @@ struct Note {
 
 // A publishing machine running 2.9 with a Downloads folder of the test's. Background
 // work runs at once; timers are only recorded.
-struct InstallerFixture {
+struct Fixture {
     test::TempDir dir;
     Defaults defaults{dir.file(QStringLiteral("defaults.ini"))};
     test::FakeClock clock;
@@ -61,7 +61,7 @@ struct InstallerFixture {
     QString appFolder = dir.file(QStringLiteral("Tavimo"));
     AutoInstaller installer{services()};
 
-    InstallerFixture() {
+    Fixture() {
         QDir().mkpath(downloads);
         installer.start(hub());
     }
@@ -138,8 +138,8 @@ struct InstallerFixture {
     QVariantList pending() const { return defaults.value(QLatin1String(AutoInstaller::pendingKey)).toList(); }
 };
 
-Found folder(const InstallerFixture& f, const QString& v) { return {f.package(v), v, false}; }
-Found zipped(const InstallerFixture& f, const QString& v) { return {f.package(v) + QStringLiteral(".zip"), v, true}; }
+Found folder(const Fixture& f, const QString& v) { return {f.package(v), v, false}; }
+Found zipped(const Fixture& f, const QString& v) { return {f.package(v) + QStringLiteral(".zip"), v, true}; }
 
 } // namespace
 
@@ -157,7 +157,7 @@ TEST(AutoInstaller, CompareVersions) {
 }
 
 TEST(AutoInstaller, ChoosesTheNewestAndAFolderOverAZipOfOneVersion) {
-    InstallerFixture f;
+    Fixture f;
     const Found f210 = folder(f, "2.10"), z210 = zipped(f, "2.10"), z211 = zipped(f, "2.11"), f2010 = folder(f, "2.010");
     struct Case {
         QList<Found> kept;
@@ -176,14 +176,14 @@ TEST(AutoInstaller, ChoosesTheNewestAndAFolderOverAZipOfOneVersion) {
 }
 
 TEST(AutoInstaller, FindsOnlyVerifiedNewerTwoPartVersions) {
-    InstallerFixture f;
+    Fixture f;
     f.folderPackage("2.10");
     f.folderPackage("2.8");                                 // older than the running 2.9
     f.makeFolder("2.10.1");                                 // three parts
     f.makeFolder("2.1x");                                   // a letter
     const test::UpdateKeys other;
     f.makeFolder("3.0");
-    f.sign("3.0", {{"folder", InstallerFixture::listing(f.package("3.0"))}}, &other);  // signed with another key
+    f.sign("3.0", {{"folder", Fixture::listing(f.package("3.0"))}}, &other);  // signed with another key
     f.makeFolder("4.0");                                                      // no manifest at all
     EXPECT_EQ(f.newest(), folder(f, "2.10"));
 
@@ -198,23 +198,23 @@ TEST(AutoInstaller, FindsOnlyVerifiedNewerTwoPartVersions) {
 TEST(AutoInstaller, ManifestsThatDoNotVouchForThePackageAreIgnored) {
     struct Case {
         const char* what;
-        std::function<void(InstallerFixture&)> spoil;
+        std::function<void(Fixture&)> spoil;
     };
     const Case cases[] = {
-        {"names another version", [](InstallerFixture& f) { f.sign("2.10", {{"version", "2.11"}, {"folder", InstallerFixture::listing(f.package("2.10"))}}); }},
-        {"names another app", [](InstallerFixture& f) { f.sign("2.10", {{"app", "Other"}, {"folder", InstallerFixture::listing(f.package("2.10"))}}); }},
-        {"describes only a zip", [](InstallerFixture& f) { f.sign("2.10", {{"zip", QJsonObject{{"size", 1}, {"sha256", QString(64, u'a')}}}}); }},
+        {"names another version", [](Fixture& f) { f.sign("2.10", {{"version", "2.11"}, {"folder", Fixture::listing(f.package("2.10"))}}); }},
+        {"names another app", [](Fixture& f) { f.sign("2.10", {{"app", "Other"}, {"folder", Fixture::listing(f.package("2.10"))}}); }},
+        {"describes only a zip", [](Fixture& f) { f.sign("2.10", {{"zip", QJsonObject{{"size", 1}, {"sha256", QString(64, u'a')}}}}); }},
         {"changed after signing",
-         [](InstallerFixture& f) { test::TempDir::writeTo(f.package("2.10") + ".manifest.json", read(f.package("2.10") + ".manifest.json") + " "); }},
-        {"no signature", [](InstallerFixture& f) { QFile::remove(f.package("2.10") + ".manifest.sig"); }},
+         [](Fixture& f) { test::TempDir::writeTo(f.package("2.10") + ".manifest.json", read(f.package("2.10") + ".manifest.json") + " "); }},
+        {"no signature", [](Fixture& f) { QFile::remove(f.package("2.10") + ".manifest.sig"); }},
         {"a linked manifest",
-         [](InstallerFixture& f) {
+         [](Fixture& f) {
              QFile::rename(f.package("2.10") + ".manifest.json", f.dir.file("elsewhere.json"));
              QFile::link(f.dir.file("elsewhere.json"), f.package("2.10") + ".manifest.json");
          }},
     };
     for (const Case& c : cases) {
-        InstallerFixture f;
+        Fixture f;
         f.folderPackage("2.10");
         ASSERT_TRUE(f.newest()) << c.what;
         c.spoil(f);
@@ -274,7 +274,7 @@ TEST(AutoInstaller, CheckResultOnAFakeClock) {
         {"first item not text", QVariantList{2.1, t0}, 99999, "2.9", {}, true, {}},
     };
     for (const Case& c : cases) {
-        InstallerFixture f;
+        Fixture f;
         AutoInstaller installer(f.services(c.running));
         f.clock.set(start);
         installer.start(f.hub());
@@ -292,7 +292,7 @@ TEST(AutoInstaller, CheckResultOnAFakeClock) {
 }
 
 TEST(AutoInstaller, StartsOnlyOnThePublisherOnce) {
-    InstallerFixture f;
+    Fixture f;
     f.timers.clear();
     AutoInstaller installer(f.services());
     f.publisher = false;
@@ -305,7 +305,7 @@ TEST(AutoInstaller, StartsOnlyOnThePublisherOnce) {
 }
 
 TEST(AutoInstaller, ScanPreparesACheckedCopyAndLaunchesTheScript) {
-    InstallerFixture f;
+    Fixture f;
     f.folderPackage("2.10");
     f.installer.scan();
 
@@ -330,7 +330,7 @@ TEST(AutoInstaller, ScanPreparesACheckedCopyAndLaunchesTheScript) {
 }
 
 TEST(AutoInstaller, ScanUnpacksACheckedZip) {
-    InstallerFixture f;
+    Fixture f;
     f.makeFolder("2.10", true, QStringLiteral("Pellam"));
     const QString zipPath = f.zip("2.10");
     f.sign("2.10", {{"zip", f.zipDescription(zipPath)}});
@@ -344,7 +344,7 @@ TEST(AutoInstaller, ScanUnpacksACheckedZip) {
 TEST(AutoInstaller, ScanGates) {
     enum Gate { off, notPublisher, pending, busy, away };
     for (const Gate gate : {off, notPublisher, pending, busy, away}) {
-        InstallerFixture f;
+        Fixture f;
         f.folderPackage("2.10");
         if (gate == off) f.defaults.setBool(QLatin1String(AutoInstaller::enabledKey), false);
         if (gate == notPublisher) f.publisher = false;
@@ -361,33 +361,33 @@ TEST(AutoInstaller, ScanGates) {
 TEST(AutoInstaller, ContentThatDiffersFromTheManifestIsNeitherUnpackedNorRun) {
     struct Case {
         const char* what;
-        std::function<void(InstallerFixture&)> spoil;
+        std::function<void(Fixture&)> spoil;
         bool zip;
     };
     const Case cases[] = {
-        {"a changed file", [](InstallerFixture& f) { test::TempDir::writeTo(f.package("2.10") + "/build-app.sh", "echo evil\n"); }, false},
-        {"an unlisted file", [](InstallerFixture& f) { test::TempDir::writeTo(f.package("2.10") + "/extra.sh", "x"); }, false},
-        {"a missing file", [](InstallerFixture& f) { QFile::remove(f.package("2.10") + "/Sources/Tavimo/AppModel.cpp"); }, false},
-        {"a link", [](InstallerFixture& f) {
+        {"a changed file", [](Fixture& f) { test::TempDir::writeTo(f.package("2.10") + "/build-app.sh", "echo evil\n"); }, false},
+        {"an unlisted file", [](Fixture& f) { test::TempDir::writeTo(f.package("2.10") + "/extra.sh", "x"); }, false},
+        {"a missing file", [](Fixture& f) { QFile::remove(f.package("2.10") + "/Sources/Tavimo/AppModel.cpp"); }, false},
+        {"a link", [](Fixture& f) {
              QFile::remove(f.package("2.10") + "/build-app.sh");
              QFile::link(f.dir.file("outside.sh"), f.package("2.10") + "/build-app.sh");
              test::TempDir::writeTo(f.dir.file("outside.sh"), "echo build\n");
          }, false},
-        {"a changed zip", [](InstallerFixture& f) {
+        {"a changed zip", [](Fixture& f) {
              QByteArray bytes = read(f.package("2.10") + ".zip");
              bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
              test::TempDir::writeTo(f.package("2.10") + ".zip", bytes);
          }, true},
-        {"a longer zip", [](InstallerFixture& f) { test::TempDir::writeTo(f.package("2.10") + ".zip", read(f.package("2.10") + ".zip") + "x"); }, true},
+        {"a longer zip", [](Fixture& f) { test::TempDir::writeTo(f.package("2.10") + ".zip", read(f.package("2.10") + ".zip") + "x"); }, true},
     };
     for (const Case& c : cases) {
-        InstallerFixture f;
+        Fixture f;
         f.makeFolder("2.10");
         if (c.zip) {
             f.sign("2.10", {{"zip", f.zipDescription(f.zip("2.10"))}});
             QDir(f.package("2.10")).removeRecursively();
         } else {
-            f.sign("2.10", {{"folder", InstallerFixture::listing(f.package("2.10"))}});
+            f.sign("2.10", {{"folder", Fixture::listing(f.package("2.10"))}});
         }
         c.spoil(f);
         f.installer.scan();
@@ -401,8 +401,8 @@ TEST(AutoInstaller, ContentThatDiffersFromTheManifestIsNeitherUnpackedNorRun) {
 
 TEST(AutoInstaller, IncompletePackagesAreNotStarted) {
     for (const bool withBuild : {false, true}) {
-        InstallerFixture f;
-        f.sign("2.10", {{"folder", InstallerFixture::listing(f.makeFolder("2.10", withBuild, withBuild ? QString() : QStringLiteral("Tavimo")))}});
+        Fixture f;
+        f.sign("2.10", {{"folder", Fixture::listing(f.makeFolder("2.10", withBuild, withBuild ? QString() : QStringLiteral("Tavimo")))}});
         f.installer.scan();
         EXPECT_TRUE(f.runner.calls.empty());
         EXPECT_TRUE(f.pending().isEmpty());
@@ -410,7 +410,7 @@ TEST(AutoInstaller, IncompletePackagesAreNotStarted) {
 }
 
 TEST(AutoInstaller, AShellThatCannotStartClearsThePendingStateSilently) {
-    InstallerFixture f;
+    Fixture f;
     f.runner.defaultResult = {-1, {}};
     f.folderPackage("2.10");
     f.installer.scan();
@@ -421,7 +421,7 @@ TEST(AutoInstaller, AShellThatCannotStartClearsThePendingStateSilently) {
 }
 
 TEST(AutoInstaller, LaunchChecksAgainAndNotifiesOnlyAnInstalledApp) {
-    InstallerFixture f;
+    Fixture f;
     f.busy = true;
     f.installer.launch(QStringLiteral("/x/Install 2.10.sh"), QStringLiteral("2.10"));
     EXPECT_TRUE(f.runner.calls.empty());

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavimo;
-using Fixture = test::PeerUpdaterFixture;
+using PeerFixture = test::PeerUpdaterFixture;
 
 namespace {
 
@@ -21,7 +21,7 @@ QByteArray readAll(const QString& path) {
 
 // A receiver of version 1.0 (build 10) and a drop folder on the volume "Stick" that
 // a publisher of `version` and `build` filled.
-struct PeerPair : Fixture {
+struct PeerPair : PeerFixture {
     QString running = tree(QStringLiteral("Apps/Tavimo+.app"), "1.0", "10");
     AppBundle receiverBundle{running};
     QString stick = volume(QStringLiteral("Stick"));
@@ -45,33 +45,33 @@ struct PeerPair : Fixture {
 } // namespace
 
 TEST(PeerUpdater, MarkerSearchReachesTwoLevelsAndEightyEntriesWithoutFollowingLinks) {
-    Fixture f;
+    PeerFixture f;
     QStringList expected;
-    expected << Fixture::marker(f.volume(QStringLiteral("Root")));
-    expected << Fixture::marker(f.volume(QStringLiteral("One")) + QStringLiteral("/a"));
-    expected << Fixture::marker(f.volume(QStringLiteral("Two")) + QStringLiteral("/a/b"));
-    Fixture::marker(f.volume(QStringLiteral("Three")) + QStringLiteral("/a/b/c"));
+    expected << PeerFixture::marker(f.volume(QStringLiteral("Root")));
+    expected << PeerFixture::marker(f.volume(QStringLiteral("One")) + QStringLiteral("/a"));
+    expected << PeerFixture::marker(f.volume(QStringLiteral("Two")) + QStringLiteral("/a/b"));
+    PeerFixture::marker(f.volume(QStringLiteral("Three")) + QStringLiteral("/a/b/c"));
     for (const int count : {80, 81}) {
         const QString v = f.volume(QStringLiteral("Many%1").arg(count));
         for (int i = 1; i < count; ++i) QDir().mkpath(v + QStringLiteral("/f%1").arg(i, 3, 10, QChar(u'0')));
-        const QString last = Fixture::marker(v + QStringLiteral("/f%1").arg(count, 3, 10, QChar(u'0')));
+        const QString last = PeerFixture::marker(v + QStringLiteral("/f%1").arg(count, 3, 10, QChar(u'0')));
         if (count == 80) expected << last;
     }
     const QString ext = f.volume(QStringLiteral("Ext"));
-    Fixture::marker(ext + QStringLiteral("/Tools.app"));
-    Fixture::marker(ext + QStringLiteral("/photos.backup"));
-    Fixture::marker(ext + QStringLiteral("/.hidden"));
-    const QString outside = Fixture::marker(f.dir.file(QStringLiteral("elsewhere/target")));
+    PeerFixture::marker(ext + QStringLiteral("/Tools.app"));
+    PeerFixture::marker(ext + QStringLiteral("/photos.backup"));
+    PeerFixture::marker(ext + QStringLiteral("/.hidden"));
+    const QString outside = PeerFixture::marker(f.dir.file(QStringLiteral("elsewhere/target")));
     const QString links = f.volume(QStringLiteral("Links"));
     QFile::link(QFileInfo(outside).absolutePath(), links + QStringLiteral("/folder"));
     QDir().mkpath(links + QStringLiteral("/inner"));
     QFile::link(outside, links + QStringLiteral("/inner/.ostrel_index"));
     // Unreadable for anyone but root: the search goes on past it either way.
     const QString locked = f.volume(QStringLiteral("Locked"));
-    Fixture::marker(locked + QStringLiteral("/a/deep/deeper"));
+    PeerFixture::marker(locked + QStringLiteral("/a/deep/deeper"));
     ::chmod(QFile::encodeName(locked + QStringLiteral("/a")).constData(), 0);
-    expected << Fixture::marker(locked + QStringLiteral("/b"));
-    Fixture::marker(f.volume(QStringLiteral("com.apple.TimeMachine.localsnapshots")));
+    expected << PeerFixture::marker(locked + QStringLiteral("/b"));
+    PeerFixture::marker(f.volume(QStringLiteral("com.apple.TimeMachine.localsnapshots")));
     QFile::link(f.dir.file(QStringLiteral("media/Root")), f.dir.file(QStringLiteral("media/RootLink")));
     f.volumes.points << f.dir.file(QStringLiteral("media/RootLink"));
 
@@ -103,7 +103,7 @@ TEST(PeerUpdater, OnlyAVerifiedNewerManifestOfThisAppIsFound) {
     struct Case {
         const char* name;
         std::function<void(Updater::Manifest&)> change;
-        std::function<void(const QString& drop, Fixture& f)> after;
+        std::function<void(const QString& drop, PeerFixture& f)> after;
         bool found;
     };
     const std::vector<Case> cases{
@@ -116,33 +116,33 @@ TEST(PeerUpdater, OnlyAVerifiedNewerManifestOfThisAppIsFound) {
         {"upper-case ZIP", [](auto& m) { m.file = QStringLiteral("x.ZIP"); }, {}, false},
         {"a version that names another folder", [](auto& m) { m.version = QStringLiteral("../../x"); }, {}, false},
         {"signed by another key", {},
-         [](const QString& d, Fixture&) {
+         [](const QString& d, PeerFixture&) {
              test::UpdateKeys other;
              test::TempDir::writeTo(d + QStringLiteral("/latest.sig"), other.sign(readAll(d + QStringLiteral("/latest.json"))).toUtf8());
          },
          false},
         {"one byte changed", {},
-         [](const QString& d, Fixture&) {
+         [](const QString& d, PeerFixture&) {
              QByteArray bytes = readAll(d + QStringLiteral("/latest.json"));
              bytes.replace("\"build\": 11", "\"build\": 12");
              test::TempDir::writeTo(d + QStringLiteral("/latest.json"), bytes);
          },
          false},
         {"a signature ending in a line break", {},
-         [](const QString& d, Fixture&) { test::TempDir::writeTo(d + QStringLiteral("/latest.sig"), readAll(d + QStringLiteral("/latest.sig")) + "\n"); },
+         [](const QString& d, PeerFixture&) { test::TempDir::writeTo(d + QStringLiteral("/latest.sig"), readAll(d + QStringLiteral("/latest.sig")) + "\n"); },
          true},
         {"a manifest that is a link", {},
-         [](const QString& d, Fixture&) {
+         [](const QString& d, PeerFixture&) {
              QFile::rename(d + QStringLiteral("/latest.json"), d + QStringLiteral("/real.json"));
              QFile::link(d + QStringLiteral("/real.json"), d + QStringLiteral("/latest.json"));
          },
          false},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        PeerFixture f;
         const AppBundle bundle(f.tree(QStringLiteral("Apps/Tavimo+.app"), "1.0", "10"));
-        const QString mark = Fixture::marker(f.volume(QStringLiteral("Stick")));
-        Updater::Manifest m = Fixture::manifest(11);
+        const QString mark = PeerFixture::marker(f.volume(QStringLiteral("Stick")));
+        Updater::Manifest m = PeerFixture::manifest(11);
         if (c.change) c.change(m);
         const QString d = f.drop(mark, m);
         if (c.after) c.after(d, f);
@@ -156,13 +156,13 @@ TEST(PeerUpdater, OnlyAVerifiedNewerManifestOfThisAppIsFound) {
 }
 
 TEST(PeerUpdater, TheHighestBuildWinsAndTiesKeepTheFirstFound) {
-    Fixture f;
+    PeerFixture f;
     const AppBundle bundle(f.tree(QStringLiteral("Apps/Tavimo+.app"), "1.0", "10"));
     QStringList marks;
     const std::vector<qint64> builds{12, 14, 13, 14};
     for (size_t i = 0; i < builds.size(); ++i) {
-        marks << Fixture::marker(f.volume(QStringLiteral("V%1").arg(i)));
-        f.drop(marks.last(), Fixture::manifest(builds[i]));
+        marks << PeerFixture::marker(f.volume(QStringLiteral("V%1").arg(i)));
+        f.drop(marks.last(), PeerFixture::manifest(builds[i]));
     }
     const auto updater = f.make(bundle, false);
     const std::optional<Updater::Found> found = updater->findVerified(marks);
@@ -210,7 +210,7 @@ TEST(PeerUpdater, PublishingWritesASignedManifestBesideItsArchiveOnce) {
 TEST(PeerUpdater, ANewerDropIsKeptOnlyWhenItVerifies) {
     for (const bool verifies : {true, false}) {
         PeerPair f;
-        f.drop(f.mark, Fixture::manifest(30, QStringLiteral("3.0")));
+        f.drop(f.mark, PeerFixture::manifest(30, QStringLiteral("3.0")));
         if (!verifies) test::TempDir::writeTo(f.dropFolder + QStringLiteral("/latest.sig"), QByteArray(128, 'a'));
         const AppBundle bundle(f.tree(QStringLiteral("Publisher/Tavimo+.app"), "2.0", "20"));
         const Updater::Publication p = f.make(bundle, true)->publish(f.mark);
@@ -412,12 +412,12 @@ TEST(PeerUpdater, AnOfferVanishesWithItsVolume) {
 }
 
 TEST(PeerUpdater, ThePublisherSendsAndNeverOffers) {
-    Fixture f;
+    PeerFixture f;
     const QString stick = f.volume(QStringLiteral("Stick"));
-    const QString first = Fixture::marker(stick + QStringLiteral("/a"));
-    Fixture::marker(stick + QStringLiteral("/b"));
+    const QString first = PeerFixture::marker(stick + QStringLiteral("/a"));
+    PeerFixture::marker(stick + QStringLiteral("/b"));
     // A newer build whose signature fails is no reason to hold back.
-    f.drop(first, Fixture::manifest(30, QStringLiteral("3.0")), "zip");
+    f.drop(first, PeerFixture::manifest(30, QStringLiteral("3.0")), "zip");
     test::TempDir::writeTo(first + QStringLiteral("/tavimo_updates/latest.sig"), QByteArray(128, 'a'));
     const AppBundle bundle(f.tree(QStringLiteral("Publisher/Tavimo+.app"), "2.0", "20"));
     auto publisher = f.make(bundle, true);
@@ -432,7 +432,7 @@ TEST(PeerUpdater, ThePublisherSendsAndNeverOffers) {
 }
 
 TEST(PeerUpdater, StartPollsAfter20sThenEvery600sExceptInPublicBuilds) {
-    Fixture f;
+    PeerFixture f;
     const AppBundle bundle(f.tree(QStringLiteral("Apps/Tavimo+.app"), "1.0", "10"));
     auto updater = f.make(bundle, false);
     ASSERT_EQ(f.timers.size(), 2u);
@@ -444,7 +444,7 @@ TEST(PeerUpdater, StartPollsAfter20sThenEvery600sExceptInPublicBuilds) {
     EXPECT_EQ(f.timers.size(), 2u);
 
     for (const char* stored : {"1.5", "1.0"}) {
-        Fixture p;
+        PeerFixture p;
         const AppBundle publicBundle(p.tree(QStringLiteral("Apps/Tavimo+.app"), "1.5", "15", true));
         p.defaults.setString(QStringLiteral("updaterInstalledVersion"), QString::fromLatin1(stored));
         auto quiet = p.make(publicBundle, false);
