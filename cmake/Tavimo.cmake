@@ -36,8 +36,11 @@ function(tavimo_batch target)
   foreach(_file IN LISTS _files)
     # A file that opens one of the app's inner namespaces to the whole file would open it to
     # the files after it as well, where its names could outbid the ones they mean to call.
-    file(STRINGS ${_file} _opens REGEX "^using namespace tavimo::[a-z_]+;" LIMIT_COUNT 4)
-    list(FILTER _opens EXCLUDE REGEX "tavimo::test;")
+    set(_opens)
+    if(EXISTS ${_file})
+      file(STRINGS ${_file} _opens REGEX "^using namespace tavimo::[a-z_]+;" LIMIT_COUNT 4)
+      list(FILTER _opens EXCLUDE REGEX "tavimo::test;")
+    endif()
     if(_opens)
       continue()
     endif()
@@ -45,8 +48,8 @@ function(tavimo_batch target)
     set_source_files_properties(${_file} PROPERTIES UNITY_GROUP ${target}_${_batch})
     math(EXPR _index "${_index} + 1")
   endforeach()
-  # Group mode: only the files named above are batched; those passed over, generated sources
-  # (moc, QML, resources) and files shared between targets stay units of their own.
+  # Group mode: only the files named are batched; those passed over, other generated sources
+  # (moc, resources) and files shared between targets stay units of their own.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A test's class derives from its file's fixture in an anonymous namespace; in a batch that
   # file is an included one, which GCC flags as if the fixture came from a header.
