@@ -37,8 +37,9 @@ function(tavimo_batch target)
     # A file that opens one of the app's inner namespaces to the whole file would open it to
     # the files after it as well, where its names could outbid the ones they mean to call.
     set(_opens)
-    if(EXISTS ${_file})
-      file(STRINGS ${_file} _opens REGEX "^using namespace tavimo::[a-z_]+;" LIMIT_COUNT 4)
+    get_filename_component(_path ${_file} ABSOLUTE)
+    if(EXISTS ${_path})
+      file(STRINGS ${_path} _opens REGEX "^using namespace tavimo::[a-z_]+;" LIMIT_COUNT 4)
       list(FILTER _opens EXCLUDE REGEX "tavimo::test;")
     endif()
     if(_opens)
