@@ -174,7 +174,7 @@ y=$(echo "$geom" | cut -d+ -f3)
 # The app builds its windows once its icon shows: on a busy machine a click that soon
 # can be lost, so the panel gets a second chance.
 sleep 2
-panel=$(open_panel 2>/dev/null || open_panel)
+panel=$(xs_open_panel $((x + 10)) $((y + 10))) || panel=$(open_panel)
 tt_tour_panel "$panel" dark
 xdotool key Escape
 QT_QPA_PLATFORM=xcb "$app" >>"$out/app.log" 2>&1 || true

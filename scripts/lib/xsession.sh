@@ -108,16 +108,30 @@ xs_start_app() {
 }
 
 xs_tray_icon() {
-  local geom=""
-  # The tray icon is the app's window embedded in trayer's panel.
+  local found="" id geom="" last="" steady=""
+  # The tray icon is the app's window embedded in trayer's panel. The window exists
+  # before the tray takes it (a child of the root at the screen's corner) and the tray
+  # may move it once more as it lays out its icons: only a shown, embedded window whose
+  # place held for one poll is taken.
   for _ in $(seq 100); do
-    geom=$(xwininfo -root -tree | awk '/\("tavimo" "Tavimo\+"\)/ {
-        split($(NF-1), wh, /[x+]/); if (wh[1] <= 64 && wh[2] <= 64) { print wh[1] "x" wh[2] $NF; exit } }' || true)
-    [ -n "$geom" ] && break
+    found=$(xwininfo -root -tree | awk '/\("tavimo" "Tavimo\+"\)/ {
+        split($(NF-1), wh, /[x+]/); if (wh[1] <= 64 && wh[2] <= 64) { print $1, wh[1] "x" wh[2] $NF; exit } }' || true)
+    id=${found%% *}
+    geom=""
+    [ -n "$found" ] && xs_panel_viewable "$id" && xs_embedded "$id" && geom=${found#* }
+    if [ -n "$geom" ] && [ "$geom" = "$last" ]; then steady=$geom; break; fi
+    last=$geom
     sleep 0.1
   done
-  [ -n "$geom" ] || return 1
-  echo "$geom"
+  [ -n "$steady" ] || return 1
+  echo "$steady"
+}
+
+# Whether window ID has a parent other than the root window.
+xs_embedded() {
+  local info
+  info=$(xwininfo -id "$1" -children 2>/dev/null) || return 1
+  ! grep -q '^ *Parent window id: .*(the root window)' <<<"$info"
 }
 
 xs_panel_viewable() {
