@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileFacts.h"
+#include "platform/FolderReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -147,12 +148,19 @@ std::optional<QString> buildMarker(const QString& name) {
 
 // Level 1 holds the root's own entries; nothing below level 6 is examined.
 void walkProjects(const QString& folder, int level, DiskCleaner::ProjectFolders& out) {
-    for (const QString& path : folderEntries(folder)) {
-        const QFileInfo info(path);
-        if (info.isSymLink() || !info.isDir()) continue;
-        const QString name = lastPathComponent(path);
+    // One listing gives both the folders to look at and the marker files beside them.
+    QStringList folders;
+    QSet<QString> names;
+    FolderReader::system().list(folder, [&](const FolderReader::Entry& e) {
+        names.insert(e.name);
+        if (e.type == FolderReader::Entry::Type::folder || e.type == FolderReader::Entry::Type::package)
+            folders << e.name;
+        return true;
+    });
+    for (const QString& name : std::as_const(folders)) {
+        const QString path = inFolder(folder, name);
         const std::optional<QString> marker = buildMarker(name);
-        if (marker && (marker->isEmpty() || QFileInfo::exists(inFolder(folder, *marker)))) {
+        if (marker && (marker->isEmpty() || names.contains(*marker))) {
             out.builds << path;
         } else if (name == QLatin1String("_old")) {
             out.backups << path;

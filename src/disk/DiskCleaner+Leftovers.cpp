@@ -7,8 +7,6 @@
 #include "disk/SameContent.h"
 #include "platform/InstalledApps.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -30,7 +28,8 @@ QString extensionOf(const QString& name) {
     return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
-bool isNonEmptyFolder(const QString& path) { return QFileInfo(path).isDir() && !folderEntries(path).isEmpty(); }
+// Only a folder (or a link to one) can be listed.
+bool isNonEmptyFolder(const QString& path) { return !folderEntries(path).isEmpty(); }
 
 // Two paths of one file (hard links) are one candidate: the first the walk met.
 QList<DiskCleaner::Candidate> distinctFiles(const QList<DiskCleaner::Candidate>& candidates) {

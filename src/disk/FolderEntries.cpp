@@ -1,13 +1,16 @@
 #include "disk/FolderEntries.h"
 
-#include <QDirIterator>
+#include "platform/FolderReader.h"
 
 namespace tavimo {
 
 QStringList folderEntries(const QString& folder) {
     QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) found << it.next();
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    FolderReader::system().list(folder, [&](const FolderReader::Entry& e) {
+        found << prefix + e.name;
+        return true;
+    });
     return found;
 }
 

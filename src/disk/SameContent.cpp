@@ -1,8 +1,12 @@
 #include "disk/SameContent.h"
 
+#include "platform/PathBytes.h"
 #include "platform/Sha256.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +31,15 @@ qint64 readChunk(QFile& file, char* into, qint64 size) {
     return done;
 }
 
+// Opens the file by its path's bytes, which Qt's own file name codec would not keep.
+bool openForReading(QFile& file, const QString& path) {
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) return true;
+    ::close(fd);
+    return false;
+}
+
 struct Member {
     qsizetype index;
     std::unique_ptr<QFile> file;
@@ -37,8 +50,8 @@ struct Member {
 } // namespace
 
 std::optional<QString> headTailFingerprint(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
+    QFile file;
+    if (!openForReading(file, path)) return std::nullopt;
     const qint64 length = file.size();
     std::vector<char> chunk(kMiB);
     Sha256 digest;
@@ -57,8 +70,8 @@ QList<QList<qsizetype>> sameContentGroups(const QStringList& paths) {
     const qint64 chunkSize = std::clamp<qint64>(64 * kMiB / std::max<qsizetype>(paths.size(), 1), 64 * 1024, kMiB);
     std::vector<std::vector<Member>> open(1);
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        auto file = std::make_unique<QFile>(paths[i]);
-        if (file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        auto file = std::make_unique<QFile>();
+        if (openForReading(*file, paths[i]))
             open.front().push_back({i, std::move(file), std::vector<char>(std::size_t(chunkSize)), 0});
     }
 

@@ -1,5 +1,9 @@
 #include "disk/ScannerRig.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/FolderReader.h"
+#include "platform/PathBytes.h"
+#include "platform/Trash.h"
+#include "support/DataFolder.h"
 #include "support/QtPrinters.h"
 #include "support/RootedFolderReader.h"
 
@@ -33,6 +37,15 @@ struct MapScan : ::testing::Test, test::ScannerRig {
     void scanAll(DiskMapScanner& scanner) {
         scanner.startScan();
         held.drain();
+    }
+    // A scan of the real folder `target`, one of the targets the scanner finds.
+    std::unique_ptr<DiskMapScanner> scanReal(const QString& target) {
+        auto scanner = make(&FolderReader::system());
+        scanner->refreshTargets();
+        held.drain();
+        scanner->setSelectedTargetID(target);
+        scanAll(*scanner);
+        return scanner;
     }
 };
 
@@ -219,16 +232,36 @@ TEST_F(MapScan, SparseFileOnACloudTarget) {
     ASSERT_EQ(allocated(sparse.fileName()), 0) << "this file system keeps no blocks for a hole";
     const QString song = dir.write("home/Library/CloudStorage/GoogleDrive-al/song.mp3", QByteArray(8'000, 's'));
 
-    auto scanner = make(&FolderReader::system());
-    scanner->refreshTargets();
-    held.drain();
-    scanner->setSelectedTargetID(drive);
-    scanner->startScan();
-    held.drain();
+    auto scanner = scanReal(drive);
     ASSERT_TRUE(scanner->root());
     EXPECT_EQ(scanner->root()->name, "Google Drive");
     EXPECT_EQ(scanner->root()->size, 5 * 1024 * 1024 + std::max<std::int64_t>(8'000, allocated(song)));
     EXPECT_EQ(scanner->cloudLocalBytes(), allocated(song));
     EXPECT_EQ(scanner->kindTotals().first().bytes, 5 * 1024 * 1024);
     EXPECT_EQ(scanner->hiddenBytes(), std::nullopt);
+}
+
+// A name from an old archive, in Latin-1: the map finds the file under its own bytes
+// and moves it to the real Trash (a private one here) by them.
+TEST_F(MapScan, ANameThatIsNotUtf8IsFoundAndMovedByItsBytes) {
+    home = dir.file("home");
+    const QString drive = home + "/Library/CloudStorage/GoogleDrive-al";
+    const QByteArray file = "home/Library/CloudStorage/GoogleDrive-al/Docs/caf\xe9.txt";
+    ASSERT_TRUE(dir.writeBytes(file, QByteArray(8'000, 'c')));
+    const test::DataFolder trashHere(dir.file("data"));
+    movesTo = &Trash::system();
+
+    auto scanner = scanReal(drive);
+    const MapNode::Ptr node = nodeAt(scanner->root(), pathFromBytes(dir.bytesOf(file)));
+    ASSERT_TRUE(node) << "listed under the path of its own bytes";
+    EXPECT_EQ(pathBytes(node->name), "caf\xe9.txt");
+    EXPECT_GE(node->size, 8'000);
+
+    scanner->collect(node);
+    scanner->trashCollected();
+    EXPECT_EQ(scanner->message(),
+              "Moved 1 item (" + byteCountText(node->size) + ") to the Trash. Empty the Trash to free the space.");
+    struct stat st {};
+    EXPECT_NE(::lstat(dir.bytesOf(file).constData(), &st), 0);
+    EXPECT_EQ(::lstat(dir.bytesOf("data/Trash/files/caf\xe9.txt").constData(), &st), 0);
 }

@@ -1,4 +1,8 @@
 #include "disk/CleanerHome.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/PathBytes.h"
+#include "platform/Trash.h"
+#include "support/DataFolder.h"
 #include "support/HeldQueues.h"
 #include "support/QtPrinters.h"
 
@@ -6,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tavimo;
@@ -113,6 +118,40 @@ TEST_F(HomeSearch, AHomeThatCannotBeListedFindsNothing) {
     const DiskCleaner::HomeSearch found = lost.searchHome(kMB);
     EXPECT_TRUE(found.bigFiles.isEmpty());
     EXPECT_EQ(found.checked, 0);
+}
+
+// Names from old archives are often Latin-1. Two equal copies so named are found by
+// the walk, read to compare them, and the newer one moved to the real Trash (a
+// private one here) by its own bytes.
+TEST_F(HomeSearch, CopiesNamedInBytesThatAreNotUtf8AreFoundAndMovedByThoseBytes) {
+    const test::DataFolder trashHere(dir.file("data"));
+    for (const QByteArray& relative : {QByteArray("home/Movies/f\xe9te.mov"), QByteArray("home/Old \xff/f\xe9te.mov")}) {
+        ASSERT_TRUE(dir.writeBytes(relative, "")) << relative.toStdString();
+        const int fd = ::open(dir.bytesOf(relative).constData(), O_WRONLY | O_CLOEXEC);
+        EXPECT_EQ(::posix_fallocate(fd, 0, 100 * kMB), 0);
+        ::close(fd);
+    }
+    DiskCleaner::Services s = services();
+    s.files = nullptr;
+    s.trash = &Trash::system();
+    s.queues = held.queues();
+    DiskCleaner moving(s);
+    moving.findBigFiles(300 * kMB);
+    held.drain();
+
+    ASSERT_EQ(moving.leftovers().size(), 1);
+    const Leftover copy = moving.leftovers().front();
+    EXPECT_EQ(pathBytes(copy.url), dir.bytesOf("home/Old \xff/f\xe9te.mov")) << "the newer copy, by its own bytes";
+    EXPECT_EQ(copy.reason, "Copy of " + pathFromBytes("f\xe9te.mov") + " in ~/Movies");
+
+    moving.setLeftoverSelected(copy.url, true);
+    moving.trashSelectedLeftovers();
+    EXPECT_EQ(moving.message(), "Moved " + byteCountText(copy.size) + " to the Trash. Empty the Trash to free the space.");
+    struct stat st {};
+    EXPECT_NE(::lstat(dir.bytesOf("home/Old \xff/f\xe9te.mov").constData(), &st), 0);
+    EXPECT_EQ(::lstat(dir.bytesOf("data/Trash/files/f\xe9te.mov").constData(), &st), 0);
+    EXPECT_EQ(::lstat(dir.bytesOf("home/Movies/f\xe9te.mov").constData(), &st), 0) << "the kept copy stays";
+    EXPECT_TRUE(moving.leftovers().isEmpty());
 }
 
 } // namespace

@@ -24,6 +24,8 @@ struct ScannerRig {
     FakeFolderReader folders;
     FakeFileFacts files;
     FakeTrash trash;
+    // Where the collector's moves go: the fake unless a test gives a real Trash.
+    Trash* movesTo = &trash;
     FakeFilePreview preview;
     FakeBundleInfo bundles;
     FakeClock clock;
@@ -37,7 +39,7 @@ struct ScannerRig {
         s.volumes = &volumes;
         s.folders = reader ? reader : &folders;
         s.files = &files;
-        s.trash = &trash;
+        s.trash = movesTo;
         s.preview = &preview;
         s.bundles = &bundles;
         s.clock = &clock;

@@ -1,6 +1,8 @@
 #include "platform/linux/FreedesktopTrash.h"
 
 #include "platform/FileFacts.h"
+#include "platform/FolderReader.h"
+#include "platform/PathBytes.h"
 #include "platform/RandomBytes.h"
 #include "platform/linux/LinuxSystemCleanup.h"
 #include "support/TempDir.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +238,54 @@ TEST_F(TrashHome, ANameWithEscapesIsRecordedEscapedListedAndPutBackUnderItsOwnNa
         EXPECT_EQ(contentsOf(file), bytes) << raw << " put back by trash-restore: " << restored->toStdString();
         EXPECT_EQ(entriesIn(trashFolder + "/files"), QStringList()) << raw;
         EXPECT_EQ(entriesIn(trashFolder + "/info"), QStringList()) << raw;
+    }
+}
+
+// Names from old archives are often Latin-1: the file, and one inside a folder so
+// named, are found by a listing, moved by their own bytes and recorded with those
+// bytes percent-encoded, as the Trash standard asks, not with "�" in their place.
+TEST_F(TrashHome, ANameThatIsNotUtf8IsMovedAndRecordedByItsBytes) {
+    const QByteArray trashFolder = QFile::encodeName(dir.file("home/.local/share/Trash"));
+    const QByteArray home = QFile::encodeName(QFileInfo(dir.file("home")).canonicalFilePath());
+    const struct {
+        QByteArray folder, name, record;
+    } cases[] = {
+        {"Documents", "caf\xe9.txt", "/Documents/caf%E9.txt"},
+        {"Old \xff", "r\xe9sum\xe9 #2.doc", "/Old%20%FF/r%E9sum%E9%20%232.doc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record.toStdString());
+        const QByteArray bytes = randomBytes(5'000);
+        ASSERT_TRUE(dir.writeBytes("home/" + c.folder + "/" + c.name, bytes));
+        QString folder;
+        ASSERT_TRUE(FolderReader::system().list(dir.file("home"), [&](const FolderReader::Entry& e) {
+            if (pathBytes(e.name) == c.folder) folder = dir.file("home/" + e.name);
+            return true;
+        }));
+        QString file;
+        FolderReader::system().list(folder, [&](const FolderReader::Entry& e) {
+            file = folder + "/" + e.name;
+            return true;
+        });
+        ASSERT_FALSE(file.isEmpty()) << "found by listing its folder";
+
+        QString error;
+        ASSERT_TRUE(trash.moveToTrash(file, &error)) << error.toStdString();
+        struct stat st {};
+        EXPECT_NE(::lstat(dir.bytesOf("home/" + c.folder + "/" + c.name).constData(), &st), 0) << "gone from its folder";
+        QFile entry;
+        const int fd = ::open(QByteArray(trashFolder + "/files/" + c.name).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << "in the Trash under its own bytes";
+        ASSERT_TRUE(entry.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        EXPECT_EQ(entry.readAll(), bytes);
+        QFile info;
+        const int infoFd = ::open(QByteArray(trashFolder + "/info/" + c.name + ".trashinfo").constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(infoFd, 0) << "its record is named after it";
+        ASSERT_TRUE(info.open(infoFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const QList<QByteArray> lines = info.readAll().split('\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[1], "Path=" + home.toPercentEncoding("/") + c.record);
+        EXPECT_EQ(QByteArray::fromPercentEncoding(lines[1].mid(5)), home + "/" + c.folder + "/" + c.name);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "disk/ScannerRig.h"
 #include "disk/SystemCleanerRig.h"
 #include "platform/Defaults.h"
+#include "platform/PathBytes.h"
 #include "support/FakeBlockDevices.h"
 #include "support/FakeFileReveal.h"
 #include "support/HeldQueues.h"
@@ -308,4 +309,31 @@ TEST(DiskPanelView, ThePendingFileComesBackWithItsUrl) {
     test::settleFrame(h);
     EXPECT_EQ(f.trash.moved, QStringList{f.film});
     EXPECT_EQ(panel->property("pendingFile").toString(), "");
+}
+
+// A name from an old archive, in Latin-1: the row shows it, and reveal and the move
+// to the Trash get the path of its own bytes back from the view.
+TEST(DiskPanelView, ABigFileNamedInBytesThatAreNotUtf8IsRevealedAndMovedByThem) {
+    DiskTab f;
+    const QString name = pathFromBytes("f\xe9te.mov");
+    const QString named = f.path("Movies/") + name;
+    f.files.entries[named] = test::FakeFileFacts::file(330'000'000);
+    test::ViewHarness h;
+    QQuickItem* panel = f.load(h, true);
+    ASSERT_NE(panel, nullptr);
+    f.presenter(h);
+    f.cleaner->findBigFiles(DiskPanelPresenter::bigFileMinimum);
+    f.finish();
+    test::settleFrame(h);
+    EXPECT_NE(h.findText(name), nullptr);
+
+    // Largest first: the library (no reveal, no move), the installer, then this file.
+    click(visibleNamed(panel, "bigFileReveal").value(1));
+    EXPECT_EQ(f.reveal.requests.value(0), QStringList{named});
+    click(visibleNamed(panel, "bigFileMoveToTrash").value(1));
+    test::settleFrame(h);
+    click(visibleNamed(panel, "bigFileTrash").value(0));
+    test::settleFrame(h);
+    EXPECT_EQ(f.trash.moved, QStringList{named});
+    EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
 }

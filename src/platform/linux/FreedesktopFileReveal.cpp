@@ -1,6 +1,7 @@
 #include "platform/linux/FreedesktopFileReveal.h"
 
 #include "platform/DefaultApp.h"
+#include "platform/PathBytes.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,7 +13,7 @@ namespace tavimo {
 
 namespace {
 
-void openFolderOf(const QString& path) { openWithDefaultApp(QUrl::fromLocalFile(QFileInfo(path).path())); }
+void openFolderOf(const QString& path) { openWithDefaultApp(fileUrl(QFileInfo(path).path())); }
 
 } // namespace
 
@@ -25,7 +26,7 @@ void FreedesktopFileReveal::reveal(const QStringList& paths) {
     }
     QStringList uris;
     uris.reserve(paths.size());
-    for (const QString& p : paths) uris << QUrl::fromLocalFile(p).toString(QUrl::FullyEncoded);
+    for (const QString& p : paths) uris << fileUrl(p).toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));

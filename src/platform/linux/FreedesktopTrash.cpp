@@ -2,6 +2,7 @@
 
 #include "platform/CleanupScript.h"
 #include "platform/FileFacts.h"
+#include "platform/PathBytes.h"
 #include "platform/linux/LinuxVolumeSource.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +29,7 @@ namespace {
 constexpr qsizetype kNameBytes = 240;
 
 QString cappedName(QString name) {
-    while (QFile::encodeName(name).size() > kNameBytes) {
+    while (pathBytes(name).size() > kNameBytes) {
         name.chop(1);
         if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);
     }
@@ -35,7 +37,7 @@ QString cappedName(QString name) {
 }
 
 QByteArray infoPath(const QString& trash, const QString& name) {
-    return QFile::encodeName(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+    return pathBytes(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -51,7 +53,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 // Makes `path` a folder private to the user when missing. With `ownOnly` the folder
 // must be a real folder of the user's, as a volume's Trash folders must be.
 bool makeFolder(const QString& path, bool linkAllowed, bool ownOnly = false) {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = pathBytes(path);
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
     if ((linkAllowed ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0) return false;
@@ -91,11 +93,21 @@ QString mountHolding(const QString& path, const QStringList& mounts) {
     return best;
 }
 
+// `path` with every link resolved; empty when it does not exist. Read on the path's
+// bytes, so a folder whose name is not UTF-8 is found too.
+QString canonicalPath(const QString& path) {
+    char* resolved = ::realpath(pathBytes(path).constData(), nullptr);
+    if (!resolved) return {};
+    const QString canonical = pathFromBytes(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
 // `path` with its existing part made canonical (links resolved); the rest as it is.
 QString canonicalAsFarAsItExists(const QString& path) {
     QString rest;
     for (QString at = QDir::cleanPath(path);; at = QFileInfo(at).path()) {
-        const QString canonical = QFileInfo(at).canonicalFilePath();
+        const QString canonical = canonicalPath(at);
         if (!canonical.isEmpty()) return QDir::cleanPath(canonical + rest);
         if (at == QLatin1String("/") || at == QLatin1String(".")) return QDir::cleanPath(path);
         rest.prepend(QLatin1Char('/') + QFileInfo(at).fileName());
@@ -164,7 +176,7 @@ void removeContents(int fd, Failure& failure) {
 
 // Empties one Trash folder; one that does not exist is empty already.
 void emptyTrashFolder(const QString& trash, Failure& failure) {
-    const int fd = ::open(QFile::encodeName(trash).constData(), kFolderFlags);
+    const int fd = ::open(pathBytes(trash).constData(), kFolderFlags);
     if (fd < 0) {
         if (errno != ENOENT) failure.note(errno);
         return;
@@ -183,7 +195,7 @@ void emptyTrashFolder(const QString& trash, Failure& failure) {
 // the sticky bit, so no other user can have planted the user's folder in it.
 bool isSharedTrash(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+    return ::lstat(pathBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
 }
 
 } // namespace
@@ -205,9 +217,9 @@ bool FreedesktopTrash::moveToTrash(const QString& path, QString* error) {
     const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
     const QString name = absolute.mid(slash + 1);
     struct stat st {};
-    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0) return fail(errno);
+    if (::lstat(pathBytes(absolute).constData(), &st) != 0) return fail(errno);
     if (name.isEmpty()) return fail(EBUSY);
-    const QString folder = QFileInfo(slash > 0 ? absolute.left(slash) : QStringLiteral("/")).canonicalFilePath();
+    const QString folder = canonicalPath(slash > 0 ? absolute.left(slash) : QStringLiteral("/"));
     if (folder.isEmpty()) return fail(ENOENT);
     const QString original = (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
 
@@ -238,13 +250,13 @@ bool FreedesktopTrash::moveToTrash(const QString& path, QString* error) {
     }
 
     const QDateTime now = QDateTime::currentDateTime();
-    const QByteArray from = QFile::encodeName(absolute);
+    const QByteArray from = pathBytes(absolute);
     // A name taken between the record and the rename (by a mover that made no
     // record first) is given up and the next one reserved.
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::optional<QString> slot = reserveName(trash, name, recorded, now);
         if (!slot) return fail(errno);
-        if (renameNoReplace(from, QFile::encodeName(trash + QStringLiteral("/files/") + *slot)) == 0) return true;
+        if (renameNoReplace(from, pathBytes(trash + QStringLiteral("/files/") + *slot)) == 0) return true;
         const int code = errno;
         releaseName(trash, *slot);
         if (code != EEXIST) return fail(code);
@@ -259,14 +271,14 @@ bool FreedesktopTrash::makeTrashFolders(const QString& trash, bool linkAllowed) 
 
 std::optional<QString> FreedesktopTrash::reserveName(const QString& trash, const QString& name,
                                                      const QString& original, const QDateTime& when) {
-    const QByteArray record = "[Trash Info]\nPath=" + QFile::encodeName(original).toPercentEncoding("/") +
+    const QByteArray record = "[Trash Info]\nPath=" + pathBytes(original).toPercentEncoding("/") +
                               "\nDeletionDate=" +
                               when.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + "\n";
     int failure = 0;
     const std::optional<QString> chosen = firstFreeName(cappedName(name), [&](const QString& candidate) {
         if (failure) return false;
         struct stat st {};
-        const QByteArray entry = QFile::encodeName(trash + QStringLiteral("/files/") + candidate);
+        const QByteArray entry = pathBytes(trash + QStringLiteral("/files/") + candidate);
         if (::lstat(entry.constData(), &st) == 0) return true;
         if (errno != ENOENT) {
             failure = errno;
@@ -303,7 +315,7 @@ void FreedesktopTrash::releaseName(const QString& trash, const QString& name) {
 std::optional<std::int64_t> FreedesktopTrash::measure() const {
     const QString trash = location();
     struct stat st {};
-    if (::lstat(QFile::encodeName(trash).constData(), &st) != 0)
+    if (::lstat(pathBytes(trash).constData(), &st) != 0)
         return errno == ENOENT ? std::optional<std::int64_t>(0) : std::nullopt;
     return allocatedSizeBelow(trash, files_);
 }

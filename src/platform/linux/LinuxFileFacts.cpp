@@ -1,8 +1,8 @@
 #include "platform/linux/LinuxFileFacts.h"
 
+#include "platform/PathBytes.h"
 #include "platform/linux/PackageFolders.h"
 
-#include <QFile>
 #include <QTimeZone>
 
 #include <dirent.h>
@@ -65,7 +65,7 @@ void walkVisibleIn(int fd, QByteArray& path, const std::function<bool(const File
         path.truncate(base);
         path += name;
         item = {};
-        item.path = QFile::decodeName(path);
+        item.path = pathFromBytes(path);
         if (d->d_type == DT_DIR) {
             item.entry.isFolder = true;
         } else {
@@ -78,7 +78,7 @@ void walkVisibleIn(int fd, QByteArray& path, const std::function<bool(const File
             item.length = st.st_size;
             if (item.entry.isFolder) item.entry.allocatedBytes = 0;
         }
-        item.entry.isPackage = item.entry.isFolder && isPackageFolderName(QFile::decodeName(name));
+        item.entry.isPackage = item.entry.isFolder && isPackageFolderName(pathFromBytes(name));
         if (!visit(item) || !item.entry.isFolder) continue;
         const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child < 0) continue;
@@ -93,14 +93,14 @@ void walkVisibleIn(int fd, QByteArray& path, const std::function<bool(const File
 
 std::optional<FileFacts::Entry> LinuxFileFacts::entry(const QString& path) const {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (::lstat(pathBytes(path).constData(), &st) != 0) return std::nullopt;
     Entry e = entryOf(st);
     e.isPackage = e.isFolder && isPackageFolderName(path.mid(path.lastIndexOf(u'/') + 1));
     return e;
 }
 
 bool LinuxFileFacts::walkVisible(const QString& folder, const std::function<bool(const Item&)>& visit) const {
-    QByteArray path = QFile::encodeName(folder);
+    QByteArray path = pathBytes(folder);
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     if (!path.endsWith('/')) path += '/';
@@ -109,7 +109,7 @@ bool LinuxFileFacts::walkVisible(const QString& folder, const std::function<bool
 }
 
 bool LinuxFileFacts::forEachBelow(const QString& folder, const std::function<void(const Entry&)>& visit) const {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     walk(fd, visit);
     return true;
@@ -117,7 +117,7 @@ bool LinuxFileFacts::forEachBelow(const QString& folder, const std::function<voi
 
 std::optional<QDateTime> LinuxFileFacts::creationDate(const QString& path) const {
     struct statx sx {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0 ||
+    if (::statx(AT_FDCWD, pathBytes(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0 ||
         !(sx.stx_mask & STATX_BTIME))
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(std::int64_t(sx.stx_btime.tv_sec) * 1000 + sx.stx_btime.tv_nsec / 1'000'000,

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxFilePreview.h"
 
+#include "platform/PathBytes.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -22,14 +24,18 @@ bool sessionHasPreviewer() {
 } // namespace
 
 LinuxFilePreview::LinuxFilePreview()
-    : opener_([](const QString& path) { return ToolLine{QStringLiteral("xdg-open"), {path}}; }) {}
+    // The file's URL rather than its path: a tool's arguments are passed as UTF-8
+    // text, which a name that is not UTF-8 would not survive.
+    : opener_([](const QString& path) {
+          return ToolLine{QStringLiteral("xdg-open"), {fileUrl(path).toString(QUrl::FullyEncoded)}};
+      }) {}
 
 void LinuxFilePreview::show(const QString& path) {
     if (sessionHasPreviewer()) {
         QDBusMessage call = QDBusMessage::createMethodCall(kPreviewer, QStringLiteral("/org/gnome/NautilusPreviewer"),
                                                            kPreviewer, QStringLiteral("ShowFile"));
         // No parent window; an item already shown stays shown.
-        call << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) << 0 << false;
+        call << fileUrl(path).toString(QUrl::FullyEncoded) << 0 << false;
         QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
         return;
     }

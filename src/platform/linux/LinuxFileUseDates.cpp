@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxFileUseDates.h"
 
-#include <QFile>
+#include "platform/PathBytes.h"
+
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -17,7 +18,7 @@ QDateTime fromTimespec(const timespec& t) {
 
 FileUseDates::Dates LinuxFileUseDates::dates(const QString& path) const {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (::lstat(pathBytes(path).constData(), &st) != 0) return {};
     Dates d;
     if (!S_ISDIR(st.st_mode)) d.lastOpened = fromTimespec(st.st_atim);
     d.modified = fromTimespec(st.st_mtim);

@@ -1,8 +1,7 @@
 #include "platform/linux/LinuxFolderReader.h"
 
+#include "platform/PathBytes.h"
 #include "platform/linux/PackageFolders.h"
-
-#include <QFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +11,7 @@
 namespace tavimo {
 
 bool LinuxFolderReader::list(const QString& folder, const std::function<bool(const Entry&)>& visit) const {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -24,7 +23,7 @@ bool LinuxFolderReader::list(const QString& folder, const std::function<bool(con
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         e = Entry{};
-        e.name = QFile::decodeName(name);
+        e.name = pathFromBytes(name);
         // The listing already says folder or link; only the rest needs a status read.
         if (d->d_type == DT_DIR) {
             e.type = isPackageFolderName(e.name) ? Entry::Type::package : Entry::Type::folder;

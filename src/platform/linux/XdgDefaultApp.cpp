@@ -7,8 +7,9 @@
 namespace tavimo {
 
 void openWithDefaultApp(const QUrl& url) {
-    ProcessControl::system().startDetached(QStringLiteral("xdg-open"),
-                                           {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    // A local file goes as its URL too: a tool's arguments are passed as UTF-8 text,
+    // which a file name that is not UTF-8 would not survive.
+    ProcessControl::system().startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 } // namespace tavimo

@@ -7,6 +7,7 @@
 #include "platform/DefaultApp.h"
 #include "platform/Defaults.h"
 #include "platform/FileReveal.h"
+#include "platform/PathBytes.h"
 #include "platform/VolumeSource.h"
 #include "ui/disk/DiskTabText.h"
 #include "ui/disk/FileIconProvider.h"
@@ -179,7 +180,7 @@ void DiskPanelPresenter::revealInFinder(const QString& url) { reveal().reveal({u
 
 void DiskPanelPresenter::openFile(const QString& url) {
     if (open_) open_(url);
-    else openWithDefaultApp(QUrl::fromLocalFile(url));
+    else openWithDefaultApp(fileUrl(url));
 }
 
 void DiskPanelPresenter::trashBigFile(const QString& url) {
