@@ -4,6 +4,7 @@
 // by tabs, so scripts/bench-duplicates.sh can time it beside jdupes and compare the
 // groups both find.
 #include "disk/DiskCleaner.h"
+#include "platform/PathBytes.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     tavimo::DiskCleaner::Services services;
-    services.home = QString::fromLocal8Bit(argv[1]);
+    services.home = tavimo::pathFromBytes(argv[1]);
     const tavimo::DiskCleaner cleaner(services);
     // No file is big enough to be listed: only the leftovers are wanted.
     const auto found = cleaner.searchHome(std::numeric_limits<std::int64_t>::max());
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         lines << group.join(QLatin1Char('\t'));
     }
     lines.sort();
-    for (const QString& line : std::as_const(lines)) std::printf("%s\n", line.toLocal8Bit().constData());
+    // Each path as its own bytes, as jdupes prints it.
+    for (const QString& line : std::as_const(lines)) std::printf("%s\n", tavimo::pathBytes(line).constData());
     return 0;
 }
