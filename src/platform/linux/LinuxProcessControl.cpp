@@ -168,6 +168,12 @@ bool LinuxProcessControl::undoBackground(std::int32_t pid, const BackgroundChang
     return pid > 0 && background().undo(pid, change);
 }
 
+void LinuxProcessControl::forgetBackground(std::int32_t pid, const BackgroundChange& change) {
+    if (pid > 0) background().forget(pid, change);
+}
+
+int LinuxProcessControl::sweepBackground(const std::vector<BackgroundChange>& held) { return background().sweep(held); }
+
 bool LinuxProcessControl::isAlive(std::int32_t pid) const {
     // A process of another user (the usual Ollama service runs as its own user) refuses
     // the signal but is alive all the same; only "no such process" means it has gone.
