@@ -1,11 +1,10 @@
 #include "platform/linux/LinuxProcessControl.h"
 
-#include "platform/StartingLimits.h"
 #include "platform/linux/CpuWeightBackground.h"
 #include "platform/linux/DBusSystemdUserManager.h"
+#include "platform/linux/ToolSpawn.h"
 
 #include <QDir>
-#include <QProcess>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -183,12 +182,9 @@ bool LinuxProcessControl::isAlive(std::int32_t pid) const {
 bool LinuxProcessControl::terminate(std::int32_t pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
 
 std::optional<std::int32_t> LinuxProcessControl::startDetached(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    qint64 pid = 0;
-    if (!startDetachedWithStartingLimits(process, &pid) || pid <= 0) return std::nullopt;
-    return std::int32_t(pid);
+    const std::optional<pid_t> pid = startDetachedTool(program, arguments);
+    if (!pid) return std::nullopt;
+    return std::int32_t(*pid);
 }
 
 std::unique_ptr<PinnedProcess> LinuxProcessControl::pin(std::int32_t pid) {
