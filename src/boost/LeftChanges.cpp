@@ -16,11 +16,16 @@ LeftChanges LeftChanges::undo(ChangeJournal& journal, ProcessControl& control, c
         qWarning("Tavimo+: the journal of changes to other processes from the last run cannot be read; it is ignored");
         left.unreadable = true;
         journal.reset({});
+        control.sweepBackground({});
         return left;
     }
     for (const ProcessChange& change : file.entries) {
         const std::optional<ProcessInfo> info = source.info(change.pid);
-        if (!info || info->startTime != change.startTime) continue;
+        if (!info || info->startTime != change.startTime) {
+            // The process has gone (a reused id names another): only what was made for it is left to clear.
+            if (change.kind == ProcessChange::Kind::background) control.forgetBackground(change.pid, change.background);
+            continue;
+        }
         switch (change.kind) {
         case ProcessChange::Kind::stopped:
             if (const std::unique_ptr<PinnedProcess> process = control.pin(change.pid);
@@ -39,6 +44,11 @@ LeftChanges LeftChanges::undo(ChangeJournal& journal, ProcessControl& control, c
         }
     }
     journal.reset(left.needPassword);
+    // Groups no entry holds any longer, left by runs whose journal was lost or that ended mid-change.
+    std::vector<BackgroundChange> held;
+    for (const ProcessChange& change : journal.entries())
+        if (change.kind == ProcessChange::Kind::background) held.push_back(change.background);
+    control.sweepBackground(held);
     return left;
 }
 

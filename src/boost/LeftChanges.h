@@ -22,7 +22,9 @@ struct LeftChanges {
 
     // Undoes every entry of the journal's file whose process still runs with the same
     // start time (a reused id names another process and is left alone), before this run
-    // changes anything. Keeps in the journal only what needs the password.
+    // changes anything; clears what was made for a process that has gone, and the empty
+    // groups of the app's own that no entry holds. Keeps in the journal only what needs
+    // the password.
     static LeftChanges undo(ChangeJournal& journal, ProcessControl& control, const ProcessSource& source);
 };
 

@@ -17,7 +17,8 @@ bool ProcessChanges::setBackground(std::int32_t pid, bool on) {
         const std::optional<ProcessInfo> info = source_.info(pid);
         const bool same = info && info->startTime == held.startTime;
         const bool undone = same && control_.undoBackground(pid, held.change);
-        // A process that has gone takes its change with it.
+        // A process that has gone takes its change with it; what was made for it alone goes too.
+        if (!same) control_.forgetBackground(pid, held.change);
         if (journal_ && (undone || !same)) journal_->remove(pid, held.startTime, ProcessChange::Kind::background);
         return undone;
     }

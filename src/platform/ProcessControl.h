@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavimo {
 
@@ -58,6 +59,12 @@ public:
     virtual std::optional<BackgroundChange> planBackground(std::int32_t pid) = 0;
     virtual bool applyBackground(std::int32_t pid, const BackgroundChange& change) = 0;
     virtual bool undoBackground(std::int32_t pid, const BackgroundChange& change) = 0;
+    // The process has gone: what was made for it alone (a group of the app's own, once
+    // empty) goes with it.
+    virtual void forgetBackground(std::int32_t pid, const BackgroundChange& change) = 0;
+    // Removes the empty groups of the app's own name that none of `held` names, as an
+    // earlier run left them; how many went.
+    virtual int sweepBackground(const std::vector<BackgroundChange>& held) = 0;
     // The process exists (signal 0 reaches it, or is refused only for want of permission).
     virtual bool isAlive(std::int32_t pid) const = 0;
     // SIGTERM.

@@ -30,7 +30,7 @@ public:
         std::function<void()> ended;
     };
 
-    // Starts `line` (no shell) with standard error discarded. The handlers run on
+    // Starts `line` (no shell) with its error output logged. The handlers run on
     // `context`'s thread, and a tool still running when `context` goes is killed.
     // None when the tool cannot be started; no handler runs then.
     virtual std::shared_ptr<Process> launch(const ToolLine& line, QObject* context, Handlers handlers) = 0;

@@ -1,6 +1,6 @@
 #include "platform/ToolPreview.h"
 
-#include "platform/StartingLimits.h"
+#include "platform/ToolErrors.h"
 
 #include <QProcess>
 
@@ -22,10 +22,11 @@ void ToolPreview::show(const QString& path) {
     }
     const ToolLine line = line_(path);
     auto process = std::make_unique<QProcess>();
+    process->setProgram(line.program);
+    process->setArguments(line.arguments);
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    startWithStartingLimits(*process);
-    process->start(line.program, line.arguments);
+    if (!prepareTool(*process)) return;
+    process->start();
     process_ = std::move(process);
 }
 

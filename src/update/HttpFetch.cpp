@@ -62,13 +62,16 @@ bool run(const QUrl& url, const QList<QSslCertificate>& trusted, const std::func
 
 HttpFetch::HttpFetch(QList<QSslCertificate> trusted) : trusted_(std::move(trusted)) {}
 
-std::optional<QByteArray> HttpFetch::get(const QUrl& url, qint64 limit) const {
+std::optional<QByteArray> HttpFetch::get(const QUrl& url, qint64 limit, bool* tooLong) const {
     QByteArray body;
+    bool past = false;
     const bool ok = run(url, trusted_, [&](QByteArrayView piece) {
-        if (body.size() + piece.size() > limit) return false;
+        past = body.size() + piece.size() > limit;
+        if (past) return false;
         body.append(piece);
         return true;
     });
+    if (tooLong) *tooLong = past;
     if (!ok) return std::nullopt;
     return body;
 }

@@ -22,8 +22,9 @@ public:
     // `trusted`: certificates trusted beside the system's (none in the app).
     explicit HttpFetch(QList<QSslCertificate> trusted = {});
 
-    // The body of a status-200 answer of at most `limit` bytes; none otherwise.
-    std::optional<QByteArray> get(const QUrl& url, qint64 limit) const;
+    // The body of a status-200 answer of at most `limit` bytes; none otherwise, with
+    // `tooLong` (when given) set for an answer that came but ran past the limit.
+    std::optional<QByteArray> get(const QUrl& url, qint64 limit, bool* tooLong = nullptr) const;
     // Streams the body of a status-200 answer into `out`, adding it to `digest` on the
     // way, and stops as soon as it passes `limit` bytes.
     Download download(const QUrl& url, qint64 limit, QIODevice& out, Sha256& digest) const;

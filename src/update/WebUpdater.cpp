@@ -82,26 +82,34 @@ std::optional<Release> decodeRelease(const QJsonValue& value) {
     return r;
 }
 
-std::optional<Release> verify(const WebUpdater::Services& s, const QByteArray& manifest, const QByteArray& signature) {
+using Fetched = WebUpdater::Fetched;
+constexpr auto unverified = WebUpdater::CheckFailure::unverified;
+
+Fetched verify(const WebUpdater::Services& s, const QByteArray& manifest, const QByteArray& signature) {
     const QString signatureText = QString::fromUtf8(signature);
-    if (signatureText.toUtf8() != signature) return std::nullopt;  // not UTF-8
-    if (!verifyUpdateSignature(manifest, signatureText.trimmed(), s.publicKey)) return std::nullopt;
+    if (signatureText.toUtf8() != signature) return {std::nullopt, unverified};  // not UTF-8
+    if (!verifyUpdateSignature(manifest, signatureText.trimmed(), s.publicKey)) return {std::nullopt, unverified};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(manifest, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return {std::nullopt, unverified};
+    // A signed manifest that offers no release for this system is an answer, not a failure.
     const QJsonValue mac = document.object().value(QLatin1String("mac"));
-    if (mac.isUndefined() || mac.isNull()) return std::nullopt;
+    if (mac.isUndefined() || mac.isNull()) return {};
     std::optional<Release> release = decodeRelease(mac);
-    if (!release || !release->url.startsWith(s.server) || !isSafeVersion(release->version)) return std::nullopt;
-    return release;
+    if (!release) return {std::nullopt, unverified};
+    if (!release->url.startsWith(s.server) || !isSafeVersion(release->version)) return {};
+    return {std::move(release)};
 }
 
-std::optional<Release> fetch(const WebUpdater::Services& s) {
+Fetched fetch(const WebUpdater::Services& s) {
     const HttpFetch http(s.trusted);
-    const std::optional<QByteArray> manifest = http.get(QUrl(s.server + QStringLiteral("update/latest.json")), latestManifestLimit);
-    if (!manifest) return std::nullopt;
-    const std::optional<QByteArray> signature = http.get(QUrl(s.server + QStringLiteral("update/latest.sig")), latestSignatureLimit);
-    if (!signature) return std::nullopt;
+    bool tooLong = false;
+    // An answer past its limit came, but is none the manifest's signer would send.
+    const auto failure = [&] { return Fetched{std::nullopt, tooLong ? unverified : WebUpdater::CheckFailure::unreachable}; };
+    const std::optional<QByteArray> manifest = http.get(QUrl(s.server + QStringLiteral("update/latest.json")), latestManifestLimit, &tooLong);
+    if (!manifest) return failure();
+    const std::optional<QByteArray> signature = http.get(QUrl(s.server + QStringLiteral("update/latest.sig")), latestSignatureLimit, &tooLong);
+    if (!signature) return failure();
     return verify(s, *manifest, *signature);
 }
 
@@ -201,6 +209,13 @@ WebUpdater& WebUpdater::shared() {
     return *instance;
 }
 
+QString WebUpdater::unreachableSentence() {
+    return QStringLiteral("Couldn't check for updates. Check the internet connection and try again.");
+}
+QString WebUpdater::unverifiedSentence() {
+    return QStringLiteral("Couldn't check for updates. The answer from the update site couldn't be verified.");
+}
+
 QString WebUpdater::downloadSentence(const QString& version) {
     return QStringLiteral("Version ") + version + QStringLiteral(" is available, but the download didn't check out. It will try again later.");
 }
@@ -244,28 +259,37 @@ void WebUpdater::check(bool manual) {
         working_ = true;
     }
     queues_.background([self = QPointer(this), main = queues_.main, services = services_, manual] {
-        std::optional<Release> release = fetch(*services);
-        main(nullptr, [self, release = std::move(release), manual] {
-            if (self) self->handleResult(release, manual);
+        Fetched fetched = fetch(*services);
+        main(nullptr, [self, fetched = std::move(fetched), manual] {
+            if (self) self->handleResult(fetched, manual);
         });
     });
 }
 
-std::optional<WebUpdater::Release> WebUpdater::fetchRelease() const { return fetch(*services_); }
+std::optional<WebUpdater::Release> WebUpdater::fetchRelease() const { return fetch(*services_).release; }
 
 std::optional<WebUpdater::Release> WebUpdater::verifyManifest(const QByteArray& manifest, const QByteArray& signature) const {
-    return verify(*services_, manifest, signature);
+    return verify(*services_, manifest, signature).release;
 }
 
-void WebUpdater::handleResult(const std::optional<Release>& release, bool manual) {
+void WebUpdater::handleResult(const Fetched& fetched, bool manual) {
     const Services& s = *services_;
     working_ = false;
     s.defaults->setNumber(checkedKey, toReferenceSeconds(s.clock->now()));
+    const std::optional<Release>& release = fetched.release;
     if (release && s.bundle->buildNumber() < release->build) {
         download(*release);
         return;
     }
-    if (manual) setStatus(QStringLiteral("You have the newest version (") + s.bundle->shortVersion() + QStringLiteral(")."));
+    if (!manual) return;
+    // A check that got no trustworthy answer says so rather than "newest".
+    switch (fetched.failure) {
+    case CheckFailure::unreachable: setStatus(unreachableSentence()); break;
+    case CheckFailure::unverified: setStatus(unverifiedSentence()); break;
+    case CheckFailure::none:
+        setStatus(QStringLiteral("You have the newest version (") + s.bundle->shortVersion() + QStringLiteral(")."));
+        break;
+    }
 }
 
 void WebUpdater::download(const Release& release) {
@@ -313,7 +337,7 @@ void WebUpdater::showWhatsNew() {
     const bool changedVersion = stored ? *stored != running : s.defaults->string(webInstalledKey) == running;
     if (!changedVersion) return;
     queues_.background([self = QPointer(this), main = queues_.main, services = services_, running] {
-        const std::optional<Release> release = fetch(*services);
+        const std::optional<Release> release = fetch(*services).release;
         if (!release || release->version != running || !release->notes) return;
         const QString notes = release->notes->trimmed();
         if (notes.isEmpty()) return;

@@ -45,6 +45,14 @@ public:
         std::optional<QString> notes;
         bool operator==(const Release&) const = default;
     };
+    // Why a check found no release: it could not get the manifest or its signature, or
+    // what it got did not verify or could not be read.
+    enum class CheckFailure { none, unreachable, unverified };
+    // What a check fetched: the verified release, or none with the reason.
+    struct Fetched {
+        std::optional<Release> release;
+        CheckFailure failure = CheckFailure::none;
+    };
     // The installed app's path, or the sentence that says why it was not installed.
     using InstallOutcome = std::variant<QString, QString>;
     static bool succeeded(const InstallOutcome& outcome) { return outcome.index() == 0; }
@@ -90,7 +98,7 @@ public:
     // The release a manifest describes when its signature over exactly these bytes is
     // good and its address lies on the update server; none otherwise.
     std::optional<Release> verifyManifest(const QByteArray& manifest, const QByteArray& signature) const;
-    void handleResult(const std::optional<Release>& release, bool manual);
+    void handleResult(const Fetched& fetched, bool manual);
     void download(const Release& release);
     // Downloads, checks and puts the release in place of the running copy; blocks (background only).
     InstallOutcome install(const Release& release) const;
@@ -98,6 +106,9 @@ public:
     void showWhatsNew();
     void openDownloadPage();
 
+    // What a manual check that could not get, or could not trust, its answer says.
+    static QString unreachableSentence();
+    static QString unverifiedSentence();
     // The four sentences of a failed install.
     static QString downloadSentence(const QString& version);
     static QString manualSentence(const QString& version);

@@ -104,6 +104,10 @@ TEST(LeftChanges, UndoneAtTheNextLaunch) {
     using C = FakeProcessControl::Change;
     EXPECT_EQ(control.changes, (std::vector<C>{{20, C::background, 0}, {21, C::nice, 0}}));
     EXPECT_EQ(control.undone, std::vector<BackgroundChange>{background.background});
+    // The process held back before has gone: only what was made for it is cleared, and
+    // then every group no entry holds.
+    EXPECT_EQ(control.forgotten, std::vector<BackgroundChange>{reused.background});
+    EXPECT_EQ(control.sweeps, std::vector<std::vector<BackgroundChange>>{{}});
     // Only what needs the password stays written down.
     EXPECT_EQ(ChangeJournal(path, kBoot).readLeft().entries, std::vector<ProcessChange>{boosted});
 }
@@ -164,5 +168,6 @@ TEST(ProcessChanges, UndoReachesOnlyTheProcessThatWasMoved) {
     source.entries[31].info->startTime = 2;
     EXPECT_FALSE(changes.setBackground(31, false));
     EXPECT_EQ(control.undone.size(), 0u);
+    EXPECT_EQ(control.forgotten.size(), 1u);
     EXPECT_TRUE(journal.entries().empty());
 }

@@ -48,6 +48,11 @@ public:
         undone.push_back(change);
         return background.erase(pid) > 0 || undoAlwaysWorks;
     }
+    void forgetBackground(std::int32_t, const BackgroundChange& change) override { forgotten.push_back(change); }
+    int sweepBackground(const std::vector<BackgroundChange>& held) override {
+        sweeps.push_back(held);
+        return 0;
+    }
     bool isAlive(std::int32_t pid) const override { return alive.count(pid) > 0; }
     bool terminate(std::int32_t pid) override {
         changes.push_back({pid, Change::terminate, 15});
@@ -67,6 +72,9 @@ public:
     std::set<std::int32_t> background;
     std::map<std::int32_t, BackgroundChange> applied;
     std::vector<BackgroundChange> undone;
+    // Changes of processes that had gone, and the `held` list of each sweep.
+    std::vector<BackgroundChange> forgotten;
+    std::vector<std::vector<BackgroundChange>> sweeps;
     // Undoes work for processes this fake never moved (a change left by an earlier run).
     bool undoAlwaysWorks = false;
     std::set<std::int32_t> alive;

@@ -131,19 +131,89 @@ TEST(WebUpdater, AutomaticChecksComeOnlyWhenDue) {
     f.updater->check(false);
     ASSERT_TRUE(f.idle());
     EXPECT_EQ(f.server.countTo(QStringLiteral("/update/latest.json")), 3);
-    EXPECT_EQ(f.updater->status(), newestText);
+    EXPECT_EQ(f.updater->status(), WebUpdater::unreachableSentence());
     EXPECT_EQ(storedCheck(f.defaults), qint64(toReferenceSeconds(f.clock.now())));
 }
 
-TEST(WebUpdater, AnOversizedManifestIsNoRelease) {
-    WebUpdaterFixture f;
-    QJsonObject release = f.release(f.package());
-    release.insert(QStringLiteral("notes"), QString(70 * 1024, u'n'));
-    f.publish(f.manifest(release));
-    f.updater->check(true);
-    ASSERT_TRUE(f.idle());
-    EXPECT_EQ(f.updater->status(), newestText);
-    EXPECT_FALSE(f.updater->available());
+// A manual check that could not get its answer, or could not trust it, says which; an
+// automatic one stays silent. Only a trusted answer says "newest".
+TEST(WebUpdater, AFailedCheckSaysSoWhenAskedAndIsSilentOtherwise) {
+    const QString unreachable = WebUpdater::unreachableSentence();
+    const QString unverified = WebUpdater::unverifiedSentence();
+    EXPECT_EQ(unreachable, QStringLiteral("Couldn't check for updates. Check the internet connection and try again."));
+    EXPECT_EQ(unverified, QStringLiteral("Couldn't check for updates. The answer from the update site couldn't be verified."));
+    const QString json = QStringLiteral("/update/latest.json");
+    const QString sig = QStringLiteral("/update/latest.sig");
+    using Serve = std::function<void(WebUpdaterFixture&)>;
+    // Signed with the right key, whatever the bytes are.
+    auto signedBody = [](const QByteArray& body) { return Serve([body](WebUpdaterFixture& f) { f.publish(body); }); };
+    auto withRelease = [](const std::function<void(QJsonObject&)>& change) {
+        return Serve([change](WebUpdaterFixture& f) {
+            QJsonObject release = f.release(f.package());
+            change(release);
+            f.publish(f.manifest(release));
+        });
+    };
+    struct Case {
+        const char* name;
+        Serve serve;
+        QString said;
+    };
+    const Case cases[] = {
+        {"no manifest (404)", [&](WebUpdaterFixture& f) { f.server.answer(json, "{}", 404); }, unreachable},
+        {"server error", [&](WebUpdaterFixture& f) { f.server.answer(json, "oops", 500); }, unreachable},
+        {"connection cut", [&](WebUpdaterFixture& f) { f.server.drop(json); }, unreachable},
+        {"no signature", [&](WebUpdaterFixture& f) {
+             f.publish(f.manifest(f.release(f.package())));
+             f.server.remove(sig);
+         }, unreachable},
+        {"signature connection cut", [&](WebUpdaterFixture& f) {
+             f.publish(f.manifest(f.release(f.package())));
+             f.server.drop(sig);
+         }, unreachable},
+        {"signature of another key", [&](WebUpdaterFixture& f) {
+             const QByteArray manifest = f.manifest(f.release(f.package()));
+             f.server.answer(json, manifest);
+             f.server.answer(sig, test::UpdateKeys().sign(manifest).toLatin1());
+         }, unverified},
+        {"signature not hex", [&](WebUpdaterFixture& f) {
+             f.server.answer(json, f.manifest(f.release(f.package())));
+             f.server.answer(sig, "not a signature");
+         }, unverified},
+        {"manifest changed after signing", [&](WebUpdaterFixture& f) {
+             const QByteArray manifest = f.manifest(f.release(f.package()));
+             f.publish(manifest);
+             f.server.answer(json, QJsonDocument::fromJson(manifest).toJson(QJsonDocument::Compact));
+         }, unverified},
+        {"signed body not JSON", signedBody("version 2.0"), unverified},
+        {"signed body a JSON list", signedBody("[1, 2]"), unverified},
+        {"signed release that cannot be read", withRelease([](QJsonObject& r) { r.insert(QStringLiteral("size"), QStringLiteral("big")); }), unverified},
+        {"manifest past its limit", withRelease([](QJsonObject& r) { r.insert(QStringLiteral("notes"), QString(70 * 1024, u'n')); }), unverified},
+        // Answers the maker signed, which offer nothing to install here.
+        {"signed, no release for this system", signedBody("{\"windows\": {}}"), newestText},
+        {"signed release on another host", withRelease([](QJsonObject& r) {
+             r.insert(QStringLiteral("url"), QStringLiteral("https://example.org/update/Tavimo-2.0.zip"));
+         }), newestText},
+        {"signed release not newer", withRelease([](QJsonObject& r) { r.insert(QStringLiteral("build"), 10); }), newestText},
+    };
+    for (const Case& c : cases) {
+        WebUpdaterFixture f;
+        c.serve(f);
+        f.updater->check(true);
+        ASSERT_TRUE(f.idle()) << c.name;
+        EXPECT_EQ(f.updater->status(), c.said) << c.name;
+        EXPECT_FALSE(f.updater->available()) << c.name;
+        EXPECT_EQ(f.server.requestCount(), f.server.countTo(json) + f.server.countTo(sig)) << c.name << ": nothing downloaded";
+
+        // The same answer to an automatic check shows nothing, and the check still counts.
+        WebUpdaterFixture quiet;
+        c.serve(quiet);
+        EXPECT_EQ(quiet.fire(60), 1);
+        ASSERT_TRUE(quiet.idle()) << c.name;
+        EXPECT_GE(quiet.server.countTo(json), 1) << c.name << ": the check ran";
+        EXPECT_EQ(quiet.updater->status(), std::nullopt) << c.name;
+        EXPECT_EQ(storedCheck(quiet.defaults), qint64(toReferenceSeconds(quiet.clock.now()))) << c.name;
+    }
 }
 
 TEST(WebUpdater, OnlyANewerBuildIsInstalled) {

@@ -3,8 +3,11 @@
 #include "platform/linux/SystemdUserManager.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -68,6 +71,18 @@ QString weightFile(const QString& group) {
                                                                     : group + QStringLiteral("/cpu.shares");
 }
 
+// What the scope or group made for one process is named after, with its id.
+const QString ownPrefix = QStringLiteral("tavimo-held-");
+
+// Removes a group that holds no process and no group of its own. A group whose
+// process list cannot be read is left alone.
+bool removeIfEmpty(const QString& group) {
+    QFile procs(group + QStringLiteral("/cgroup.procs"));
+    if (!procs.open(QIODevice::ReadOnly) || !procs.readAll().trimmed().isEmpty()) return false;
+    if (!QDir(group).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty()) return false;
+    return ::rmdir(QFile::encodeName(group).constData()) == 0;
+}
+
 // The lowest weight each kind of file takes.
 QByteArray lowWeightText(const QString& file) { return file.endsWith(QLatin1String("cpu.weight")) ? "1" : "2"; }
 
@@ -76,7 +91,7 @@ QByteArray lowWeightText(const QString& file) { return file.endsWith(QLatin1Stri
 CpuWeightBackground::CpuWeightBackground(SystemdUserManager* manager, QString procRoot, QString mountInfo)
     : manager_(manager), procRoot_(std::move(procRoot)), mountInfo_(std::move(mountInfo)) {}
 
-QString CpuWeightBackground::ownName(std::int32_t pid) { return QStringLiteral("tavimo-held-%1").arg(pid); }
+QString CpuWeightBackground::ownName(std::int32_t pid) { return ownPrefix + QString::number(pid); }
 
 std::optional<BackgroundChange> CpuWeightBackground::plan(std::int32_t pid) const {
     if (pid <= 0) return std::nullopt;
@@ -162,6 +177,31 @@ bool CpuWeightBackground::ours(std::int32_t pid, const BackgroundChange& change)
     }
     }
     return false;
+}
+
+void CpuWeightBackground::forget(std::int32_t pid, const BackgroundChange& change) {
+    // A unit or scope of the manager's goes with its last process by itself.
+    if (change.way == BackgroundChange::Way::ownGroup && ours(pid, change)) removeIfEmpty(change.unit);
+}
+
+int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) const {
+    const std::optional<Hierarchy> hierarchy = cpuHierarchy(mountInfo_);
+    if (!hierarchy) return 0;
+    QSet<QString> kept;
+    for (const BackgroundChange& change : held)
+        if (change.way == BackgroundChange::Way::ownGroup) kept.insert(QDir::cleanPath(change.unit));
+    static const QRegularExpression ownNamed(QLatin1Char('^') + ownPrefix + QStringLiteral("[1-9][0-9]*$"));
+    QStringList found;
+    QDirIterator it(hierarchy->mount, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString group = it.next();
+        if (ownNamed.match(it.fileName()).hasMatch() && !kept.contains(group)) found << group;
+    }
+    int removed = 0;
+    for (const QString& group : std::as_const(found))
+        if (removeIfEmpty(group)) ++removed;
+    return removed;
 }
 
 bool CpuWeightBackground::undo(std::int32_t pid, const BackgroundChange& change) {

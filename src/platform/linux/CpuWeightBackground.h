@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace tavimo {
 
@@ -25,6 +26,11 @@ public:
     std::optional<BackgroundChange> plan(std::int32_t pid) const;
     bool apply(std::int32_t pid, const BackgroundChange& change);
     bool undo(std::int32_t pid, const BackgroundChange& change);
+    // For a process that has gone: removes its group of the app's own once empty.
+    void forget(std::int32_t pid, const BackgroundChange& change);
+    // Removes every empty group named as the app names its own that `held` does not
+    // name, anywhere in the CPU hierarchy; how many went.
+    int sweep(const std::vector<BackgroundChange>& held) const;
 
     // The weight a held-back unit gets: systemd's lowest. A control group of our own
     // gets the lowest its hierarchy allows.

@@ -1,20 +1,15 @@
 #include "platform/linux/LinuxCommandRunner.h"
 
-#include "platform/StartingLimits.h"
+#include "platform/ToolErrors.h"
+#include "platform/linux/ToolSpawn.h"
 
 #include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <sys/socket.h>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace tavimo {
 
@@ -25,69 +20,6 @@ constexpr const char* kPkexec = "/usr/bin/pkexec";
 // standard input instead.
 constexpr qsizetype kLongestArgument = 100000;
 
-// `fd` as `target` in the child, kept open across exec.
-void placeAs(int fd, int target) {
-    if (fd == target) ::fcntl(fd, F_SETFD, 0);
-    else ::dup2(fd, target);
-}
-
-// What the child is given, and where it leaves why exec failed.
-struct Child {
-    const char* file;
-    char* const* argv;
-    int in, out;
-    sigset_t mask;
-    int error = 0;
-};
-
-// The child, on a stack of its own and in this program's memory until exec, as
-// posix_spawn's is: only calls that change nothing this program reads.
-int startChild(void* raw) {
-    Child& c = *static_cast<Child*>(raw);
-    // A handler of this program must not run here (it would act on our memory and
-    // descriptors): signals stay blocked until every handler is back to the default.
-    for (int signo = 1; signo < NSIG; ++signo) {
-        struct sigaction action {};
-        if (::sigaction(signo, nullptr, &action) != 0) continue;
-        if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) continue;
-        action.sa_handler = SIG_DFL;
-        action.sa_flags = 0;
-        ::sigaction(signo, &action, nullptr);
-    }
-    if (c.in >= 0) placeAs(c.in, STDIN_FILENO);
-    // One pipe for both streams keeps them in the order the tool wrote them.
-    placeAs(c.out, STDOUT_FILENO);
-    placeAs(c.out, STDERR_FILENO);
-    restoreStartingLimits();
-    ::sigprocmask(SIG_SETMASK, &c.mask, nullptr);
-    ::execve(c.file, c.argv, environ);
-    c.error = errno;
-    ::_exit(127);
-}
-
-// Starts the program at `file` with standard input from `in` (when not -1) and
-// standard output and error into `out`, with the limits the app was started with.
-// The child shares this program's memory until it execs (we wait until then), so
-// starting it copies none of it, which a fork would at every start. The child's id,
-// or -1 when the program could not be started.
-pid_t spawn(const char* file, char* const argv[], int in, int out) {
-    constexpr std::size_t stackSize = 64 * 1024;
-    void* stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED) return -1;
-    Child child{file, argv, in, out, {}};
-    sigset_t all;
-    ::sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &child.mask);
-    pid_t pid = ::clone(&startChild, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &child);
-    ::pthread_sigmask(SIG_SETMASK, &child.mask, nullptr);
-    ::munmap(stack, stackSize);
-    if (pid > 0 && child.error != 0) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-        pid = -1;
-    }
-    return pid;
-}
-
 } // namespace
 
 ProcessResult LinuxCommandRunner::runProcess(const QString& path, const QStringList& arguments) {
@@ -95,6 +27,7 @@ ProcessResult LinuxCommandRunner::runProcess(const QString& path, const QStringL
 }
 
 ProcessResult LinuxCommandRunner::run(const QString& path, const QStringList& arguments, const QByteArray* input) {
+    if (!toolMayStart(path, arguments)) return {};
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {};
     // Standard input is a socket, so that writing to a child that has gone raises no SIGPIPE.
@@ -105,16 +38,9 @@ ProcessResult LinuxCommandRunner::run(const QString& path, const QStringList& ar
         return {};
     }
 
-    const QByteArray file = path.toLocal8Bit();
-    std::vector<QByteArray> storage;
-    storage.reserve(std::size_t(arguments.size()) + 1);
-    storage.push_back(file);
-    for (const QString& a : arguments) storage.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = spawn(file.constData(), argv.data(), input ? in[1] : -1, fds[1]);
+    ToolArguments tool(path, arguments);
+    // One pipe for both streams keeps them in the order the tool wrote them.
+    const pid_t pid = spawnTool(tool, {input ? in[1] : -1, fds[1], fds[1]});
     ::close(fds[1]);
     if (input) ::close(in[1]);
     if (pid < 0) {

@@ -2,7 +2,7 @@
 
 #include "platform/CommandRunner.h"
 #include "platform/IPAddressText.h"
-#include "platform/StartingLimits.h"
+#include "platform/ToolErrors.h"
 
 #include <QDBusConnection>
 #include <QFileInfo>
@@ -32,8 +32,10 @@ LinuxCommandTable::LinuxCommandTable(ProfileReader activeProfile, LinuxBlockTool
 
 std::optional<QString> LinuxCommandTable::listInhibitors() {
     QProcess tool;
-    startWithStartingLimits(tool);
-    tool.start(kInhibit, {QStringLiteral("--list"), QStringLiteral("--no-pager"), QStringLiteral("--no-legend")});
+    tool.setProgram(kInhibit);
+    tool.setArguments({QStringLiteral("--list"), QStringLiteral("--no-pager"), QStringLiteral("--no-legend")});
+    if (!prepareTool(tool)) return std::nullopt;
+    tool.start();
     if (!tool.waitForFinished(2000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
         tool.kill();
         tool.waitForFinished(500);

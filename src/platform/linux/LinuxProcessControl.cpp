@@ -1,11 +1,10 @@
 #include "platform/linux/LinuxProcessControl.h"
 
-#include "platform/StartingLimits.h"
 #include "platform/linux/CpuWeightBackground.h"
 #include "platform/linux/DBusSystemdUserManager.h"
+#include "platform/linux/ToolSpawn.h"
 
 #include <QDir>
-#include <QProcess>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -168,6 +167,12 @@ bool LinuxProcessControl::undoBackground(std::int32_t pid, const BackgroundChang
     return pid > 0 && background().undo(pid, change);
 }
 
+void LinuxProcessControl::forgetBackground(std::int32_t pid, const BackgroundChange& change) {
+    if (pid > 0) background().forget(pid, change);
+}
+
+int LinuxProcessControl::sweepBackground(const std::vector<BackgroundChange>& held) { return background().sweep(held); }
+
 bool LinuxProcessControl::isAlive(std::int32_t pid) const {
     // A process of another user (the usual Ollama service runs as its own user) refuses
     // the signal but is alive all the same; only "no such process" means it has gone.
@@ -177,12 +182,9 @@ bool LinuxProcessControl::isAlive(std::int32_t pid) const {
 bool LinuxProcessControl::terminate(std::int32_t pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
 
 std::optional<std::int32_t> LinuxProcessControl::startDetached(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    qint64 pid = 0;
-    if (!startDetachedWithStartingLimits(process, &pid) || pid <= 0) return std::nullopt;
-    return std::int32_t(pid);
+    const std::optional<pid_t> pid = startDetachedTool(program, arguments);
+    if (!pid) return std::nullopt;
+    return std::int32_t(*pid);
 }
 
 std::unique_ptr<PinnedProcess> LinuxProcessControl::pin(std::int32_t pid) {

@@ -1,6 +1,6 @@
 #include "platform/linux/QtProcessLauncher.h"
 
-#include "platform/StartingLimits.h"
+#include "platform/ToolErrors.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -25,8 +25,12 @@ private:
 std::shared_ptr<ProcessLauncher::Process> QtProcessLauncher::launch(const ToolLine& line, QObject* context,
                                                                     Handlers handlers) {
     auto* process = new QProcess;
-    process->setStandardErrorFile(QProcess::nullDevice());
-    startWithStartingLimits(*process);
+    process->setProgram(line.program);
+    process->setArguments(line.arguments);
+    if (!prepareTool(*process)) {
+        delete process;
+        return nullptr;
+    }
     const auto drain = [process, output = handlers.output] {
         const QByteArray data = process->readAllStandardOutput();
         if (!data.isEmpty()) output(data);
@@ -44,7 +48,7 @@ std::shared_ptr<ProcessLauncher::Process> QtProcessLauncher::launch(const ToolLi
         process->kill();
         process->waitForFinished();
     });
-    process->start(line.program, line.arguments, QIODevice::ReadOnly);
+    process->start(QIODevice::ReadOnly);
     if (!process->waitForStarted()) {
         delete process;
         return nullptr;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+namespace tavimo {
+
+// What the programs the app starts write to their error output goes to the app's log,
+// a line at a time under the program's name, never straight to the terminal the app
+// was started from.
+class ToolErrorLines {
+public:
+    explicit ToolErrorLines(const QString& program);
+    // Logs each whole line of `bytes`, keeping an unfinished last line for later.
+    void add(QByteArrayView bytes);
+    // Logs what is left once the program's error output has ended.
+    void finish();
+
+private:
+    QString name_;
+    QByteArray pending_;
+};
+
+// A tool that talks to the user's session bus (systemctl --user, busctl --user, gdbus,
+// gsettings, dconf).
+bool needsUserBus(const QString& program, const QStringList& arguments);
+// A session bus is named in $DBUS_SESSION_BUS_ADDRESS or listens at $XDG_RUNTIME_DIR/bus.
+bool userBusPresent();
+// False, with a log line, for a tool that needs a user bus where there is none: started
+// anyway it would only complain and fail.
+bool toolMayStart(const QString& program, const QStringList& arguments);
+
+// Readies `process` (its program and arguments set) to start as the app starts every
+// program: with the limits the app was started with and its error output logged.
+// False when the tool may not start here.
+bool prepareTool(QProcess& process);
+
+} // namespace tavimo

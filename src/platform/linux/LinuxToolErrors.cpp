@@ -1,0 +1,86 @@
+#include "platform/ToolErrors.h"
+
+#include "platform/LogText.h"
+#include "platform/StartingLimits.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QProcess>
+#include <QSet>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace tavimo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(toolLog, "tavimo.tool")
+
+// A line long enough for any tool's message, short enough that one cannot flood the log.
+constexpr qsizetype kLongestLine = 400;
+
+} // namespace
+
+ToolErrorLines::ToolErrorLines(const QString& program) : name_(QFileInfo(program).fileName()) {}
+
+void ToolErrorLines::add(QByteArrayView bytes) {
+    pending_.append(bytes);
+    qsizetype start = 0;
+    for (qsizetype end; (end = pending_.indexOf('\n', start)) >= 0; start = end + 1) {
+        const QString line = QString::fromUtf8(pending_.mid(start, end - start)).trimmed();
+        if (!line.isEmpty()) qCWarning(toolLog, "%s: %s", qUtf8Printable(name_), qUtf8Printable(loggable(line, kLongestLine)));
+    }
+    pending_.remove(0, start);
+    // A line that never ends is logged cut short rather than kept on growing.
+    if (pending_.size() > kLongestLine) add("\n");
+}
+
+void ToolErrorLines::finish() {
+    if (!pending_.isEmpty()) add("\n");
+}
+
+bool needsUserBus(const QString& program, const QStringList& arguments) {
+    const QString name = QFileInfo(program).fileName();
+    if (name == QLatin1String("systemctl") || name == QLatin1String("busctl"))
+        return arguments.contains(QLatin1String("--user"));
+    return name == QLatin1String("gdbus") || name == QLatin1String("gsettings") || name == QLatin1String("dconf");
+}
+
+bool userBusPresent() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat facts {};
+    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &facts) == 0 && S_ISSOCK(facts.st_mode);
+}
+
+bool toolMayStart(const QString& program, const QStringList& arguments) {
+    if (!needsUserBus(program, arguments) || userBusPresent()) return true;
+    // Said once per tool: some are asked again at every redraw.
+    static QMutex lock;
+    static QSet<QString> said;
+    const QString name = QFileInfo(program).fileName();
+    const QMutexLocker hold(&lock);
+    if (!said.contains(name)) {
+        said.insert(name);
+        qCInfo(toolLog, "%s: not started, as this session has no user bus", qUtf8Printable(name));
+    }
+    return false;
+}
+
+bool prepareTool(QProcess& process) {
+    if (!toolMayStart(process.program(), process.arguments())) return false;
+    startWithStartingLimits(process);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    auto lines = std::make_shared<ToolErrorLines>(process.program());
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                     [&process, lines] { lines->add(process.readAllStandardError()); });
+    QObject::connect(&process, &QProcess::finished, &process, [&process, lines] {
+        lines->add(process.readAllStandardError());
+        lines->finish();
+    });
+    return true;
+}
+
+} // namespace tavimo
