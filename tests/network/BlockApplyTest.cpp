@@ -9,9 +9,13 @@
 
 #include "support/QtPrinters.h"
 #include "support/RecordingBlockTable.h"
+#include "support/ShellAdmin.h"
 #include "support/WarningCatcher.h"
 
+#include <QDir>
 #include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavimo;
 
@@ -29,7 +33,8 @@ struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
     std::unique_ptr<RuleBook> hits = makeBook();
     std::unique_ptr<NetworkMonitor> monitor = make(test::immediateQueues());
 
-    std::unique_ptr<NetworkMonitor> make(dispatch::Queues queues) {
+    std::unique_ptr<NetworkMonitor> make(dispatch::Queues queues, CommandRunner* commandRunner = nullptr,
+                                         const CommandTable* commands = nullptr) {
         NetworkMonitor::Lookups lookups;
         lookups.queues = std::move(queues);
         lookups.nameQueue = [](std::function<void()> work) { work(); };
@@ -38,8 +43,8 @@ struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
             return found == reverseNames.end() ? std::nullopt : std::optional<QString>(found->second);
         };
         NetworkMonitor::Services services = MonitorFakes::services(history, *hits);
-        services.runner = &runner;
-        services.commands = &table;
+        services.runner = commandRunner ? commandRunner : &runner;
+        services.commands = commands ? commands : &table;
         services.hostsFile = hostsFile;
         services.privateFolder = dir.path();
         return std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups), services);
@@ -62,43 +67,63 @@ struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
 
 // --- the hosts section ---
 
+namespace {
+
+// The app's section as it writes it, for the names given.
+QByteArray appSection(const QStringList& names) {
+    QString text = begin + "\n";
+    for (const QString& name : names) text += "0.0.0.0 " + name + "\n::0 " + name + "\n";
+    return (text + end + "\n").toUtf8();
+}
+
+} // namespace
+
 TEST(HostsText, TheSectionGoesAtTheEndAfterOneEmptyLine) {
-    const QString section = "\n" + begin + "\n0.0.0.0 ads.example\n::0 ads.example\n" + end + "\n";
+    const QByteArray section = "\n" + appSection({"ads.example"});
+    const QByteArray b = begin.toUtf8();
+    const QByteArray e = end.toUtf8();
     struct Case {
         const char* what;
-        QString old;
+        QByteArray old;
         QStringList domains;
-        QString expected;
+        QByteArray expected;
     };
     const Case cases[] = {
         {"empty file, one domain", "", {"ads.example"}, "\n" + section},
         {"trailing empty lines collapse", "127.0.0.1 localhost\n\n\n\n", {"ads.example"}, "127.0.0.1 localhost\n" + section},
-        {"lines after an old section move before the new one",
-         "a\n" + begin + "\n0.0.0.0 old.example\n" + end + "\nb\n", {"ads.example"}, "a\nb\n" + section},
-        {"nothing to block: the section goes, one final line end",
-         "a\n\n" + begin + "\n0.0.0.0 old.example\n" + end + "\n\n", {}, "a\n"},
-        {"a marker ended by CR is an ordinary line", "a\n" + begin + "\r\nb\n", {}, "a\n" + begin + "\r\nb\n"},
+        {"lines after an old section move before the new one", "a\n\n" + appSection({"old.example"}) + "b\n",
+         {"ads.example"}, "a\n\nb\n" + section},
+        {"nothing to block: the section goes, one final line end", "a\n\n" + appSection({"old.example"}) + "\n", {},
+         "a\n"},
+        {"a marker ended by CR is an ordinary line", "a\n" + b + "\r\nb\n", {}, "a\n" + b + "\r\nb\n"},
         // A file edited by hand: a marker without its pair is the user's line, and so is
         // everything after it.
-        {"a begin marker without its end keeps the lines after it", "a\n" + begin + "\nb\nc\n", {"ads.example"},
-         "a\n" + begin + "\nb\nc\n" + section},
-        {"an end marker without its begin stays", "a\n" + end + "\nb\n", {"ads.example"}, "a\n" + end + "\nb\n" + section},
+        {"a begin marker without its end keeps the lines after it", "a\n" + b + "\nb\nc\n", {"ads.example"},
+         "a\n" + b + "\nb\nc\n" + section},
+        {"an end marker without its begin stays", "a\n" + e + "\nb\n", {"ads.example"}, "a\n" + e + "\nb\n" + section},
         {"a lone begin before a whole section: only the section goes",
-         "a\n" + begin + "\nb\n" + begin + "\n0.0.0.0 old.example\n" + end + "\nc\n", {"ads.example"},
-         "a\n" + begin + "\nb\nc\n" + section},
-        {"a lone begin and nothing to block", "a\n" + begin + "\nb\n", {}, "a\n" + begin + "\nb\n"},
+         "a\n" + b + "\nb\n\n" + appSection({"old.example"}) + "c\n", {"ads.example"}, "a\n" + b + "\nb\n\nc\n" + section},
+        {"a lone begin and nothing to block", "a\n" + b + "\nb\n", {}, "a\n" + b + "\nb\n"},
+        // Only the shape the app writes is its section: anything else between markers
+        // is the user's.
+        {"markers around lines of the user's", "a\n\n" + b + "\n0.0.0.0 mine.example\n10.0.0.1 nas\n" + e + "\n",
+         {"ads.example"}, "a\n\n" + b + "\n0.0.0.0 mine.example\n10.0.0.1 nas\n" + e + "\n" + section},
+        {"a section in the app's form right after a line of the user's", "a\n" + appSection({"mine.example"}),
+         {"ads.example"}, "a\n" + appSection({"mine.example"}) + section},
+        {"markers with nothing between", "a\n\n" + b + "\n" + e + "\n", {}, "a\n\n" + b + "\n" + e + "\n"},
+        {"two sections of the app's in a row", "a\n\n" + appSection({"x.example"}) + appSection({"y.example"}) + "b\n",
+         {"ads.example"}, "a\n\nb\n" + section},
+        {"no line end after the last line", "127.0.0.1 localhost", {"ads.example"}, "127.0.0.1 localhost\n" + section},
     };
     for (const Case& c : cases) {
         const QByteArray once = NetworkMonitor::hostsText(c.old, c.domains, {});
-        EXPECT_EQ(once, c.expected.toUtf8()) << c.what;
-        EXPECT_EQ(NetworkMonitor::hostsText(QString::fromUtf8(once), c.domains, {}), once) << c.what << ": a second apply";
+        EXPECT_EQ(once, c.expected) << c.what;
+        EXPECT_EQ(NetworkMonitor::hostsText(once, c.domains, {}), once) << c.what << ": a second apply";
     }
-    EXPECT_EQ(NetworkMonitor::hostsText("", {"a.example"}, {"b.example"}),
-              ("\n\n" + begin + "\n0.0.0.0 a.example\n::0 a.example\n0.0.0.0 b.example\n::0 b.example\n" + end + "\n").toUtf8());
+    EXPECT_EQ(NetworkMonitor::hostsText("", {"a.example"}, {"b.example"}), "\n\n" + appSection({"a.example", "b.example"}));
     // A name outside ASCII is written as UTF-8, and the names after it are not shifted.
     EXPECT_EQ(NetworkMonitor::hostsText("", {QStringLiteral("b\u00fccher.example"), "c.example"}, {}),
-              ("\n\n" + begin + "\n0.0.0.0 b\u00fccher.example\n::0 b\u00fccher.example\n0.0.0.0 c.example\n::0 c.example\n" +
-               end + "\n").toUtf8());
+              "\n\n" + appSection({QStringLiteral("b\u00fccher.example"), "c.example"}));
 }
 
 // Names reach this text from stores any program of the user's can write (the rules,
@@ -117,10 +142,10 @@ TEST(HostsText, OnlyHostNamesGoIntoTheSection) {
     const QStringList good{QStringLiteral("ads.example"), QStringLiteral("list_ad.example"),
                            QStringLiteral("b\u00fccher.example"), QStringLiteral("\u4f8b\u3048.jp"), longest,
                            QStringLiteral("Upper.Example")};
-    const QString old = QStringLiteral("127.0.0.1 localhost\n");
+    const QByteArray old = "127.0.0.1 localhost\n";
     EXPECT_EQ(NetworkMonitor::hostsText(old, hostile + good, hostile), NetworkMonitor::hostsText(old, good, {}));
-    EXPECT_EQ(NetworkMonitor::hostsText(old, hostile, {}), old.toUtf8()) << "nothing left to block: no section";
-    EXPECT_EQ(NetworkMonitor::hostsText(old, {}, {QStringLiteral("x\n1.2.3.4 bank.example")}), old.toUtf8());
+    EXPECT_EQ(NetworkMonitor::hostsText(old, hostile, {}), old) << "nothing left to block: no section";
+    EXPECT_EQ(NetworkMonitor::hostsText(old, {}, {QStringLiteral("x\n1.2.3.4 bank.example")}), old);
 }
 
 // --- the system step ---
@@ -191,6 +216,120 @@ TEST_F(BlockTest, BlocksLoadedAfterEverySuccessfulApplyOfTheRunEvenWithoutAddres
     EXPECT_TRUE(monitor->blocksLoaded());
     EXPECT_TRUE(monitor->blocked().isEmpty());
     EXPECT_FALSE(make(test::immediateQueues())->blocksLoaded());  // a new launch
+}
+
+// --- the user's hosts file over many applies ---
+
+namespace {
+
+// The Linux steps carried out for real, without a prompt, on a hosts file of the test's
+// own: what the file holds after each apply is what root would have installed.
+struct HostsFileTest : BlockTest {
+    QString staging = dir.file(QStringLiteral("run"));
+    LinuxCommandTable installer{[] { return std::nullopt; }, installTools()};
+    test::FakeCommandRunner shell;
+
+    HostsFileTest() {
+        QDir().mkpath(staging);
+        shell.adminHandler = test::runAdminInShell;
+        monitor = make(test::immediateQueues(), &shell, &installer);
+    }
+    LinuxBlockTools installTools() const {
+        LinuxBlockTools tools;
+        tools.hostsFile = hostsFile;
+        tools.stagingParent = staging;
+        return tools;
+    }
+    QByteArray hosts() const {
+        QFile file(hostsFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};
+
+struct FileFacts {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    bool operator==(const FileFacts&) const = default;
+};
+
+FileFacts factsOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0, 0};
+    return {mode_t(st.st_mode & 07777), st.st_uid, st.st_gid};
+}
+
+} // namespace
+
+// Hand-edited hosts files: whatever the user wrote around, between or instead of the
+// app's markers, and in whatever bytes, comes out byte for byte after every apply, with
+// the file's mode and owner, and an undo (an apply with nothing to block) gives the
+// user's file back.
+TEST_F(HostsFileTest, TheUsersLinesBytesModeAndOwnerSurviveThreeAppliesAndAnUndo) {
+    const QByteArray b = begin.toUtf8();
+    const QByteArray e = end.toUtf8();
+    const QByteArray old = appSection({"old.example"});
+    const QByteArray appForm = b + "\n0.0.0.0 mine.example\n::0 mine.example\n" + e + "\n";
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QByteArray user;  // the file without the app's section
+    };
+    const Case cases[] = {
+        {"a stray begin, the app's section, a stray end",
+         "127.0.0.1 localhost\n" + b + "\n192.168.1.20 printer\n\n" + old + "192.168.1.1 router\n" + e + "\n",
+         "127.0.0.1 localhost\n" + b + "\n192.168.1.20 printer\n\n192.168.1.1 router\n" + e + "\n"},
+        {"begin, begin, end, end", b + "\n" + b + "\n" + e + "\n" + e + "\n", b + "\n" + b + "\n" + e + "\n" + e + "\n"},
+        {"begin, the app's section, end", b + "\n\n" + old + e + "\n", b + "\n\n" + e + "\n"},
+        {"end, then begin", "a\n" + e + "\n10.0.0.1 nas\n" + b + "\nb\n", "a\n" + e + "\n10.0.0.1 nas\n" + b + "\nb\n"},
+        {"the app's form right after a line of the user's", "127.0.0.1 localhost\n" + appForm,
+         "127.0.0.1 localhost\n" + appForm},
+        {"the app's form between the user's lines", "a\n\n" + b + "\n0.0.0.0 mine.example\n::0 mine.example\n10.0.0.1 nas\n" + e + "\n",
+         "a\n\n" + b + "\n0.0.0.0 mine.example\n::0 mine.example\n10.0.0.1 nas\n" + e + "\n"},
+        {"bytes that are not UTF-8", "192.168.1.5 caf\xe9\n\xff\xfe\xc3 x\n\n" + old, "192.168.1.5 caf\xe9\n\xff\xfe\xc3 x\n"},
+        {"a byte-order mark", "\xef\xbb\xbf# hosts\n127.0.0.1 localhost\n", "\xef\xbb\xbf# hosts\n127.0.0.1 localhost\n"},
+        {"a byte-order mark before a marker", "\xef\xbb\xbf" + appForm, "\xef\xbb\xbf" + appForm},
+        {"CRLF line ends", "127.0.0.1 localhost\r\n" + b + "\r\n10.0.0.1 nas\r\n\r\n\n" + old,
+         "127.0.0.1 localhost\r\n" + b + "\r\n10.0.0.1 nas\r\n\r\n"},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(hostsFile + QStringLiteral(".tavimo-backup"));
+        writeHosts(c.file);
+        ASSERT_EQ(::chmod(QFile::encodeName(hostsFile).constData(), 0755), 0);
+        // As root the file gets an owner of its own, which a new file would not have.
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(hostsFile).constData(), 4321, 4322), 0);
+        }
+        const FileFacts facts = factsOf(hostsFile);
+        ASSERT_EQ(facts.mode, mode_t(0755));
+
+        const QStringList applies[][2] = {{{"ads.example"}, {}},
+                                          {{"ads.example", "b.example"}, {"list.example"}},
+                                          {{}, {"c.example"}}};
+        for (const auto& names : applies) {
+            ASSERT_EQ(applyBlocks({}, names[0], names[1]), std::nullopt);
+            EXPECT_EQ(hosts(), c.user + "\n" + appSection(names[0] + names[1]));
+            EXPECT_EQ(factsOf(hostsFile), facts);
+        }
+        ASSERT_EQ(applyBlocks({}, {}, {}), std::nullopt);
+        EXPECT_EQ(hosts(), c.user) << "the undo";
+        EXPECT_EQ(factsOf(hostsFile), facts);
+        QFile backup(hostsFile + QStringLiteral(".tavimo-backup"));
+        ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+        EXPECT_EQ(backup.readAll(), c.file) << "the file before the first change, kept once";
+    }
+}
+
+// A file with no section of the app's is not rewritten when there is nothing to block,
+// whatever markers the user left in it.
+TEST_F(HostsFileTest, StrayMarkersAloneLeaveTheFileAlone) {
+    const QByteArray file = "a\n\n" + begin.toUtf8() + "\n" + end.toUtf8() + "\n\n\n";
+    writeHosts(file);
+    EXPECT_EQ(applyBlocks({}, {}, {}), std::nullopt);
+    EXPECT_EQ(hosts(), file);
+    for (const QStringList& call : shell.adminCalls) EXPECT_FALSE(call.join(u' ').contains(QStringLiteral(".tavimo-new")));
 }
 
 // --- the pipeline ---
