@@ -2,6 +2,7 @@
 #include "network/NetworkMonitor.h"
 #include "platform/linux/LinuxCommandTable.h"
 #include "network/TrafficHistory.h"
+#include "platform/LogText.h"
 #include "MonitorFakes.h"
 #include "support/FakeCommandRunner.h"
 #include "support/HeldQueues.h"
@@ -462,13 +463,10 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
         rules.append(r.json());
     };
     using K = NetRule::Kind;
-    rule(K::domain, QStringLiteral("x\n1.2.3.4 bank.example"));
-    rule(K::domain, QStringLiteral("evil.example 203.0.113.66"));
-    rule(K::domain, QStringLiteral("#x.example"));
-    rule(K::domain, tooLong);
+    // Targets that are no names make the whole store unreadable (see below); these are
+    // names, with what else a store can carry.
     rule(K::domain, QStringLiteral("b\u00fccher.example"));
     rule(K::domain, QStringLiteral("ads.example"), {QStringLiteral("203.0.113.8\nx"), QStringLiteral("203.0.113.9")});
-    rule(K::address, QStringLiteral("203.0.113.7\n}\nflush ruleset"));
     rule(K::address, QStringLiteral("198.51.100.1"));
     store(RuleBook::key, QJsonDocument(rules).toJson());
     Blocklist list;
@@ -484,11 +482,11 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
     services.resolve = [](const QString&) { return QStringList(); };
     services.queues = held.queues();
     RuleBook stored(defaults, clock, http, listsFolder(), services);
-    ASSERT_EQ(stored.rules().size(), 8u);
+    ASSERT_EQ(stored.rules().size(), 3u);
     {
         QFile file(stored.listFileURL(list.id));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("list.example\nevil.example 1.2.3.4 bank.example\nx\r1.2.3.4 bank.example\na#b.example\n" +
+        file.write(("list.example\nx\r1.2.3.4 bank.example\nevil.example 1.2.3.4 bank.example\na#b.example\n" +
                     tooLong + "\nzero\u200bwidth.example")
                        .toUtf8());
     }
@@ -500,10 +498,8 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
     // What is left out is told, quoted so that it cannot forge a log line.
     const QStringList& caught = warnings.caught();
     EXPECT_TRUE(caught.contains(QStringLiteral(
-        "Blocking: 8 names that are no host names were left out of the hosts file, the first \"#x.example\"")))
+        "Blocking: 5 names that are no host names were left out of the hosts file, the first \"x\\u000d1.2.3.4 bank.example\"")))
         << caught.join(u'\n').toStdString();
-    EXPECT_TRUE(caught.contains(QStringLiteral(
-        "Blocking: 1 texts that are no IP addresses were left out, the first \"203.0.113.7\\u000a}\\u000aflush ruleset\"")));
     for (const QString& line : caught) EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
     ASSERT_TRUE(table.hostsWritten);
     EXPECT_EQ(QString::fromUtf8(*table.hostsWritten), QString::fromUtf8(userHosts) + "\n" + begin +
@@ -512,4 +508,83 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
                                        "0.0.0.0 list.example\n::0 list.example\n" + end + "\n");
     EXPECT_EQ(monitor->blocked(), (QStringList{"198.51.100.1", "203.0.113.9"}));
     EXPECT_EQ(table.filterWritten, table.blockFilterScript({"198.51.100.1", "203.0.113.9"}));
+}
+
+// A stored target that is neither a host name nor a whole address makes the stored
+// rules unreadable, as a wrong kind does: they are kept aside at the next write, and
+// none of them is listed, resolved, filtered or written into the hosts file.
+TEST_F(PipelineTest, HostileStoredTargetsReachNothing) {
+    using K = NetRule::Kind;
+    const struct {
+        K kind;
+        QString target;
+    } hostile[] = {
+        {K::domain, QString::fromUtf16(u"localhost\0junk", 14)},
+        {K::domain, QString::fromUtf16(u"ads.example\0", 12)},
+        {K::domain, QStringLiteral("x\n1.2.3.4 bank.example")},
+        {K::domain, QStringLiteral("ads.example\r")},
+        {K::domain, QStringLiteral("evil.example 203.0.113.66")},
+        {K::domain, QStringLiteral("tab\tads.example")},
+        {K::domain, QStringLiteral("#x.example")},
+        {K::domain, QStringLiteral("ads.example#x")},
+        {K::domain, QStringLiteral("bell\u0007.example")},
+        {K::domain, QStringLiteral("\u001b[31mads.example")},
+        {K::domain, QString()},
+        {K::domain, QString(300, u'a') + QStringLiteral(".example")},
+        {K::address, QStringLiteral("203.0.113.7\n}\nflush ruleset")},
+        {K::address, QString::fromUtf16(u"203.0.113.7\0", 12)},
+        {K::address, QStringLiteral("203.0.113.7 198.51.100.1")},
+        {K::address, QStringLiteral("10.0.0.0/8")},
+    };
+    for (const auto& [kind, target] : hostile) {
+        SCOPED_TRACE(loggable(target).toStdString());
+        defaults.remove(QStringLiteral("netRules.unreadable"));
+        NetRule good;
+        good.id = QUuid::createUuid();
+        good.kind = K::domain;
+        good.target = QStringLiteral("good.example");
+        good.created = clock.now();
+        NetRule bad = good;
+        bad.id = QUuid::createUuid();
+        bad.kind = kind;
+        bad.target = target;
+        const QByteArray bytes = QJsonDocument(QJsonArray{good.json(), bad.json()}).toJson(QJsonDocument::Compact);
+        store(RuleBook::key, bytes);
+        asked.clear();
+        table.forget();
+
+        RuleBook::ApplyServices services;
+        services.monitor = monitor.get();
+        services.resolve = [this](const QString& name) {
+            asked << name;
+            return QStringList{QStringLiteral("203.0.113.50")};
+        };
+        services.queues = held.queues();
+        RuleBook stored(defaults, clock, http, listsFolder(), services);
+        EXPECT_TRUE(stored.rules().empty()) << "what the rules window lists";
+        stored.apply(QStringLiteral("Rules are on."));
+        held.drain();
+        EXPECT_EQ(stored.messageText(), QStringLiteral("Rules are on."));
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u',').toStdString();
+        EXPECT_FALSE(table.hostsWritten) << "the hosts file is not touched";
+        EXPECT_EQ(table.filterWritten, table.blockFilterScript({}));
+        EXPECT_TRUE(monitor->blocked().isEmpty());
+        // The bytes are the user's: kept aside before the first write replaces them.
+        stored.save();
+        EXPECT_EQ(defaults.data(QStringLiteral("netRules.unreadable")), bytes);
+    }
+    // Nor does the resolver read such a name cut short at its NUL.
+    EXPECT_TRUE(RuleBook::resolveAddresses(QString::fromUtf16(u"localhost\0junk", 14)).isEmpty());
+}
+
+// The earlier version's list of addresses becomes rules only for the texts that could be
+// stored as targets.
+TEST_F(PipelineTest, OnlyTargetTextsOfTheEarlierListBecomeRules) {
+    defaults.setStringList(QStringLiteral("netBlockedServers"),
+                           {QStringLiteral("203.0.113.7\n}\nflush ruleset"), QString::fromUtf16(u"localhost\0junk", 14),
+                            QStringLiteral("198.51.100.1"), QStringLiteral("example.com"), QStringLiteral("2001:db8::1")});
+    auto book = makeBook();
+    std::vector<QString> targets;
+    for (const NetRule& r : book->rules()) targets.push_back(r.target);
+    EXPECT_EQ(targets, (std::vector<QString>{"198.51.100.1", "example.com", "2001:db8::1"}));
 }
