@@ -15,7 +15,7 @@ seconds=${1:-180}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(proc_readers cpu_list ollama_answers mac_tool_output blocklists traceroute
-                                     desktop_entries trash_mounts hosts_section stored_rules_hosts manifests
+                                     desktop_entries trash_mounts hosts_section hosts_applies stored_rules_hosts manifests
                                      zip_extract geolocation rule_files)
 parallel=${TAVIMO_FUZZ_PARALLEL:-1}
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     const tavimo::RuleBook::Collected collected = tavimo::RuleBook::resolveAndCollect(
         rules, {}, listDomains, [](const QString&) { return QStringList(); });
     const QByteArray bytes = tavimo::NetworkMonitor::hostsText(
-        QStringLiteral("127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n"), collected.domains,
+        "127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n", collected.domains,
         collected.listDomains);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fprintf(stderr, "%lld list domains read, %lld kept, hosts text %lld bytes\n",

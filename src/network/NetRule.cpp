@@ -1,8 +1,12 @@
 #include "network/NetRule.h"
 
+#include "network/BlocklistText.h"
+#include "platform/IPAddressText.h"
 #include "platform/StrictJson.h"
 
 namespace tavimo {
+
+bool NetRule::isTargetText(const QString& text) { return isHostsName(text) || ipLiteralFamily(text); }
 
 QString NetRule::kindText(Kind kind) {
     return kind == Kind::domain ? QStringLiteral("domain") : QStringLiteral("address");
@@ -35,6 +39,10 @@ NetRule NetRule::fromJson(StrictJson& reader, const QJsonObject& object, const Q
     if (!kind) reader.fail();
     rule.kind = kind.value_or(Kind::address);
     rule.target = reader.string(object, QLatin1String("target"));
+    // The target is resolved, blocked and listed as it is: a text that is neither a host
+    // name nor a whole address ("localhost\0junk" would resolve as "localhost") makes the
+    // record as unreadable as a wrong kind.
+    if (!isTargetText(rule.target)) reader.fail();
     rule.enabled = reader.optionalBool(object, QLatin1String("enabled")).value_or(true);
     rule.note = reader.optionalString(object, QLatin1String("note")).value_or(QString());
     rule.created = reader.optionalDate(object, QLatin1String("created")).value_or(now);

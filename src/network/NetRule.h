@@ -32,13 +32,19 @@ struct NetRule {
 
     bool operator==(const NetRule&) const = default;
 
+    // A text that may stand as a stored target: a host name or a whole address literal,
+    // nothing that would be cut short, add a line or a field where it is resolved,
+    // filtered, written into the hosts file or listed.
+    static bool isTargetText(const QString& text);
+
     static QString kindText(Kind kind);
     static std::optional<Kind> kindFromText(const QString& text);
 
     // All nine keys, every time.
     QJsonObject json() const;
     // Missing optional keys take their defaults (`now` for "created"); anything else
-    // wrong spoils `reader`.
+    // wrong, a target that is neither a host name nor a whole address included, spoils
+    // `reader`.
     static NetRule fromJson(StrictJson& reader, const QJsonObject& object, const QDateTime& now);
 };
 

@@ -22,8 +22,6 @@ namespace tavimo {
 
 namespace {
 
-const QString beginMarker = QStringLiteral("# Tavimo rules \u2013 begin");
-const QString endMarker = QStringLiteral("# Tavimo rules \u2013 end");
 const QString prepareFailed = QStringLiteral("Couldn't prepare the hosts file.");
 
 // Rules come from stores other programs can write, so what the hosts file cannot carry
@@ -59,6 +57,126 @@ QString privateParent(const QString& chosen) {
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
+// The app's own section is recognised only in the very shape the app writes it, so
+// that markers typed or left by hand (a begin without its end, an end without its
+// begin, in any order) never pair up across the user's lines, neither now nor after
+// the app's section that stood between them has gone:
+// - the begin marker exactly, on the line right after an empty line (the app writes
+//   one before its section) or right after the end marker of such a section;
+// - one or more pairs of lines "0.0.0.0 NAME" and "::0 NAME" with the same NAME, a
+//   name the hosts file may carry;
+// - the end marker exactly.
+// Every other line, markers included, is the user's and is kept byte for byte. Taking
+// a section out leaves the empty line before it in front of the line after it, so what
+// was no section before never becomes one: applying again keeps the same lines.
+struct HostsLines {
+    std::vector<QByteArrayView> kept;  // the user's lines, in order, without line ends
+    bool hadSection = false;
+};
+
+constexpr QByteArrayView beginBytes("# Tavimo rules \xe2\x80\x93 begin");
+constexpr QByteArrayView endBytes("# Tavimo rules \xe2\x80\x93 end");
+constexpr QByteArrayView fourPrefix("0.0.0.0 ");
+constexpr QByteArrayView sixPrefix("::0 ");
+
+// "0.0.0.0 NAME" followed by "::0 NAME", as the app writes one name.
+bool isAppPair(QByteArrayView four, QByteArrayView six) {
+    if (!four.startsWith(fourPrefix) || !six.startsWith(sixPrefix)) return false;
+    const QByteArrayView name = four.sliced(fourPrefix.size());
+    return six.sliced(sixPrefix.size()) == name && name.isValidUtf8() && isHostsName(QString::fromUtf8(name));
+}
+
+// The position of the end marker of the section whose begin marker stands at `begin`;
+// none when the lines from there are not a whole section.
+std::optional<std::size_t> sectionEnd(const std::vector<QByteArrayView>& lines, std::size_t begin) {
+    std::size_t at = begin + 1;
+    while (at + 1 < lines.size() && isAppPair(lines[at], lines[at + 1])) at += 2;
+    if (at == begin + 1 || at >= lines.size() || lines[at] != endBytes) return std::nullopt;
+    return at;
+}
+
+HostsLines hostsLines(QByteArrayView old) {
+    std::vector<QByteArrayView> lines;
+    for (qsizetype from = 0;;) {
+        const qsizetype end = old.indexOf('\n', from);
+        lines.push_back(old.sliced(from, (end < 0 ? old.size() : end) - from));
+        if (end < 0) break;
+        from = end + 1;
+    }
+    HostsLines result;
+    bool afterSection = false;
+    for (std::size_t i = 0; i < lines.size();) {
+        if (lines[i] == beginBytes && (afterSection || (i > 0 && lines[i - 1].isEmpty()))) {
+            if (const std::optional<std::size_t> end = sectionEnd(lines, i)) {
+                result.hadSection = true;
+                afterSection = true;
+                i = *end + 1;
+                continue;
+            }
+        }
+        result.kept.push_back(lines[i++]);
+        afterSection = false;
+    }
+    while (!result.kept.empty() && result.kept.back().isEmpty()) result.kept.pop_back();
+    return result;
+}
+
+// The names of `lists` that the hosts file may carry; the others are dropped with a
+// line in the log, since they come from stores other programs can write.
+std::vector<QStringView> hostsNames(std::initializer_list<const QStringList*> lists) {
+    std::vector<QStringView> names;
+    qsizetype dropped = 0;
+    QStringView first;
+    for (const QStringList* list : lists) {
+        for (const QString& name : *list) {
+            if (isHostsName(name)) {
+                names.push_back(name);
+            } else if (dropped++ == 0) {
+                first = name;
+            }
+        }
+    }
+    logDroppedNames(dropped, first);
+    return names;
+}
+
+// The user's lines, each ended by "\n", then the app's section when there is a name for it.
+QByteArray hostsTextFrom(const std::vector<QByteArrayView>& kept, const QStringList& domains,
+                         const QStringList& listDomains) {
+    QByteArray text;
+    for (const QByteArrayView line : kept) text.append(line).append('\n');
+    if (kept.empty()) text.append('\n');
+    const std::vector<QStringView> names = hostsNames({&domains, &listDomains});
+    if (names.empty()) return text;
+    // A list can hold a million domains: size the text once and write it in place,
+    // straight as UTF-8 (domains are nearly always plain ASCII).
+    qsizetype size = text.size() + beginBytes.size() + endBytes.size() + 3;
+    for (const QStringView name : names) size += 2 * (name.size() + 1) + fourPrefix.size() + sixPrefix.size();
+    text.reserve(size);
+    auto appendName = [&text](QStringView name) {
+        const qsizetype at = text.size();
+        text.resize(at + name.size());
+        char* out = text.data() + at;
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80) {
+                text.resize(at);
+                text += name.toUtf8();
+                return;
+            }
+            *out++ = char(c.unicode());
+        }
+    };
+    text.append('\n').append(beginBytes).append('\n');
+    for (const QStringView name : names) {
+        text.append(fourPrefix);
+        appendName(name);
+        text.append('\n').append(sixPrefix);
+        appendName(name);
+        text.append('\n');
+    }
+    return text.append(endBytes).append('\n');
+}
+
 struct BlockRun {
     QStringList addresses;
     QStringList domains;
@@ -82,9 +200,13 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     }
     logDroppedNames(dropped, first);
 
-    std::optional<QString> oldHosts;
-    if (QFile file(run.hostsFile); file.open(QIODevice::ReadOnly)) oldHosts = QString::fromUtf8(file.readAll());
-    const bool hostsStep = (oldHosts && oldHosts->contains(beginMarker)) || !domains.isEmpty() || !run.listDomains.isEmpty();
+    // The user's file, read and kept as bytes: whatever its encoding, line ends or
+    // byte-order mark, only the app's own section is taken out of it. Markers of the
+    // user's alone are no reason to rewrite it.
+    std::optional<QByteArray> oldHosts;
+    if (QFile file(run.hostsFile); file.open(QIODevice::ReadOnly)) oldHosts = file.readAll();
+    const HostsLines user = oldHosts ? hostsLines(*oldHosts) : HostsLines();
+    const bool hostsStep = user.hadSection || !domains.isEmpty() || !run.listDomains.isEmpty();
     if (hostsStep && !oldHosts) return prepareFailed;
 
     // A folder only this user can enter, under the user's runtime folder: root copies
@@ -99,7 +221,7 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
         if (!writeFile(*apply.filterPath, *script)) return prepareFailed;
     }
     if (hostsStep) {
-        const QByteArray text = NetworkMonitor::hostsText(*oldHosts, domains, run.listDomains);
+        const QByteArray text = hostsTextFrom(user.kept, domains, run.listDomains);
         apply.hostsPath = folder.filePath(QStringLiteral("tavimo-hosts"));
         apply.hostsDigest = sha256Hex(text);
         if (!writeFile(*apply.hostsPath, text)) return prepareFailed;
@@ -119,84 +241,10 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     return std::nullopt;
 }
 
-// The lines of a hosts file without the app's own sections. A section is a begin
-// marker and the first end marker after it with no other begin marker between; a
-// marker without its pair (a file edited by hand) is an ordinary line, and so is
-// every line after it.
-QStringList userLines(const QString& old) {
-    QStringList kept;
-    qsizetype openedAt = -1;  // where the open section's begin marker stands in `kept`
-    for (const QString& line : old.split(u'\n')) {
-        if (line == beginMarker) {
-            openedAt = kept.size();
-        } else if (line == endMarker && openedAt >= 0) {
-            kept.erase(kept.begin() + openedAt, kept.end());
-            openedAt = -1;
-            continue;
-        }
-        kept << line;
-    }
-    return kept;
-}
-
-// The names of `lists` that the hosts file may carry; the others are dropped with a
-// line in the log, since they come from stores other programs can write.
-std::vector<QStringView> hostsNames(std::initializer_list<const QStringList*> lists) {
-    std::vector<QStringView> names;
-    qsizetype dropped = 0;
-    QStringView first;
-    for (const QStringList* list : lists) {
-        for (const QString& name : *list) {
-            if (isHostsName(name)) {
-                names.push_back(name);
-            } else if (dropped++ == 0) {
-                first = name;
-            }
-        }
-    }
-    logDroppedNames(dropped, first);
-    return names;
-}
-
 } // namespace
 
-QByteArray NetworkMonitor::hostsText(const QString& old, const QStringList& domains, const QStringList& listDomains) {
-    QStringList kept = userLines(old);
-    while (!kept.isEmpty() && kept.constLast().isEmpty()) kept.removeLast();
-    QByteArray text = kept.join(u'\n').toUtf8() + '\n';
-    const std::vector<QStringView> names = hostsNames({&domains, &listDomains});
-    if (names.empty()) return text;
-    // A list can hold a million domains: size the text once and write it in place,
-    // straight as UTF-8 (domains are nearly always plain ASCII).
-    static constexpr QByteArrayView four("0.0.0.0 ");
-    static constexpr QByteArrayView six("::0 ");
-    const QByteArray begin = beginMarker.toUtf8();
-    const QByteArray end = endMarker.toUtf8();
-    qsizetype size = text.size() + begin.size() + end.size() + 3;
-    for (const QStringView name : names) size += 2 * (name.size() + 1) + four.size() + six.size();
-    text.reserve(size);
-    auto appendName = [&text](QStringView name) {
-        const qsizetype at = text.size();
-        text.resize(at + name.size());
-        char* out = text.data() + at;
-        for (const QChar c : name) {
-            if (c.unicode() >= 0x80) {
-                text.resize(at);
-                text += name.toUtf8();
-                return;
-            }
-            *out++ = char(c.unicode());
-        }
-    };
-    text.append('\n').append(begin).append('\n');
-    for (const QStringView name : names) {
-        text.append(four);
-        appendName(name);
-        text.append('\n').append(six);
-        appendName(name);
-        text.append('\n');
-    }
-    return text.append(end).append('\n');
+QByteArray NetworkMonitor::hostsText(QByteArrayView old, const QStringList& domains, const QStringList& listDomains) {
+    return hostsTextFrom(hostsLines(old).kept, domains, listDomains);
 }
 
 QStringList NetworkMonitor::seenHostNames() const {

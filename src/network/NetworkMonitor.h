@@ -14,6 +14,7 @@
 #include "platform/ProcessSource.h"
 #include "platform/TrafficSource.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -242,9 +243,9 @@ public:
                      std::function<void(std::optional<QString>)> done);
     // The host names met so far, lower-cased, each once.
     QStringList seenHostNames() const;
-    // The hosts text (UTF-8) without its old section, and with a new one at its end when
-    // there is anything to block.
-    static QByteArray hostsText(const QString& old, const QStringList& domains, const QStringList& listDomains);
+    // The hosts file's bytes without the app's old section (the rest kept byte for byte),
+    // and with a new one at its end when there is anything to block.
+    static QByteArray hostsText(QByteArrayView old, const QStringList& domains, const QStringList& listDomains);
 
     // --- state, in declaration order ---
 

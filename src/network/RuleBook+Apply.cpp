@@ -1,4 +1,5 @@
 // Putting the edited rules and the wanted lists into force.
+#include "network/BlocklistText.h"
 #include "network/NetworkMonitor.h"
 #include "network/RuleBook.h"
 
@@ -49,6 +50,8 @@ std::vector<const NetRule*> rulesWhere(const std::vector<NetRule>& rules, Keep k
 } // namespace
 
 QStringList RuleBook::resolveAddresses(const QString& host) {
+    // The resolver reads a C string: a name with a NUL in it would be cut short there.
+    if (!isHostsName(host)) return {};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -80,8 +80,10 @@ void RuleBook::load() {
     if (stored) {
         rules_ = std::move(*stored);
     } else {
-        // The earlier version kept one list of blocked addresses.
+        // The earlier version kept one list of blocked addresses; a text there that could
+        // not stand as a stored target is no rule either.
         for (const QString& address : defaults_.stringList(QStringLiteral("netBlockedServers"))) {
+            if (!NetRule::isTargetText(address)) continue;
             NetRule rule;
             rule.id = QUuid::createUuid();
             rule.kind = NetRule::Kind::address;

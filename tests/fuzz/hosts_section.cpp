@@ -1,6 +1,6 @@
-// The hosts file as the user may have edited it, and the names for the app's
-// section: "old text \0 name \0 name …". No line outside the app's complete sections
-// changes, and the new section holds only names that form one field.
+// The hosts file as the user may have edited it (any bytes), and the names for the
+// app's section: "old file \0 name \0 name …". No line outside the app's whole sections
+// changes by a byte, and the new section holds only names that form one field.
 #include "HostsCheck.h"
 #include "FuzzSupport.h"
 #include "network/NetworkMonitor.h"
@@ -15,11 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const qsizetype cut = bytes.indexOf('\0');
-    const QString old = QString::fromUtf8(cut < 0 ? bytes : bytes.left(cut));
-    QStringList names{QStringLiteral("ads.example")};
-    if (cut >= 0) names = QString::fromUtf8(bytes.mid(cut + 1)).split(u'\0');
+    const auto [old, names] = fuzz::hostsInput(data, size, {QStringLiteral("ads.example")});
     // Half the names as the rules' domains, half as a list's.
     const QStringList domains = names.mid(0, names.size() / 2);
     const QStringList listDomains = names.mid(names.size() / 2);

@@ -2,7 +2,8 @@
 // file and the host names met on the network ("rules \0 list file \0 name \0 name …")
 // are read by the rule store, put through an apply, and the hosts text and filter
 // script it makes are checked. The user's hosts file (which holds markers without
-// their pairs) must come out unchanged outside the app's section.
+// their pairs, and an old section of the app's) must come out unchanged outside the
+// app's section.
 #include "FuzzSupport.h"
 #include "HostsCheck.h"
 #include "network/Blocklist.h"
@@ -32,7 +33,10 @@ const QByteArray userHosts = "127.0.0.1 localhost\n"
                              "# Tavimo rules \xe2\x80\x93 end\n"
                              "10.0.0.1 nas.local\n"
                              "# Tavimo rules \xe2\x80\x93 begin\n"
-                             "192.168.1.1 router # by hand\n\n";
+                             "192.168.1.1 router # by hand\n\n"
+                             "# Tavimo rules \xe2\x80\x93 begin\n"
+                             "0.0.0.0 old.example\n::0 old.example\n"
+                             "# Tavimo rules \xe2\x80\x93 end\n";
 
 class OkRunner final : public CommandRunner {
 public:
@@ -121,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     book.apply(QStringLiteral("Rules are on."));
     if (book.applying() || book.messageText() != QLatin1String("Rules are on.")) std::abort();
 
-    // The hosts file holds a begin marker, so its step runs every time.
+    // The hosts file holds a section of the app's, so its step runs every time.
     if (!w.table.hostsWritten) std::abort();
-    (void)fuzz::checkHostsText(*w.table.hostsWritten, fuzz::linesOutsideSections(QString::fromUtf8(userHosts)));
+    (void)fuzz::checkHostsText(*w.table.hostsWritten, fuzz::linesOutsideSections(userHosts));
 
     // Every element of the filter's sets is one whole address.
     if (!w.table.filterWritten) std::abort();

@@ -2,6 +2,7 @@
 #include "network/NetworkMonitor.h"
 #include "platform/linux/LinuxCommandTable.h"
 #include "network/TrafficHistory.h"
+#include "platform/LogText.h"
 #include "MonitorFakes.h"
 #include "support/FakeCommandRunner.h"
 #include "support/HeldQueues.h"
@@ -9,9 +10,13 @@
 
 #include "support/QtPrinters.h"
 #include "support/RecordingBlockTable.h"
+#include "support/ShellAdmin.h"
 #include "support/WarningCatcher.h"
 
+#include <QDir>
 #include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavimo;
 
@@ -29,7 +34,8 @@ struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
     std::unique_ptr<RuleBook> hits = makeBook();
     std::unique_ptr<NetworkMonitor> monitor = make(test::immediateQueues());
 
-    std::unique_ptr<NetworkMonitor> make(dispatch::Queues queues) {
+    std::unique_ptr<NetworkMonitor> make(dispatch::Queues queues, CommandRunner* commandRunner = nullptr,
+                                         const CommandTable* commands = nullptr) {
         NetworkMonitor::Lookups lookups;
         lookups.queues = std::move(queues);
         lookups.nameQueue = [](std::function<void()> work) { work(); };
@@ -38,8 +44,8 @@ struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
             return found == reverseNames.end() ? std::nullopt : std::optional<QString>(found->second);
         };
         NetworkMonitor::Services services = MonitorFakes::services(history, *hits);
-        services.runner = &runner;
-        services.commands = &table;
+        services.runner = commandRunner ? commandRunner : &runner;
+        services.commands = commands ? commands : &table;
         services.hostsFile = hostsFile;
         services.privateFolder = dir.path();
         return std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups), services);
@@ -62,43 +68,63 @@ struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
 
 // --- the hosts section ---
 
+namespace {
+
+// The app's section as it writes it, for the names given.
+QByteArray appSection(const QStringList& names) {
+    QString text = begin + "\n";
+    for (const QString& name : names) text += "0.0.0.0 " + name + "\n::0 " + name + "\n";
+    return (text + end + "\n").toUtf8();
+}
+
+} // namespace
+
 TEST(HostsText, TheSectionGoesAtTheEndAfterOneEmptyLine) {
-    const QString section = "\n" + begin + "\n0.0.0.0 ads.example\n::0 ads.example\n" + end + "\n";
+    const QByteArray section = "\n" + appSection({"ads.example"});
+    const QByteArray b = begin.toUtf8();
+    const QByteArray e = end.toUtf8();
     struct Case {
         const char* what;
-        QString old;
+        QByteArray old;
         QStringList domains;
-        QString expected;
+        QByteArray expected;
     };
     const Case cases[] = {
         {"empty file, one domain", "", {"ads.example"}, "\n" + section},
         {"trailing empty lines collapse", "127.0.0.1 localhost\n\n\n\n", {"ads.example"}, "127.0.0.1 localhost\n" + section},
-        {"lines after an old section move before the new one",
-         "a\n" + begin + "\n0.0.0.0 old.example\n" + end + "\nb\n", {"ads.example"}, "a\nb\n" + section},
-        {"nothing to block: the section goes, one final line end",
-         "a\n\n" + begin + "\n0.0.0.0 old.example\n" + end + "\n\n", {}, "a\n"},
-        {"a marker ended by CR is an ordinary line", "a\n" + begin + "\r\nb\n", {}, "a\n" + begin + "\r\nb\n"},
+        {"lines after an old section move before the new one", "a\n\n" + appSection({"old.example"}) + "b\n",
+         {"ads.example"}, "a\n\nb\n" + section},
+        {"nothing to block: the section goes, one final line end", "a\n\n" + appSection({"old.example"}) + "\n", {},
+         "a\n"},
+        {"a marker ended by CR is an ordinary line", "a\n" + b + "\r\nb\n", {}, "a\n" + b + "\r\nb\n"},
         // A file edited by hand: a marker without its pair is the user's line, and so is
         // everything after it.
-        {"a begin marker without its end keeps the lines after it", "a\n" + begin + "\nb\nc\n", {"ads.example"},
-         "a\n" + begin + "\nb\nc\n" + section},
-        {"an end marker without its begin stays", "a\n" + end + "\nb\n", {"ads.example"}, "a\n" + end + "\nb\n" + section},
+        {"a begin marker without its end keeps the lines after it", "a\n" + b + "\nb\nc\n", {"ads.example"},
+         "a\n" + b + "\nb\nc\n" + section},
+        {"an end marker without its begin stays", "a\n" + e + "\nb\n", {"ads.example"}, "a\n" + e + "\nb\n" + section},
         {"a lone begin before a whole section: only the section goes",
-         "a\n" + begin + "\nb\n" + begin + "\n0.0.0.0 old.example\n" + end + "\nc\n", {"ads.example"},
-         "a\n" + begin + "\nb\nc\n" + section},
-        {"a lone begin and nothing to block", "a\n" + begin + "\nb\n", {}, "a\n" + begin + "\nb\n"},
+         "a\n" + b + "\nb\n\n" + appSection({"old.example"}) + "c\n", {"ads.example"}, "a\n" + b + "\nb\n\nc\n" + section},
+        {"a lone begin and nothing to block", "a\n" + b + "\nb\n", {}, "a\n" + b + "\nb\n"},
+        // Only the shape the app writes is its section: anything else between markers
+        // is the user's.
+        {"markers around lines of the user's", "a\n\n" + b + "\n0.0.0.0 mine.example\n10.0.0.1 nas\n" + e + "\n",
+         {"ads.example"}, "a\n\n" + b + "\n0.0.0.0 mine.example\n10.0.0.1 nas\n" + e + "\n" + section},
+        {"a section in the app's form right after a line of the user's", "a\n" + appSection({"mine.example"}),
+         {"ads.example"}, "a\n" + appSection({"mine.example"}) + section},
+        {"markers with nothing between", "a\n\n" + b + "\n" + e + "\n", {}, "a\n\n" + b + "\n" + e + "\n"},
+        {"two sections of the app's in a row", "a\n\n" + appSection({"x.example"}) + appSection({"y.example"}) + "b\n",
+         {"ads.example"}, "a\n\nb\n" + section},
+        {"no line end after the last line", "127.0.0.1 localhost", {"ads.example"}, "127.0.0.1 localhost\n" + section},
     };
     for (const Case& c : cases) {
         const QByteArray once = NetworkMonitor::hostsText(c.old, c.domains, {});
-        EXPECT_EQ(once, c.expected.toUtf8()) << c.what;
-        EXPECT_EQ(NetworkMonitor::hostsText(QString::fromUtf8(once), c.domains, {}), once) << c.what << ": a second apply";
+        EXPECT_EQ(once, c.expected) << c.what;
+        EXPECT_EQ(NetworkMonitor::hostsText(once, c.domains, {}), once) << c.what << ": a second apply";
     }
-    EXPECT_EQ(NetworkMonitor::hostsText("", {"a.example"}, {"b.example"}),
-              ("\n\n" + begin + "\n0.0.0.0 a.example\n::0 a.example\n0.0.0.0 b.example\n::0 b.example\n" + end + "\n").toUtf8());
+    EXPECT_EQ(NetworkMonitor::hostsText("", {"a.example"}, {"b.example"}), "\n\n" + appSection({"a.example", "b.example"}));
     // A name outside ASCII is written as UTF-8, and the names after it are not shifted.
     EXPECT_EQ(NetworkMonitor::hostsText("", {QStringLiteral("b\u00fccher.example"), "c.example"}, {}),
-              ("\n\n" + begin + "\n0.0.0.0 b\u00fccher.example\n::0 b\u00fccher.example\n0.0.0.0 c.example\n::0 c.example\n" +
-               end + "\n").toUtf8());
+              "\n\n" + appSection({QStringLiteral("b\u00fccher.example"), "c.example"}));
 }
 
 // Names reach this text from stores any program of the user's can write (the rules,
@@ -117,10 +143,10 @@ TEST(HostsText, OnlyHostNamesGoIntoTheSection) {
     const QStringList good{QStringLiteral("ads.example"), QStringLiteral("list_ad.example"),
                            QStringLiteral("b\u00fccher.example"), QStringLiteral("\u4f8b\u3048.jp"), longest,
                            QStringLiteral("Upper.Example")};
-    const QString old = QStringLiteral("127.0.0.1 localhost\n");
+    const QByteArray old = "127.0.0.1 localhost\n";
     EXPECT_EQ(NetworkMonitor::hostsText(old, hostile + good, hostile), NetworkMonitor::hostsText(old, good, {}));
-    EXPECT_EQ(NetworkMonitor::hostsText(old, hostile, {}), old.toUtf8()) << "nothing left to block: no section";
-    EXPECT_EQ(NetworkMonitor::hostsText(old, {}, {QStringLiteral("x\n1.2.3.4 bank.example")}), old.toUtf8());
+    EXPECT_EQ(NetworkMonitor::hostsText(old, hostile, {}), old) << "nothing left to block: no section";
+    EXPECT_EQ(NetworkMonitor::hostsText(old, {}, {QStringLiteral("x\n1.2.3.4 bank.example")}), old);
 }
 
 // --- the system step ---
@@ -191,6 +217,120 @@ TEST_F(BlockTest, BlocksLoadedAfterEverySuccessfulApplyOfTheRunEvenWithoutAddres
     EXPECT_TRUE(monitor->blocksLoaded());
     EXPECT_TRUE(monitor->blocked().isEmpty());
     EXPECT_FALSE(make(test::immediateQueues())->blocksLoaded());  // a new launch
+}
+
+// --- the user's hosts file over many applies ---
+
+namespace {
+
+// The Linux steps carried out for real, without a prompt, on a hosts file of the test's
+// own: what the file holds after each apply is what root would have installed.
+struct HostsFileTest : BlockTest {
+    QString staging = dir.file(QStringLiteral("run"));
+    LinuxCommandTable installer{[] { return std::nullopt; }, installTools()};
+    test::FakeCommandRunner shell;
+
+    HostsFileTest() {
+        QDir().mkpath(staging);
+        shell.adminHandler = test::runAdminInShell;
+        monitor = make(test::immediateQueues(), &shell, &installer);
+    }
+    LinuxBlockTools installTools() const {
+        LinuxBlockTools tools;
+        tools.hostsFile = hostsFile;
+        tools.stagingParent = staging;
+        return tools;
+    }
+    QByteArray hosts() const {
+        QFile file(hostsFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};
+
+struct FileFacts {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    bool operator==(const FileFacts&) const = default;
+};
+
+FileFacts factsOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0, 0};
+    return {mode_t(st.st_mode & 07777), st.st_uid, st.st_gid};
+}
+
+} // namespace
+
+// Hand-edited hosts files: whatever the user wrote around, between or instead of the
+// app's markers, and in whatever bytes, comes out byte for byte after every apply, with
+// the file's mode and owner, and an undo (an apply with nothing to block) gives the
+// user's file back.
+TEST_F(HostsFileTest, TheUsersLinesBytesModeAndOwnerSurviveThreeAppliesAndAnUndo) {
+    const QByteArray b = begin.toUtf8();
+    const QByteArray e = end.toUtf8();
+    const QByteArray old = appSection({"old.example"});
+    const QByteArray appForm = b + "\n0.0.0.0 mine.example\n::0 mine.example\n" + e + "\n";
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QByteArray user;  // the file without the app's section
+    };
+    const Case cases[] = {
+        {"a stray begin, the app's section, a stray end",
+         "127.0.0.1 localhost\n" + b + "\n192.168.1.20 printer\n\n" + old + "192.168.1.1 router\n" + e + "\n",
+         "127.0.0.1 localhost\n" + b + "\n192.168.1.20 printer\n\n192.168.1.1 router\n" + e + "\n"},
+        {"begin, begin, end, end", b + "\n" + b + "\n" + e + "\n" + e + "\n", b + "\n" + b + "\n" + e + "\n" + e + "\n"},
+        {"begin, the app's section, end", b + "\n\n" + old + e + "\n", b + "\n\n" + e + "\n"},
+        {"end, then begin", "a\n" + e + "\n10.0.0.1 nas\n" + b + "\nb\n", "a\n" + e + "\n10.0.0.1 nas\n" + b + "\nb\n"},
+        {"the app's form right after a line of the user's", "127.0.0.1 localhost\n" + appForm,
+         "127.0.0.1 localhost\n" + appForm},
+        {"the app's form between the user's lines", "a\n\n" + b + "\n0.0.0.0 mine.example\n::0 mine.example\n10.0.0.1 nas\n" + e + "\n",
+         "a\n\n" + b + "\n0.0.0.0 mine.example\n::0 mine.example\n10.0.0.1 nas\n" + e + "\n"},
+        {"bytes that are not UTF-8", "192.168.1.5 caf\xe9\n\xff\xfe\xc3 x\n\n" + old, "192.168.1.5 caf\xe9\n\xff\xfe\xc3 x\n"},
+        {"a byte-order mark", "\xef\xbb\xbf# hosts\n127.0.0.1 localhost\n", "\xef\xbb\xbf# hosts\n127.0.0.1 localhost\n"},
+        {"a byte-order mark before a marker", "\xef\xbb\xbf" + appForm, "\xef\xbb\xbf" + appForm},
+        {"CRLF line ends", "127.0.0.1 localhost\r\n" + b + "\r\n10.0.0.1 nas\r\n\r\n\n" + old,
+         "127.0.0.1 localhost\r\n" + b + "\r\n10.0.0.1 nas\r\n\r\n"},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(hostsFile + QStringLiteral(".tavimo-backup"));
+        writeHosts(c.file);
+        ASSERT_EQ(::chmod(QFile::encodeName(hostsFile).constData(), 0755), 0);
+        // As root the file gets an owner of its own, which a new file would not have.
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(hostsFile).constData(), 4321, 4322), 0);
+        }
+        const FileFacts facts = factsOf(hostsFile);
+        ASSERT_EQ(facts.mode, mode_t(0755));
+
+        const QStringList applies[][2] = {{{"ads.example"}, {}},
+                                          {{"ads.example", "b.example"}, {"list.example"}},
+                                          {{}, {"c.example"}}};
+        for (const auto& names : applies) {
+            ASSERT_EQ(applyBlocks({}, names[0], names[1]), std::nullopt);
+            EXPECT_EQ(hosts(), c.user + "\n" + appSection(names[0] + names[1]));
+            EXPECT_EQ(factsOf(hostsFile), facts);
+        }
+        ASSERT_EQ(applyBlocks({}, {}, {}), std::nullopt);
+        EXPECT_EQ(hosts(), c.user) << "the undo";
+        EXPECT_EQ(factsOf(hostsFile), facts);
+        QFile backup(hostsFile + QStringLiteral(".tavimo-backup"));
+        ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+        EXPECT_EQ(backup.readAll(), c.file) << "the file before the first change, kept once";
+    }
+}
+
+// A file with no section of the app's is not rewritten when there is nothing to block,
+// whatever markers the user left in it.
+TEST_F(HostsFileTest, StrayMarkersAloneLeaveTheFileAlone) {
+    const QByteArray file = "a\n\n" + begin.toUtf8() + "\n" + end.toUtf8() + "\n\n\n";
+    writeHosts(file);
+    EXPECT_EQ(applyBlocks({}, {}, {}), std::nullopt);
+    EXPECT_EQ(hosts(), file);
+    for (const QStringList& call : shell.adminCalls) EXPECT_FALSE(call.join(u' ').contains(QStringLiteral(".tavimo-new")));
 }
 
 // --- the pipeline ---
@@ -323,13 +463,10 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
         rules.append(r.json());
     };
     using K = NetRule::Kind;
-    rule(K::domain, QStringLiteral("x\n1.2.3.4 bank.example"));
-    rule(K::domain, QStringLiteral("evil.example 203.0.113.66"));
-    rule(K::domain, QStringLiteral("#x.example"));
-    rule(K::domain, tooLong);
+    // Targets that are no names make the whole store unreadable (see below); these are
+    // names, with what else a store can carry.
     rule(K::domain, QStringLiteral("b\u00fccher.example"));
     rule(K::domain, QStringLiteral("ads.example"), {QStringLiteral("203.0.113.8\nx"), QStringLiteral("203.0.113.9")});
-    rule(K::address, QStringLiteral("203.0.113.7\n}\nflush ruleset"));
     rule(K::address, QStringLiteral("198.51.100.1"));
     store(RuleBook::key, QJsonDocument(rules).toJson());
     Blocklist list;
@@ -345,11 +482,11 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
     services.resolve = [](const QString&) { return QStringList(); };
     services.queues = held.queues();
     RuleBook stored(defaults, clock, http, listsFolder(), services);
-    ASSERT_EQ(stored.rules().size(), 8u);
+    ASSERT_EQ(stored.rules().size(), 3u);
     {
         QFile file(stored.listFileURL(list.id));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("list.example\nevil.example 1.2.3.4 bank.example\nx\r1.2.3.4 bank.example\na#b.example\n" +
+        file.write(("list.example\nx\r1.2.3.4 bank.example\nevil.example 1.2.3.4 bank.example\na#b.example\n" +
                     tooLong + "\nzero\u200bwidth.example")
                        .toUtf8());
     }
@@ -361,10 +498,8 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
     // What is left out is told, quoted so that it cannot forge a log line.
     const QStringList& caught = warnings.caught();
     EXPECT_TRUE(caught.contains(QStringLiteral(
-        "Blocking: 8 names that are no host names were left out of the hosts file, the first \"#x.example\"")))
+        "Blocking: 5 names that are no host names were left out of the hosts file, the first \"x\\u000d1.2.3.4 bank.example\"")))
         << caught.join(u'\n').toStdString();
-    EXPECT_TRUE(caught.contains(QStringLiteral(
-        "Blocking: 1 texts that are no IP addresses were left out, the first \"203.0.113.7\\u000a}\\u000aflush ruleset\"")));
     for (const QString& line : caught) EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
     ASSERT_TRUE(table.hostsWritten);
     EXPECT_EQ(QString::fromUtf8(*table.hostsWritten), QString::fromUtf8(userHosts) + "\n" + begin +
@@ -373,4 +508,83 @@ TEST_F(PipelineTest, HostileStoredRulesAndListsReachNeitherTheUsersLinesNorTheFi
                                        "0.0.0.0 list.example\n::0 list.example\n" + end + "\n");
     EXPECT_EQ(monitor->blocked(), (QStringList{"198.51.100.1", "203.0.113.9"}));
     EXPECT_EQ(table.filterWritten, table.blockFilterScript({"198.51.100.1", "203.0.113.9"}));
+}
+
+// A stored target that is neither a host name nor a whole address makes the stored
+// rules unreadable, as a wrong kind does: they are kept aside at the next write, and
+// none of them is listed, resolved, filtered or written into the hosts file.
+TEST_F(PipelineTest, HostileStoredTargetsReachNothing) {
+    using K = NetRule::Kind;
+    const struct {
+        K kind;
+        QString target;
+    } hostile[] = {
+        {K::domain, QString::fromUtf16(u"localhost\0junk", 14)},
+        {K::domain, QString::fromUtf16(u"ads.example\0", 12)},
+        {K::domain, QStringLiteral("x\n1.2.3.4 bank.example")},
+        {K::domain, QStringLiteral("ads.example\r")},
+        {K::domain, QStringLiteral("evil.example 203.0.113.66")},
+        {K::domain, QStringLiteral("tab\tads.example")},
+        {K::domain, QStringLiteral("#x.example")},
+        {K::domain, QStringLiteral("ads.example#x")},
+        {K::domain, QStringLiteral("bell\u0007.example")},
+        {K::domain, QStringLiteral("\u001b[31mads.example")},
+        {K::domain, QString()},
+        {K::domain, QString(300, u'a') + QStringLiteral(".example")},
+        {K::address, QStringLiteral("203.0.113.7\n}\nflush ruleset")},
+        {K::address, QString::fromUtf16(u"203.0.113.7\0", 12)},
+        {K::address, QStringLiteral("203.0.113.7 198.51.100.1")},
+        {K::address, QStringLiteral("10.0.0.0/8")},
+    };
+    for (const auto& [kind, target] : hostile) {
+        SCOPED_TRACE(loggable(target).toStdString());
+        defaults.remove(QStringLiteral("netRules.unreadable"));
+        NetRule good;
+        good.id = QUuid::createUuid();
+        good.kind = K::domain;
+        good.target = QStringLiteral("good.example");
+        good.created = clock.now();
+        NetRule bad = good;
+        bad.id = QUuid::createUuid();
+        bad.kind = kind;
+        bad.target = target;
+        const QByteArray bytes = QJsonDocument(QJsonArray{good.json(), bad.json()}).toJson(QJsonDocument::Compact);
+        store(RuleBook::key, bytes);
+        asked.clear();
+        table.forget();
+
+        RuleBook::ApplyServices services;
+        services.monitor = monitor.get();
+        services.resolve = [this](const QString& name) {
+            asked << name;
+            return QStringList{QStringLiteral("203.0.113.50")};
+        };
+        services.queues = held.queues();
+        RuleBook stored(defaults, clock, http, listsFolder(), services);
+        EXPECT_TRUE(stored.rules().empty()) << "what the rules window lists";
+        stored.apply(QStringLiteral("Rules are on."));
+        held.drain();
+        EXPECT_EQ(stored.messageText(), QStringLiteral("Rules are on."));
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u',').toStdString();
+        EXPECT_FALSE(table.hostsWritten) << "the hosts file is not touched";
+        EXPECT_EQ(table.filterWritten, table.blockFilterScript({}));
+        EXPECT_TRUE(monitor->blocked().isEmpty());
+        // The bytes are the user's: kept aside before the first write replaces them.
+        stored.save();
+        EXPECT_EQ(defaults.data(QStringLiteral("netRules.unreadable")), bytes);
+    }
+    // Nor does the resolver read such a name cut short at its NUL.
+    EXPECT_TRUE(RuleBook::resolveAddresses(QString::fromUtf16(u"localhost\0junk", 14)).isEmpty());
+}
+
+// The earlier version's list of addresses becomes rules only for the texts that could be
+// stored as targets.
+TEST_F(PipelineTest, OnlyTargetTextsOfTheEarlierListBecomeRules) {
+    defaults.setStringList(QStringLiteral("netBlockedServers"),
+                           {QStringLiteral("203.0.113.7\n}\nflush ruleset"), QString::fromUtf16(u"localhost\0junk", 14),
+                            QStringLiteral("198.51.100.1"), QStringLiteral("example.com"), QStringLiteral("2001:db8::1")});
+    auto book = makeBook();
+    std::vector<QString> targets;
+    for (const NetRule& r : book->rules()) targets.push_back(r.target);
+    EXPECT_EQ(targets, (std::vector<QString>{"198.51.100.1", "example.com", "2001:db8::1"}));
 }

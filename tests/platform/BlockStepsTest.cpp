@@ -1,9 +1,9 @@
 #include "platform/AdminBatch.h"
 #include "platform/Sha256.h"
-#include "platform/linux/LinuxCommandRunner.h"
 #include "platform/linux/LinuxCommandTable.h"
 #include "platform/macos/MacCommandTable.h"
 #include "support/FakeCommandRunner.h"
+#include "support/ShellAdmin.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -67,12 +67,7 @@ struct ScratchRoot : ::testing::Test {
     }
     AdminBatchResult run(const std::vector<BlockStep>& steps) {
         test::FakeCommandRunner runner;
-        runner.adminHandler = [](const QStringList& pieces) {
-            LinuxCommandRunner shell;
-            return LinuxCommandRunner::adminResult(
-                shell.runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), pieces.join(QStringLiteral("; "))}),
-                false);
-        };
+        runner.adminHandler = test::runAdminInShell;
         QStringList lines;
         for (const BlockStep& step : steps) lines << step.line;
         return runAdminBatch(runner, lines);
@@ -133,12 +128,12 @@ TEST(BlockFilter, MacStepsKeepTheAnchorLinesAndTheHostsCopy) {
     EXPECT_EQ(mac.blockSteps(apply),
               (std::vector<BlockStep>{
                   {"/sbin/pfctl -a com.apple/250.Tavimo -F rules 2>/dev/null; true", true},
-                  {"/bin/cp '/private/tmp/tavimo-hosts' /etc/hosts && /bin/chmod 644 /etc/hosts", true},
+                  {"/bin/cp '/private/tmp/tavimo-hosts' /etc/hosts", true},
                   {"/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder 2>/dev/null; true", false},
               }));
     // A quote in the path (a user folder may hold one) stays part of the name.
     apply.hostsPath = QStringLiteral("/Users/o'neil/tavimo-hosts");
-    EXPECT_EQ(mac.blockSteps(apply)[1].line, "/bin/cp '/Users/o'\\''neil/tavimo-hosts' /etc/hosts && /bin/chmod 644 /etc/hosts");
+    EXPECT_EQ(mac.blockSteps(apply)[1].line, "/bin/cp '/Users/o'\\''neil/tavimo-hosts' /etc/hosts");
 }
 
 TEST(BlockFilter, LinuxStepsFollowWhatThereIsToDo) {
@@ -167,6 +162,9 @@ TEST(BlockFilter, LinuxStepsFollowWhatThereIsToDo) {
 TEST_F(ScratchRoot, RootInstallsItsCheckedCopiesAndKeepsTheFirstHostsOnce) {
     const LinuxCommandTable table([] { return std::nullopt; }, tools);
     const QByteArray filter = *table.blockFilterScript({"192.0.2.1"});
+    // The user's mode stays (owner and group: see the hosts-file tests of the network).
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(hosts, mode));
     const AdminBatchResult result = run(table.blockSteps(apply(filter, "127.0.0.1 localhost\n\nnew\n")));
     EXPECT_TRUE(result.allSucceeded()) << result.message.value_or(QString()).toStdString();
     EXPECT_EQ(readAll(loaded), filter);
@@ -174,8 +172,7 @@ TEST_F(ScratchRoot, RootInstallsItsCheckedCopiesAndKeepsTheFirstHostsOnce) {
     const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                               QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_EQ(QFileInfo(hosts).permissions() & modeBits,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(QFileInfo(hosts).permissions() & modeBits, mode);
     EXPECT_EQ(readAll(hosts + ".tavimo-backup"), "127.0.0.1 localhost\n");
     EXPECT_TRUE(QDir(staging).isEmpty());
 

@@ -150,10 +150,13 @@ std::vector<BlockStep> LinuxCommandTable::blockSteps(const BlockApply& apply) co
         const QString backup = shellQuote(tools.hostsFile + QStringLiteral(".tavimo-backup"));
         const QString fresh = shellQuote(tools.hostsFile + QStringLiteral(".tavimo-new"));
         const QString mountPoint = shellQuote(QLatin1Char(' ') + tools.hostsFile + QLatin1Char(' '));
-        // A rename cannot replace a bind-mounted file (containers mount it): there the
-        // checked copy is written in place.
+        // The file is the user's: the new one takes its mode and owner (a new file gets
+        // the usual 0644). A rename cannot replace a bind-mounted file (containers mount
+        // it): there the checked copy is written in place, into the file as it is.
         steps.push_back({QStringLiteral("[ -n \"$tavimo_stage\" ] && { [ -e %2 ] || [ ! -e %1 ] || /bin/cp -p -- %1 %2; } && "
-                                        "/bin/cp -- \"$tavimo_stage/hosts\" %3 && /bin/chmod 644 %3 && "
+                                        "/bin/cp -- \"$tavimo_stage/hosts\" %3 && "
+                                        "if [ -e %1 ]; then /bin/chown --reference=%1 -- %3 && /bin/chmod --reference=%1 -- %3; "
+                                        "else /bin/chmod 644 -- %3; fi && "
                                         "{ /bin/mv -f -- %3 %1 2>/dev/null || { /bin/rm -f -- %3; "
                                         "/bin/grep -qF -- %4 /proc/self/mountinfo && /bin/cat -- \"$tavimo_stage/hosts\" > %1; }; }")
                              .arg(file, backup, fresh, mountPoint),

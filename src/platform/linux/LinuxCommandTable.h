@@ -57,9 +57,9 @@ public:
     std::optional<QByteArray> blockFilterScript(const QStringList& addresses) const override;
     // Root first copies the app's files into a fresh folder of its own and checks their
     // digests; only then are the filter loaded and the hosts file installed (kept once in
-    // "<hosts>.tavimo-backup", installed through "<hosts>.tavimo-new" and a rename, or
-    // written in place where the hosts file is a mount point), then the name cache of
-    // systemd-resolved or nscd flushed.
+    // "<hosts>.tavimo-backup", installed with the old file's mode and owner through
+    // "<hosts>.tavimo-new" and a rename, or written in place where the hosts file is a
+    // mount point), then the name cache of systemd-resolved or nscd flushed.
     std::vector<BlockStep> blockSteps(const BlockApply& apply) const override;
     bool lowPowerModeEnabled() const override;
     bool powerSettingsListGPUSwitch() const override;

@@ -30,7 +30,8 @@ std::vector<BlockStep> MacCommandTable::blockSteps(const BlockApply& apply) cons
                          true});
     }
     if (apply.hostsPath) {
-        steps.push_back({QStringLiteral("/bin/cp %1 /etc/hosts && /bin/chmod 644 /etc/hosts").arg(shellQuote(*apply.hostsPath)), true});
+        // A copy onto the existing file keeps its mode and owner, which are the user's.
+        steps.push_back({QStringLiteral("/bin/cp %1 /etc/hosts").arg(shellQuote(*apply.hostsPath)), true});
         steps.push_back(
             {QStringLiteral("/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder 2>/dev/null; true"), false});
     }

@@ -27,9 +27,10 @@ public:
     ToolLine traceroute(const QString& address) const override;
     // The rule sits in the line: no script file.
     std::optional<QByteArray> blockFilterScript(const QStringList& addresses) const override;
-    // The anchor "com.apple/250.Tavimo" loaded (or emptied) with pfctl, the hosts copy,
-    // and the directory-service caches flushed; the filter and flush lines end in
-    // "true", as the system's own tools complain about harmless things.
+    // The anchor "com.apple/250.Tavimo" loaded (or emptied) with pfctl, the hosts copy
+    // (onto the file, which keeps its mode and owner) and the directory-service caches
+    // flushed; the filter and flush lines end in "true", as the system's own tools
+    // complain about harmless things.
     std::vector<BlockStep> blockSteps(const BlockApply& apply) const override;
     bool lowPowerModeEnabled() const override;
     bool powerSettingsListGPUSwitch() const override;
