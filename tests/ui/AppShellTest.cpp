@@ -226,18 +226,19 @@ TEST(AppShell, OpenPanelFitsItsTabToTheRoomBesideTheItem) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QRect area = panelArea(strip->geometry(), screen->geometry(), screen->availableGeometry());
-    // The Network tab fits to its frame less 420: the item's row makes a difference.
-    const double fitted = fittedPanelHeight(400, 420, area.height());
-    ASSERT_LT(fitted, fittedPanelHeight(400, 420, screen->availableGeometry().height()));
+    // The Disk tab fits to its frame less 420, up to 460: on the screens the tests run on
+    // (800x600 offscreen, 1440x900 under Xvfb) the item's row makes a difference.
+    const double fitted = fittedPanelHeight(460, 420, area.height());
+    ASSERT_LT(fitted, fittedPanelHeight(460, 420, screen->availableGeometry().height()));
 
-    s.model->setTab(PanelTab::network);
+    s.model->setTab(PanelTab::disk);
     s.shell->showPanel();
     QQuickView* panel = s.shell->panelWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    EXPECT_EQ(PanelKit::fittedPanelHeight(400, 420), fitted);
+    EXPECT_EQ(PanelKit::fittedPanelHeight(460, 420), fitted);
     QQuickItem* scroll = nullptr;
     EXPECT_TRUE(waitUntil([&] {
-        scroll = panel->rootObject()->findChild<QQuickItem*>(QStringLiteral("networkScroll"));
+        scroll = panel->rootObject()->findChild<QQuickItem*>(QStringLiteral("diskScroll"));
         return scroll && scroll->height() == fitted;
     })) << (scroll ? scroll->height() : -1) << " != " << fitted;
     EXPECT_TRUE(area.contains(panel->geometry())) << panel->y() << " " << panel->height();
