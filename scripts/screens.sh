@@ -6,7 +6,10 @@
 # tray (3:1), when the panel does not close on a click outside it or on Escape, when
 # the full-screen button does not bring up the main window (and close the panel), or
 # when a screenshot comes out blank. Then pictures every tab of the panel and of the
-# main window in Simple and Geek mode, light and dark (scripts/lib/tabtour.sh).
+# main window in Simple and Geek mode, light and dark (scripts/lib/tabtour.sh), and
+# the Disk tab in Geek mode finding big files and a duplicate in a home that has them,
+# on this 1440x900 screen and on a 1366x768 one with the tray at the top and at the
+# bottom. Fails when the panel's window leaves the screen or lies over the tray.
 # Usage: screens.sh APP OUTDIR
 set -euo pipefail
 app=$1
@@ -91,9 +94,79 @@ panel_closes() {
   return 1
 }
 
+# Whether the rectangles W1 H1 X1 Y1 and W2 H2 X2 Y2 share a pixel.
+overlaps() {
+  (($3 < $7 + $5 && $7 < $3 + $1 && $4 < $8 + $6 && $8 < $4 + $2))
+}
+# The panel's window (from its geometry) lies inside the screen, and off the tray's
+# row and the icon it opened from.
+panel_in_place() {
+  local panel=$1 what=$2 px py pw ph sw sh tray icon
+  read -r px py pw ph < <(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+      /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
+  read -r sw sh < <(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
+  echo "screens: panel ${pw}x${ph}+${px}+${py} on ${sw}x${sh}, $what"
+  ((px >= 0 && py >= 0 && px + pw <= sw && py + ph <= sh)) || fail "the panel leaves the screen: $what"
+  tray=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {print $(NF-1); exit}')
+  for rect in "$tray" "$geom"; do
+    [ -n "$rect" ] || continue
+    read -r w h x y < <(echo "$rect" | tr 'x+' '  ')
+    overlaps "$pw" "$ph" "$px" "$py" "$w" "$h" "$x" "$y" && fail "the panel lies over the tray ($rect): $what"
+  done
+  return 0
+}
+
+# The Disk tab in Geek mode, "Big files & duplicates" and "Find", over a home that has
+# two big files of the same content and an installer: pictured as
+# OUTDIR/panel-NAME-disk-find.png once the search has shown them. The panel keeps its
+# place at every step. Leaves the panel in Simple mode on the Boost tab.
+disk_find() {
+  local panel=$1 name=$2 wx wy h before after last
+  mkdir -p "$HOME/Downloads" "$HOME/Movies"
+  # Space taken on the disk, not sparse: the search counts allocated sizes. Gone at the
+  # end, or when the script ends early.
+  seeded=("$HOME/Downloads/film.mov" "$HOME/Movies/film copy.mov" "$HOME/Downloads/setup.dmg")
+  trap 'rm -f "${seeded[@]}"; xs_stop' EXIT
+  fallocate -l 320M "${seeded[0]}"
+  fallocate -l 320M "${seeded[1]}"
+  fallocate -l 30M "${seeded[2]}"
+  tt_click "$panel" 107 172
+  tt_click "$panel" 229 113
+  panel_in_place "$panel" "$name, Disk tab in Geek mode"
+  wx=$(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {print $4}')
+  wy=$(xwininfo -id "$panel" | awk '/Absolute upper-left Y/ {print $4}')
+  h=$(xwininfo -id "$panel" | awk '/Height:/ {print $2}')
+  # Scrolled to its end, the tab shows "Big files & duplicates" last, its Find button
+  # at the right, 106 above the panel's bottom edge (the footer and the gaps below it).
+  xdotool mousemove $((wx + 186)) $((wy + h / 2)) click --repeat 60 --delay 10 5
+  sleep 0.6
+  before=$(import -window "$panel" -crop 372x40+0+$((h - 126)) +repage png:- | md5sum)
+  xdotool mousemove $((wx + 324)) $((wy + h - 106)) click 1
+  # The search shows its results in a moment: the pictures change, then hold for a
+  # while (the count of files checked can stand still for a moment on its way).
+  last=""
+  still=0
+  for _ in $(seq 60); do
+    sleep 0.5
+    xdotool mousemove $((wx + 186)) $((wy + h / 2)) click --repeat 60 --delay 5 5
+    after=$(import -window "$panel" png:- | md5sum)
+    if [ "$after" = "$last" ]; then ((++still < 4)) || break; else still=0; fi
+    last=$after
+  done
+  [ "$(import -window "$panel" -crop 372x40+0+$((h - 126)) +repage png:- | md5sum)" != "$before" ] ||
+    fail "the Find button of the Disk tab was not hit ($name)"
+  xdotool mousemove $((wx + 186)) $((wy + h / 2)) click --repeat 80 --delay 5 5
+  panel_in_place "$panel" "$name, Disk tab in Geek mode with big files found"
+  tt_shoot "$panel" "$out/panel-$name-disk-find.png"
+  rm -f "${seeded[@]}"
+  tt_click "$panel" 37 172
+  tt_click "$panel" 56 113
+}
+
 panel=$(open_panel)
 sleep 0.5
 import -window "$panel" "$out/panel.png"
+panel_in_place "$panel" "opened from the tray at the top"
 
 # A menu-bar panel closes on a click anywhere outside it, and on Escape.
 xdotool mousemove 200 600 click 1
@@ -162,6 +235,7 @@ source "$(dirname "$0")/lib/tabtour.sh"
 tt_tour_main "$main" light
 panel=$(open_panel)
 tt_tour_panel "$panel" light
+disk_find "$panel" 1440x900-top
 xdotool key Escape
 for p in "${xs_apps[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
 xs_apps=()
@@ -191,4 +265,25 @@ xs_stop
 if grep -qi 'connection broke\|XIO' "$out/app.log"; then
   fail "the app lost its display before it ended"
 fi
+
+# A smaller screen, where the Disk tab in Geek mode needs all the room there is: with
+# the tray at the top, then at the bottom, each time a new app that has not searched yet.
+xs_start_display 1366x768
+for edge in top bottom; do
+  xs_start_tray 0xefefef "$edge"
+  xs_start_app "$app" "$out/app.log"
+  geom=$(xs_tray_icon) || fail "the tray icon was not found on the 1366x768 screen ($edge)"
+  x=$(echo "$geom" | cut -d+ -f2)
+  y=$(echo "$geom" | cut -d+ -f3)
+  sleep 2
+  panel=$(xs_open_panel $((x + 10)) $((y + 10))) || panel=$(open_panel)
+  sleep 0.5
+  panel_in_place "$panel" "1366x768, opened from the tray at the $edge"
+  disk_find "$panel" "1366x768-$edge"
+  xdotool key Escape
+  panel_closes "$panel" || fail "Escape left the panel open (1366x768)"
+  for p in "${xs_apps[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  xs_apps=()
+done
+xs_stop
 echo "screens: wrote $(ls "$out"/*.png | wc -l) screenshots to $out"

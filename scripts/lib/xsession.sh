@@ -2,10 +2,12 @@
 # trayer as the tray host, the app on that display. Source this file; it sets an
 # EXIT trap that ends the app first, then the tray, then Xvfb.
 #
-#   xs_start_display          Xvfb on a free display number; exports DISPLAY
+#   xs_start_display [WxH]    Xvfb on a free display number, 1440x900 unless told;
+#                             exports DISPLAY
 #   xs_start_bus              a session bus of the run's own, no desktop's services on
 #                             it; exports DBUS_SESSION_BUS_ADDRESS
-#   xs_start_tray COLOUR      trayer with that background (0xRRGGBB), ending any earlier one
+#   xs_start_tray COLOUR [EDGE]  trayer with that background (0xRRGGBB) along the top
+#                             or the bottom EDGE (top unless told), ending any earlier one
 #   xs_start_app APP LOG      the app, on this display whatever QT_QPA_PLATFORM the caller set
 #   xs_tray_icon              prints the tray icon's geometry (WxH+X+Y); fails when none shows
 #   xs_open_panel X Y         clicks the tray icon at X,Y; prints the panel's window id
@@ -57,7 +59,7 @@ xs_start_display() {
   local fifo number
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1440x900}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   xs_xvfb=$!
   read -r -t 10 number <"$fifo" || { rm -f "$fifo"; echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }
   rm -f "$fifo"
@@ -91,7 +93,7 @@ xs_start_tray() {
     # The old panel must be gone before the new one counts as shown.
     for _ in $(seq 50); do xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")' || break; sleep 0.1; done
   fi
-  trayer --edge top --align right --widthtype pixel --width 160 --height 28 \
+  trayer --edge "${2:-top}" --align right --widthtype pixel --width 160 --height 28 \
     --transparent true --alpha 0 --tint "$1" >/dev/null 2>&1 &
   xs_tray=$!
   for _ in $(seq 50); do xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")' && break; sleep 0.1; done

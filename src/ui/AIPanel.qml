@@ -66,7 +66,7 @@ ColumnLayout {
         objectName: "boostScroll"
         Layout.fillWidth: true
         Layout.fillHeight: panel.large
-        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(360, 520)
+        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(360, 520, PanelKit.visibleFrameHeight)
         trailingPadding: 4
         barAlwaysShown: false
 

@@ -178,13 +178,13 @@ PanelWindow& AppShell::ensurePanel() {
         connect(root, SIGNAL(openFullScreen()), this, SLOT(openBigWindow()));
         connect(root, SIGNAL(quitApp()), QCoreApplication::instance(), SLOT(quit()), Qt::QueuedConnection);
         // The panel is as high as its content: it follows a tab that grows or shrinks.
+        // Placed again while shown, so a panel over its icon (a tray at the bottom)
+        // grows upwards, and none grows out of its area.
         connect(root, &QQuickItem::implicitHeightChanged, this, [this, root] {
             const int height = int(std::ceil(root->implicitHeight()));
-            if (height <= 0 || height == panel_->height()) return;
-            panel_->resize(panel_->width(), height);
-            // Placed again, so a panel over its icon (a desktop panel at the bottom)
-            // grows upwards and stays inside the screen.
+            if (height <= 0) return;
             if (panel_->isVisible()) placePanel();
+            else if (height != panel_->height()) panel_->resize(panel_->width(), height);
         });
     }
     return *panel_;
@@ -294,28 +294,75 @@ void AppShell::togglePanel() {
     else if (!dismissedAt_.isValid() || dismissedAt_.elapsed() > 300) showPanel();
 }
 
-QPoint panelPosition(const QRect& anchor, const QSize& panel, const QRect& available) {
-    // Centred under the icon, or over it where there is no room below (a panel at the
-    // bottom of the screen), and kept inside the screen's available area.
-    const int x = anchor.center().x() - panel.width() / 2;
-    int y = anchor.bottom() + 1 + 4;
-    if (y + panel.height() > available.bottom() + 1) y = anchor.top() - 4 - panel.height();
-    return QPoint(std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - panel.width())),
-                  std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - panel.height())));
+namespace {
+
+constexpr int panelGap = 4;  // between the icon and the panel
+
+enum class TrayEdge { top, bottom, left, right };
+
+TrayEdge trayEdge(const QRect& icon, const QRect& screen) {
+    const int top = icon.top() - screen.top();
+    const int bottom = screen.bottom() - icon.bottom();
+    const int left = icon.left() - screen.left();
+    const int right = screen.right() - icon.right();
+    // An icon within its own height of the top or the bottom is in a row there, even
+    // in a corner; elsewhere the nearest edge holds its tray.
+    const int toRow = std::min(top, bottom);
+    if (toRow <= icon.height() || toRow <= std::min(left, right)) return top <= bottom ? TrayEdge::top : TrayEdge::bottom;
+    return left <= right ? TrayEdge::left : TrayEdge::right;
+}
+
+int clampedInto(int value, int low, int high) { return std::clamp(value, low, std::max(low, high)); }
+
+} // namespace
+
+QRect panelArea(const QRect& icon, const QRect& screen, const QRect& workArea) {
+    QRect beside = screen;
+    switch (trayEdge(icon, screen)) {
+    case TrayEdge::top: beside.setTop(icon.bottom() + 1 + panelGap); break;
+    case TrayEdge::bottom: beside.setBottom(icon.top() - 1 - panelGap); break;
+    case TrayEdge::left: beside.setLeft(icon.right() + 1 + panelGap); break;
+    case TrayEdge::right: beside.setRight(icon.left() - 1 - panelGap); break;
+    }
+    const QRect area = workArea & beside;
+    return area.isEmpty() ? workArea : area;
+}
+
+QRect panelFrame(const QRect& icon, const QSize& panel, const QRect& area) {
+    const int height = std::min(panel.height(), area.height());
+    int y = 0;
+    if (area.top() > icon.bottom()) y = area.top();
+    else if (area.bottom() < icon.top()) y = area.bottom() + 1 - height;
+    else {
+        y = icon.bottom() + 1 + panelGap;
+        if (y + height > area.bottom() + 1) y = icon.top() - panelGap - height;
+    }
+    const int x = icon.center().x() - panel.width() / 2;
+    return QRect(clampedInto(x, area.left(), area.right() + 1 - panel.width()),
+                 clampedInto(y, area.top(), area.bottom() + 1 - height), panel.width(), height);
+}
+
+QRect AppShell::panelAreaFor(const QRect& anchor) const {
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return panelArea(anchor, QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080));
+    return panelArea(anchor, screen->geometry(), screen->availableGeometry());
 }
 
 void AppShell::placePanel() {
-    QRect available(0, 0, 1920, 1080);
-    if (QScreen* screen = QGuiApplication::screenAt(panelAnchor_.center()))
-        available = screen->availableGeometry();
-    else if (QScreen* primary = QGuiApplication::primaryScreen())
-        available = primary->availableGeometry();
-    panel_->setPosition(panelPosition(panelAnchor_, panel_->size(), available));
+    const QQuickItem* root = panel_->rootObject();
+    const int content = root ? int(std::ceil(root->implicitHeight())) : 0;
+    const QSize wanted(panel_->width(), content > 0 ? content : panel_->height());
+    panel_->setGeometry(panelFrame(panelAnchor_, wanted, panelArea_));
 }
 
 void AppShell::showPanel() {
     PanelWindow& panel = ensurePanel();
     panelAnchor_ = anchorRect();
+    panelArea_ = panelAreaFor(panelAnchor_);
+    // The tabs fit their scrolling part to the room the panel has, as they would to a
+    // screen's visible frame; set before the panel shows, so it opens at its height.
+    PanelKit::setVisibleFrameHeight(panelArea_.height());
     placePanel();
     panel.show();
     panel.raise();

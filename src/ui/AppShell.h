@@ -94,7 +94,10 @@ private:
     // icon's strokes contrast with the tray itself rather than with the app's palette.
     void watchTrayWindow();
     void readTrayColour();
-    // Puts the built panel beside `panelAnchor_` for its present size.
+    // The area the panel may take beside the icon at `anchor`, on the icon's screen.
+    QRect panelAreaFor(const QRect& anchor) const;
+    // Puts the built panel beside `panelAnchor_` inside `panelArea_`, as high as its
+    // content or the area, whichever is less.
     void placePanel();
     void updateLabel();
     void panelVisibilityChanged(bool shown);
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::optional<QPoint> activatedAt_;  // the pointer at the tray icon's last activation
     QRect panelAnchor_;                  // the icon the shown panel opened beside
+    QRect panelArea_;                    // where the shown panel may lie
     QPointer<QWindow> trayWindow_;       // the XEmbed icon's window; none with StatusNotifier
     std::optional<QColor> trayColour_;   // none where the tray's colour is not known
     std::unique_ptr<QtWindowRegistry> windows_;
@@ -119,9 +123,16 @@ private:
     MenuBarLabelState label_;
 };
 
-// Where the panel opens beside the icon at `anchor`: centred under it, or over it where
-// the available area has no room below, and inside that area.
-QPoint panelPosition(const QRect& anchor, const QSize& panel, const QRect& available);
+// The area the panel may take: the screen's work area less the tray that holds the
+// icon at `icon`, with a small gap to the icon. Where no window manager gives a work
+// area, `workArea` is the whole `screen`, and the icon tells which edge the tray runs
+// along: a row at the top or the bottom, or a column at one side.
+QRect panelArea(const QRect& icon, const QRect& screen, const QRect& workArea);
+// The panel's frame beside the icon at `icon` inside `area`: under a tray at the top,
+// over one at the bottom, centred on the icon as far as the area allows; no higher
+// than the area. Beside a side tray it opens under the icon, or over it where there
+// is no room below.
+QRect panelFrame(const QRect& icon, const QSize& panel, const QRect& area);
 
 // Reads "showInDock" and gives the app its taskbar presence (the Dock icon's
 // stand-in) while it is true or missing, and takes it away while it is false.

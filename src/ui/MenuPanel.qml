@@ -64,6 +64,9 @@ Rectangle {
         onActivated: panel.quitApp()
     }
 
+    // The panel opens anew each time: About starts closed.
+    Window.onVisibilityChanged: if (Window.visibility === Window.Hidden) about.close()
+
     ColumnLayout {
         id: column
         anchors.fill: parent
@@ -84,7 +87,9 @@ Rectangle {
                     ToolTip.delay: 600
                     ToolTip.text: "About " + "Tavimo+" + " – click for the version"
                     Accessible.name: "Tavimo+" + " – about and version"
-                    onClicked: about.visible ? about.close() : about.open()
+                    // On the press, as a popover's button does: the press that closes
+                    // About is not followed by a click that opens it again.
+                    onPressed: about.visible ? about.close() : about.open()
                     background: Item {}
                     contentItem: RowLayout {
                         spacing: 10
@@ -267,10 +272,14 @@ Rectangle {
         }
     }
 
+    // Hangs from the title button. A press anywhere else closes it; a press on the title
+    // is the button's to toggle.
     Popup {
         id: about
-        x: titleButton.x + 16
-        y: titleButton.y + titleButton.height + 16 + 4
+        objectName: "aboutPopup"
+        parent: titleButton
+        y: titleButton.height + 4
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside | Popup.CloseOnPressOutsideParent
         padding: 0
         background: Rectangle {
             color: Theme.windowBackground

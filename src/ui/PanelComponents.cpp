@@ -51,13 +51,21 @@ double fittedPanelHeight(double ideal, double margin, std::optional<double> avai
     return std::max(std::min(ideal, available - margin), 140.0);
 }
 
-double fittedPanelHeight(double ideal, double margin) {
+namespace {
+std::optional<double> panelRoomHeight;
+} // namespace
+
+void setPanelRoomHeight(double height) { panelRoomHeight = height; }
+
+std::optional<double> visibleFrameHeight() {
+    if (panelRoomHeight) return panelRoomHeight;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen && !QGuiApplication::screens().isEmpty()) screen = QGuiApplication::screens().first();
-    std::optional<double> available;
-    if (screen) available = screen->availableGeometry().height();
-    return fittedPanelHeight(ideal, margin, available);
+    if (!screen) return std::nullopt;
+    return screen->availableGeometry().height();
 }
+
+double fittedPanelHeight(double ideal, double margin) { return fittedPanelHeight(ideal, margin, visibleFrameHeight()); }
 
 QString versionLine(const std::optional<QString>& shortVersion, const std::optional<QString>& build) {
     if (!shortVersion) return QStringLiteral("Development build");

@@ -41,7 +41,12 @@ QImage templateTinted(const QImage& picture, const QColor& colour);
 // The height a tab panel takes inside the menu-bar panel, given the height of the
 // screen's visible frame (none without any screen).
 double fittedPanelHeight(double ideal, double margin, std::optional<double> availableHeight);
-// The same on the main screen, else the first screen.
+// The visible frame's height: that of the room the menu-bar panel has beside its icon
+// once it has opened (the work area less the tray), before that the main screen's (else
+// the first screen's) work area; none without any screen.
+std::optional<double> visibleFrameHeight();
+void setPanelRoomHeight(double height);
+// fittedPanelHeight with that frame.
 double fittedPanelHeight(double ideal, double margin);
 // From the app's short version and build number, each only when it is text.
 QString versionLine(const std::optional<QString>& shortVersion, const std::optional<QString>& build);

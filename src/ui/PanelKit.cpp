@@ -158,7 +158,31 @@ QString PanelKit::artButtonTip(const QString& title, const QVariant& tip) {
 
 QString PanelKit::emojiButtonTip(const QString& title) { return tavimo::emojiButtonTip(title); }
 
+namespace {
+// One per QML engine.
+QList<PanelKit*> panelKits;
+} // namespace
+
+PanelKit::PanelKit(QObject* parent) : QObject(parent) { panelKits.append(this); }
+
+PanelKit::~PanelKit() { panelKits.removeOne(this); }
+
+QVariant PanelKit::visibleFrameHeight() const {
+    const std::optional<double> height = tavimo::visibleFrameHeight();
+    return height ? QVariant(*height) : QVariant();
+}
+
+void PanelKit::setVisibleFrameHeight(double height) {
+    if (tavimo::visibleFrameHeight() == height) return;
+    setPanelRoomHeight(height);
+    for (PanelKit* kit : panelKits) emit kit->visibleFrameHeightChanged();
+}
+
 double PanelKit::fittedPanelHeight(double ideal, double margin) { return tavimo::fittedPanelHeight(ideal, margin); }
+
+double PanelKit::fittedPanelHeight(double ideal, double margin, const QVariant& frame) {
+    return tavimo::fittedPanelHeight(ideal, margin, optionalNumber(frame));
+}
 
 QString PanelKit::versionLine() { return tavimo::versionLine(); }
 

@@ -16,8 +16,16 @@ class PanelKit : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The height the tab panels fit themselves to (undefined without any screen); it
+    // changes when the menu-bar panel opens with another room beside its icon.
+    Q_PROPERTY(QVariant visibleFrameHeight READ visibleFrameHeight NOTIFY visibleFrameHeightChanged)
 public:
-    using QObject::QObject;
+    explicit PanelKit(QObject* parent = nullptr);
+    ~PanelKit() override;
+
+    QVariant visibleFrameHeight() const;
+    // The room the menu-bar panel has beside its icon, told to every view.
+    static void setVisibleFrameHeight(double height);
 
     Q_INVOKABLE static QString ringCenterText(const QVariant& fraction, const QVariant& center);
     // -1 without a reading: no arc.
@@ -36,10 +44,16 @@ public:
     Q_INVOKABLE static QString artButtonTip(const QString& title, const QVariant& tip);
     Q_INVOKABLE static QString emojiButtonTip(const QString& title);
     Q_INVOKABLE static double fittedPanelHeight(double ideal, double margin);
+    // The same for the frame height `frame` (undefined: no screen); a binding that
+    // passes `visibleFrameHeight` follows the panel's room.
+    Q_INVOKABLE static double fittedPanelHeight(double ideal, double margin, const QVariant& frame);
     Q_INVOKABLE static QString versionLine();
     // The address of the view file "<name>.qml" anywhere in the app's view module, or ""
     // while the app has no such view: hosts place the views of other parts by name.
     Q_INVOKABLE static QString viewSource(const QString& name);
+
+signals:
+    void visibleFrameHeightChanged();
 };
 
 // Serves "image://bundle/<name>", "image://appicon/<pid>" and the menu-bar pictures

@@ -21,7 +21,7 @@ Rectangle {
     Layout.fillWidth: true
     Layout.fillHeight: large
     implicitWidth: 340
-    implicitHeight: large ? 400 : PanelKit.fittedPanelHeight(400, 420)
+    implicitHeight: large ? 400 : PanelKit.fittedPanelHeight(400, 420, PanelKit.visibleFrameHeight)
     radius: 12
     color: Theme.cardFill
 

@@ -45,7 +45,7 @@ ColumnLayout {
         objectName: "vramScroll"
         Layout.fillWidth: true
         Layout.fillHeight: panel.large
-        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(470, 300)
+        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(470, 300, PanelKit.visibleFrameHeight)
         trailingPadding: 8
 
         ColumnLayout {

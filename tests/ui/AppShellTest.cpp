@@ -2,11 +2,14 @@
 #include "support/AppModelFixture.h"
 #include "support/WaitUntil.h"
 #include "ui/AppShell.h"
+#include "ui/PanelComponents.h"
+#include "ui/PanelKit.h"
 #include "ui/ShellFixture.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 
@@ -133,30 +136,157 @@ TEST(AppShell, FullScreenButtonOpensTheMainWindow) {
     EXPECT_FALSE(s.shell->isPanelShown());
 }
 
-// The panel opens beside its icon: centred under it, or over it where the screen's
-// available area has no room below (a desktop panel at the bottom), and always inside
-// that area. With a StatusNotifier host the icon is a tray slot around the pointer.
+// The panel opens beside its icon: centred under it, or over it for a tray at the
+// bottom, and always inside the room it has. With a StatusNotifier host the icon is a
+// tray slot around the pointer.
 TEST(AppShell, PanelOpensBesideTheIconInsideTheAvailableArea) {
     const QSize panel(372, 600);
     const struct {
         const char* what;
         QRect icon;
+        QRect screen;
         QRect available;
-        QPoint expected;
+        QRect expected;
     } cases[] = {
-        {"icon in a tray at the top right", QRect(1380, 2, 24, 24), QRect(0, 0, 1440, 900), QPoint(1068, 30)},
-        {"icon in the middle of a top panel", QRect(700, 2, 24, 24), QRect(0, 28, 1440, 872), QPoint(525, 30)},
-        {"pointer on a panel at the bottom", QRect(1288, 872, 24, 24), QRect(0, 0, 1440, 868), QPoint(1068, 268)},
-        {"pointer at the bottom left", QRect(0, 872, 24, 24), QRect(0, 0, 1440, 868), QPoint(0, 268)},
-        {"pointer on a panel at the left", QRect(12, 388, 24, 24), QRect(48, 0, 1392, 900), QPoint(48, 0)},
-        {"a screen lower than the panel", QRect(1380, 2, 24, 24), QRect(0, 0, 1440, 500), QPoint(1068, 0)},
-        {"a second screen to the right", QRect(2900, 2, 24, 24), QRect(1440, 0, 1920, 1080), QPoint(2725, 30)},
+        {"icon in a tray at the top right", QRect(1380, 2, 24, 24), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900),
+         QRect(1068, 30, 372, 600)},
+        {"icon in the middle of a top panel", QRect(700, 2, 24, 24), QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872),
+         QRect(525, 30, 372, 600)},
+        {"pointer on a panel at the bottom", QRect(1288, 872, 24, 24), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 868),
+         QRect(1068, 268, 372, 600)},
+        {"pointer at the bottom left", QRect(0, 872, 24, 24), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 868),
+         QRect(0, 268, 372, 600)},
+        {"pointer on a panel at the left", QRect(12, 388, 24, 24), QRect(0, 0, 1440, 900), QRect(48, 0, 1392, 900),
+         QRect(48, 0, 372, 600)},
+        {"icon flush with the right edge of a top tray", QRect(1416, 2, 24, 24), QRect(0, 0, 1440, 900),
+         QRect(0, 0, 1440, 900), QRect(1068, 30, 372, 600)},
+        {"a screen lower than the panel", QRect(1380, 2, 24, 24), QRect(0, 0, 1440, 500), QRect(0, 0, 1440, 500),
+         QRect(1068, 30, 372, 470)},
+        {"a second screen to the right", QRect(2900, 2, 24, 24), QRect(1440, 0, 1920, 1080),
+         QRect(1440, 0, 1920, 1080), QRect(2725, 30, 372, 600)},
     };
     for (const auto& c : cases) {
-        const QPoint at = panelPosition(c.icon, panel, c.available);
-        EXPECT_EQ(at, c.expected) << c.what;
-        if (panel.height() <= c.available.height()) {
-            EXPECT_TRUE(c.available.contains(QRect(at, panel))) << c.what;
-        }
+        const QRect area = panelArea(c.icon, c.screen, c.available);
+        const QRect frame = panelFrame(c.icon, panel, area);
+        EXPECT_EQ(frame, c.expected) << c.what;
+        EXPECT_TRUE(area.contains(frame)) << c.what;
+        EXPECT_FALSE(frame.intersects(c.icon)) << c.what;
     }
+}
+
+// The panel over the screens people have, the tray at the top or the bottom, with a
+// window manager's work area and without one (where only the icon's rectangle tells
+// where the tray is), short and taller than the room: it lies inside the work area,
+// off the tray's row, right beside its icon, and never higher than the room.
+TEST(AppShell, PanelStaysInsideTheWorkAreaOffTheTray) {
+    constexpr int trayHeight = 28;
+    for (const QSize screenSize : {QSize(1440, 900), QSize(1366, 768)})
+        for (const bool top : {true, false})
+            for (const bool windowManager : {true, false})
+                for (const int height : {600, 874, 2000}) {
+                    const QRect screen(QPoint(0, 0), screenSize);
+                    const int w = screenSize.width();
+                    const int h = screenSize.height();
+                    // trayer's row: 160 wide at the right, the icon 2 px inside it.
+                    const QRect tray = top ? QRect(w - 160, 0, 160, trayHeight)
+                                           : QRect(w - 160, h - trayHeight, 160, trayHeight);
+                    const QRect icon(w - 150, tray.top() + 2, 24, 24);
+                    const QRect workArea = !windowManager ? screen
+                                           : top          ? screen.adjusted(0, trayHeight, 0, 0)
+                                                          : screen.adjusted(0, 0, 0, -trayHeight);
+                    const QString what = QStringLiteral("%1x%2, tray at the %3, %4, panel %5 high")
+                                             .arg(w)
+                                             .arg(h)
+                                             .arg(top ? "top" : "bottom")
+                                             .arg(windowManager ? "work area" : "no work area")
+                                             .arg(height);
+                    const QRect area = panelArea(icon, screen, workArea);
+                    const QRect frame = panelFrame(icon, QSize(372, height), area);
+                    EXPECT_TRUE(workArea.contains(area)) << qPrintable(what);
+                    EXPECT_TRUE(area.contains(frame)) << qPrintable(what);
+                    EXPECT_FALSE(frame.intersects(tray)) << qPrintable(what);
+                    EXPECT_FALSE(frame.intersects(icon)) << qPrintable(what);
+                    EXPECT_EQ(frame.height(), std::min(height, area.height())) << qPrintable(what);
+                    // Beside the icon: a few pixels under or over it, and across its column.
+                    const int gap = top ? frame.top() - icon.bottom() : icon.top() - frame.bottom();
+                    EXPECT_GT(gap, 0) << qPrintable(what);
+                    EXPECT_LE(gap, 8) << qPrintable(what);
+                    EXPECT_TRUE(frame.left() <= icon.left() && frame.right() >= icon.right()) << qPrintable(what);
+                    // The room is the screen less the tray's row, less the gap.
+                    EXPECT_GE(area.height(), h - trayHeight - 8) << qPrintable(what);
+                }
+}
+
+// Opened from its item, the panel takes the room beside it as the visible frame its tab
+// fits to, and lies inside that room, off the item, no higher than the room.
+TEST(AppShell, OpenPanelFitsItsTabToTheRoomBesideTheItem) {
+    ShellFixture s;
+    QQuickView* strip = menuBarStrip();
+    ASSERT_NE(strip, nullptr);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = panelArea(strip->geometry(), screen->geometry(), screen->availableGeometry());
+    // The Disk tab fits to its frame less 420, up to 460: on the screens the tests run on
+    // (800x600 offscreen, 1440x900 under Xvfb) the item's row makes a difference.
+    const double fitted = fittedPanelHeight(460, 420, area.height());
+    ASSERT_LT(fitted, fittedPanelHeight(460, 420, screen->availableGeometry().height()));
+
+    s.model->setTab(PanelTab::disk);
+    s.shell->showPanel();
+    QQuickView* panel = s.shell->panelWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_EQ(PanelKit::fittedPanelHeight(460, 420), fitted);
+    QQuickItem* scroll = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        scroll = panel->rootObject()->findChild<QQuickItem*>(QStringLiteral("diskScroll"));
+        return scroll && scroll->height() == fitted;
+    })) << (scroll ? scroll->height() : -1) << " != " << fitted;
+    EXPECT_TRUE(area.contains(panel->geometry())) << panel->y() << " " << panel->height();
+    EXPECT_FALSE(panel->geometry().intersects(strip->geometry()));
+    EXPECT_LE(panel->height(), area.height());
+    s.shell->closePanel();
+}
+
+// The title button toggles About on its press: a second press closes it, and the
+// release after it does not open it again. Escape closes the panel with About open, and
+// the panel opens again without it.
+TEST(AppShell, TitleTogglesAboutAndAPanelOpensWithoutIt) {
+    ShellFixture s;
+    s.shell->showPanel();
+    QQuickView* panel = s.shell->panelWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QQuickItem* title = panel->rootObject()->findChild<QQuickItem*>(QStringLiteral("titleButton"));
+    QObject* about = panel->rootObject()->findChild<QObject*>(QStringLiteral("aboutPopup"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(about, nullptr);
+    const QPoint onTitle = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+    const auto shown = [&] { return about->property("visible").toBool(); };
+
+    QTest::mousePress(panel, Qt::LeftButton, {}, onTitle);
+    EXPECT_TRUE(shown()) << "opens on the press";
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, onTitle);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown());
+
+    QTest::mousePress(panel, Qt::LeftButton, {}, onTitle);
+    EXPECT_FALSE(shown()) << "the second press closes it";
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, onTitle);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown()) << "and the release leaves it closed";
+
+    // A press elsewhere in the panel closes it too.
+    QTest::mouseClick(panel, Qt::LeftButton, {}, onTitle);
+    ASSERT_TRUE(shown());
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(2, panel->height() - 2));
+    EXPECT_FALSE(shown());
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(2, panel->height() - 2));
+
+    QTest::mouseClick(panel, Qt::LeftButton, {}, onTitle);
+    ASSERT_TRUE(shown());
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !s.shell->isPanelShown(); })) << "Escape closes the panel";
+    s.shell->showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_FALSE(shown()) << "the panel opens again without About";
+    s.shell->closePanel();
 }

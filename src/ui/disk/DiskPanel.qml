@@ -180,7 +180,7 @@ ColumnLayout {
         objectName: "diskScroll"
         Layout.fillWidth: true
         Layout.fillHeight: panel.large
-        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(460, 420)
+        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(460, 420, PanelKit.visibleFrameHeight)
         trailingPadding: 8
 
         ColumnLayout {

@@ -115,8 +115,8 @@ ColumnLayout {
         Layout.topMargin: 12
         Layout.fillWidth: true
         Layout.fillHeight: panel.large
-        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(400, 420)
-        Layout.maximumHeight: panel.large ? Number.POSITIVE_INFINITY : PanelKit.fittedPanelHeight(400, 420)
+        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(400, 420, PanelKit.visibleFrameHeight)
+        Layout.maximumHeight: panel.large ? Number.POSITIVE_INFINITY : PanelKit.fittedPanelHeight(400, 420, PanelKit.visibleFrameHeight)
         trailingPadding: 6
 
         ColumnLayout {
