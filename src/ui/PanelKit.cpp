@@ -4,6 +4,7 @@
 #include "ui/BundleImages.h"
 #include "ui/MenuBarLabel.h"
 #include "ui/PanelComponents.h"
+#include "ui/ReadableColour.h"
 #include "ui/disk/FileIconProvider.h"
 
 #include <QDirIterator>
@@ -159,6 +160,10 @@ QString PanelKit::artButtonTip(const QString& title, const QVariant& tip) {
 QString PanelKit::emojiButtonTip(const QString& title) { return tavimo::emojiButtonTip(title); }
 
 double PanelKit::fittedPanelHeight(double ideal, double margin) { return tavimo::fittedPanelHeight(ideal, margin); }
+
+QColor PanelKit::readableLabel(const QColor& colour, const QColor& ground, const QColor& text) {
+    return readableOn(colour, ground, text);
+}
 
 QString PanelKit::versionLine() { return tavimo::versionLine(); }
 
