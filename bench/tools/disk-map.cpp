@@ -24,6 +24,7 @@ public:
     QList<Mount> mounts() const override { return {}; }
     std::optional<QString> wholeDiskName(const QString&) const override { return std::nullopt; }
     std::optional<Capacity> capacity(const QString&) const override { return std::nullopt; }
+    bool keepsPurgeableSpace() const override { return false; }
 };
 
 } // namespace

@@ -85,6 +85,8 @@ QList<ScanTarget> DiskMapScanner::cloudTargets(const QString& home) {
     return targets;
 }
 
+bool DiskMapScanner::hasPurgeableSpace() const { return volumes_.keepsPurgeableSpace(); }
+
 std::optional<std::int64_t> DiskMapScanner::purgeableSpace(const VolumeSource& volumes) {
     const std::optional<VolumeSource::Capacity> c = volumes.capacity(QStringLiteral("/"));
     if (!c) return std::nullopt;

@@ -111,6 +111,8 @@ public:
     void setCollected(std::vector<MapNode::Ptr> nodes);
     const std::optional<QString>& message() const { return message_; }
     std::optional<std::int64_t> purgeableBytes() const { return purgeableBytes_; }
+    // The system keeps purgeable space, so the figure means something here.
+    bool hasPurgeableSpace() const;
     const QList<KindTotal>& kindTotals() const { return kindTotals_; }
     std::optional<std::int64_t> cloudLocalBytes() const { return cloudLocalBytes_; }
     std::optional<std::int64_t> hiddenBytes() const { return hiddenBytes_; }

@@ -72,6 +72,8 @@ qint64 SystemCleaner::selectedBytes() const {
     return sum;
 }
 
+bool SystemCleaner::hasPurgeableSpace() const { return platform_.purgeCommand().has_value(); }
+
 bool SystemCleaner::hasSelection() const {
     for (const Item& item : items_)
         if (item.selected && (!item.files.isEmpty() || !item.snapshots.isEmpty())) return true;

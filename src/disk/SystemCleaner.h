@@ -70,6 +70,8 @@ public:
     std::int64_t purgeableBytes() const { return purgeableBytes_; }
     bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
     bool isFreeingPurgeable() const { return isFreeingPurgeable_; }
+    // The system keeps purgeable space and can be asked to release it.
+    bool hasPurgeableSpace() const;
 
     qint64 selectedBytes() const;
     bool hasSelection() const;

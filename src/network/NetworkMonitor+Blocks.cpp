@@ -255,6 +255,10 @@ QStringList NetworkMonitor::seenHostNames() const {
     return QStringList(names.begin(), names.end());
 }
 
+QString NetworkMonitor::packetFilterName() const {
+    return (services_.commands ? *services_.commands : CommandTable::system()).packetFilterName();
+}
+
 void NetworkMonitor::applyBlocks(const QStringList& addresses, const QStringList& domains,
                                  const QStringList& listDomains, std::function<void(std::optional<QString>)> done) {
     BlockRun run{addresses,

@@ -43,6 +43,8 @@ std::optional<QString> nameOf(const std::map<QString, QString>& hostNames, const
 TrafficSource& NetworkMonitor::traffic() const {
     return services_.traffic ? *services_.traffic : TrafficSource::system();
 }
+QString NetworkMonitor::hiddenProcesses() const { return traffic().hiddenProcesses(); }
+
 const ProcessSource& NetworkMonitor::processes() const {
     return services_.processes ? *services_.processes : ProcessSource::system();
 }

@@ -241,6 +241,10 @@ public:
     // state in force is recorded first), else the sentence to show.
     void applyBlocks(const QStringList& addresses, const QStringList& domains, const QStringList& listDomains,
                      std::function<void(std::optional<QString>)> done);
+    // The packet filter that takes the address rules, as the user knows it.
+    QString packetFilterName() const;
+    // The processes whose servers only the administrator may see, as the user knows them.
+    QString hiddenProcesses() const;
     // The host names met so far, lower-cased, each once.
     QStringList seenHostNames() const;
     // The hosts file's bytes without the app's old section (the rest kept byte for byte),

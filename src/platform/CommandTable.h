@@ -68,6 +68,8 @@ public:
     // The steps that put a rule apply into force, in order: packet filter, hosts file,
     // name caches. A step with nothing to do is left out.
     virtual std::vector<BlockStep> blockSteps(const BlockApply& apply) const = 0;
+    // The packet filter those steps load the address rules into, as the user knows it.
+    virtual QString packetFilterName() const = 0;
 
     // Whether Low Power Mode is on now.
     virtual bool lowPowerModeEnabled() const = 0;

@@ -59,6 +59,9 @@ public:
     // One reading of the tables asked for. Blocks while the system is asked; call it
     // off the main thread, one caller at a time.
     virtual Reading read(Tables tables) = 0;
+    // The processes whose connections only the administrator may see, as the user
+    // knows them ("other users' processes").
+    virtual QString hiddenProcesses() const = 0;
 
     static TrafficSource& system();
 

@@ -65,6 +65,9 @@ public:
     virtual std::optional<QString> wholeDiskName(const QString& path) const = 0;
     // The figures of the volume that holds `path`; none when they cannot be read.
     virtual std::optional<Capacity> capacity(const QString& path) const = 0;
+    // Whether the system keeps purgeable space on its volumes (space it frees by itself
+    // when an app needs room). Where it does not, there is no such figure to show.
+    virtual bool keepsPurgeableSpace() const = 0;
 
     static VolumeSource& system();
 };

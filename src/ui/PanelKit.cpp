@@ -4,6 +4,7 @@
 #include "ui/BundleImages.h"
 #include "ui/MenuBarLabel.h"
 #include "ui/PanelComponents.h"
+#include "ui/ReadableColour.h"
 #include "ui/disk/FileIconProvider.h"
 
 #include <QDirIterator>
@@ -182,6 +183,10 @@ double PanelKit::fittedPanelHeight(double ideal, double margin) { return tavimo:
 
 double PanelKit::fittedPanelHeight(double ideal, double margin, const QVariant& frame) {
     return tavimo::fittedPanelHeight(ideal, margin, optionalNumber(frame));
+}
+
+QColor PanelKit::readableLabel(const QColor& colour, const QColor& ground, const QColor& text) {
+    return readableOn(colour, ground, text);
 }
 
 QString PanelKit::versionLine() { return tavimo::versionLine(); }

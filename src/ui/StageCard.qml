@@ -22,6 +22,13 @@ AbstractButton {
     readonly property string tip: title + ": " + status
 
     function tinted(opacity) { return Qt.rgba(card.color.r, card.color.g, card.color.b, opacity) }
+    // The labels read (3:1) against what they are drawn on: the panel under the card's
+    // own wash, taken where the wash is strongest, so they read anywhere on the card.
+    // A stage colour that reads there stays as it is; one that does not is moved towards
+    // the text colour only as far as needed.
+    readonly property color labelGround: Qt.tint(Theme.ground, tinted(selected ? 0.22 : 0.1))
+    readonly property color titleColor: PanelKit.readableLabel(card.color, labelGround, Theme.primaryText)
+    readonly property color statusTextColor: PanelKit.readableLabel(card.statusColor, labelGround, Theme.primaryText)
 
     hoverEnabled: true
     topPadding: inline ? 7 : compact ? 8 : 14
@@ -48,7 +55,8 @@ AbstractButton {
                 text: card.title
                 font.pixelSize: 14
                 font.bold: true
-                color: card.color
+                objectName: "stageTitle"
+                color: card.titleColor
                 maximumLineCount: 1
             }
         }
@@ -63,7 +71,8 @@ AbstractButton {
                 text: card.title
                 font.pixelSize: 13
                 font.bold: true
-                color: card.color
+                objectName: "stageTitle"
+                color: card.titleColor
                 maximumLineCount: 1
             }
         }
@@ -88,7 +97,8 @@ AbstractButton {
                     text: card.title
                     font.pixelSize: 18
                     font.bold: true
-                    color: card.color
+                    objectName: "stageTitle"
+                    color: card.titleColor
                     maximumLineCount: 1
                 }
             }
@@ -101,7 +111,7 @@ AbstractButton {
                     Layout.fillWidth: true
                     text: card.status
                     font: Theme.caption
-                    color: card.statusColor
+                    color: card.statusTextColor
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }

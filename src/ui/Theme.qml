@@ -46,6 +46,9 @@ QtObject {
     readonly property color tertiaryText: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.3)
     readonly property color windowBackground: paletteScheme ? palette.window : (dark ? "#1e1e1e" : "#f5f5f5")
     readonly property color panelBackground: dark ? "#2a2a2c" : "#ececec"
+    // What the views of this engine are drawn on; the menu-bar panel sets its own
+    // (the desktop picture's colour, when it takes it), which coloured labels read against.
+    property color ground: windowBackground
     readonly property color cardBackground: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
     readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
     readonly property color accent: dark ? "#0a84ff" : "#007aff"

@@ -45,10 +45,15 @@ ColumnLayout {
         objectName: "vramScroll"
         Layout.fillWidth: true
         Layout.fillHeight: panel.large
-        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(470, 300, PanelKit.visibleFrameHeight)
+        // Without a GPU there is little to show: the panel keeps no empty room below it.
+        Layout.preferredHeight: panel.large ? -1
+                                : p.noGPU ? Math.min(sections.implicitHeight, PanelKit.fittedPanelHeight(470, 300, PanelKit.visibleFrameHeight))
+                                : PanelKit.fittedPanelHeight(470, 300, PanelKit.visibleFrameHeight)
         trailingPadding: 8
 
         ColumnLayout {
+            id: sections
+            objectName: "vramSections"
             width: scroller.contentRowWidth
             spacing: 16
 
@@ -60,8 +65,9 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 10
                 Text {
-                    visible: p.gpuCards.length === 0 && !p.gpusSampled
-                    text: "Reading graphics memory…"
+                    objectName: "gpuStandIn"
+                    visible: text !== ""
+                    text: p.gpuStandIn
                     font: Theme.callout
                     color: Theme.secondaryText
                 }
@@ -148,8 +154,11 @@ ColumnLayout {
 
             CardSlot { objectName: "aiModelsSlot"; view: "AIModelsSection"; active: p.geek }
 
+            // Nothing can use a GPU that is not there: without one the list goes, unless
+            // the system still names an app using it.
             ColumnLayout {
                 objectName: "gpuApps"
+                visible: !p.noGPU || p.appCount > 0
                 Layout.fillWidth: true
                 spacing: 8
                 RowLayout {

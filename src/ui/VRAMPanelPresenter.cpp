@@ -38,6 +38,8 @@ std::uint64_t VRAMPanelPresenter::physicalMemoryBytes() const {
 
 bool VRAMPanelPresenter::gpusSampled() const { return hub() && hub()->gpusSampled(); }
 
+QString VRAMPanelPresenter::gpuStandIn() const { return vt::gpuStandIn(gpusSampled(), std::size_t(gpuCards_.size())); }
+
 void VRAMPanelPresenter::hubChanged() {
     gpuCards_.clear();
     if (hub()) {

@@ -23,6 +23,10 @@ class VRAMPanelPresenter : public HubPresenter {
     Q_PROPERTY(QVariantList gpuCards READ gpuCards NOTIFY changed)
     // The hub has sampled the GPUs at least once: no cards then means no GPU was found.
     Q_PROPERTY(bool gpusSampled READ gpusSampled NOTIFY changed)
+    // The line in place of the cards while there are none; "" with cards.
+    Q_PROPERTY(QString gpuStandIn READ gpuStandIn NOTIFY changed)
+    // The GPUs were read and none was found: the tab shows only what still means something.
+    Q_PROPERTY(bool noGPU READ noGPU NOTIFY changed)
     // [{pid, name, percent ("" without a figure), boosted, pending, tip}].
     Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
     Q_PROPERTY(int appCount READ appCount NOTIFY changed)
@@ -47,6 +51,8 @@ public:
     void setHasGPUSwitch(const QVariant& value);
     QVariantList gpuCards() const { return gpuCards_; }
     bool gpusSampled() const;
+    QString gpuStandIn() const;
+    bool noGPU() const { return gpusSampled() && gpuCards_.isEmpty(); }
     QVariantList apps() const { return apps_; }
     int appCount() const { return int(apps_.size()); }
     std::optional<std::int32_t> pendingQuit() const { return pendingQuit_; }

@@ -53,6 +53,11 @@ const std::vector<Segment>& graphicsSegments() {
     return segments;
 }
 
+QString gpuStandIn(bool sampled, std::size_t cardCount) {
+    if (cardCount > 0) return {};
+    return sampled ? QStringLiteral("No graphics card found.") : QStringLiteral("Reading graphics memory…");
+}
+
 int graphicsIndex(std::optional<int> mode) {
     if (!mode) return -1;
     const std::vector<Segment>& segments = graphicsSegments();

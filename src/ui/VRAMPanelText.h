@@ -33,6 +33,9 @@ QString percentText(double percent);
 // "memorychip" for a GPU sharing the computer's memory, else "rectangle.3.group".
 QString gpuSymbol(const GPUInfo& gpu);
 QString quitTip(const QString& appName);
+// The one line that stands for the GPU cards while there are none: "Reading graphics
+// memory…" until the GPUs have been read, then "No graphics card found."; "" with cards.
+QString gpuStandIn(bool sampled, std::size_t cardCount);
 
 // One segment of a picker and the number it sends.
 struct Segment {

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopPicture.h"
 #include "sampling/ScreenState.h"
+#include "ui/ReadableColour.h"
 
 #include <QColorSpace>
 #include <QDateTime>
@@ -17,16 +18,6 @@
 #include <cmath>
 
 namespace tavimo {
-
-namespace {
-
-double linear(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-
-double luminance(const WallpaperTheme::Sample& c) {
-    return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
-}
-
-} // namespace
 
 WallpaperTheme::WallpaperTheme(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     refresh();
@@ -156,7 +147,7 @@ WallpaperTheme::Derived WallpaperTheme::derive(Sample sample, bool dark) {
     while (true) {
         for (int i = 0; i < 3; ++i) mixed[i] = sample[i] + (target - sample[i]) * mix;
         if (mix >= 0.95) break;
-        const double l = luminance(mixed);
+        const double l = relativeLuminance(mixed[0], mixed[1], mixed[2]);
         if ((std::max(l, text) + 0.05) / (std::min(l, text) + 0.05) >= 10) break;
         mix += 0.05;
     }

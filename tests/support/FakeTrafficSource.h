@@ -13,6 +13,7 @@ public:
     Connections connections;
     Flows flows;
     std::vector<Tables> asked;
+    QString hidden = QStringLiteral("other users' processes");
 
     Reading read(Tables tables) override {
         asked.push_back(tables);
@@ -22,6 +23,7 @@ public:
         if (tables.flows) r.flows = flows;
         return r;
     }
+    QString hiddenProcesses() const override { return hidden; }
 };
 
 } // namespace tavimo::test

@@ -14,6 +14,8 @@ public:
     // Whole disk by the path of a volume's mount point; a path inside one takes its mount's.
     QHash<QString, QString> disks;
     QHash<QString, Capacity> capacities;
+    // A system with purgeable space, as the card was drawn for first.
+    bool purgeable = true;
 
     QList<Volume> volumes() const override { return shown; }
     QList<Mount> mounts() const override { return mountList; }
@@ -29,6 +31,8 @@ public:
         const auto it = capacities.find(path);
         return it != capacities.end() ? std::optional<Capacity>(*it) : std::nullopt;
     }
+
+    bool keepsPurgeableSpace() const override { return purgeable; }
 
     static Capacity sized(std::int64_t total, std::int64_t available, std::int64_t used = 0) {
         return {total, available, available, used};

@@ -183,6 +183,8 @@ TEST(SystemCleanupViews, ConfirmationInBothAppearances) {
         rig.file("Library/Logs/DiagnosticReports/app.crash");
         rig.platform.snapshots << "2026-12-01-101010" << "2026-12-02-101010";
         rig.platform.capacity = SystemCleanupPlatform::Capacity{40 * GB, 43 * GB};
+        // A system with purgeable space that it can be asked to release (macOS's).
+        rig.platform.purge = QStringLiteral("/usr/bin/tmutil thinlocalsnapshots / 999999999999 4");
         test::HeldQueues held;
         SystemCleaner cleaner(rig.services(nullptr, held.queues()));
 
@@ -233,4 +235,26 @@ TEST(SystemCleanupViews, ConfirmationInBothAppearances) {
         EXPECT_TRUE(h.findObject("systemClean")->isVisible());
         EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
     }
+}
+
+// Where the system keeps no purgeable space (Linux: no release command) the card has no
+// purgeable row, not even one at zero with a button that stays disabled.
+TEST(SystemCleanupViews, NoPurgeableRowWhereTheSystemKeepsNone) {
+    test::SystemCleanerRig rig;
+    rig.file("Library/Logs/DiagnosticReports/app.crash");
+    test::HeldQueues held;
+    SystemCleaner cleaner(rig.services(nullptr, held.queues()));
+    ASSERT_FALSE(rig.platform.purge);
+    test::ViewHarness h;
+    QQuickItem* section = h.load(QStringLiteral("disk/SystemCleanupSection.qml"),
+                                 {{"cleaner", QVariant::fromValue<QObject*>(&cleaner)}}, QSize(420, 480));
+    ASSERT_NE(section, nullptr) << h.warnings().join('\n').toStdString();
+    held.drain();
+    settleFrame(h);
+    ASSERT_FALSE(cleaner.items().isEmpty());
+    EXPECT_EQ(h.findText("Purgeable space"), nullptr);
+    EXPECT_EQ(h.findText("Held by macOS and freed by itself when an app needs room"), nullptr);
+    EXPECT_FALSE(h.findObject("systemFreePurgeable")->isVisible());
+    h.screenshot("SystemCleanupSection-nopurgeable");
+    EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
 }

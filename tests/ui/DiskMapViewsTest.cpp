@@ -171,6 +171,33 @@ TEST_F(DiskMapViews, CardPhasesInBothModesAndAppearances) {
     }
 }
 
+// A system that keeps no purgeable space (Linux) has no "Purgeable" row: before a scan
+// the hidden space has nothing to show and is left out; after a scan of the startup disk
+// it holds "Not in the map", whose tooltip says what that is here.
+TEST_F(DiskMapViews, NoPurgeableRowWhereTheSystemKeepsNone) {
+    volumes.purgeable = false;
+    scanner = make(nullptr, [](auto&&...) { return DiskMapScanner::Advice{}; });
+    test::ViewHarness h;
+    QQuickItem* card = h.load(QStringLiteral("disk/DiskMapSection.qml"),
+                              {{"scanner", QVariant::fromValue<QObject*>(scanner.get())}, {"geek", true}}, QSize(400, 560));
+    ASSERT_NE(card, nullptr) << h.warnings().join('\n').toStdString();
+    held.drain();
+    settleFrame(h);
+    EXPECT_EQ(h.findText("Purgeable"), nullptr);
+    EXPECT_EQ(h.findText("Hidden space"), nullptr) << "no heading over nothing";
+    scanHome();
+    settleFrame(h);
+    EXPECT_NE(h.findText("Hidden space"), nullptr);
+    QQuickItem* notInMap = h.findText("Not in the map");
+    ASSERT_NE(notInMap, nullptr);
+    EXPECT_EQ(notInMap->parentItem()->property("tip").toString(),
+              QStringLiteral("Used space the scan can't see: folders without access, deleted files a program still holds "
+                             "open, and the file system's own records."));
+    EXPECT_EQ(h.findText("Purgeable"), nullptr);
+    h.screenshot("DiskMapSection-nopurgeable");
+    EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+}
+
 TEST(StorageViews, BarAndLegendInBothAppearances) {
     QVariantList slices;
     const std::pair<const char*, qint64> parts[] = {{"Apps", 30}, {"Documents", 20}, {"System", 25}};

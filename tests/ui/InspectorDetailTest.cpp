@@ -196,9 +196,13 @@ TEST(InspectorDetail, DomainAndConnectionsRows) {
     EXPECT_EQ(dt::connectionsRows({&c, &a, &d, &b}, 3, places, english),
               (Rows{{"Servers", "4"}, {"Domains", "3"}, {"Countries", "Germany, United States"}}));
     EXPECT_EQ(dt::connectionsRows({&d}, 1, places, english), (Rows{{"Servers", "1"}, {"Domains", "1"}}));
-    EXPECT_EQ(dt::connectionsNote(q("proc:mDNSResponder")),
+    // The processes named as the platform's traffic source names them.
+    EXPECT_EQ(dt::connectionsNote(q("proc:mDNSResponder"), q("macOS services")),
               q("Server addresses of macOS services need an admin password to see."));
-    EXPECT_EQ(dt::connectionsNote(q("org.mozilla.firefox")), q("Click a domain on the left to see its servers on the map."));
+    EXPECT_EQ(dt::connectionsNote(q("proc:systemd-resolved"), q("other users' processes")),
+              q("Server addresses of other users' processes need an admin password to see."));
+    EXPECT_EQ(dt::connectionsNote(q("org.mozilla.firefox"), q("other users' processes")),
+              q("Click a domain on the left to see its servers on the map."));
 }
 
 namespace {
@@ -313,7 +317,12 @@ TEST(InspectorDetailPresenter, AProcessWithoutAnApp) {
     s.inspect();
     EXPECT_EQ(p.iconSource(), QString()) << "the gear";
     EXPECT_FALSE(p.canShowInFinder());
-    EXPECT_EQ(p.sectionNote(), q("Server addresses of macOS services need an admin password to see."));
+    EXPECT_EQ(p.sectionNote(), q("Server addresses of other users' processes need an admin password to see."));
+    // The processes are named as the monitor's traffic source names them (macOS's: its services).
+    s.network.traffic.hidden = q("macOS services");
+    InspectorDetailPresenter mac;
+    mac.setInspector(&s.model);
+    EXPECT_EQ(mac.sectionNote(), q("Server addresses of macOS services need an admin password to see."));
 }
 
 // The pane in a window, light and dark: no app, a server, a domain, the connections.

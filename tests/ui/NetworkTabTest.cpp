@@ -60,8 +60,10 @@ TEST(NetworkTabText, ConnectionRows) {
 }
 
 TEST(NetworkTabText, RowTextsAndListHeight) {
-    EXPECT_EQ(nt::noConnectionsText(q("proc:mdnsd")), q("Server addresses of macOS services aren't shown."));
-    EXPECT_EQ(nt::noConnectionsText(q("org.mozilla.firefox")), q("No open connections right now."));
+    EXPECT_EQ(nt::noConnectionsText(q("proc:mdnsd"), q("macOS services")), q("Server addresses of macOS services aren't shown."));
+    EXPECT_EQ(nt::noConnectionsText(q("proc:cupsd"), q("other users' processes")),
+              q("Server addresses of other users' processes aren't shown."));
+    EXPECT_EQ(nt::noConnectionsText(q("org.mozilla.firefox"), q("other users' processes")), q("No open connections right now."));
     EXPECT_EQ(nt::emptyListText(), q("Watching for network use…"));
     EXPECT_EQ(nt::summaryLine(QTime(9, 5), 1'200'000, 300'000, QLocale(QLocale::German, QLocale::Germany)),
               q("Since 09:05: ↓ 1.2 MB · ↑ 300 KB"));
@@ -177,7 +179,7 @@ TEST_F(TabTest, GeekDetailsConnectionsAndBlockedRows) {
     presenter.setGeek(true);
     EXPECT_TRUE(appValue("org.mozilla.firefox", "details").toBool());
     EXPECT_EQ(appValue("org.mozilla.firefox", "tip"), q("Open in Network Inspector"));
-    EXPECT_EQ(appValue("proc:mdnsd", "emptyText"), q("Server addresses of macOS services aren't shown."));
+    EXPECT_EQ(appValue("proc:mdnsd", "emptyText"), q("Server addresses of other users' processes aren't shown."));
     EXPECT_EQ(appValue("org.mozilla.firefox", "emptyText"), q(""));
     EXPECT_TRUE(appValue("org.mozilla.firefox", "summary").toString().startsWith(q("Since ")));
     KeyedListModel* list = presenter.connections(q("org.mozilla.firefox"));

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -52,7 +53,7 @@ TEST(NetworkViews, TabInEveryLook) {
                 EXPECT_EQ(shown(h, "example-host"), look.geek);
                 EXPECT_EQ(shown(h, "203.0.113.7 · TCP port 443 · established"), look.geek);
                 EXPECT_EQ(shown(h, "UDP port 443"), look.geek);
-                EXPECT_EQ(shown(h, "Server addresses of macOS services aren't shown."), look.geek);
+                EXPECT_EQ(shown(h, "Server addresses of other users' processes aren't shown."), look.geek);
                 EXPECT_EQ(shown(h, "Unblock"), look.geek) << "the blocked address";
                 EXPECT_EQ(shown(h, "Block"), look.geek);
                 EXPECT_EQ(test::visibleNamed(h.root(), q("gearIcon")).size(), 3) << "no app icons in the fixture";
@@ -94,14 +95,26 @@ TEST(NetworkViews, InThePanelAndTheMainWindow) {
 
 // The inspector's window: made once at its size and title, hidden on close with its
 // state kept, shown again as it was.
-TEST(NetworkViews, InspectorWindowKeepsItsStateAcrossClose) {
+namespace {
+
+// The inspector's window owner over the network scene, with an engine of the test's own.
+struct InspectorWindowRig {
     test::NetworkScene s;
     QQmlEngine engine;
-    engine.addImportPath(q("qrc:/"));
     LinuxCommandTable commands{[] { return std::nullopt; }};
     test::FakeProcessLauncher launcher;
     TraceRoute trace{*s.net, commands, launcher, s.f.clock};
-    NetworkInspectorWindow owner({s.net.get(), &trace, &s.history, &s.f.clock, &engine});
+    NetworkInspectorWindow owner{{s.net.get(), &trace, &s.history, &s.f.clock, &engine}};
+
+    InspectorWindowRig() { engine.addImportPath(q("qrc:/")); }
+};
+
+} // namespace
+
+TEST(NetworkViews, InspectorWindowKeepsItsStateAcrossClose) {
+    InspectorWindowRig rig;
+    test::NetworkScene& s = rig.s;
+    NetworkInspectorWindow& owner = rig.owner;
     for (const bool dark : {false, true}) {
         test::ViewHarness::setDark(dark);
         owner.show(q("org.gnome.Geary"));
@@ -138,4 +151,20 @@ TEST(NetworkViews, InspectorWindowKeepsItsStateAcrossClose) {
         window->close();
     }
     test::ViewHarness::setDark(false);
+}
+
+// Without a title bar Ctrl+W closes the inspector as its close button would: hidden,
+// and the monitor back to the Network tab's cadence.
+TEST(NetworkViews, InspectorClosesWithCtrlW) {
+    InspectorWindowRig rig;
+    test::NetworkScene& s = rig.s;
+    NetworkInspectorWindow& owner = rig.owner;
+    owner.show(q("org.gnome.Geary"));
+    QQuickWindow* window = owner.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(s.net->inspectorOpen());
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(s.net->inspectorOpen());
 }

@@ -1,6 +1,8 @@
 #include "support/TempDir.h"
 #include "ui/BundleImages.h"
 #include "ui/PanelComponents.h"
+#include "ui/ReadableColour.h"
+#include "ui/WallpaperTheme.h"
 
 #include <QColor>
 #include <QImage>
@@ -147,4 +149,55 @@ TEST(BundleImages, TemplateTakesTheColourAndKeepsTheShape) {
     }
     EXPECT_EQ(qAlpha(templateTinted(picture, QColor(0, 0, 0, 128)).pixel(0, 0)), 128);
     EXPECT_TRUE(templateTinted(QImage(), Qt::black).isNull());
+}
+
+namespace {
+
+QColor groundOf(const WallpaperTheme::Sample& picture, bool dark) {
+    const WallpaperTheme::Derived d = WallpaperTheme::derive(picture, dark);
+    return QColor::fromRgbF(float(d.colour[0]), float(d.colour[1]), float(d.colour[2]));
+}
+
+} // namespace
+
+// A label keeps its colour where it reads at 3:1; otherwise it moves towards the text
+// colour and stops just past 3:1, on the grounds the desktop pictures give the panel.
+TEST(ReadableColour, MovesTowardsTheTextOnlyAsFarAsNeeded) {
+    const QColor network = QColor::fromRgbF(0.38f, 0.8f, 0.55f), vram = QColor::fromRgbF(0.94f, 0.27f, 0.27f);
+    const QColor disk = QColor::fromRgbF(0.38f, 0.58f, 0.96f), geek = QColor::fromRgbF(0.67f, 0.5f, 0.97f);
+    const QColor lightText(0xf2, 0xf2, 0xf2), darkText(0x1d, 0x1d, 0x1f);
+    const WallpaperTheme::Sample darkBlue{20 / 255.0, 40 / 255.0, 110 / 255.0}, sand{235 / 255.0, 215 / 255.0, 170 / 255.0};
+    struct Case {
+        const char* what;
+        QColor colour;
+        QColor ground;
+        QColor text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"network on the light scheme's ground of a dark picture", network, groundOf(darkBlue, false), darkText, false},
+        {"network on the light scheme's ground of a light picture", network, groundOf(sand, false), darkText, false},
+        {"Geek on the light scheme's ground", geek, groundOf(sand, false), darkText, false},
+        {"disk on the light scheme's ground", disk, groundOf(darkBlue, false), darkText, false},
+        {"VRAM on the dark scheme's ground of a light picture", vram, groundOf(sand, true), lightText, false},
+        {"disk on the dark scheme's ground", disk, groundOf(darkBlue, true), lightText, true},
+        {"network on the dark scheme's ground", network, groundOf(sand, true), lightText, true},
+        {"the secondary text colour, translucent, on a light ground", QColor(0x1d, 0x1d, 0x1f, 140), QColor(0xf5, 0xf5, 0xf5),
+         darkText, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor drawn = readableOn(c.colour, c.ground, c.text);
+        if (c.kept) {
+            EXPECT_EQ(drawn, c.colour);
+            continue;
+        }
+        EXPECT_LT(contrastRatio(c.colour, c.ground), 3);
+        EXPECT_GE(contrastRatio(drawn, c.ground), 3);
+        EXPECT_LT(contrastRatio(drawn, c.ground), 3.15) << "moved no further than needed";
+        // Still nearer its own colour's hue than the text's grey: the label keeps its colour.
+        EXPECT_GT(drawn.hsvSaturationF(), 0.2);
+    }
+    // A text colour that does not read either: the text colour, the best there is.
+    EXPECT_EQ(readableOn(QColor(128, 128, 128), QColor(120, 120, 120), QColor(110, 110, 110)), QColor(110, 110, 110));
 }

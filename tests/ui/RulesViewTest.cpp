@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTcpServer>
 
 using namespace tavimo;
@@ -277,4 +278,55 @@ TEST(RulesWindow, MadeOnceAndHiddenOnClose) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(owner.presenter()->filter(), RuleFilter::deny);
     EXPECT_EQ(owner.presenter()->search(), "example");
+}
+
+// Without a title bar the keys close what is open: Escape the sheet in front (each of
+// the two, its half-typed fields kept for the next time), Ctrl+W the window.
+TEST(RulesWindow, EscapeClosesASheetAndCtrlWTheWindow) {
+    RulesViewFixture f;
+    RulesWindow owner({f.book.get(), &f.net, &f.clock});
+    owner.show();
+    QQuickWindow* window = owner.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    RulesViewPresenter* p = owner.presenter();
+    ASSERT_NE(p, nullptr);
+    const struct {
+        const char* sheet;
+        std::function<void()> open;
+        std::function<bool()> shown;
+    } sheets[] = {
+        {"addRuleSheet", [p] { p->openAddRule(); }, [p] { return p->adding(); }},
+        {"addListsSheet", [p] { p->openAddLists(); }, [p] { return p->addingLists(); }},
+    };
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet.sheet);
+        sheet.open();
+        QObject* popup = window->contentItem()->findChild<QObject*>(QString::fromUtf8(sheet.sheet));
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }));
+        if (p->adding()) p->setNewTarget(QStringLiteral("half.typ"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.shown() && !popup->property("visible").toBool(); }));
+        EXPECT_TRUE(window->isVisible()) << "Escape closes the sheet, not the window";
+    }
+    EXPECT_EQ(p->newTarget(), QStringLiteral("half.typ"));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    owner.show();
+    EXPECT_EQ(owner.window(), window) << "the same window comes back";
+    EXPECT_TRUE(window->isVisible());
+}
+
+// The information pane says what puts a single address out of reach here.
+TEST(RulesWindow, InformationNamesThisSystemsPacketFilter) {
+    RulesViewFixture f;
+    RulesWindow owner({f.book.get(), &f.net, &f.clock});
+    owner.show();
+    QQuickItem* note = owner.window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("blockingNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->property("text").toString(),
+              QStringLiteral("Domains are blocked through /etc/hosts and stay blocked after a restart. Single addresses "
+                             "use nftables and need turning on again after a restart."));
+    owner.window()->close();
 }

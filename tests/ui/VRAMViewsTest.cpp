@@ -103,17 +103,17 @@ TEST(VRAMViews, EveryLook) {
             if (scene == Scene::settings) h.root()->setProperty("showTips", true);
             test::settleFrame(h);
 
-            EXPECT_TRUE(shown(h, "Apps using the GPU"));
+            // Read and found nothing: one line says so, and no list of apps using it.
+            EXPECT_EQ(shown(h, "Apps using the GPU"), scene != Scene::none);
             EXPECT_EQ(shown(h, "Reading graphics memory…"), scene == Scene::before);
+            EXPECT_EQ(shown(h, "No graphics card found."), scene == Scene::none);
             const bool noGPU = scene == Scene::before || scene == Scene::none;
-            if (noGPU) {
+            if (scene == Scene::before) {
                 EXPECT_TRUE(shown(h, "0"));
             }
             if (scene == Scene::none) {
-                // Read and found nothing: no card and no placeholder, and neither for the
-                // hardware plan's "Graphics" line.
+                // Nor a placeholder for the hardware plan's "Graphics" line.
                 EXPECT_FALSE(shown(h, "Reading…"));
-                EXPECT_EQ(shownObject(h, "gpuCards")->implicitHeight(), 0);
             }
             if (!noGPU) {
                 for (const char* text : {"Radeon Pro 5500M", "37% busy", "3.5 GB of 4.0 GB VRAM used", "472 MB free",
@@ -199,4 +199,48 @@ TEST(VRAMViews, PanelHeightAndMainWindowFill) {
         }
         EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
     }
+}
+
+// A machine whose first GPU read found none: in the menu-bar panel, in both modes and
+// schemes, one line says so and the tab leaves no empty room: no shown section without
+// height (which would double the stack's spacing) and no scroll area taller than what
+// it holds.
+TEST(VRAMViews, NoGPUFoundLeavesNothingEmpty) {
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.suffix().toStdString());
+        VRAMScene v(Scene::none);
+        NetworkMonitor net{v.f.defaults, v.f.clock};
+        v.model->setTabIndex(1);
+        AppStorage::shared().setGeekMode(look.geek);
+        test::ViewHarness::setDark(look.dark);
+        test::ViewHarness h;
+        v.expose(h);
+        h.engine().rootContext()->setContextProperty(QStringLiteral("appModel"), v.model.get());
+        h.engine().rootContext()->setContextProperty(QStringLiteral("networkMonitor"), &net);
+        ASSERT_NE(h.load(QStringLiteral("MenuPanel.qml")), nullptr) << joined(h.warnings());
+        test::settleFrame(h);
+        ASSERT_TRUE(v.model->gpusSampled());
+        EXPECT_TRUE(shown(h, "No graphics card found."));
+        EXPECT_FALSE(shown(h, "Apps using the GPU"));
+        QQuickItem* sections = shownObject(h, "vramSections");
+        ASSERT_NE(sections, nullptr);
+        int shownSections = 0;
+        for (QQuickItem* child : sections->childItems()) {
+            if (!child->isVisible()) continue;
+            ++shownSections;
+            EXPECT_GT(child->height(), 0) << "an empty section: " << child->objectName().toStdString();
+        }
+        EXPECT_GE(shownSections, 1);
+        QQuickItem* scroll = shownObject(h, "vramScroll");
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_NEAR(scroll->height(), std::min(sections->implicitHeight(), fittedPanelHeight(470, 300)), 0.5)
+            << "the scroll area is as tall as what it holds, up to the panel's fitted height";
+        if (!look.geek) {
+            EXPECT_LT(scroll->height(), 100) << "Simple mode holds little more than the line";
+        }
+        EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("MenuPanel-vram-nogpu") + look.suffix())).isNull());
+        EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+    }
+    AppStorage::shared().setGeekMode(false);
+    test::ViewHarness::setDark(false);
 }

@@ -6,6 +6,7 @@
 #include "sampling/ScreenState.h"
 #include "support/TempDir.h"
 #include "ui/BundleImages.h"
+#include "ui/ReadableColour.h"
 #include "ui/WallpaperTheme.h"
 
 #include <QBuffer>
@@ -18,8 +19,10 @@
 #include <QPainter>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -346,15 +349,7 @@ TEST(WallpaperThemeViews, PanelTakesTheDesktopColour) {
 
 namespace {
 
-double relativeLuminance(const QColor& c) {
-    const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(const QColor& a, const QColor& b) { return contrastRatio(a, b); }
 
 // A colour with some transparency as it shows over `under`.
 QColor over(const QColor& top, const QColor& under) {
@@ -423,6 +418,72 @@ TEST(WallpaperThemeViews, TextAndWordmarkReadOnTheDesktopColour) {
             }
         }
     }
+}
+
+namespace {
+
+// Every coloured label the panel shows of the stage tabs and the Geek chip.
+void collectShownTitles(QQuickItem* item, std::vector<QQuickItem*>& out) {
+    if (!item->isVisible()) return;
+    if (item->objectName() == QLatin1String("stageTitle")) out.push_back(item);
+    for (QQuickItem* child : item->childItems()) collectShownTitles(child, out);
+}
+
+// A label's contrast as the screen shows it: within the text's box the ground is the
+// colour most pixels have (the letters cover the lesser part), the label's colour the
+// pixel that stands out from it most (the full colour inside a stroke, not its softened edge).
+double drawnContrast(const QImage& shot, const QRectF& box) {
+    const QRect r = box.toAlignedRect().intersected(shot.rect());
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[shot.pixel(x, y)];
+    if (counts.empty()) return 0;
+    const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    double best = 1;
+    for (const auto& [pixel, n] : counts) best = std::max(best, contrastRatio(QColor(pixel), QColor(ground)));
+    return best;
+}
+
+} // namespace
+
+// On the background matched to a light and to a dark desktop picture, in the light and
+// the dark scheme, the stage tabs' titles and the Geek chip's read at 3:1 or more on the
+// pixels drawn, lit or not; a stage colour that reads there is kept as it is.
+TEST(WallpaperThemeViews, ColouredLabelsReadOnTheDesktopColour) {
+    for (const bool darkDesktop : {false, true})
+        for (const bool lightPicture : {true, false})
+            for (const bool geek : {false, true}) {
+                const std::string trace = std::string(lightPicture ? "light" : "dark") + " picture, " +
+                                          (darkDesktop ? "dark" : "light") + " scheme" + (geek ? ", Geek" : ", Simple");
+                SCOPED_TRACE(trace);
+                MatchedPanel p(lightPicture ? QColor(235, 215, 170) : QColor(20, 40, 110), darkDesktop, darkDesktop, geek);
+                ASSERT_NE(p.load(), nullptr) << p.h->warnings().join('\n').toStdString();
+                const QImage shot(p.h->screenshot(QStringLiteral("MenuPanel-labels-") +
+                                                  (lightPicture ? QStringLiteral("lightpicture-") : QStringLiteral("darkpicture-")) +
+                                                  (darkDesktop ? QStringLiteral("dark") : QStringLiteral("light")) +
+                                                  (geek ? QStringLiteral("-geek") : QString())));
+                ASSERT_FALSE(shot.isNull());
+                std::vector<QQuickItem*> titles;
+                collectShownTitles(p.h->root(), titles);
+                ASSERT_EQ(titles.size(), 5u) << "four tabs and the Geek chip";
+                for (QQuickItem* title : titles) {
+                    const QString text = title->property("text").toString();
+                    SCOPED_TRACE(text.toStdString());
+                    const QRectF box = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+                    EXPECT_GE(drawnContrast(shot, box), 3);
+                    // The card's own colour, kept wherever it reads on the card.
+                    QQuickItem* card = title;
+                    while (card && !card->property("labelGround").isValid()) card = card->parentItem();
+                    ASSERT_NE(card, nullptr);
+                    const QColor own = card->property("color").value<QColor>();
+                    if (contrastRatio(own, card->property("labelGround").value<QColor>()) >= 3) {
+                        EXPECT_EQ(title->property("color").value<QColor>().rgba(), own.rgba());
+                    }
+                }
+                EXPECT_TRUE(p.h->warnings().isEmpty()) << p.h->warnings().join('\n').toStdString();
+            }
 }
 
 // The panel's controls follow the system's palette through its changes, both when the

@@ -61,6 +61,7 @@ public:
     // "<hosts>.tavimo-new" and a rename, or written in place where the hosts file is a
     // mount point), then the name cache of systemd-resolved or nscd flushed.
     std::vector<BlockStep> blockSteps(const BlockApply& apply) const override;
+    QString packetFilterName() const override { return QStringLiteral("nftables"); }
     bool lowPowerModeEnabled() const override;
     bool powerSettingsListGPUSwitch() const override;
     bool hasBackups() const override;

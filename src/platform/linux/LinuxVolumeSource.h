@@ -19,6 +19,7 @@ public:
     QList<Mount> mounts() const override;
     std::optional<QString> wholeDiskName(const QString& path) const override;
     std::optional<Capacity> capacity(const QString& path) const override;
+    bool keepsPurgeableSpace() const override { return false; }
 
     // One line of mountinfo, its escapes (\040 …) undone.
     struct MountLine {

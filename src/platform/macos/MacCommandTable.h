@@ -32,6 +32,7 @@ public:
     // flushed; the filter and flush lines end in "true", as the system's own tools
     // complain about harmless things.
     std::vector<BlockStep> blockSteps(const BlockApply& apply) const override;
+    QString packetFilterName() const override { return QStringLiteral("macOS's packet filter"); }
     bool lowPowerModeEnabled() const override;
     bool powerSettingsListGPUSwitch() const override;
     bool hasBackups() const override;

@@ -16,6 +16,8 @@ public:
     explicit NettopTrafficSource(CommandRunner& runner);
 
     Reading read(Tables tables) override;
+    // lsof lists the system's own processes only to the administrator.
+    QString hiddenProcesses() const override { return QStringLiteral("macOS services"); }
 
     struct CommandLine {
         QString program;

@@ -47,6 +47,7 @@ DiskMapSections DiskMapPresenter::sections() const {
     state.unreadableFolders = s.unreadableFolders();
     state.collectorEmpty = s.collected().empty();
     state.hasMessage = s.message().has_value();
+    state.hiddenRows = !notInMapText().isEmpty() || !downloadedText().isEmpty() || s.hasPurgeableSpace();
     return diskMapSections(state);
 }
 
@@ -106,6 +107,8 @@ QString DiskMapPresenter::downloadedText() const {
     return downloadedValue(scanner()->cloudLocalBytes(), scanner()->root().get()).value_or(QString());
 }
 QString DiskMapPresenter::purgeableText() const { return purgeableValue(scanner()->purgeableBytes()); }
+bool DiskMapPresenter::showPurgeable() const { return scanner()->hasPurgeableSpace(); }
+QString DiskMapPresenter::notInMapTip() const { return tavimo::notInMapTip(scanner()->hasPurgeableSpace()); }
 QString DiskMapPresenter::message() const { return scanner()->message().value_or(QString()); }
 
 bool DiskMapPresenter::showScannedIn() const { return sections().scannedIn; }

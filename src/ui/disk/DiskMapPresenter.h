@@ -44,6 +44,10 @@ class DiskMapPresenter : public QObject {
     Q_PROPERTY(QString notInMapText READ notInMapText NOTIFY changed)
     Q_PROPERTY(QString downloadedText READ downloadedText NOTIFY changed)
     Q_PROPERTY(QString purgeableText READ purgeableText NOTIFY changed)
+    // The "Purgeable" row: only where the system keeps such space.
+    Q_PROPERTY(bool showPurgeable READ showPurgeable NOTIFY changed)
+    // The "Not in the map" row's tooltip.
+    Q_PROPERTY(QString notInMapTip READ notInMapTip NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
 
     Q_PROPERTY(bool showScannedIn READ showScannedIn NOTIFY changed)
@@ -85,6 +89,8 @@ public:
     QString notInMapText() const;
     QString downloadedText() const;
     QString purgeableText() const;
+    bool showPurgeable() const;
+    QString notInMapTip() const;
     QString message() const;
     bool showScannedIn() const;
     bool showTargetList() const;

@@ -251,7 +251,7 @@ Rectangle {
                 visible: p.notInMapText.length > 0
                 name: "Not in the map"
                 value: p.notInMapText
-                tip: "Used space the scan can't see: snapshots, purgeable space, macOS system data and folders without access. Free snapshots and purgeable space under macOS system below."
+                tip: p.notInMapTip
             }
             FigureRow {
                 visible: p.downloadedText.length > 0
@@ -260,6 +260,8 @@ Rectangle {
                 tip: "The rest is only in the cloud and takes no space here."
             }
             FigureRow {
+                objectName: "diskMapPurgeable"
+                visible: p.showPurgeable
                 name: "Purgeable"
                 value: p.purgeableText
                 tip: "Space macOS can free by itself when it needs room (iCloud copies, caches). You don't need to delete it."

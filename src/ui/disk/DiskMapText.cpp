@@ -89,6 +89,14 @@ QString purgeableValue(std::optional<std::int64_t> purgeableBytes) {
     return purgeableBytes ? byteCountText(*purgeableBytes) : QStringLiteral("–");
 }
 
+QString notInMapTip(bool purgeableSpace) {
+    return purgeableSpace ? QStringLiteral("Used space the scan can't see: snapshots, purgeable space, macOS system data and "
+                                           "folders without access. Free snapshots and purgeable space under macOS system "
+                                           "below.")
+                          : QStringLiteral("Used space the scan can't see: folders without access, deleted files a program "
+                                           "still holds open, and the file system's own records.");
+}
+
 DiskMapSections diskMapSections(const DiskMapCardState& s) {
     DiskMapSections out;
     out.scannedIn = s.hasScanSeconds && s.hasRoot && !s.scanning;
@@ -99,7 +107,7 @@ DiskMapSections diskMapSections(const DiskMapCardState& s) {
     out.hint = !out.map && !s.scanning && !s.hasRoot;
     out.access = s.unreadableFolders >= 1 && !s.scanning;
     out.collector = !s.collectorEmpty;
-    out.hiddenSpace = s.geek;
+    out.hiddenSpace = s.geek && s.hiddenRows;
     out.message = s.hasMessage;
     return out;
 }

@@ -42,6 +42,9 @@ DiskMapBreadcrumb diskMapBreadcrumb(const MapNode* current, bool hasRoot);
 std::optional<QString> notInMapValue(std::optional<std::int64_t> hiddenBytes);
 std::optional<QString> downloadedValue(std::optional<std::int64_t> cloudLocalBytes, const MapNode* root);
 QString purgeableValue(std::optional<std::int64_t> purgeableBytes);
+// What the "Not in the map" row says it holds; the snapshots and purgeable space, and
+// where to free them, only where the system keeps purgeable space.
+QString notInMapTip(bool purgeableSpace);
 
 // What the card's sections are drawn from.
 struct DiskMapCardState {
@@ -54,6 +57,8 @@ struct DiskMapCardState {
     int unreadableFolders = 0;
     bool collectorEmpty = true;
     bool hasMessage = false;
+    // At least one hidden-space figure has a row to show.
+    bool hiddenRows = true;
 };
 struct DiskMapSections {
     bool scannedIn = false;

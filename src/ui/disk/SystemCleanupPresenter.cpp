@@ -19,6 +19,7 @@ void SystemCleanupPresenter::setCleaner(QObject* cleaner) {
 SystemCleaner* SystemCleanupPresenter::cleaner() const { return cleaner_.get(); }
 
 bool SystemCleanupPresenter::scanning() const { return cleaner()->isScanning(); }
+bool SystemCleanupPresenter::showPurgeable() const { return cleaner()->hasPurgeableSpace(); }
 QString SystemCleanupPresenter::purgeableText() const { return byteCountText(cleaner()->purgeableBytes()); }
 QString SystemCleanupPresenter::freeTitle() const { return freePurgeableTitle(cleaner()->isFreeingPurgeable()); }
 bool SystemCleanupPresenter::freeEnabled() const {

@@ -20,6 +20,8 @@ class SystemCleanupPresenter : public QObject {
     Q_PROPERTY(QObject* cleaner READ cleanerObject WRITE setCleaner NOTIFY changed)
 
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    // The purgeable-space row: only where the system keeps such space.
+    Q_PROPERTY(bool showPurgeable READ showPurgeable NOTIFY changed)
     Q_PROPERTY(QString purgeableText READ purgeableText NOTIFY changed)
     Q_PROPERTY(QString freeTitle READ freeTitle NOTIFY changed)
     Q_PROPERTY(bool freeEnabled READ freeEnabled NOTIFY changed)
@@ -42,6 +44,7 @@ public:
     void setFileReveal(FileReveal& reveal) { reveal_ = &reveal; }
 
     bool scanning() const;
+    bool showPurgeable() const;
     QString purgeableText() const;
     QString freeTitle() const;
     bool freeEnabled() const;

@@ -55,6 +55,8 @@ Item {
             Layout.fillWidth: true
             spacing: 6
             RowLayout {
+                objectName: "systemPurgeable"
+                visible: p.showPurgeable
                 Layout.fillWidth: true
                 spacing: 8
                 SymbolIcon {

@@ -141,9 +141,9 @@ std::vector<Row> connectionsRows(const std::vector<const ServerUse*>& servers, i
     return rows;
 }
 
-QString connectionsNote(const QString& appID) {
+QString connectionsNote(const QString& appID, const QString& hiddenProcesses) {
     return network_tab::isProcessID(appID)
-               ? QStringLiteral("Server addresses of macOS services need an admin password to see.")
+               ? QStringLiteral("Server addresses of ") + hiddenProcesses + QStringLiteral(" need an admin password to see.")
                : QStringLiteral("Click a domain on the left to see its servers on the map.");
 }
 

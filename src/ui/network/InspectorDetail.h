@@ -112,8 +112,9 @@ QString domainNote();
 // Servers, Domains and Countries (distinct, sorted) of the app's servers.
 std::vector<Row> connectionsRows(const std::vector<const ServerUse*>& servers, int domainCount,
                                  const std::map<QString, ServerInfo>& serverInfo, const QLocale& locale = QLocale());
-// What a process without an app sees, else how to reach the map.
-QString connectionsNote(const QString& appID);
+// What a process without an app sees, else how to reach the map. `hiddenProcesses`
+// names the processes whose servers only the administrator may see.
+QString connectionsNote(const QString& appID, const QString& hiddenProcesses);
 
 } // namespace inspector_detail
 

@@ -107,7 +107,7 @@ void InspectorDetailPresenter::refresh() {
             next.sectionTitle = QStringLiteral("Connections");
             next.sectionRows =
                 dt::connectionsRows(m.servers(app->id), int(groups.size()), sources.serverInfo, sources.locale);
-            next.sectionNote = dt::connectionsNote(app->id);
+            next.sectionNote = dt::connectionsNote(app->id, net.hiddenProcesses());
             break;
         case dt::Section::none: break;
         }

@@ -15,6 +15,12 @@ Window {
     minimumHeight: 520
     color: Theme.windowBackground
 
+    // Without a title bar (a session with no window manager) this is the way to close it.
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+
     NetworkInspectorView {
         anchors.fill: parent
         inspector: window.inspector

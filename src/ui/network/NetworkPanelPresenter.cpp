@@ -113,7 +113,7 @@ void NetworkPanelPresenter::rebuild() {
                          QStringLiteral("↑ ") + NetworkMonitor::rateText(app.upPerSec), nt::rowTip(geek_, app.name),
                          expanded, nt::disclosureTip(expanded), nt::disclosureLabel(expanded), details,
                          details ? nt::summaryLine(since, app.totalDown, app.totalUp, clock.locale()) : QString(),
-                         details && app.connections.empty() ? nt::noConnectionsText(app.id) : QString(),
+                         details && app.connections.empty() ? nt::noConnectionsText(app.id, monitor->hiddenProcesses()) : QString(),
                          QVariant::fromValue<QObject*>(connectionModel)}});
     }
     apps_->update(std::move(rows));

@@ -29,8 +29,8 @@ QString summaryLine(const QTime& since, std::int64_t totalDown, std::int64_t tot
            byteCountText(totalDown) + QStringLiteral(" · ↑ ") + byteCountText(totalUp);
 }
 
-QString noConnectionsText(const QString& appID) {
-    return isProcessID(appID) ? QStringLiteral("Server addresses of macOS services aren't shown.")
+QString noConnectionsText(const QString& appID, const QString& hiddenProcesses) {
+    return isProcessID(appID) ? QStringLiteral("Server addresses of ") + hiddenProcesses + QStringLiteral(" aren't shown.")
                               : QStringLiteral("No open connections right now.");
 }
 

@@ -22,8 +22,9 @@ QString connectionDetail(const NetConnection& connection);
 // "Since 10:00 AM: ↓ 1.2 MB · ↑ 300 KB".
 QString summaryLine(const QTime& since, std::int64_t totalDown, std::int64_t totalUp,
                     const QLocale& locale = QLocale());
-// What an expanded app without connections shows.
-QString noConnectionsText(const QString& appID);
+// What an expanded app without connections shows; `hiddenProcesses` names the
+// processes whose servers only the administrator may see.
+QString noConnectionsText(const QString& appID, const QString& hiddenProcesses);
 QString emptyListText();
 // The row button's tooltip: the inspector in Geek mode, the name in Simple mode.
 QString rowTip(bool geek, const QString& name);

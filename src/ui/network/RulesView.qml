@@ -24,6 +24,13 @@ Rectangle {
     }
     Component.onCompleted: p.refresh()
 
+    // Without a title bar (a session with no window manager) this is the way to close
+    // the window. An open sheet, being modal, takes the keys first.
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: view.Window.window.close()
+    }
+
     readonly property color selectedFill: Qt.rgba(Theme.accentOrange.r, Theme.accentOrange.g, Theme.accentOrange.b, 0.22)
     function primaryAt(alpha) { return Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, alpha) }
 
@@ -668,7 +675,8 @@ Rectangle {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: "Domains are blocked through /etc/hosts and stay blocked after a restart. Single addresses use macOS's packet filter and need turning on again after a restart."
+                            objectName: "blockingNote"
+                            text: p.blockingNote
                             font: Theme.caption
                             color: Theme.secondaryText
                             wrapMode: Text.Wrap
@@ -860,9 +868,13 @@ Rectangle {
 
     // --- sheets ---
 
+    // Escape closes a sheet as its Cancel or Done button would: the sheet's `onClosed`
+    // tells the presenter.
     component Sheet: Popup {
         anchors.centerIn: parent
         modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape
         padding: 20
         background: Rectangle {
             radius: 10
@@ -877,7 +889,6 @@ Rectangle {
         objectName: "addRuleSheet"
         parent: view
         width: 380
-        closePolicy: Popup.CloseOnEscape
         readonly property bool wanted: p.adding
         onWantedChanged: wanted ? open() : close()
         onOpened: targetField.forceActiveFocus()
@@ -950,9 +961,9 @@ Rectangle {
         objectName: "addListsSheet"
         parent: view
         width: 440
-        closePolicy: Popup.NoAutoClose
         readonly property bool wanted: p.addingLists
         onWantedChanged: wanted ? open() : close()
+        onClosed: if (p.addingLists) p.doneAddingLists()
         contentItem: ColumnLayout {
             spacing: 12
             Keys.onReturnPressed: p.doneAddingLists()

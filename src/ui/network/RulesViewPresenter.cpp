@@ -27,6 +27,8 @@ RuleBook& RulesViewPresenter::book() const { return book_ ? *book_ : RuleBook::s
 NetworkMonitor& RulesViewPresenter::net() const { return net_ ? *net_ : NetworkMonitor::shared(); }
 const Clock& RulesViewPresenter::clock() const { return clock_ ? *clock_ : Clock::system(); }
 
+QString RulesViewPresenter::blockingNote() const { return rules_view::blockingNote(net().packetFilterName()); }
+
 QObject* RulesViewPresenter::bookObject() const { return book_.data(); }
 QObject* RulesViewPresenter::netObject() const { return net_.data(); }
 QObject* RulesViewPresenter::rulesModel() const { return rules_; }

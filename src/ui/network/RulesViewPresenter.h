@@ -60,6 +60,8 @@ class RulesViewPresenter : public QObject {
     Q_PROPERTY(QObject* rules READ rulesModel CONSTANT)
     // Empty while rules are listed.
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    // The information pane's note on how rules go into force.
+    Q_PROPERTY(QString blockingNote READ blockingNote NOTIFY changed)
     // "applying", "pending", "reapply", "message" or "none".
     Q_PROPERTY(QString applyCase READ applyCase NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -123,6 +125,7 @@ public:
     QObject* rulesModel() const;
     RuleListModel& ruleList() const { return *rules_; }
     QString emptyText() const { return emptyText_; }
+    QString blockingNote() const;
     QString applyCase() const { return applyCase_; }
     QString message() const { return message_; }
     QString messageSymbol() const { return messageSymbol_; }

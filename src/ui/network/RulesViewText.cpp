@@ -76,6 +76,11 @@ QString ruleCountText(qsizetype count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" rule") : QStringLiteral(" rules"));
 }
 
+QString blockingNote(const QString& packetFilter) {
+    return QStringLiteral("Domains are blocked through /etc/hosts and stay blocked after a restart. Single addresses use ") +
+           packetFilter + QStringLiteral(" and need turning on again after a restart.");
+}
+
 QString emptyListText(bool noRules) {
     return noRules ? QStringLiteral("No rules yet. Click + to block a domain or address, or use Block in the "
                                     "Network Inspector.")

@@ -46,6 +46,8 @@ int groupRuleCount(const std::vector<NetRule>& rules, const QString& name);
 QString ruleCountText(qsizetype count);
 // What an empty list says: there are no rules at all, or none pass.
 QString emptyListText(bool noRules);
+// How the rules are put into force, with the packet filter that takes the addresses.
+QString blockingNote(const QString& packetFilter);
 
 // The rule's on/off state is not in force: a rule never applied, or switched since.
 bool isPending(const NetRule& rule, const std::vector<NetRule>& applied);

@@ -1,0 +1,49 @@
+#include "ui/ReadableColour.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavimo {
+
+namespace {
+
+double srgbToLinear(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+} // namespace
+
+double relativeLuminance(double r, double g, double b) {
+    return 0.2126 * srgbToLinear(r) + 0.7152 * srgbToLinear(g) + 0.0722 * srgbToLinear(b);
+}
+
+double relativeLuminance(const QColor& colour) {
+    const QColor c = colour.toRgb();
+    return relativeLuminance(c.redF(), c.greenF(), c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& colour, const QColor& ground, const QColor& text, double ratio) {
+    // A translucent colour is measured, and moved, as it shows over the ground.
+    QColor from = colour.toRgb();
+    const QColor under = ground.toRgb(), to = text.toRgb();
+    if (from.alphaF() < 1) {
+        const double a = from.alphaF();
+        from = QColor::fromRgbF(float(from.redF() * a + under.redF() * (1 - a)), float(from.greenF() * a + under.greenF() * (1 - a)),
+                                float(from.blueF() * a + under.blueF() * (1 - a)));
+    }
+    // Moving towards the text colour need not raise the contrast at every step (a colour
+    // a little lighter than a light ground passes it on the way to dark text), so each
+    // step is tried in order rather than searched by halves.
+    for (int step = 0; step <= 100; ++step) {
+        const double t = step / 100.0;
+        const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+        const QColor mixed(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+        if (contrastRatio(mixed, ground) >= ratio) return step == 0 ? colour : mixed;
+    }
+    return text;
+}
+
+} // namespace tavimo
