@@ -11,6 +11,7 @@
 #include <QDir>
 #include <algorithm>
 #include <condition_variable>
+#include <system_error>
 #include <thread>
 
 namespace tavimo {
@@ -107,6 +108,8 @@ namespace {
 
 // The walk's threads: as many as the machine has cores, and at least two so that a
 // folder that waits on the disk does not hold the rest up.
+// (Measured on an 8-core machine: more threads than cores made a warm scan slower
+// and a cold one no faster.)
 unsigned walkThreads() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 } // namespace
@@ -125,7 +128,13 @@ public:
         const unsigned threads = state_.parallelDepth > 0 ? walkThreads() : 1;
         std::vector<std::thread> helpers;
         helpers.reserve(threads - 1);
-        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([this] { work(); });
+        for (unsigned i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // the workers that did start share the walk
+            }
+        }
         work();
         for (std::thread& t : helpers) t.join();
         return result_ ? result_ : MapNode::make(name, path, true, 0, 0);
