@@ -106,11 +106,11 @@ std::pair<std::int64_t, std::int64_t> DiskMapScanner::packageSize(const QString&
 
 namespace {
 
-// The walk's threads: as many as the machine has cores, and at least two so that a
-// folder that waits on the disk does not hold the rest up.
-// (Measured on an 8-core machine: more threads than cores made a warm scan slower
-// and a cold one no faster.)
-unsigned walkThreads() { return std::max(2u, std::thread::hardware_concurrency()); }
+// The walk's threads: twice as many as the machine has cores, so that while some
+// wait on the disk for a folder's entries the others keep the cores busy. On an
+// 8-core machine, 16 threads read /usr with a cold cache in about two thirds of the
+// time 8 took, and with a warm one within a tenth of it.
+unsigned walkThreads() { return 2 * std::max(1u, std::thread::hardware_concurrency()); }
 
 } // namespace
 

@@ -336,8 +336,8 @@ TEST_F(MapScan, AStopEndsTheParallelWalkWithinTheFoldersBeingListed) {
     EXPECT_FALSE(scanner->isScanning());
     EXPECT_FALSE(scanner->root());
     EXPECT_EQ(scanner->unreadableFolders(), 0);
-    // Only folders whose workers took them before the stop are still listed.
-    EXPECT_LT(listedAfterStop.load(), int(std::max(2u, std::thread::hardware_concurrency())));
+    // Only folders whose workers (two per core) took them before the stop are still listed.
+    EXPECT_LT(listedAfterStop.load(), int(2 * std::max(1u, std::thread::hardware_concurrency())));
     EXPECT_LT(listed.load(), 1681);
 }
 
