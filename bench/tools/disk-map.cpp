@@ -1,6 +1,6 @@
-// The disk map's scan of one tree, as the Disk tab scans the startup disk: the
-// scanner's own walk, top two levels in parallel, hard links once, the 40 largest
-// children per folder. The tree stands in for "/" (no other mount inside it), so
+// The disk map's scan of one tree, as the Disk tab scans the startup disk of a
+// machine without a spinning disk: the scanner's own walk on all cores, hard links
+// once, the 40 largest children per folder. The tree stands in for "/" (no other mount inside it), so
 // scripts/bench-diskmap.sh can time whole runs beside gdu. Prints the total bytes
 // and the files and packages counted.
 #include "disk/DiskMapScanner.h"

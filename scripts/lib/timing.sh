@@ -10,6 +10,11 @@
 #       resident memory, then the medians of the pairs' ratios A/B. The ratios are left
 #       in tm_wall_ratio, tm_cpu_ratio and tm_peak_ratio, the medians in
 #       tm_wall_a/_b, tm_cpu_a/_b and tm_peak_a/_b (KiB).
+#   tm_before (a shell line, empty by default)
+#       when set, runs before every run (warm-ups included), outside the timing: a
+#       cold-cache comparison drops the caches there
+#   tm_warm_up (1 by default)
+#       0 leaves out the warm-up runs
 # A ratio is taken pair by pair, so a machine whose speed drifts over the runs still
 # gives a fair one. Each line runs under `sh -c`: write `exec CMD` so the figures are
 # CMD's own.
@@ -32,6 +37,7 @@ tm_median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }';
 # time of a program that stopped early is no figure.
 tm_run() {
   local stats errors t0 t1 status=0
+  if [ -n "${tm_before:-}" ]; then sh -c "$tm_before" >/dev/null || { echo "$(basename "$0"): FAIL: $tm_before" >&2; return 1; }; fi
   stats=$(mktemp)
   errors=$(mktemp)
   t0=$EPOCHREALTIME
@@ -49,8 +55,10 @@ tm_run() {
 tm_compare() {
   local runs=$1 name_a=$2 line_a=$3 name_b=$4 line_b=$5 i w c m
   local wall_a=() cpu_a=() peak_a=() wall_b=() cpu_b=() peak_b=() wr=() cr=() pr=()
-  tm_run "$line_a" >/dev/null || exit 1
-  tm_run "$line_b" >/dev/null || exit 1
+  if [ "${tm_warm_up:-1}" != 0 ]; then
+    tm_run "$line_a" >/dev/null || exit 1
+    tm_run "$line_b" >/dev/null || exit 1
+  fi
   for ((i = 0; i < runs; i++)); do
     w=$(tm_run "$line_a") || exit 1; read -r w c m <<<"$w"; wall_a+=("$w"); cpu_a+=("$c"); peak_a+=("$m")
     w=$(tm_run "$line_b") || exit 1; read -r w c m <<<"$w"; wall_b+=("$w"); cpu_b+=("$c"); peak_b+=("$m")

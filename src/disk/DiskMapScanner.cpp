@@ -5,7 +5,6 @@
 #include "disk/ScanState.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
-#include "platform/ConcurrentPerform.h"
 #include "platform/Defaults.h"
 #include "platform/FileFacts.h"
 #include "platform/AppSupportFolder.h"
@@ -63,7 +62,6 @@ DiskMapScanner::DiskMapScanner(Services services, QObject* parent)
       historyFolder_(services.historyFolder.isEmpty() ? appSupportFolder() + QStringLiteral("/Disk history")
                                                       : services.historyFolder),
       queues_(pending_.guard(std::move(services.queues))),
-      parallel_(services.parallel ? std::move(services.parallel) : ParallelLoop(dispatch::concurrentPerform)),
       advise_(services.advise ? std::move(services.advise) : Advisor(adviseWithDiskAdvisor)) {}
 
 DiskMapScanner::~DiskMapScanner() {
@@ -110,7 +108,7 @@ void DiskMapScanner::startScan() {
         });
     };
     auto state = std::make_shared<ScanState>(settingsFor(target.kind, hasSpinningDisk_()), folders_, files_, clock_,
-                                             parallel_, std::move(report));
+                                             std::move(report));
     scanState_ = state;
 
     isScanning_ = true;
@@ -129,7 +127,7 @@ void DiskMapScanner::startScan() {
     const std::uint64_t start = clock_.uptimeNanos();
     queues_.background([this, state, target, start] {
         state->plan = planMounts(volumes_, target, home_);
-        MapNode::Ptr root = scanFolder(QDir::cleanPath(target.url), target.name, *state, 0);
+        MapNode::Ptr root = scanTree(QDir::cleanPath(target.url), target.name, *state);
         Finish finish;
         finish.start = start;
         if (target.kind == Kind::main && !state->cancelled.load()) {

@@ -63,7 +63,6 @@ public:
         std::optional<QDateTime> growthSince;
         QList<DiskAdvisor::Growth> growth;
     };
-    using ParallelLoop = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
     using Advisor = std::function<Advice(const MapNode::Ptr& root, const ScanTarget& target, bool recordHistory,
                                          const DiskAdvisor::Context& context)>;
 
@@ -84,7 +83,6 @@ public:
         // Where the growth snapshots are kept; empty: "Disk history" in the app's data folder.
         QString historyFolder;
         dispatch::Queues queues;
-        ParallelLoop parallel;
         // Left empty: the suggestions, the growth and the free-space sample of DiskAdvisor.
         Advisor advise;
     };
@@ -168,7 +166,9 @@ private:
         int parallelDepth = 0;
     };
     static ScanSettings settingsFor(Kind kind, bool hasSpinningDisk);
-    static MapNode::Ptr scanFolder(const QString& path, const QString& name, ScanState& state, int depth);
+    // The tree below the folder at `path`, named `name` at its root. Blocks.
+    class Walk;
+    static MapNode::Ptr scanTree(const QString& path, const QString& name, ScanState& state);
     static std::pair<std::int64_t, std::int64_t> packageSize(const QString& path, const ScanState& state);
     // Mount points that a scan of `target` does not enter, and the volumes whose used
     // space its tree stands for. Blocks.
@@ -199,7 +199,6 @@ private:
     const QString historyFolder_;
     dispatch::PendingWork pending_;
     const dispatch::Queues queues_;  // its background work is counted in pending_
-    const ParallelLoop parallel_;
     const Advisor advise_;
     std::function<bool()> hasSpinningDisk_ = [] { return false; };
 

@@ -31,11 +31,13 @@ struct DiskMapScanner::ScanState {
     };
 
     ScanState(ScanSettings settings, const FolderReader& folders, const FileFacts& files, const Clock& clock,
-              ParallelLoop parallel, std::function<void(std::int64_t files, const QString& folder)> report)
+              std::function<void(std::int64_t files, const QString& folder)> report)
         : logical(settings.logical), parallelDepth(settings.parallelDepth), folders(folders), files(files),
-          clock(clock), parallel(std::move(parallel)), report(std::move(report)) {}
+          clock(clock), report(std::move(report)) {}
 
     const bool logical;
+    // Above 0 the walk hands folders out to all its workers, all the way down; at 0
+    // it lists one folder at a time, in listing order.
     const int parallelDepth;
     std::atomic<bool> cancelled{false};
     // Set before the walk starts, read only during it.
@@ -43,7 +45,6 @@ struct DiskMapScanner::ScanState {
     const FolderReader& folders;
     const FileFacts& files;
     const Clock& clock;
-    const ParallelLoop parallel;
     // Hands a progress figure to the main thread.
     const std::function<void(std::int64_t files, const QString& folder)> report;
 

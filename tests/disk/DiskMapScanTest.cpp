@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +206,152 @@ TEST_F(MapScan, RealTreeAtEveryParallelDepth) {
     EXPECT_EQ(runs[0].kinds, runs[1].kinds);
     EXPECT_EQ(runs[0].kinds, runs[2].kinds);
     EXPECT_EQ(runs[0].kinds.first().name, "Video");
+}
+
+namespace {
+
+// The tree as text, a line per node in child order, so two trees compare whole.
+void describe(const MapNode::Ptr& node, const QString& indent, QString& out) {
+    out += QStringLiteral("%1%2 %3 folder=%4 size=%5 files=%6\n")
+               .arg(indent, node->name, node->url.value_or(QStringLiteral("-")))
+               .arg(node->isFolder)
+               .arg(node->size)
+               .arg(node->fileCount);
+    for (const MapNode::Ptr& child : node->children) {
+        EXPECT_EQ(child->parent.lock(), node) << child->name.toStdString();
+        describe(child, indent + QStringLiteral("  "), out);
+    }
+}
+
+// A real tree whose folders named "locked" cannot be listed (the tests run as root,
+// which reads any folder).
+class LockedFolders final : public FolderReader {
+public:
+    explicit LockedFolders(QString base) : rooted_(std::move(base)) {}
+    bool list(const QString& folder, const std::function<bool(const Entry&)>& visit) const override {
+        return !folder.endsWith(u"/locked") && rooted_.list(folder, visit);
+    }
+
+private:
+    test::RootedFolderReader rooted_;
+};
+
+} // namespace
+
+TEST_F(MapScan, ParallelAndOneThreadWalksBuildTheSameTree) {
+    const QString base = dir.file("tree");
+    // Deep: a chain of 30 folders with a file on each level and a locked folder halfway.
+    QString deep = "tree/deep";
+    for (int level = 1; level <= 30; ++level) {
+        deep += QStringLiteral("/l%1").arg(level);
+        dir.write(deep + QStringLiteral("/f%1.txt").arg(level), QByteArray(level * 1'500, 'd'));
+        if (level == 15) dir.write(deep + "/locked/hidden.bin", QByteArray(90'000, 'h'));
+    }
+    // Wide: 120 folders, some with more than 40 files of equal and of different sizes.
+    int wideFiles = 0;
+    for (int w = 0; w < 120; ++w) {
+        const int files = w % 10 == 0 ? 45 : 1 + w % 4;
+        wideFiles += files;
+        for (int f = 0; f < files; ++f)
+            dir.write(QStringLiteral("tree/wide/w%1/f%2.jpg").arg(w, 3, 10, QLatin1Char('0')).arg(f),
+                      QByteArray(w % 3 == 0 ? 4'000 : 1'000 + 997 * f, 'w'));
+        if (w % 7 == 0) QDir().mkpath(QStringLiteral("%1/wide/w%2/empty").arg(base).arg(w, 3, 10, QLatin1Char('0')));
+    }
+    dir.write("tree/wide/w007/locked/secret.txt", QByteArray(5'000, 's'));
+    dir.write("tree/wide/zero.txt", {});
+    // Links: symbolic ones to a folder and a file, and two hard links of one file.
+    const QString song = dir.write("tree/links/song.mp3", QByteArray(60'000, 'm'));
+    ASSERT_EQ(::link(QFile::encodeName(song).constData(), QFile::encodeName(base + "/links/song-again.mp3").constData()), 0);
+    QFile::link(base + "/wide", base + "/links/to-wide");
+    QFile::link(song, base + "/links/to-song");
+    // A package counts as one item with everything inside it.
+    dir.write("tree/apps/Tool.app/Contents/MacOS/tool", QByteArray(120'000, 't'));
+    dir.write("tree/apps/Tool.app/Contents/Info.plist", QByteArray(700, 'p'));
+    files.entries.insert("/apps/Tool.app", test::FakeFileFacts::folder());
+    files.entries.insert("/apps/Tool.app/Contents/MacOS/tool", test::FakeFileFacts::file(122'880));
+
+    LockedFolders reader(base);
+    QList<QString> trees;
+    for (const bool oneThread : {true, false}) {
+        SCOPED_TRACE(oneThread ? "one thread" : "parallel");
+        auto scanner = make(&reader);
+        scanner->setSpinningDiskCheck([oneThread] { return oneThread; });
+        scanAll(*scanner);
+        const MapNode::Ptr root = scanner->root();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(scanner->unreadableFolders(), 2);
+        EXPECT_EQ(scanner->scannedFiles(), root->fileCount);
+        EXPECT_EQ(root->fileCount, 30 + wideFiles + 1 + 2 + 1) << "the package counts once, the symbolic links not";
+        EXPECT_FALSE(nodeAt(root, "/links/to-wide"));
+        const MapNode::Ptr package = nodeAt(root, "/apps/Tool.app");
+        ASSERT_TRUE(package);
+        EXPECT_EQ(package->size, 122'880);
+        EXPECT_TRUE(package->children.empty());
+        QString text;
+        describe(root, {}, text);
+        for (const KindTotal& k : scanner->kindTotals()) text += QStringLiteral("%1 %2\n").arg(k.name).arg(k.bytes);
+        trees << text;
+    }
+    EXPECT_EQ(trees[0], trees[1]);
+}
+
+TEST_F(MapScan, WorkersShareFoldersOutAllTheWayDown) {
+    // Two folders six levels down, each of which is listed only while the other is:
+    // they are reached only when two workers list at that depth at once.
+    QString path = "/";
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        subfolder(path, name);
+        path = path == "/" ? "/" + QString(name) : path + "/" + name;
+    }
+    subfolder(path, "x");
+    subfolder(path, "y");
+    filesIn(path + "/x", {10});
+    filesIn(path + "/y", {20});
+    std::mutex lock;
+    std::condition_variable wake;
+    QSet<QString> listing;
+    bool together = false;
+    folders.onList = [&](const QString& folder) {
+        if (!folder.endsWith("/x") && !folder.endsWith("/y")) return;
+        std::unique_lock guard(lock);
+        listing.insert(folder);
+        wake.notify_all();
+        if (wake.wait_for(guard, std::chrono::seconds(10), [&] { return listing.size() == 2; })) together = true;
+    };
+    auto scanner = make();
+    scanAll(*scanner);
+    EXPECT_TRUE(together) << "the deep folders were listed one after another";
+    EXPECT_EQ(scanner->root()->size, 30);
+}
+
+TEST_F(MapScan, AStopEndsTheParallelWalkWithinTheFoldersBeingListed) {
+    for (int a = 0; a < 40; ++a) {
+        const QString top = QStringLiteral("t%1").arg(a);
+        subfolder("/", top);
+        for (int b = 0; b < 40; ++b) {
+            subfolder("/" + top, QStringLiteral("s%1").arg(b));
+            filesIn(QStringLiteral("/%1/s%2").arg(top).arg(b), {100, 200});
+        }
+    }
+    auto scanner = make();
+    std::atomic<int> listed{0};
+    std::atomic<int> listedAfterStop{0};
+    std::atomic<bool> stopped{false};
+    folders.onList = [&](const QString&) {
+        if (stopped) ++listedAfterStop;
+        if (++listed == 200) {
+            scanner->stopScan();
+            stopped = true;
+        }
+    };
+    scanAll(*scanner);
+    EXPECT_EQ(scanner->message(), "Scan stopped.");
+    EXPECT_FALSE(scanner->isScanning());
+    EXPECT_FALSE(scanner->root());
+    EXPECT_EQ(scanner->unreadableFolders(), 0);
+    // Only folders whose workers (two per core) took them before the stop are still listed.
+    EXPECT_LT(listedAfterStop.load(), int(2 * std::max(1u, std::thread::hardware_concurrency())));
+    EXPECT_LT(listed.load(), 1681);
 }
 
 TEST_F(MapScan, HiddenBytesNeverNegative) {
