@@ -8,6 +8,7 @@
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
 #include "platform/QuitSignals.h"
+#include "platform/ToolErrors.h"
 #include "ui/AppShell.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tavimo+"));
     // Closing the last window never quits: the app lives in the menu bar.
     QApplication::setQuitOnLastWindowClosed(false);
+    // What the tools the app starts complain about is for the system log, not the terminal.
+    tavimo::sendToolLinesToSystemLog();
 
     // Quitting from the panel, a logout or a signal all put back what the app changed.
     bool quitWorkDone = false;

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 class QProcess;
 
@@ -24,6 +25,13 @@ private:
     QString name_;
     QByteArray pending_;
 };
+
+// The tool lines' way out of the app: `sink` takes them, and every other message of the
+// app goes on where it went before. The app sends them to the system log (the journal
+// where one runs), so a terminal the app was started from never shows them.
+using ToolLineSink = void (*)(QtMsgType type, const QString& line);
+void routeToolLines(ToolLineSink sink);
+void sendToolLinesToSystemLog();
 
 // A tool that talks to the user's session bus (systemctl --user, busctl --user, gdbus,
 // gsettings, dconf).

@@ -126,6 +126,28 @@ TEST(ToolErrors, EveryStartedProgramsErrorLinesLandInTheLog) {
     EXPECT_EQ(joined, (ProcessResult{0, QStringLiteral("oops\n")}));
 }
 
+namespace {
+QStringList routedLines;
+QStringList otherLines;
+void keepRouted(QtMsgType, const QString& line) { routedLines << line; }
+void keepOther(QtMsgType, const QMessageLogContext&, const QString& text) { otherLines << text; }
+} // namespace
+
+// The tools' lines leave the app by their own way (the system log in the app); the app's
+// other messages go on to whatever took them before, and see none of the tools' lines.
+TEST(ToolErrors, ToolLinesTakeTheirOwnWayOut) {
+    routedLines.clear();
+    otherLines.clear();
+    const QtMessageHandler before = qInstallMessageHandler(&keepOther);
+    routeToolLines(&keepRouted);
+    ToolErrorLines(QStringLiteral("/usr/bin/systemd-inhibit")).add("Failed to connect to bus\n");
+    qWarning("the app's own line");
+    qInstallMessageHandler(before);
+
+    EXPECT_EQ(routedLines, QStringList{QStringLiteral("systemd-inhibit: Failed to connect to bus")});
+    EXPECT_EQ(otherLines, QStringList{QStringLiteral("the app's own line")});
+}
+
 TEST(ToolErrors, LinesAreWholeQuotedAndBounded) {
     ToolLog log;
     {

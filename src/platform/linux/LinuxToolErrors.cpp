@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <syslog.h>
 
 namespace tavimo {
 
@@ -21,7 +22,32 @@ Q_LOGGING_CATEGORY(toolLog, "tavimo.tool")
 // A line long enough for any tool's message, short enough that one cannot flood the log.
 constexpr qsizetype kLongestLine = 400;
 
+ToolLineSink toolLineSink = nullptr;
+QtMessageHandler otherMessages = nullptr;
+
+void routeMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (toolLineSink && context.category && qstrcmp(context.category, toolLog().categoryName()) == 0)
+        toolLineSink(type, text);
+    else if (otherMessages)
+        otherMessages(type, context, text);
+}
+
+void systemLogLine(QtMsgType type, const QString& line) {
+    syslog(type == QtInfoMsg || type == QtDebugMsg ? LOG_INFO : LOG_WARNING, "%s", qUtf8Printable(line));
+}
+
 } // namespace
+
+void routeToolLines(ToolLineSink sink) {
+    toolLineSink = sink;
+    const QtMessageHandler previous = qInstallMessageHandler(&routeMessage);
+    if (previous != &routeMessage) otherMessages = previous;
+}
+
+void sendToolLinesToSystemLog() {
+    openlog("tavimo", LOG_PID, LOG_USER);
+    routeToolLines(&systemLogLine);
+}
 
 ToolErrorLines::ToolErrorLines(const QString& program) : name_(QFileInfo(program).fileName()) {}
 
