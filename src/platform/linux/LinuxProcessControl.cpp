@@ -2,6 +2,7 @@
 
 #include "platform/linux/CpuWeightBackground.h"
 #include "platform/linux/DBusSystemdUserManager.h"
+#include "platform/linux/Pidfd.h"
 #include "platform/linux/ToolSpawn.h"
 
 #include <QDir>
@@ -25,8 +26,6 @@ namespace tavimo {
 namespace {
 
 constexpr char kGuardName[] = "limiter-guard";
-
-int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 
 int pidfdSignal(int pidfd, int signo) {
     return int(::syscall(SYS_pidfd_send_signal, pidfd, signo, nullptr, 0));

@@ -3,6 +3,7 @@
 #include "platform/StartingLimits.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcessSource.h"
+#include "platform/linux/Pidfd.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,15 +19,6 @@
 namespace tavimo {
 
 namespace {
-
-int pidfdOpen(std::int32_t pid) {
-#ifdef SYS_pidfd_open
-    return int(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
 
 } // namespace
 
