@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -146,6 +147,46 @@ TEST(ToolErrors, ToolLinesTakeTheirOwnWayOut) {
 
     EXPECT_EQ(routedLines, QStringList{QStringLiteral("systemd-inhibit: Failed to connect to bus")});
     EXPECT_EQ(otherLines, QStringList{QStringLiteral("the app's own line")});
+}
+
+// An opener ends at once, while the program it started (a viewer, a browser) may hold
+// its error output for hours, past the app's own end: once the detached program has
+// gone, the pipe is handed to the system's logger in a session of its own, so that no
+// program is left writing into a pipe that nobody reads.
+TEST(ToolErrors, WhatAProgramsChildWritesLaterGoesToTheSystemLogger) {
+    ToolLog log;
+    test::TempDir dir;
+    const QString said = dir.file(QStringLiteral("logged"));
+    const QString fifo = dir.file(QStringLiteral("go"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A stand-in logger that keeps its arguments and what it reads.
+    const QString logger = dir.write(QStringLiteral("bin/logger"),
+                                     "#!/bin/sh\nprintf '%s\\n' \"$*\" > \"$LOGGED.args\"\nexec cat > \"$LOGGED\"\n");
+    ASSERT_TRUE(QFile::setPermissions(logger, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    KeptEnvironment environment({"PATH", "LOGGED"});
+    qputenv("PATH", QFile::encodeName(dir.file(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
+    qputenv("LOGGED", QFile::encodeName(said));
+
+    LinuxProcessControl control;
+    const std::optional<std::int32_t> pid = control.startDetached(
+        QStringLiteral("sh"), shell(QStringLiteral("echo first >&2; (read x < '%1'; echo later >&2) & exit 0").arg(fifo)));
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(*pid)); }));
+    EXPECT_TRUE(test::waitUntil([&] { return QFileInfo::exists(said); })) << "handed to the logger";
+    EXPECT_TRUE(ToolLog::has(QStringLiteral("sh: first")));
+
+    QFile go(fifo);
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.write("\n");
+    go.close();
+    EXPECT_TRUE(test::waitUntil([&] {
+        QFile f(said);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "later\n";
+    }));
+    QFile args(said + QStringLiteral(".args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll(), "--tag sh --priority user.warning\n");
+    EXPECT_FALSE(ToolLog::has(QStringLiteral("sh: later")));
 }
 
 TEST(ToolErrors, LinesAreWholeQuotedAndBounded) {

@@ -1,9 +1,11 @@
 #include "platform/linux/ToolSpawn.h"
 
+#include "platform/PathBytes.h"
 #include "platform/StartingLimits.h"
 #include "platform/ToolErrors.h"
+#include "platform/linux/Pidfd.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -64,16 +66,41 @@ int startChild(void* raw) {
     ::_exit(127);
 }
 
-// Reads a detached program's error output into the log until every holder of the
-// pipe has closed it, and reaps the program as soon as it ends (a program it started
-// may hold the pipe for longer).
+// A program the detached one started (the viewer or browser an opener starts) may hold
+// the error pipe long after it, and after the app has quit, when a write to a pipe that
+// no one reads would end it. Once the detached program has ended, the pipe goes to the
+// system's `logger` in a session of its own, which outlives the app and sends the lines
+// on to the system log under the program's name. False where it could not be handed on.
+bool handOverErrors(const QString& program, int errors) {
+    const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
+    const QString logger = QStandardPaths::findExecutable(QStringLiteral("logger"));
+    if (setsid.isEmpty() || logger.isEmpty()) return false;
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0) return false;
+    // setsid forks, so the logger belongs to no one here and needs no reaping.
+    ToolArguments tool(setsid, {QStringLiteral("--fork"), logger, QStringLiteral("--tag"),
+                                QFileInfo(program).fileName(), QStringLiteral("--priority"),
+                                QStringLiteral("user.warning")});
+    const pid_t pid = spawnTool(tool, {errors, nothing, nothing, false});
+    ::close(nothing);
+    if (pid < 0) return false;
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    return true;
+}
+
+// Reads a detached program's error output into the log, and reaps the program as soon
+// as it ends; what a program it started writes after that goes the way above.
 void logUntilEnd(const QString& program, pid_t pid, int errors) {
     ToolErrorLines lines(program);
-    int ended = int(::syscall(SYS_pidfd_open, pid, 0));
+    int ended = pidfdOpen(pid);
+    bool handOverTried = false;
     char buffer[4096];
     for (;;) {
+        // Once the program has gone, what is already in the pipe is read without waiting.
+        const bool programGone = pid < 0;
         pollfd watched[2] = {{errors, POLLIN, 0}, {ended, POLLIN, 0}};
-        if (::poll(watched, ended >= 0 ? 2 : 1, -1) < 0) {
+        const int ready = ::poll(watched, ended >= 0 ? 2 : 1, programGone && !handOverTried ? 0 : -1);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -82,6 +109,17 @@ void logUntilEnd(const QString& program, pid_t pid, int errors) {
             ::close(ended);
             ended = -1;
             pid = -1;
+            continue;
+        }
+        if (ready == 0) {
+            // Still held open by a program it started.
+            handOverTried = true;
+            lines.finish();
+            if (handOverErrors(program, errors)) {
+                ::close(errors);
+                return;
+            }
+            continue;  // no way on: read here until the last holder closes it
         }
         if (watched[0].revents == 0) continue;
         const ssize_t n = ::read(errors, buffer, sizeof buffer);
@@ -98,8 +136,9 @@ void logUntilEnd(const QString& program, pid_t pid, int errors) {
 
 ToolArguments::ToolArguments(const QString& path, const QStringList& arguments) {
     storage_.reserve(std::size_t(arguments.size()) + 1);
-    storage_.push_back(QFile::encodeName(path));
-    for (const QString& a : arguments) storage_.push_back(a.toLocal8Bit());
+    // As bytes: a path found on disk may hold bytes that are not UTF-8.
+    storage_.push_back(pathBytes(path));
+    for (const QString& a : arguments) storage_.push_back(pathBytes(a));
     for (QByteArray& s : storage_) pointers_.push_back(s.data());
     pointers_.push_back(nullptr);
 }
