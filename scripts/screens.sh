@@ -99,16 +99,16 @@ overlaps() {
   (($3 < $7 + $5 && $7 < $3 + $1 && $4 < $8 + $6 && $8 < $4 + $2))
 }
 # The panel's window (from its geometry) lies inside the screen, and off the tray's
-# row and the icon it opened from.
+# row and the icon it opened from (ICON, the icon's rectangle WxH+X+Y).
 panel_in_place() {
-  local panel=$1 what=$2 px py pw ph sw sh tray icon
+  local panel=$1 what=$2 icon=$3 px py pw ph sw sh tray rect w h x y
   read -r px py pw ph < <(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
       /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
   read -r sw sh < <(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
   echo "screens: panel ${pw}x${ph}+${px}+${py} on ${sw}x${sh}, $what"
   ((px >= 0 && py >= 0 && px + pw <= sw && py + ph <= sh)) || fail "the panel leaves the screen: $what"
   tray=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {print $(NF-1); exit}')
-  for rect in "$tray" "$geom"; do
+  for rect in "$tray" "$icon"; do
     [ -n "$rect" ] || continue
     read -r w h x y < <(echo "$rect" | tr 'x+' '  ')
     overlaps "$pw" "$ph" "$px" "$py" "$w" "$h" "$x" "$y" && fail "the panel lies over the tray ($rect): $what"
@@ -132,7 +132,7 @@ disk_find() {
   fallocate -l 30M "${seeded[2]}"
   tt_click "$panel" 107 172
   tt_click "$panel" 229 113
-  panel_in_place "$panel" "$name, Disk tab in Geek mode"
+  panel_in_place "$panel" "$name, Disk tab in Geek mode" "$geom"
   wx=$(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {print $4}')
   wy=$(xwininfo -id "$panel" | awk '/Absolute upper-left Y/ {print $4}')
   h=$(xwininfo -id "$panel" | awk '/Height:/ {print $2}')
@@ -156,7 +156,7 @@ disk_find() {
   [ "$(import -window "$panel" -crop 372x40+0+$((h - 126)) +repage png:- | md5sum)" != "$before" ] ||
     fail "the Find button of the Disk tab was not hit ($name)"
   xdotool mousemove $((wx + 186)) $((wy + h / 2)) click --repeat 80 --delay 5 5
-  panel_in_place "$panel" "$name, Disk tab in Geek mode with big files found"
+  panel_in_place "$panel" "$name, Disk tab in Geek mode with big files found" "$geom"
   tt_shoot "$panel" "$out/panel-$name-disk-find.png"
   rm -f "${seeded[@]}"
   tt_click "$panel" 37 172
@@ -166,7 +166,7 @@ disk_find() {
 panel=$(open_panel)
 sleep 0.5
 import -window "$panel" "$out/panel.png"
-panel_in_place "$panel" "opened from the tray at the top"
+panel_in_place "$panel" "opened from the tray at the top" "$geom"
 
 # A menu-bar panel closes on a click anywhere outside it, and on Escape.
 xdotool mousemove 200 600 click 1
@@ -278,7 +278,7 @@ for edge in top bottom; do
   sleep 2
   panel=$(xs_open_panel $((x + 10)) $((y + 10))) || panel=$(open_panel)
   sleep 0.5
-  panel_in_place "$panel" "1366x768, opened from the tray at the $edge"
+  panel_in_place "$panel" "1366x768, opened from the tray at the $edge" "$geom"
   disk_find "$panel" "1366x768-$edge"
   xdotool key Escape
   panel_closes "$panel" || fail "Escape left the panel open (1366x768)"
