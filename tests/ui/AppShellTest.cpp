@@ -333,3 +333,18 @@ TEST(AppShell, IconAndClickOutsideCloseThePanelWithAboutOpen) {
     }
 }
 
+// The main window closes with Ctrl+W as its close button closes it, in full screen too:
+// without a window manager it has no title bar to close it by.
+TEST(AppShell, CtrlWClosesTheMainWindow) {
+    ShellFixture s;
+    for (const bool fullScreen : {false, true}) {
+        s.shell->showMainWindow();
+        QQuickWindow* main = s.shell->findMainWindow();
+        ASSERT_NE(main, nullptr);
+        if (fullScreen) main->showFullScreen();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main)) << fullScreen;
+        QTest::keyClick(main, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(main->isVisible()) << (fullScreen ? "full screen" : "a window");
+        main->close();
+    }
+}
