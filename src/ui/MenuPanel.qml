@@ -278,11 +278,13 @@ Rectangle {
     }
 
     // Hangs from the title button. A press anywhere else closes it; a press on the title
-    // is the button's to toggle.
+    // is the button's to toggle. It takes the keys while open, so Escape closes it before
+    // the panel.
     Popup {
         id: about
         objectName: "aboutPopup"
         parent: titleButton
+        focus: true
         y: titleButton.height + 4
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside | Popup.CloseOnPressOutsideParent
         padding: 0
