@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,8 +58,15 @@ public:
         process_ = std::make_unique<ChildProcess>(
             QList<QByteArray>{"/bin/sh", "-c", "read x < '" + QFile::encodeName(go_) + "'; /bin/sleep 300 & wait"});
     }
+    // The child is no child of the test's, so it is waited for through a process
+    // descriptor: once it has ended it is out of every group, which can then go.
     ~Parent() {
-        if (child_ > 0) ::kill(child_, SIGKILL);
+        const int pidfd = child_ > 0 ? int(::syscall(SYS_pidfd_open, child_, 0)) : -1;
+        if (pidfd < 0) return;
+        ::kill(child_, SIGKILL);
+        pollfd ended{pidfd, POLLIN, 0};
+        ::poll(&ended, 1, 60000);
+        ::close(pidfd);
     }
     Parent(const Parent&) = delete;
     Parent& operator=(const Parent&) = delete;
