@@ -7,6 +7,7 @@
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
 #include "sampling/HardwareInfo.h"
+#include "sampling/JoinedNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,7 +249,22 @@ QStringList AIOptimizer::restore(bool allowPassword) {
         refusedPIDs_.clear();
     }
 
-    for (std::int32_t pid : backgroundedPIDs) changes_->setBackground(pid, false);
+    // A held process whose group or scope could not give back all it holds (it, or what it
+    // started there) is not back to normal, and the lines say so.
+    QStringList stillHeld;
+    for (std::int32_t pid : backgroundedPIDs) {
+        if (changes_->releaseBackground(pid) != ProcessChanges::Release::kept) continue;
+        const auto held = heldBackNames.find(pid);
+        const auto helper = pausedHelperNames.find(pid);
+        stillHeld << (held != heldBackNames.end()       ? held->second
+                      : helper != pausedHelperNames.end() ? helper->second
+                                                          : QString::number(pid));
+    }
+    stillHeld.removeDuplicates();
+    if (!stillHeld.isEmpty())
+        lines.front() = QStringLiteral("⚠︎ Some settings weren't restored: ") + joinedNames(stillHeld) +
+                        (stillHeld.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+                        QStringLiteral(" still held back.");
     backgroundedPIDs.clear();
     heldBackNames.clear();
     pausedHelperNames.clear();

@@ -48,7 +48,10 @@ public:
         undone.push_back(change);
         return background.erase(pid) > 0 || undoAlwaysWorks;
     }
-    void forgetBackground(std::int32_t, const BackgroundChange& change) override { forgotten.push_back(change); }
+    bool forgetBackground(std::int32_t, const BackgroundChange& change) override {
+        forgotten.push_back(change);
+        return true;
+    }
     int sweepBackground(const std::vector<BackgroundChange>& held) override {
         sweeps.push_back(held);
         return 0;
