@@ -160,7 +160,7 @@ std::vector<BlockStep> LinuxCommandTable::blockSteps(const BlockApply& apply) co
         check.checksHosts = true;
         steps.push_back(check);
         steps.push_back(
-            {QStringLiteral("[ -n \"$tavimo_stage\" ] && { [ -e %1 ] || /bin/cp -p -- \"$tavimo_hosts\" %1; } && "
+            {QStringLiteral("tavimo_new=; [ -n \"$tavimo_stage\" ] && { [ -e %1 ] || /bin/cp -p -- \"$tavimo_hosts\" %1; } && "
                             "tavimo_new=$(/bin/mktemp -- \"$tavimo_hosts.tavimo-new.XXXXXXXX\") && "
                             "/bin/cp -- \"$tavimo_stage/hosts\" \"$tavimo_new\" && "
                             "/bin/chown --reference=\"$tavimo_hosts\" -- \"$tavimo_new\" && "
