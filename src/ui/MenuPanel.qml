@@ -30,11 +30,6 @@ Rectangle {
         property: "scheme"
         value: panel.matched ? (WallpaperTheme.isDark ? "dark" : "light") : ""
     }
-    Binding {
-        target: Theme
-        property: "ground"
-        value: panel.color
-    }
     // The controls' own colours (buttons, boxes, tooltips) follow the same scheme. Back in
     // the system's scheme the panel's palette is reset, so it follows the system's again,
     // through its later changes too (a colour put back would stay as it was then). Set once
