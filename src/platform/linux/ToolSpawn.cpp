@@ -114,10 +114,11 @@ int journalStream(const QByteArray& socketPath, const QString& identifier) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     // The stream's header, as journald reads it: the identifier, no unit, the priority
-    // (4, a warning), no "<N>" prefixes to read, no forwarding to syslog, kmsg or console.
+    // (4, a warning), no "<N>" prefixes to read, and no forwarding (to syslog, kmsg or
+    // the console) beyond what journald's own settings ask.
     const QByteArray header = QFileInfo(identifier).fileName().toUtf8() + "\n\n4\n0\n0\n0\n0\n";
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::shutdown(fd, SHUT_RD) != 0 || ::write(fd, header.constData(), std::size_t(header.size())) != header.size()) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::shutdown(fd, SHUT_RD) != 0 ||
+        ::send(fd, header.constData(), std::size_t(header.size()), MSG_NOSIGNAL) != header.size()) {
         ::close(fd);
         return -1;
     }
