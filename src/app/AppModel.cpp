@@ -314,6 +314,10 @@ void AppModel::boostedAppQuit() { manualBoost_->boostedAppQuit(); }
 
 void AppModel::logBoostEffects(const AIOptimizer& optimizer) { manualBoost_->logBoostEffects(optimizer); }
 
+std::optional<QString> AppModel::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
+    return manualBoost_->logBackToNormal(optimizer, backToNormal);
+}
+
 std::optional<int> AppModel::autoOffSecondsLeft() const { return manualBoost_->autoOffSecondsLeft(); }
 
 void AppModel::startAwayMode() { away_->start(); }

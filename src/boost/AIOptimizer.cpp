@@ -251,20 +251,17 @@ QStringList AIOptimizer::restore(bool allowPassword) {
 
     // A held process whose group or scope could not give back all it holds (it, or what it
     // started there) is not back to normal, and the lines say so.
-    QStringList stillHeld;
+    leftHeld_.clear();
     for (std::int32_t pid : backgroundedPIDs) {
         if (changes_->releaseBackground(pid) != ProcessChanges::Release::kept) continue;
         const auto held = heldBackNames.find(pid);
         const auto helper = pausedHelperNames.find(pid);
-        stillHeld << (held != heldBackNames.end()       ? held->second
+        leftHeld_ << (held != heldBackNames.end()       ? held->second
                       : helper != pausedHelperNames.end() ? helper->second
                                                           : QString::number(pid));
     }
-    stillHeld.removeDuplicates();
-    if (!stillHeld.isEmpty())
-        lines.front() = QStringLiteral("⚠︎ Some settings weren't restored: ") + joinedNames(stillHeld) +
-                        (stillHeld.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
-                        QStringLiteral(" still held back.");
+    leftHeld_.removeDuplicates();
+    if (const std::optional<QString> left = leftHeldBack()) lines.front() = QStringLiteral("⚠︎ ") + *left;
     backgroundedPIDs.clear();
     heldBackNames.clear();
     pausedHelperNames.clear();
@@ -324,6 +321,12 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     if (!batch.allSucceeded()) lines << QStringLiteral("⚠︎ Some settings weren't restored: ") + *batch.message;
     forgetUnused();
     return lines;
+}
+
+std::optional<QString> AIOptimizer::leftHeldBack() const {
+    if (leftHeld_.isEmpty()) return std::nullopt;
+    return QStringLiteral("Some settings weren't restored: ") + joinedNames(leftHeld_) +
+           (leftHeld_.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) + QStringLiteral(" still held back.");
 }
 
 bool AIOptimizer::isActive() const {

@@ -9,8 +9,8 @@
 
 namespace tavimo::test {
 
-// Scheduling changes recorded instead of made. Processes named in `refuseBackground`
-// or `refuseNice` refuse those calls; `alive` lists the processes that exist.
+// Scheduling changes recorded instead of made. Processes named in `refuseBackground`,
+// `refuseUndo` or `refuseNice` refuse those calls; `alive` lists the processes that exist.
 class FakeProcessControl final : public ProcessControl {
 public:
     struct Change {
@@ -46,6 +46,7 @@ public:
     bool undoBackground(std::int32_t pid, const BackgroundChange& change) override {
         changes.push_back({pid, Change::background, 0});
         undone.push_back(change);
+        if (refuseUndo.count(pid)) return false;
         return background.erase(pid) > 0 || undoAlwaysWorks;
     }
     bool forgetBackground(std::int32_t, const BackgroundChange& change) override {
@@ -83,6 +84,8 @@ public:
     std::set<std::int32_t> alive;
     std::set<std::int32_t> refuseNice;
     std::set<std::int32_t> refuseBackground;
+    // Held back for good: their background priority cannot be undone.
+    std::set<std::int32_t> refuseUndo;
     std::vector<std::pair<QString, QStringList>> started;
     bool failStart = false;
     // Called as each change is about to be made.
