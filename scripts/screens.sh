@@ -354,7 +354,7 @@ disk_find "$panel" 1440x900-top
 xdotool key Escape
 for p in "${xs_apps[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
 xs_apps=()
-dark_config=$(mktemp -d)
+xs_tempdir dark_config
 tt_dark_scheme "$dark_config"
 QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME=$dark_config xs_start_app "$app" "$out/app.log"
 geom=$(xs_tray_icon) || fail "the tray icon was not found in the dark scheme"

@@ -14,6 +14,8 @@ packages=(
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-color-emoji
   xvfb xauth trayer imagemagick xdotool x11-utils qt6ct dbus-daemon dbus-bin
   jdupes trash-cli time
+  # The opener that files, folders and addresses are handed to.
+  xdg-utils
   # scripts/bench-diskmap.sh: the peer the disk map's scan is timed beside.
   gdu
   # scripts/fuzz.sh: clang with its sanitizer and libFuzzer runtimes.

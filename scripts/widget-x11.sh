@@ -18,7 +18,7 @@ fail() {
 }
 
 xs_start_display
-home=$(mktemp -d)
+xs_tempdir home
 ini="$home/.config/Tavimo/com.larkmoor.tavimo.ini"
 mkdir -p "$(dirname "$ini")"
 printf '[General]\nwidgetOn=true\nwidgetX=100\nwidgetY=100\n' >"$ini"

@@ -8,7 +8,9 @@
 #                             it; exports DBUS_SESSION_BUS_ADDRESS
 #   xs_start_tray COLOUR [EDGE]  trayer with that background (0xRRGGBB) along the top
 #                             or the bottom EDGE (top unless told), ending any earlier one
-#   xs_start_app APP LOG      the app, on this display whatever QT_QPA_PLATFORM the caller set
+#   xs_start_app APP LOG      the app, on this display whatever QT_QPA_PLATFORM the caller set,
+#                             with a home (SCREENS_HOME when set) and a runtime folder of its own
+#   xs_tempdir NAME           a new folder, its path in the variable NAME, removed by xs_stop
 #   xs_tray_icon              prints the tray icon's geometry (WxH+X+Y); fails when none shows
 #   xs_open_panel X Y         clicks the tray icon at X,Y; prints the panel's window id
 #   xs_panel_viewable ID      the panel window is on screen
@@ -18,6 +20,12 @@ xs_tray=""
 xs_bus=""
 xs_bus_dir=""
 xs_apps=()
+# The folders the run made, and the caller's home and runtime folder, put back at the end:
+# a run leaves no temporary folder behind.
+xs_made=()
+xs_home=$HOME
+xs_runtime=${XDG_RUNTIME_DIR-}
+xs_runtime_set=${XDG_RUNTIME_DIR+1}
 
 xs_stop() {
   local i
@@ -32,6 +40,10 @@ xs_stop() {
     wait "$p" 2>/dev/null || true
   done
   [ -z "$xs_bus_dir" ] || rm -rf "$xs_bus_dir"
+  [ ${#xs_made[@]} -eq 0 ] || rm -rf "${xs_made[@]}"
+  xs_made=()
+  export HOME=$xs_home
+  if [ -n "$xs_runtime_set" ]; then export XDG_RUNTIME_DIR=$xs_runtime; else unset XDG_RUNTIME_DIR; fi
   xs_tray=""
   xs_bus=""
   xs_bus_dir=""
@@ -57,6 +69,12 @@ xs_require() {
 xs_start_display() {
   # Xvfb picks a free display number itself, so runs side by side never share one.
   local fifo number
+  # Where no runtime folder is set, Qt programs make one under /tmp and leave it there:
+  # the run gets one of its own.
+  if [ -z "${XDG_RUNTIME_DIR-}" ]; then
+    xs_tempdir XDG_RUNTIME_DIR
+    export XDG_RUNTIME_DIR
+  fi
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "${1:-1440x900}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
@@ -99,11 +117,20 @@ xs_start_tray() {
   for _ in $(seq 50); do xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")' && break; sleep 0.1; done
 }
 
+xs_tempdir() {
+  local xs_dir
+  xs_dir=$(mktemp -d)
+  xs_made+=("$xs_dir")
+  printf -v "$1" %s "$xs_dir"
+}
+
 xs_start_app() {
-  local app=$1 log=$2
+  local app=$1 log=$2 home=${SCREENS_HOME-}
   # A home of its own (SCREENS_HOME when set), so no setting of the user's is touched.
-  export HOME=${SCREENS_HOME:-$(mktemp -d)}
-  export XDG_RUNTIME_DIR=$(mktemp -d)
+  [ -n "$home" ] || xs_tempdir home
+  export HOME=$home
+  xs_tempdir XDG_RUNTIME_DIR
+  export XDG_RUNTIME_DIR
   # Whatever platform the caller chose for its own tools, the app draws on this display.
   QT_QPA_PLATFORM=xcb "$app" >>"$log" 2>&1 &
   xs_apps+=($!)

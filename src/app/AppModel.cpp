@@ -314,6 +314,10 @@ void AppModel::boostedAppQuit() { manualBoost_->boostedAppQuit(); }
 
 void AppModel::logBoostEffects(const AIOptimizer& optimizer) { manualBoost_->logBoostEffects(optimizer); }
 
+std::optional<QString> AppModel::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
+    return manualBoost_->logBackToNormal(optimizer, backToNormal);
+}
+
 std::optional<int> AppModel::autoOffSecondsLeft() const { return manualBoost_->autoOffSecondsLeft(); }
 
 void AppModel::startAwayMode() { away_->start(); }
@@ -438,6 +442,9 @@ void AppModel::takeLeftChanges(const LeftChanges& left) {
     if (left.undone > 0)
         log(QStringLiteral("arrow.uturn.backward"),
             QStringLiteral("Put back what was left changed when the app last quit unexpectedly"), Kind::done);
+    if (!left.stillHeld.empty())
+        log(QStringLiteral("exclamationmark.triangle"),
+            QStringLiteral("Some apps held back before the app last quit unexpectedly are still held back"), Kind::warn);
     if (left.needPassword.empty()) return;
     // The manual boost's undo is the restore the user confirms with the password.
     for (const ProcessChange& change : left.needPassword) optimizer_->keepForPasswordUndo(change.pid, change.startTime);

@@ -367,6 +367,11 @@ public:
     void boostedAppQuit();
     // Logs what a boost that just started did to other processes.
     void logBoostEffects(const AIOptimizer& optimizer);
+    // Logs `backToNormal` when `optimizer`'s last restore put back all it held; otherwise logs,
+    // as a warning instead, what stays held back, and returns that sentence.
+    std::optional<QString> logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal);
+    // The manual boost's optimizer, which away mode's boost uses too.
+    const AIOptimizer& fullBoostOptimizer() const { return *optimizer_; }
     // Seconds until the automatic Boost-off; none while the app works or no boost runs.
     std::optional<int> autoOffSecondsLeft() const;
     // The app the user just turned Boost off for; Autopilot leaves it alone.

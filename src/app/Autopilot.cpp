@@ -131,16 +131,16 @@ void Autopilot::start(PID pid) {
 }
 
 void Autopilot::stop(const std::optional<QString>& message) {
+    // Restored first: the line says whether all is back.
+    optimizer_.restore(false);
     if (hub_.autoBoostPID()) {
         const std::optional<QDateTime> started = hub_.autoBoostStarted();
-        if (message)
-            hub_.log(QStringLiteral("checkmark.circle"), *message + boostedForText(started, clock_), AppModel::Kind::done);
+        if (message) hub_.logBackToNormal(optimizer_, *message + boostedForText(started, clock_));
         const double seconds = started ? clock_.secondsSince(*started) : 0;
         learning_.noteBoostEnded(name_, hub_.autoBoostStoppedByYou(), seconds);
         hub_.setAutoBoostStoppedByYou(false);
         restoreUsualSettings();
     }
-    optimizer_.restore(false);
     hub_.setAutoBoostPID(std::nullopt);
     hub_.setAutoBoostStarted(std::nullopt);
     idleSince_.reset();

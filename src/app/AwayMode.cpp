@@ -107,23 +107,27 @@ void AwayMode::end(bool finished) {
     hub_.setAwayStarted(std::nullopt);
     idleSince_.reset();
 
-    const QString check = QStringLiteral("checkmark.circle");
+    // The boost is undone before its line is written, so that the line says whether all is back.
     if (!finished) {
-        hub_.log(check, QStringLiteral("Away mode stopped – back to normal"), AppModel::Kind::done);
+        // Its own line already says what stays held back.
         hub_.turnFullBoostOff();
+        if (!hub_.fullBoostOptimizer().leftHeldBack())
+            hub_.log(QStringLiteral("checkmark.circle"), QStringLiteral("Away mode stopped – back to normal"),
+                     AppModel::Kind::done);
         return;
     }
-    hub_.log(check, appName_ + QStringLiteral(" finished – away mode ended, back to normal"), AppModel::Kind::done);
     // Without a prompt: what needs the password stays changed, and Turn off Boost finishes it.
     hub_.endFullBoostQuietly(QStringLiteral("Away mode ended: ") + appName_ + QStringLiteral(" finished."));
-    if (hub_.awayNotifyWhenDone()) notifyDone();
+    const std::optional<QString> left = hub_.logBackToNormal(
+        hub_.fullBoostOptimizer(), appName_ + QStringLiteral(" finished – away mode ended, back to normal"));
+    if (hub_.awayNotifyWhenDone()) notifyDone(left.value_or(QStringLiteral("Tavimo put your Mac back to normal.")));
     if (hub_.awaySleepWhenDone()) queues_.after(15, &hub_, [this] { sleep_.sleepNow(); });
 }
 
-void AwayMode::notifyDone() {
+void AwayMode::notifyDone(const QString& body) {
     sound_.play(QStringLiteral("Glass"));
-    notices_.post(QUuid::createUuid().toString(QUuid::WithoutBraces), appName_ + QStringLiteral(" is done"),
-                  QStringLiteral("Tavimo put your Mac back to normal."), NoticeSound::standard);
+    notices_.post(QUuid::createUuid().toString(QUuid::WithoutBraces), appName_ + QStringLiteral(" is done"), body,
+                  NoticeSound::standard);
 }
 
 void AwayMode::restoreAtQuit() {

@@ -52,8 +52,8 @@ public:
     void end(bool finished);
     // Sends newly busy other processes to background priority.
     void backgroundOthers();
-    // The sound, and the notice that the app is done.
-    void notifyDone();
+    // The sound, and the notice that the app is done; `body` says how the Mac was left.
+    void notifyDone(const QString& body);
     // At quit: the processes it sent to the background get their normal priority back.
     void restoreAtQuit();
     // The processes it sent to the background and has not given back yet.

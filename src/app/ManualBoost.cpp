@@ -88,7 +88,7 @@ void ManualBoost::turnFullBoostOff() {
     hub_.setPendingPasswordUndo(false);
     if (stillOn) lines << QStringLiteral("Click Turn off Boost again and enter your password to finish.");
     hub_.setAiLog(lines);
-    if (!stillOn) hub_.log(kCheck, QStringLiteral("Boost off – back to normal"), AppModel::Kind::done);
+    if (!stillOn) logBackToNormal(manual_, QStringLiteral("Boost off – back to normal"));
     // Autopilot leaves alone the app the user just released.
     hub_.setAutoSuppressedPID(hub_.aiTargetPID());
 }
@@ -101,8 +101,8 @@ void ManualBoost::undoAll() {
 }
 
 void ManualBoost::boostedAppQuit() {
-    hub_.log(kCheck, QStringLiteral("The boosted app quit – back to normal"), AppModel::Kind::done);
     endQuietly(QStringLiteral("The AI app quit."));
+    logBackToNormal(manual_, QStringLiteral("The boosted app quit – back to normal"));
     hub_.setAiTargetPID(std::nullopt);
     hub_.setAiTargetIsManual(false);
 }
@@ -148,10 +148,18 @@ void ManualBoost::autoOff() {
     hub_.setAiLog(QStringList{QStringLiteral("Turned off: nothing heavy ran for 2 minutes.")} + manual_.restore(false));
     hub_.setAiActive(false);
     hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
-    const QString ending = hub_.pendingPasswordUndo() ? QStringLiteral(". Some settings need your password to undo.")
-                                                      : QStringLiteral(", back to normal");
-    hub_.log(kCheck, name + QStringLiteral(" did nothing heavy for 2 minutes – Boost turned off") + ending,
-             AppModel::Kind::done);
+    const QString turnedOff = name + QStringLiteral(" did nothing heavy for 2 minutes – Boost turned off");
+    if (hub_.pendingPasswordUndo())
+        hub_.log(kCheck, turnedOff + QStringLiteral(". Some settings need your password to undo."), AppModel::Kind::done);
+    else
+        logBackToNormal(manual_, turnedOff + QStringLiteral(", back to normal"));
+}
+
+std::optional<QString> ManualBoost::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
+    std::optional<QString> left = optimizer.leftHeldBack();
+    if (left) hub_.log(QStringLiteral("exclamationmark.triangle"), *left, AppModel::Kind::warn);
+    else hub_.log(kCheck, backToNormal, AppModel::Kind::done);
+    return left;
 }
 
 std::optional<int> ManualBoost::autoOffSecondsLeft() const {

@@ -7,6 +7,7 @@
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
 #include "sampling/HardwareInfo.h"
+#include "sampling/JoinedNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,7 +249,19 @@ QStringList AIOptimizer::restore(bool allowPassword) {
         refusedPIDs_.clear();
     }
 
-    for (std::int32_t pid : backgroundedPIDs) changes_->setBackground(pid, false);
+    // A held process whose group or scope could not give back all it holds (it, or what it
+    // started there) is not back to normal, and the lines say so.
+    leftHeld_.clear();
+    for (std::int32_t pid : backgroundedPIDs) {
+        if (changes_->releaseBackground(pid) != ProcessChanges::Release::kept) continue;
+        const auto held = heldBackNames.find(pid);
+        const auto helper = pausedHelperNames.find(pid);
+        leftHeld_ << (held != heldBackNames.end()       ? held->second
+                      : helper != pausedHelperNames.end() ? helper->second
+                                                          : QString::number(pid));
+    }
+    leftHeld_.removeDuplicates();
+    if (const std::optional<QString> left = leftHeldBack()) lines.front() = QStringLiteral("⚠︎ ") + *left;
     backgroundedPIDs.clear();
     heldBackNames.clear();
     pausedHelperNames.clear();
@@ -308,6 +321,12 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     if (!batch.allSucceeded()) lines << QStringLiteral("⚠︎ Some settings weren't restored: ") + *batch.message;
     forgetUnused();
     return lines;
+}
+
+std::optional<QString> AIOptimizer::leftHeldBack() const {
+    if (leftHeld_.isEmpty()) return std::nullopt;
+    return QStringLiteral("Some settings weren't restored: ") + joinedNames(leftHeld_) +
+           (leftHeld_.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) + QStringLiteral(" still held back.");
 }
 
 bool AIOptimizer::isActive() const {

@@ -76,6 +76,9 @@ public:
                                                  const std::vector<ProcessSample>& samples);
     // Undoes the recorded changes; with `allowPassword` false the ones that need it stay.
     QStringList restore(bool allowPassword);
+    // What the last restore could not put back, as one sentence naming the processes that
+    // stay held back (the step list shows it with its warning mark); none when all is back.
+    std::optional<QString> leftHeldBack() const;
     bool isActive() const;
     bool needsPasswordToUndo() const;
     // A top priority an earlier run left on a process that refuses to give it back
@@ -112,6 +115,8 @@ private:
     std::vector<std::int32_t> refusedPIDs_;
     // Start time of every process this optimizer changed, to tell a reused id apart.
     std::map<std::int32_t, std::uint64_t> startTimes_;
+    // The names of the held processes the last restore could not return.
+    QStringList leftHeld_;
 };
 
 } // namespace tavimo

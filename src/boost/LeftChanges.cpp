@@ -19,11 +19,19 @@ LeftChanges LeftChanges::undo(ChangeJournal& journal, ProcessControl& control, c
         control.sweepBackground({});
         return left;
     }
-    for (const ProcessChange& change : file.entries) {
+    // A run may have written a process held from inside another's group with that group
+    // as its origin; it goes back where the other came from.
+    std::vector<BackgroundChange> standing;
+    for (const ProcessChange& change : file.entries)
+        if (change.kind == ProcessChange::Kind::background) standing.push_back(change.background);
+    for (ProcessChange change : file.entries) {
+        if (change.kind == ProcessChange::Kind::background) change.background = change.background.through(standing);
         const std::optional<ProcessInfo> info = source.info(change.pid);
         if (!info || info->startTime != change.startTime) {
-            // The process has gone (a reused id names another): only what was made for it is left to clear.
-            if (change.kind == ProcessChange::Kind::background) control.forgetBackground(change.pid, change.background);
+            // The process has gone (a reused id names another): what it started while held
+            // still goes back, and what was made for it goes.
+            if (change.kind == ProcessChange::Kind::background && !control.forgetBackground(change.pid, change.background))
+                left.stillHeld.push_back(change);
             continue;
         }
         switch (change.kind) {
@@ -33,7 +41,10 @@ LeftChanges LeftChanges::undo(ChangeJournal& journal, ProcessControl& control, c
                 ++left.undone;
             break;
         case ProcessChange::Kind::background:
-            if (control.undoBackground(change.pid, change.background)) ++left.undone;
+            if (control.undoBackground(change.pid, change.background))
+                ++left.undone;
+            else
+                left.stillHeld.push_back(change);
             break;
         case ProcessChange::Kind::nice:
             if (control.setNice(change.pid, change.earlierNice))
@@ -43,7 +54,10 @@ LeftChanges LeftChanges::undo(ChangeJournal& journal, ProcessControl& control, c
             break;
         }
     }
-    journal.reset(left.needPassword);
+    // What could not be put back now is tried again at the next launch.
+    std::vector<ProcessChange> kept = left.needPassword;
+    kept.insert(kept.end(), left.stillHeld.begin(), left.stillHeld.end());
+    journal.reset(kept);
     // Groups no entry holds any longer, left by runs whose journal was lost or that ended mid-change.
     std::vector<BackgroundChange> held;
     for (const ProcessChange& change : journal.entries())

@@ -8,20 +8,23 @@ namespace tavimo {
 ProcessChanges::ProcessChanges(ProcessControl& control, const ProcessSource& source, ChangeJournal* journal)
     : control_(control), source_(source), journal_(journal) {}
 
+ProcessChanges::Release ProcessChanges::releaseBackground(std::int32_t pid) {
+    const auto it = background_.find(pid);
+    if (it == background_.end()) return Release::notHeld;
+    const Held held = it->second;
+    background_.erase(it);
+    const std::optional<ProcessInfo> info = source_.info(pid);
+    const bool same = info && info->startTime == held.startTime;
+    // A process that has gone (its id may name another now) is not moved; what it started
+    // while held still is, and what was made for it goes.
+    const bool back = same ? control_.undoBackground(pid, held.change) : control_.forgetBackground(pid, held.change);
+    if (!back) return Release::kept;
+    if (journal_) journal_->remove(pid, held.startTime, ProcessChange::Kind::background);
+    return same ? Release::back : Release::gone;
+}
+
 bool ProcessChanges::setBackground(std::int32_t pid, bool on) {
-    if (!on) {
-        const auto it = background_.find(pid);
-        if (it == background_.end()) return false;
-        const Held held = it->second;
-        background_.erase(it);
-        const std::optional<ProcessInfo> info = source_.info(pid);
-        const bool same = info && info->startTime == held.startTime;
-        const bool undone = same && control_.undoBackground(pid, held.change);
-        // A process that has gone takes its change with it; what was made for it alone goes too.
-        if (!same) control_.forgetBackground(pid, held.change);
-        if (journal_ && (undone || !same)) journal_->remove(pid, held.startTime, ProcessChange::Kind::background);
-        return undone;
-    }
+    if (!on) return releaseBackground(pid) == Release::back;
     const std::optional<ProcessInfo> info = source_.info(pid);
     if (!info) return false;
     const std::optional<BackgroundChange> change = control_.planBackground(pid);

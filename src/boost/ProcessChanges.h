@@ -21,8 +21,16 @@ public:
     ProcessChanges(ProcessControl& control, const ProcessSource& source, ChangeJournal* journal = nullptr);
 
     // Background priority on or off; false when refused (or, for off, when `pid` is not a
-    // process this owner moved).
+    // process this owner moved, or has gone).
     bool setBackground(std::int32_t pid, bool on);
+    // Background priority off, with what became of it.
+    enum class Release {
+        back,     // the process and what it started while held are back
+        gone,     // the process had gone; what it started while held is back
+        kept,     // some of it stays held (the journal keeps it for the next launch)
+        notHeld,  // this owner never moved it
+    };
+    Release releaseBackground(std::int32_t pid);
     // A nice value through the process's owner rights.
     bool setNice(std::int32_t pid, int value);
     // Notes, before an administrator batch runs, that it will change these processes' nice value.

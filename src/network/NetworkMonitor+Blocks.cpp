@@ -57,18 +57,18 @@ QString privateParent(const QString& chosen) {
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
-// The app's own section is recognised only in the very shape the app writes it, so
-// that markers typed or left by hand (a begin without its end, an end without its
-// begin, in any order) never pair up across the user's lines, neither now nor after
-// the app's section that stood between them has gone:
-// - the begin marker exactly, on the line right after an empty line (the app writes
-//   one before its section) or right after the end marker of such a section;
+// The app's own section is recognised by its shape alone, wherever it stands (at the
+// top of the file, or with the empty line the app writes before it deleted by hand):
+// - the begin marker exactly;
 // - one or more pairs of lines "0.0.0.0 NAME" and "::0 NAME" with the same NAME, a
-//   name the hosts file may carry;
+//   name the hosts file may carry, as the apply writes them;
 // - the end marker exactly.
-// Every other line, markers included, is the user's and is kept byte for byte. Taking
-// a section out leaves the empty line before it in front of the line after it, so what
-// was no section before never becomes one: applying again keeps the same lines.
+// Every other line, markers included, is the user's and is kept byte for byte: a marker
+// typed or left by hand never pairs across the user's own lines, since they are not of
+// that form. Taking a section out must not turn the lines on its two sides into one (a
+// begin marker and lines of the app's form above it, more such lines and an end marker
+// below): such a section stays, so that the lines around it stay the user's over any
+// number of applies.
 struct HostsLines {
     std::vector<QByteArrayView> kept;  // the user's lines, in order, without line ends
     bool hadSection = false;
@@ -79,11 +79,19 @@ constexpr QByteArrayView endBytes("# Tavimo rules \xe2\x80\x93 end");
 constexpr QByteArrayView fourPrefix("0.0.0.0 ");
 constexpr QByteArrayView sixPrefix("::0 ");
 
+bool isSectionName(QByteArrayView name) { return name.isValidUtf8() && isHostsName(QString::fromUtf8(name)); }
+
 // "0.0.0.0 NAME" followed by "::0 NAME", as the app writes one name.
 bool isAppPair(QByteArrayView four, QByteArrayView six) {
     if (!four.startsWith(fourPrefix) || !six.startsWith(sixPrefix)) return false;
     const QByteArrayView name = four.sliced(fourPrefix.size());
-    return six.sliced(sixPrefix.size()) == name && name.isValidUtf8() && isHostsName(QString::fromUtf8(name));
+    return six.sliced(sixPrefix.size()) == name && isSectionName(name);
+}
+
+// One line of either form the app writes inside its section.
+bool isAppLine(QByteArrayView line) {
+    if (line.startsWith(fourPrefix)) return isSectionName(line.sliced(fourPrefix.size()));
+    return line.startsWith(sixPrefix) && isSectionName(line.sliced(sixPrefix.size()));
 }
 
 // The position of the end marker of the section whose begin marker stands at `begin`;
@@ -95,6 +103,21 @@ std::optional<std::size_t> sectionEnd(const std::vector<QByteArrayView>& lines, 
     return at;
 }
 
+// Whether the user's lines kept so far, followed by `after` and the lines after it,
+// would hold a section that reaches over the place where they meet.
+bool wouldJoin(const std::vector<QByteArrayView>& kept, const std::vector<QByteArrayView>& lines, std::size_t after) {
+    std::size_t from = kept.size();
+    while (from > 0 && isAppLine(kept[from - 1])) --from;
+    if (from == 0 || kept[from - 1] != beginBytes) return false;
+    std::vector<QByteArrayView> joined(kept.begin() + std::ptrdiff_t(from - 1), kept.end());
+    for (std::size_t at = after; at < lines.size(); ++at) {
+        joined.push_back(lines[at]);
+        if (!isAppLine(lines[at])) break;
+    }
+    // A section from that begin marker can only end past the place where they meet.
+    return sectionEnd(joined, 0).has_value();
+}
+
 HostsLines hostsLines(QByteArrayView old) {
     std::vector<QByteArrayView> lines;
     for (qsizetype from = 0;;) {
@@ -104,18 +127,23 @@ HostsLines hostsLines(QByteArrayView old) {
         from = end + 1;
     }
     HostsLines result;
-    bool afterSection = false;
     for (std::size_t i = 0; i < lines.size();) {
-        if (lines[i] == beginBytes && (afterSection || (i > 0 && lines[i - 1].isEmpty()))) {
-            if (const std::optional<std::size_t> end = sectionEnd(lines, i)) {
-                result.hadSection = true;
-                afterSection = true;
-                i = *end + 1;
-                continue;
-            }
+        // A run of whole sections, one right after the other, is taken out as one.
+        std::size_t after = i;
+        while (after < lines.size() && lines[after] == beginBytes) {
+            const std::optional<std::size_t> end = sectionEnd(lines, after);
+            if (!end) break;
+            after = *end + 1;
         }
-        result.kept.push_back(lines[i++]);
-        afterSection = false;
+        if (after == i) {
+            result.kept.push_back(lines[i++]);
+        } else if (wouldJoin(result.kept, lines, after)) {
+            result.kept.insert(result.kept.end(), lines.begin() + std::ptrdiff_t(i), lines.begin() + std::ptrdiff_t(after));
+            i = after;
+        } else {
+            result.hadSection = true;
+            i = after;
+        }
     }
     while (!result.kept.empty() && result.kept.back().isEmpty()) result.kept.pop_back();
     return result;
@@ -224,6 +252,7 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
         const QByteArray text = hostsTextFrom(user.kept, domains, run.listDomains);
         apply.hostsPath = folder.filePath(QStringLiteral("tavimo-hosts"));
         apply.hostsDigest = sha256Hex(text);
+        apply.hostsReadDigest = sha256Hex(*oldHosts);
         if (!writeFile(*apply.hostsPath, text)) return prepareFailed;
     }
 
@@ -235,9 +264,15 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
         return QStringLiteral("Not changed \u2013 the password prompt was cancelled.");
     const QString failure = QStringLiteral("Couldn't change the rules: ") + result.message.value_or(QString());
     if (result.notRun) return failure;
-    // Only the name caches may fail: the rules are in force without their flush.
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        if (steps[i].required && !result.succeeded[i]) return failure;
+    // Only the name caches may fail: the rules are in force without their flush. The
+    // first step that failed tells why; a hosts file edited while the prompt was up
+    // stopped the apply before anything changed, and what the user wrote there stays.
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!steps[i].required || result.succeeded[i]) continue;
+        if (steps[i].checksHosts)
+            return QStringLiteral("The hosts file changed while waiting for the password. Try again.");
+        return failure;
+    }
     return std::nullopt;
 }
 

@@ -19,6 +19,9 @@ struct ToolLine {
 struct BlockStep {
     QString line;
     bool required = true;  // false: a failure is let pass (flushing the name caches)
+    // The step that fails when the hosts file no longer holds the bytes the app read;
+    // it stops the apply before anything changes.
+    bool checksHosts = false;
     bool operator==(const BlockStep&) const = default;
 };
 
@@ -34,7 +37,18 @@ struct BlockApply {
     // The whole new hosts file written by the app; none: the hosts file stays as it is.
     std::optional<QString> hostsPath;
     QByteArray hostsDigest;
+    // The digest of the hosts file as the app read it to make the new one: root installs
+    // the new file only over exactly those bytes, so an edit made meanwhile is not lost.
+    QByteArray hostsReadDigest;
 };
+
+// A digest as root's shell compares it: the app's SHA-256 in lower-case hex, or "-",
+// which no file's digest equals, when it is anything else.
+inline QString checkedDigest(const QByteArray& digest) {
+    bool hex = digest.size() == 64;
+    for (const char c : digest) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    return hex ? QString::fromLatin1(digest) : QStringLiteral("-");
+}
 
 // The platform's command lines for system changes, and the few facts they depend on.
 // A step with no equivalent on the platform answers none and is left out by the caller.

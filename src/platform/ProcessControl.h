@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <climits>
 #include <memory>
@@ -40,6 +41,29 @@ struct BackgroundChange {
     // The weight before (the unit's own weight for a scope); UINT64_MAX = none set.
     std::uint64_t earlierWeight = UINT64_MAX;
     bool operator==(const BackgroundChange&) const = default;
+
+    // Where the process was before: the unit or group it came from, or the unit whose
+    // weight went down.
+    const QString& origin() const { return way == Way::unitWeight ? unit : from; }
+
+    // A process found inside what another of `held` lowered (one started by a held-back
+    // process, in its group, scope or unit) belongs where that one's process came from, at
+    // that one's earlier weight: this change with its origin and weight taken from there.
+    BackgroundChange through(const std::vector<BackgroundChange>& held) const {
+        BackgroundChange change = *this;
+        // A chain (held inside held inside held) has no more links than `held` has entries.
+        for (std::size_t link = 0; link < held.size(); ++link) {
+            const auto outer = std::find_if(held.begin(), held.end(), [&](const BackgroundChange& h) {
+                return !(h == *this) && h.unit == change.origin();
+            });
+            if (outer == held.end()) break;
+            change.earlierWeight = outer->earlierWeight;
+            // Only a process moved out of there goes on to where that one came from.
+            if (change.way == Way::unitWeight || outer->way == Way::unitWeight) break;
+            change.from = outer->from;
+        }
+        return change;
+    }
 };
 
 // Changes to other processes' scheduling, and the few signals the boost sends.
@@ -58,10 +82,14 @@ public:
     // the plan can be written down before it is carried out.
     virtual std::optional<BackgroundChange> planBackground(std::int32_t pid) = 0;
     virtual bool applyBackground(std::int32_t pid, const BackgroundChange& change) = 0;
+    // The undo covers all the change holds: every process in the group or scope made for
+    // the process (those it started there too) goes back to where it came from, and the
+    // group or scope goes; true when nothing of it stays held.
     virtual bool undoBackground(std::int32_t pid, const BackgroundChange& change) = 0;
-    // The process has gone: what was made for it alone (a group of the app's own, once
-    // empty) goes with it.
-    virtual void forgetBackground(std::int32_t pid, const BackgroundChange& change) = 0;
+    // The process has gone: whatever its change still holds (processes it started in its
+    // group, scope or unit) goes back as in the undo, and what was made for it alone goes
+    // with it; true when nothing of it stays held.
+    virtual bool forgetBackground(std::int32_t pid, const BackgroundChange& change) = 0;
     // Removes the empty groups of the app's own name that none of `held` names, as an
     // earlier run left them; how many went.
     virtual int sweepBackground(const std::vector<BackgroundChange>& held) = 0;

@@ -33,8 +33,8 @@ using ToolLineSink = void (*)(QtMsgType type, const QString& line);
 void routeToolLines(ToolLineSink sink);
 void sendToolLinesToSystemLog();
 
-// A tool that talks to the user's session bus (systemctl --user, busctl --user, gdbus,
-// gsettings, dconf).
+// A tool run that needs the user's session bus (systemctl --user, busctl --user, gdbus
+// on the session bus, a gsettings or dconf write or watch); reading a setting needs none.
 bool needsUserBus(const QString& program, const QStringList& arguments);
 // A session bus is named in $DBUS_SESSION_BUS_ADDRESS or listens at $XDG_RUNTIME_DIR/bus.
 bool userBusPresent();
@@ -46,5 +46,11 @@ bool toolMayStart(const QString& program, const QStringList& arguments);
 // program: with the limits the app was started with and its error output logged.
 // False when the tool may not start here.
 bool prepareTool(QProcess& process);
+
+// Readies `process` to start as a program the app opens for the user, which is the
+// user's from then on: with the limits the app was started with, in a session of its
+// own, its standard streams on the null device, so no pipe of the app's decides when it
+// or a program it starts ends. False when it may not start here.
+bool prepareUserProgram(QProcess& process);
 
 } // namespace tavimo

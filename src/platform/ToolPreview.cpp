@@ -24,8 +24,7 @@ void ToolPreview::show(const QString& path) {
     auto process = std::make_unique<QProcess>();
     process->setProgram(line.program);
     process->setArguments(line.arguments);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    if (!prepareTool(*process)) return;
+    if (!prepareUserProgram(*process)) return;
     process->start();
     process_ = std::move(process);
 }

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Tavimo
 
 // A button at the large control size whose symbol and title sit in the middle of the
-// full width. Prominent: filled with `tint`, white text; otherwise a plain bordered one.
+// full width. Prominent: filled with `tint`, its label white where that reads on the fill;
+// otherwise a plain bordered one.
 Button {
     id: control
     property string symbol
@@ -29,12 +30,12 @@ Button {
                 visible: control.symbol.length > 0
                 symbol: control.symbol
                 size: 15
-                color: control.prominent ? "white" : Theme.primaryText
+                color: control.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText
             }
             Text {
                 text: control.text
                 font: control.font
-                color: control.prominent ? "white" : Theme.primaryText
+                color: control.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText
             }
         }
         opacity: control.enabled ? 1 : 0.45

@@ -13,6 +13,12 @@ Rectangle {
     implicitHeight: 760
     color: Theme.windowBackground
 
+    // As the close button does; without a window manager there is no title bar to close by.
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: root.Window.window.close()
+    }
+
     // Leaving full screen, as the full-screen button's help text promises.
     Shortcut {
         sequence: "Esc"

@@ -30,11 +30,6 @@ Rectangle {
         property: "scheme"
         value: panel.matched ? (WallpaperTheme.isDark ? "dark" : "light") : ""
     }
-    Binding {
-        target: Theme
-        property: "ground"
-        value: panel.color
-    }
     // The controls' own colours (buttons, boxes, tooltips) follow the same scheme. Back in
     // the system's scheme the panel's palette is reset, so it follows the system's again,
     // through its later changes too (a colour put back would stay as it was then). Set once
@@ -301,11 +296,13 @@ Rectangle {
     }
 
     // Hangs from the title button. A press anywhere else closes it; a press on the title
-    // is the button's to toggle.
+    // is the button's to toggle. It takes the keys while open, so Escape closes it before
+    // the panel.
     Popup {
         id: about
         objectName: "aboutPopup"
         parent: titleButton
+        focus: true
         y: titleButton.height + 4
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside | Popup.CloseOnPressOutsideParent
         padding: 0

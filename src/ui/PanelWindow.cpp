@@ -1,5 +1,6 @@
 #include "ui/PanelWindow.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -9,6 +10,10 @@ PanelWindow::PanelWindow(QQmlEngine* engine) : QQuickView(engine, nullptr) {
     connect(this, &QWindow::activeChanged, this, [this] {
         if (isVisible() && !isActive()) dismiss();
     });
+    // While a popup inside the panel is open (About), Qt Quick takes the window's presses
+    // before the window sees them, and one outside the window reaches no item: the
+    // application's filter sees them first.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void PanelWindow::dismiss() {
@@ -23,14 +28,16 @@ void PanelWindow::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void PanelWindow::mousePressEvent(QMouseEvent* event) {
-    // While the pointer is held, a press anywhere on the screen lands here.
-    if (!QRectF(QPointF(0, 0), QSizeF(size())).contains(event->position())) {
+bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
+    // While the pointer is held, a press anywhere on the screen lands here, the tray
+    // icon's too.
+    if (watched == this && event->type() == QEvent::MouseButtonPress &&
+        !QRectF(QPointF(0, 0), QSizeF(size())).contains(static_cast<QMouseEvent*>(event)->position())) {
         event->accept();
         dismiss();
-        return;
+        return true;
     }
-    QQuickView::mousePressEvent(event);
+    return QQuickView::eventFilter(watched, event);
 }
 
 void PanelWindow::exposeEvent(QExposeEvent* event) {

@@ -16,8 +16,8 @@ public:
     std::function<void()> onDismiss;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -29,11 +29,11 @@ ColumnLayout {
     spacing: 8
     Layout.fillWidth: true
 
-    // A small button filled with `fill`, its title in white.
+    // A small button filled with `fill`, its title white where that reads on the fill.
     component FilledButton: SmallButton {
         id: filled
         property color fill: Theme.accentOrange
-        tint: "white"
+        tint: Theme.filledLabel(filled.contentItem.Ground.colour)
         background: Rectangle {
             implicitHeight: 20
             radius: 5

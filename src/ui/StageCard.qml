@@ -22,11 +22,11 @@ AbstractButton {
     readonly property string tip: title + ": " + status
 
     function tinted(opacity) { return Qt.rgba(card.color.r, card.color.g, card.color.b, opacity) }
-    // The labels read (3:1) against what they are drawn on: the panel under the card's
-    // own wash, taken where the wash is strongest, so they read anywhere on the card.
-    // A stage colour that reads there stays as it is; one that does not is moved towards
-    // the text colour only as far as needed.
-    readonly property color labelGround: Qt.tint(Theme.ground, tinted(selected ? 0.22 : 0.1))
+    // The labels read (3:1) against what they are drawn on: whatever the card lies on (the
+    // panel, the main window's sidebar) under the card's own wash, taken where the wash is
+    // strongest, so they read anywhere on the card. A stage colour that reads there stays
+    // as it is; one that does not is moved towards the text colour only as far as needed.
+    readonly property color labelGround: Qt.tint(Ground.colour, tinted(selected ? 0.22 : 0.1))
     readonly property color titleColor: PanelKit.readableLabel(card.color, labelGround, Theme.primaryText)
     readonly property color statusTextColor: PanelKit.readableLabel(card.statusColor, labelGround, Theme.primaryText)
 

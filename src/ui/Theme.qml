@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Tavimo
 
 // Text styles and colours shared by every view of an engine. Light and dark follow the
 // system palette, unless the engine's views are given a scheme of their own (the menu-bar
@@ -46,9 +47,6 @@ QtObject {
     readonly property color tertiaryText: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.3)
     readonly property color windowBackground: paletteScheme ? palette.window : (dark ? "#1e1e1e" : "#f5f5f5")
     readonly property color panelBackground: dark ? "#2a2a2c" : "#ececec"
-    // What the views of this engine are drawn on; the menu-bar panel sets its own
-    // (the desktop picture's colour, when it takes it), which coloured labels read against.
-    property color ground: windowBackground
     readonly property color cardBackground: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
     readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
     readonly property color accent: dark ? "#0a84ff" : "#007aff"
@@ -68,6 +66,10 @@ QtObject {
     readonly property color accentOrange: dark ? Qt.rgba(1.0, 0.62, 0.16, 1) : Qt.rgba(0.76, 0.37, 0.0, 1)
     readonly property color panelRed: red
     readonly property color cardFill: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.05)
+
+    // The label of a button filled with a colour, for the `fill` it is drawn on: white
+    // where white reads there (3:1), else moved towards the dark text only as far as needed.
+    function filledLabel(fill) { return PanelKit.readableLabel("white", fill, "#1d1d1f") }
 
     // The stage colours of the four tabs, the status green and the Geek card's purple.
     readonly property color stageBoostColor: accentOrange

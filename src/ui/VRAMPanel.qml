@@ -228,7 +228,7 @@ ColumnLayout {
                             objectName: "confirmQuit-" + modelData.pid
                             visible: modelData.pending
                             text: "Quit"
-                            tint: "white"
+                            tint: Theme.filledLabel(contentItem.Ground.colour)
                             background: Rectangle { implicitHeight: 20; radius: 5; color: Theme.red }
                             onClicked: p.confirmQuit(modelData.pid)
                         }

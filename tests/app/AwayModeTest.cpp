@@ -137,7 +137,8 @@ TEST(AwayMode, UserStopEndsTheBoostWithThePassword) {
     h.hub().turnBoostOff();
     EXPECT_FALSE(h.hub().awayMode());
     EXPECT_FALSE(h.hub().aiActive());
-    EXPECT_EQ(h.logTexts().mid(0, 2), (QStringList{"Boost off – back to normal", "Away mode stopped – back to normal"}));
+    EXPECT_EQ(h.logTexts().mid(0, 2), (QStringList{"Away mode stopped – back to normal", "Boost off – back to normal"}))
+        << "the away line is written once the boost is undone";
     EXPECT_TRUE(h.sound.played.isEmpty());
     EXPECT_TRUE(h.notices.posted.empty());
     EXPECT_TRUE(h.later.empty()) << "a stopped away mode never puts the machine to sleep";

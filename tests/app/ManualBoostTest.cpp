@@ -282,6 +282,26 @@ TEST(ManualBoost, ChangesLeftByACrashedRun) {
     EXPECT_FALSE(h.hub().pendingPasswordUndo());
 }
 
+// A launch after a crash that could not put every held-back app back says so beside
+// what it did put back.
+TEST(ManualBoost, HeldBackAppsLeftByACrashedRunThatStayHeldAreNamedAsSuch) {
+    BoostHub h;
+    LeftChanges left;
+    left.undone = 1;
+    ProcessChange held;
+    held.pid = 23;
+    held.kind = ProcessChange::Kind::background;
+    left.stillHeld = {held};
+    h.hub().takeLeftChanges(left);
+
+    const std::vector<ActivityEvent>& log = h.hub().activity();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0].text, "Some apps held back before the app last quit unexpectedly are still held back");
+    EXPECT_EQ(log[0].kind, ActivityEvent::Kind::warn);
+    EXPECT_EQ(log[1].text, "Put back what was left changed when the app last quit unexpectedly");
+    EXPECT_FALSE(h.hub().pendingPasswordUndo());
+}
+
 TEST(ManualBoost, NothingLeftByTheLastRunLogsNothing) {
     BoostHub h;
     const auto before = h.hub().activity().size();

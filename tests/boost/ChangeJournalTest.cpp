@@ -112,6 +112,40 @@ TEST(LeftChanges, UndoneAtTheNextLaunch) {
     EXPECT_EQ(ChangeJournal(path, kBoot).readLeft().entries, std::vector<ProcessChange>{boosted});
 }
 
+// A journal whose process held inside another's group or scope names that group or
+// scope as its origin (as earlier runs wrote it): it goes back where the other came
+// from, at the other's earlier weight.
+TEST(LeftChanges, OneHeldInsideAnothersGoesWhereThatOneCameFrom) {
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("process-changes.json"));
+    FakeProcessSource source;
+    for (std::int32_t pid : {30, 31, 40, 41}) source.add(pid, "/x/p");
+    using Way = BackgroundChange::Way;
+    ProcessChange group = entry(30, 1, Kind::background);
+    group.background = {Way::ownGroup, QStringLiteral("/cg/tavimo-held-30"), QStringLiteral("/cg/box"), UINT64_MAX};
+    ProcessChange inGroup = entry(31, 1, Kind::background);
+    inGroup.background = {Way::ownGroup, QStringLiteral("/cg/tavimo-held-31"), QStringLiteral("/cg/tavimo-held-30"), UINT64_MAX};
+    ProcessChange scope = entry(40, 1, Kind::background);
+    scope.background = {Way::ownScope, QStringLiteral("tavimo-held-40.scope"), QStringLiteral("vte-spawn-1.scope"), 200};
+    ProcessChange inScope = entry(41, 1, Kind::background);
+    inScope.background = {Way::ownScope, QStringLiteral("tavimo-held-41.scope"), QStringLiteral("tavimo-held-40.scope"), 1};
+    {
+        ChangeJournal killedRun(path, kBoot);
+        for (const ProcessChange& e : {group, inGroup, scope, inScope}) killedRun.add(e);
+    }
+
+    FakeProcessControl control;
+    control.undoAlwaysWorks = true;
+    ChangeJournal journal(path, kBoot);
+    EXPECT_EQ(LeftChanges::undo(journal, control, source).undone, 4);
+    EXPECT_EQ(control.undone,
+              (std::vector<BackgroundChange>{
+                  group.background,
+                  {Way::ownGroup, QStringLiteral("/cg/tavimo-held-31"), QStringLiteral("/cg/box"), UINT64_MAX},
+                  scope.background,
+                  {Way::ownScope, QStringLiteral("tavimo-held-41.scope"), QStringLiteral("vte-spawn-1.scope"), 200}}));
+}
+
 TEST(LeftChanges, TornJournalIsIgnoredWithALogLine) {
     TempDir dir;
     const QString path = dir.write(QStringLiteral("process-changes.json"), QByteArray(R"({"boot":"8c5c1f5e-0f5b-4a8e-9a34-0c1d2e3f4a5b","changes":[{"pid":20,"st)"));

@@ -1,10 +1,14 @@
+#include "boost/AIOptimizer.h"
 #include "boost/ChangeJournal.h"
 #include "boost/LeftChanges.h"
 #include "boost/ProcessChanges.h"
+#include "platform/CommandTable.h"
 #include "platform/ProcessSource.h"
 #include "platform/linux/LinuxProcessControl.h"
 #include "support/CgroupSandbox.h"
+#include "sampling/HardwareInfo.h"
 #include "support/ChildProcess.h"
+#include "support/FakeCommandRunner.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
@@ -12,6 +16,16 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
 
 using namespace tavimo;
 using namespace tavimo::test;
@@ -21,6 +35,65 @@ namespace {
 const QString kGroupsBoot = QStringLiteral("5d0f3c2a-7b1e-4c9d-8a6f-2e4b6c8d0f1a");
 
 QString heldGroup(const CgroupSandbox& box, pid_t pid) { return box.top() + QStringLiteral("/tavimo-held-%1").arg(pid); }
+
+QList<QByteArray> ids(std::initializer_list<pid_t> pids) {
+    QList<QByteArray> list;
+    for (pid_t pid : pids) list << QByteArray::number(pid);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+QList<QByteArray> sortedMembers(const QString& group) {
+    QList<QByteArray> list = CgroupSandbox::members(group);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// A process that starts another when told, as a browser starts workers while it is held
+// back: the child is born in whatever group the parent is in at that moment.
+class Parent {
+public:
+    explicit Parent(const TempDir& dir) : go_(dir.file(QStringLiteral("go-%1").arg(++count_))) {
+        if (::mkfifo(QFile::encodeName(go_).constData(), 0600) != 0) return;
+        process_ = std::make_unique<ChildProcess>(
+            QList<QByteArray>{"/bin/sh", "-c", "read x < '" + QFile::encodeName(go_) + "'; /bin/sleep 300 & wait"});
+    }
+    // The child is no child of the test's, so it is waited for through a process
+    // descriptor: once it has ended it is out of every group, which can then go.
+    ~Parent() {
+        const int pidfd = child_ > 0 ? int(::syscall(SYS_pidfd_open, child_, 0)) : -1;
+        if (pidfd < 0) return;
+        ::kill(child_, SIGKILL);
+        pollfd ended{pidfd, POLLIN, 0};
+        ::poll(&ended, 1, 60000);
+        ::close(pidfd);
+    }
+    Parent(const Parent&) = delete;
+    Parent& operator=(const Parent&) = delete;
+
+    pid_t pid() const { return process_ ? process_->pid() : -1; }
+    // Lets it start its child and waits until the child shows in `group`; the child's id.
+    pid_t startChild(const QString& group) {
+        int fd = -1;
+        // The write end opens once the parent waits at the other end.
+        if (!ChildProcess::eventually([&] { return (fd = ::open(QFile::encodeName(go_).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }))
+            return -1;
+        const bool written = ::write(fd, "\n", 1) == 1;
+        ::close(fd);
+        if (!written || !ChildProcess::eventually([&] { return CgroupSandbox::members(group).size() == 2; })) return -1;
+        for (const QByteArray& member : CgroupSandbox::members(group))
+            if (member.toInt() != pid()) child_ = member.toInt();
+        return child_;
+    }
+    // The parent ends; its child lives on.
+    void end() { process_->end(); }
+
+private:
+    static inline int count_ = 0;
+    QString go_;
+    std::unique_ptr<ChildProcess> process_;
+    pid_t child_ = -1;
+};
 
 } // namespace
 
@@ -92,4 +165,141 @@ TEST(HeldGroups, TheNextStartClearsGroupsOfGoneProcessesAndOrphans) {
     EXPECT_TRUE(QFileInfo::exists(orphan));
     EXPECT_EQ(control.sweepBackground({}), 1);
     EXPECT_FALSE(QFileInfo::exists(orphan));
+}
+
+// What a held-back process starts while held is born in the app's group; the restore
+// returns it with the parent to where the parent came from, and the group goes, also
+// when the parent has ended meanwhile.
+TEST(HeldGroups, WhatAHeldProcessStartsGoesBackWithIt) {
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
+    for (const bool parentEnds : {false, true}) {
+        SCOPED_TRACE(parentEnds ? "the parent ended while held" : "the parent lives");
+        TempDir dir;
+        Parent parent(dir);
+        const pid_t pid = parent.pid();
+        ASSERT_TRUE(box.put(pid));
+        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+        ChangeJournal journal(dir.file(QStringLiteral("j.json")), kGroupsBoot);
+        ProcessChanges changes(control, ProcessSource::system(), &journal);
+        ASSERT_TRUE(changes.setBackground(pid, true));
+        const QString group = heldGroup(box, pid);
+        const pid_t child = parent.startChild(group);
+        ASSERT_GT(child, 0);
+        if (parentEnds) parent.end();
+
+        EXPECT_EQ(changes.setBackground(pid, false), !parentEnds);
+        EXPECT_EQ(sortedMembers(box.box()), parentEnds ? ids({child}) : ids({pid, child}));
+        EXPECT_FALSE(QFileInfo::exists(group));
+        EXPECT_TRUE(journal.entries().empty());
+    }
+}
+
+// A process started inside a held process's group and then held itself goes back to
+// where the first one came from, whichever of the two is released first.
+TEST(HeldGroups, AProcessHeldInsideAnothersGroupGoesBackWhereThatOneCameFrom) {
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
+    for (const bool outerFirst : {true, false}) {
+        SCOPED_TRACE(outerFirst ? "the outer one released first" : "the inner one released first");
+        TempDir dir;
+        Parent parent(dir);
+        ASSERT_TRUE(box.put(parent.pid()));
+        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+        ProcessChanges changes(control, ProcessSource::system());
+        ASSERT_TRUE(changes.setBackground(parent.pid(), true));
+        const QString outer = heldGroup(box, parent.pid());
+        const pid_t child = parent.startChild(outer);
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(box.put(child, QStringLiteral("/tavimo-held-%1").arg(parent.pid())));
+        ASSERT_TRUE(changes.setBackground(child, true));
+        const QString inner = heldGroup(box, child);
+        ASSERT_EQ(CgroupSandbox::members(inner), ids({child}));
+
+        for (const pid_t pid : outerFirst ? std::vector<pid_t>{parent.pid(), child} : std::vector<pid_t>{child, parent.pid()})
+            EXPECT_TRUE(changes.setBackground(pid, false)) << pid;
+        EXPECT_EQ(sortedMembers(box.box()), ids({parent.pid(), child}));
+        EXPECT_FALSE(QFileInfo::exists(outer));
+        EXPECT_FALSE(QFileInfo::exists(inner));
+    }
+}
+
+// The next start after a run that was killed while it held processes back: what they
+// started in their groups returns with them, or alone where the held one has ended, and
+// one held inside another's group goes back where that one came from.
+TEST(HeldGroups, TheNextStartReturnsWhatHeldProcessesStarted) {
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("j.json"));
+    Parent lives(dir);
+    Parent ends(dir);
+    for (const Parent* p : {&lives, &ends}) ASSERT_TRUE(box.put(p->pid()));
+    LinuxProcessControl killedControl(box.procRoot(), nullptr, box.mountInfo());
+    pid_t heldChild = -1;
+    pid_t orphan = -1;
+    {
+        ChangeJournal killedRun(path, kGroupsBoot);
+        ProcessChanges changes(killedControl, ProcessSource::system(), &killedRun);
+        ASSERT_TRUE(changes.setBackground(lives.pid(), true));
+        ASSERT_TRUE(changes.setBackground(ends.pid(), true));
+        heldChild = lives.startChild(heldGroup(box, lives.pid()));
+        orphan = ends.startChild(heldGroup(box, ends.pid()));
+        ASSERT_GT(heldChild, 0);
+        ASSERT_GT(orphan, 0);
+        ASSERT_TRUE(box.put(heldChild, QStringLiteral("/tavimo-held-%1").arg(lives.pid())));
+        ASSERT_TRUE(changes.setBackground(heldChild, true));
+    }  // no undo: the run ended without its quit work
+    ends.end();
+
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    ChangeJournal journal(path, kGroupsBoot);
+    const LeftChanges left = LeftChanges::undo(journal, control, ProcessSource::system());
+    EXPECT_EQ(left.undone, 2);
+    EXPECT_EQ(sortedMembers(box.box()), ids({lives.pid(), heldChild, orphan}));
+    for (const pid_t pid : {lives.pid(), ends.pid(), heldChild})
+        EXPECT_FALSE(QFileInfo::exists(heldGroup(box, pid))) << pid;
+    EXPECT_TRUE(journal.entries().empty());
+}
+
+// The boost's restore says "back to normal" only when every held process and what it
+// started is back; where one cannot go back (the group it came from has gone), it says
+// which stays held.
+TEST(HeldGroups, TheRestoreSaysWhetherEverythingIsBack) {
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
+    ChildProcess target({"/bin/sleep", "30"});
+    for (const bool fromGone : {false, true}) {
+        SCOPED_TRACE(fromGone ? "the group it came from has gone" : "it started a child while held");
+        TempDir dir;
+        Parent parent(dir);
+        const QString from = QStringLiteral("/from-%1").arg(fromGone);
+        ASSERT_TRUE(QDir().mkdir(box.top() + from));
+        ASSERT_TRUE(box.put(parent.pid(), from));
+        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+        FakeCommandRunner runner;
+        AIOptimizer optimizer(control, ProcessSource::system(), CommandTable::system(), runner, [] { return false; });
+        AIOptions options;
+        options.topPriority = options.freeMemory = options.lowPowerOff = options.keepAwake = false;
+        options.excludeFromBackup = options.pauseHelpers = false;
+        ASSERT_EQ(optimizer.boost({target.pid()}, {ProcessSample{parent.pid(), QStringLiteral("Busy"), 40, 1}}, options,
+                                  AIWorkload::cpu, HardwareInfo{}),
+                  QStringList{QStringLiteral("✓ Held back 1 other busy app")});
+        const QString group = heldGroup(box, parent.pid());
+        const pid_t child = parent.startChild(group);
+        ASSERT_GT(child, 0);
+        if (fromGone) {
+            ASSERT_TRUE(QDir().rmdir(box.top() + from));
+        }
+
+        const QStringList lines = optimizer.restore(false);
+        if (fromGone) {
+            EXPECT_EQ(lines, QStringList{QStringLiteral("⚠︎ Some settings weren't restored: Busy is still held back.")});
+            EXPECT_EQ(sortedMembers(group), ids({parent.pid(), child}));
+        } else {
+            EXPECT_EQ(lines, QStringList{QStringLiteral("✓ Back to normal")});
+            EXPECT_EQ(sortedMembers(box.top() + from), ids({parent.pid(), child}));
+            EXPECT_FALSE(QFileInfo::exists(group));
+        }
+    }
 }

@@ -1,6 +1,6 @@
-// The check every hosts text the app makes must pass: the user's lines come out byte
-// for byte as the file had them outside the app's whole sections, and the app's section
-// at the end holds nothing but an address and one name per line.
+// The checks every hosts text the app makes must pass: the user's lines come out byte
+// for byte, in order, as the file had them outside every run of the app's form, and the
+// app's section at the end holds nothing but an address and one name per line.
 #pragma once
 
 #include "network/BlocklistText.h"
@@ -37,30 +37,36 @@ inline std::optional<QString> sectionPair(const QByteArray& four, const QByteArr
     return QString::fromUtf8(four.mid(8));
 }
 
-// The lines of `old` outside the app's whole sections, trailing empty lines left out.
-// A section is the begin marker on the line after an empty line or after another
-// section, one or more pairs of a name the hosts file may carry, and the end marker:
-// marked first, then left out.
-inline QList<QByteArray> linesOutsideSections(const QByteArray& old) {
+// The lines of `old` that stand inside no begin…end run of the app's form, trailing empty
+// lines left out: every apply gives these back byte for byte, in order. A run is the begin
+// marker, one or more lines that begin as the app's do ("0.0.0.0 " or "::0 "), and the end
+// marker. Said apart from the app's own rule, and more loosely (neither pairs nor names
+// are looked at), so that a fault in that rule shows.
+inline QList<QByteArray> linesOutsideRuns(const QByteArray& old) {
     const QList<QByteArray> lines = old.split('\n');
-    std::vector<bool> inside(std::size_t(lines.size()), false);
-    for (qsizetype b = 1; b < lines.size(); ++b) {
-        if (lines[b] != hostsBegin || !(lines[b - 1].isEmpty() || (lines[b - 1] == hostsEnd && inside[std::size_t(b - 1)])))
-            continue;
-        qsizetype e = b + 1;
-        for (; e + 1 < lines.size(); e += 2) {
-            const std::optional<QString> name = sectionPair(lines[e], lines[e + 1]);
-            if (!name || !isHostsName(*name)) break;
-        }
-        if (e == b + 1 || e >= lines.size() || lines[e] != hostsEnd) continue;
-        for (qsizetype i = b; i <= e; ++i) inside[std::size_t(i)] = true;
-        b = e;
-    }
     QList<QByteArray> kept;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (!inside[std::size_t(i)]) kept << lines[i];
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == hostsBegin) {
+            qsizetype e = i + 1;
+            while (e < lines.size() && (lines[e].startsWith("0.0.0.0 ") || lines[e].startsWith("::0 "))) ++e;
+            if (e > i + 1 && e < lines.size() && lines[e] == hostsEnd) {
+                i = e;
+                continue;
+            }
+        }
+        kept << lines[i];
+    }
     while (!kept.isEmpty() && kept.constLast().isEmpty()) kept.removeLast();
     return kept;
+}
+
+// Aborts unless every line of `expected` stands in `got`, whole and in order.
+inline void checkKeptInOrder(const QList<QByteArray>& expected, const QList<QByteArray>& got) {
+    qsizetype at = 0;
+    for (const QByteArray& line : expected) {
+        while (at < got.size() && got[at] != line) ++at;
+        if (at++ == got.size()) std::abort();
+    }
 }
 
 // A fuzzed hosts file and the names to block: "old file \0 name \0 name …", or the
@@ -84,24 +90,46 @@ inline QByteArray userText(const QList<QByteArray>& lines) {
     return lines.isEmpty() ? QByteArray("\n") : text;
 }
 
-// Aborts unless `text` is the user's lines `expectedUser` followed, when it has one, by
-// a section of the app's own form. Gives the section's names.
-inline QStringList checkHostsText(const QByteArray& text, const QList<QByteArray>& expectedUser) {
-    const QByteArray user = userText(expectedUser);
-    if (!text.startsWith(user)) std::abort();
+// Whether any of the names may go into the hosts file: the app then writes its section.
+inline bool anyHostsName(const QStringList& names) {
+    for (const QString& name : names)
+        if (isHostsName(name)) return true;
+    return false;
+}
+
+// A hosts text as the app writes it: the user's lines, then (when `withSection`) one
+// empty line and the app's section.
+struct HostsParts {
+    QList<QByteArray> user;
     QStringList names;
-    if (text.size() == user.size()) return names;
-    // One empty line, the begin marker, pairs of lines, the end marker.
-    const QList<QByteArray> rest = text.mid(user.size()).split('\n');
-    if (rest.size() < 6 || rest[0] != QByteArray() || rest[1] != hostsBegin || rest[rest.size() - 2] != hostsEnd ||
-        rest.constLast() != QByteArray() || (rest.size() - 4) % 2 != 0)
-        std::abort();
-    for (qsizetype i = 2; i + 1 < rest.size() - 2; i += 2) {
-        const std::optional<QString> name = sectionPair(rest[i], rest[i + 1]);
-        if (!name || !isOneField(*name)) std::abort();
-        names << *name;
+};
+
+// Aborts unless `text` is the user's lines, each ended by "\n" (a lone "\n" for none), and
+// then, when `withSection`, one empty line, the begin marker, pairs of lines of one name
+// that forms one field, the end marker. Gives the user's lines and the section's names.
+inline HostsParts splitHostsText(const QByteArray& text, bool withSection) {
+    HostsParts parts;
+    qsizetype userEnd = text.size();
+    if (withSection) {
+        const QByteArray tail = '\n' + hostsEnd + '\n';
+        const qsizetype begin = text.lastIndexOf("\n\n" + hostsBegin + '\n');
+        if (!text.endsWith(tail) || begin < 0) std::abort();
+        userEnd = begin + 1;
+        const QList<QByteArray> rest = text.mid(begin + 2 + hostsBegin.size() + 1).split('\n');
+        // The pairs, the end marker, the empty piece after its line end.
+        if (rest.size() < 4 || rest.size() % 2 != 0) std::abort();
+        for (qsizetype i = 0; i + 2 < rest.size(); i += 2) {
+            const std::optional<QString> name = sectionPair(rest[i], rest[i + 1]);
+            if (!name || !isOneField(*name)) std::abort();
+            parts.names << *name;
+        }
     }
-    return names;
+    const QByteArray user = text.left(userEnd);
+    if (user == "\n") return parts;
+    if (!user.endsWith('\n')) std::abort();
+    parts.user = user.chopped(1).split('\n');
+    if (parts.user.constLast().isEmpty()) std::abort();
+    return parts;
 }
 
 } // namespace tavimo::fuzz

@@ -127,7 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The hosts file holds a section of the app's, so its step runs every time.
     if (!w.table.hostsWritten) std::abort();
-    (void)fuzz::checkHostsText(*w.table.hostsWritten, fuzz::linesOutsideSections(userHosts));
+    // The user's lines hold no section of the app's form at their end.
+    const bool withSection = w.table.hostsWritten->endsWith('\n' + fuzz::hostsEnd + '\n');
+    const QList<QByteArray> user = fuzz::splitHostsText(*w.table.hostsWritten, withSection).user;
+    if (user != fuzz::linesOutsideRuns(userHosts)) std::abort();
 
     // Every element of the filter's sets is one whole address.
     if (!w.table.filterWritten) std::abort();

@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingBlockTable.h"
 #include "support/ShellAdmin.h"
+#include "support/TempDir.h"
 #include "support/WarningCatcher.h"
 
 #include <QDir>
@@ -109,8 +110,22 @@ TEST(HostsText, TheSectionGoesAtTheEndAfterOneEmptyLine) {
         // is the user's.
         {"markers around lines of the user's", "a\n\n" + b + "\n0.0.0.0 mine.example\n10.0.0.1 nas\n" + e + "\n",
          {"ads.example"}, "a\n\n" + b + "\n0.0.0.0 mine.example\n10.0.0.1 nas\n" + e + "\n" + section},
-        {"a section in the app's form right after a line of the user's", "a\n" + appSection({"mine.example"}),
-         {"ads.example"}, "a\n" + appSection({"mine.example"}) + section},
+        // The shape alone tells the app's section: the empty line before it may be gone.
+        {"a section right after a line of the user's", "a\n" + appSection({"old.example"}), {"ads.example"},
+         "a\n" + section},
+        {"a section on the first line", appSection({"old.example"}) + "a\n", {"ads.example"}, "a\n" + section},
+        {"a section on the first line, nothing to block", appSection({"old.example"}) + "a\n", {}, "a\n"},
+        // Taking a section out would make the user's lines around it one: it stays, and
+        // so do they, over every apply.
+        {"lines of the app's form around a section", b + "\n0.0.0.0 x.example\n" + appSection({"old.example"}) +
+             "::0 x.example\n" + e + "\n", {"ads.example"},
+         b + "\n0.0.0.0 x.example\n" + appSection({"old.example"}) + "::0 x.example\n" + e + "\n" + section},
+        {"of two sections, only the one whose going would join the lines around it stays",
+         b + "\n0.0.0.0 x.example\n" + appSection({"y.example"}) + "::0 x.example\n0.0.0.0 z.example\n" +
+             appSection({"w.example"}) + "::0 z.example\n" + e + "\n",
+         {"ads.example"},
+         b + "\n0.0.0.0 x.example\n::0 x.example\n0.0.0.0 z.example\n" + appSection({"w.example"}) + "::0 z.example\n" +
+             e + "\n" + section},
         {"markers with nothing between", "a\n\n" + b + "\n" + e + "\n", {}, "a\n\n" + b + "\n" + e + "\n"},
         {"two sections of the app's in a row", "a\n\n" + appSection({"x.example"}) + appSection({"y.example"}) + "b\n",
          {"ads.example"}, "a\n\nb\n" + section},
@@ -192,13 +207,14 @@ TEST_F(BlockTest, OutcomesOfThePrompt) {
     EXPECT_TRUE(monitor->blocked().isEmpty());
     EXPECT_FALSE(monitor->blocksLoaded());
 
-    // Steps: stage 0, filter 1, hosts 2, flush 3, clean-up 4.
-    for (const char* failed : {"1", "2"}) {
+    // Steps: stage 0, hosts check 1, hosts 2, filter 3, flush 4, clean-up 5. A stage
+    // that failed fails every step after it, the hosts check too: its reason is told.
+    for (const char* failed : {"2", "3", "0 1 2 3"}) {
         runner.adminResults = {AdminOutcome::failed(QStringLiteral("Error: syntax\ntavimo-failed-steps: %1").arg(failed))};
         EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), QStringLiteral("Couldn't change the rules: Error: syntax"));
         EXPECT_FALSE(monitor->blocksLoaded());
     }
-    runner.adminResults = {AdminOutcome::failed(QStringLiteral("no resolver\ntavimo-failed-steps: 3"))};
+    runner.adminResults = {AdminOutcome::failed(QStringLiteral("no resolver\ntavimo-failed-steps: 4"))};
     EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), std::nullopt);
     EXPECT_TRUE(monitor->blocksLoaded());
 }
@@ -227,11 +243,18 @@ namespace {
 // own: what the file holds after each apply is what root would have installed.
 struct HostsFileTest : BlockTest {
     QString staging = dir.file(QStringLiteral("run"));
+    // Keeps the filter the steps loaded, in place of nftables.
+    QString nft = dir.file(QStringLiteral("nft"));
+    QString loaded = dir.file(QStringLiteral("loaded.nft"));
     LinuxCommandTable installer{[] { return std::nullopt; }, installTools()};
     test::FakeCommandRunner shell;
 
     HostsFileTest() {
         QDir().mkpath(staging);
+        QFile script(nft);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = -f ] && cat \"$2\" > '%1'\n").arg(loaded).toUtf8());
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         shell.adminHandler = test::runAdminInShell;
         monitor = make(test::immediateQueues(), &shell, &installer);
     }
@@ -239,6 +262,7 @@ struct HostsFileTest : BlockTest {
         LinuxBlockTools tools;
         tools.hostsFile = hostsFile;
         tools.stagingParent = staging;
+        tools.nft = nft;
         return tools;
     }
     QByteArray hosts() const {
@@ -283,8 +307,9 @@ TEST_F(HostsFileTest, TheUsersLinesBytesModeAndOwnerSurviveThreeAppliesAndAnUndo
         {"begin, begin, end, end", b + "\n" + b + "\n" + e + "\n" + e + "\n", b + "\n" + b + "\n" + e + "\n" + e + "\n"},
         {"begin, the app's section, end", b + "\n\n" + old + e + "\n", b + "\n\n" + e + "\n"},
         {"end, then begin", "a\n" + e + "\n10.0.0.1 nas\n" + b + "\nb\n", "a\n" + e + "\n10.0.0.1 nas\n" + b + "\nb\n"},
-        {"the app's form right after a line of the user's", "127.0.0.1 localhost\n" + appForm,
-         "127.0.0.1 localhost\n" + appForm},
+        {"the app's section right after a line of the user's", "127.0.0.1 localhost\n" + appForm,
+         "127.0.0.1 localhost\n"},
+        {"the app's section on the first line", appForm + "127.0.0.1 localhost\n", "127.0.0.1 localhost\n"},
         {"the app's form between the user's lines", "a\n\n" + b + "\n0.0.0.0 mine.example\n::0 mine.example\n10.0.0.1 nas\n" + e + "\n",
          "a\n\n" + b + "\n0.0.0.0 mine.example\n::0 mine.example\n10.0.0.1 nas\n" + e + "\n"},
         {"bytes that are not UTF-8", "192.168.1.5 caf\xe9\n\xff\xfe\xc3 x\n\n" + old, "192.168.1.5 caf\xe9\n\xff\xfe\xc3 x\n"},
@@ -331,6 +356,167 @@ TEST_F(HostsFileTest, StrayMarkersAloneLeaveTheFileAlone) {
     EXPECT_EQ(applyBlocks({}, {}, {}), std::nullopt);
     EXPECT_EQ(hosts(), file);
     for (const QStringList& call : shell.adminCalls) EXPECT_FALSE(call.join(u' ').contains(QStringLiteral(".tavimo-new")));
+}
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void makeLink(const QString& target, const QString& link) {
+    QFile::remove(link);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+QByteArray linkText(const QString& link) {
+    char text[4096];
+    const ssize_t size = ::readlink(QFile::encodeName(link).constData(), text, sizeof text);
+    return size < 0 ? QByteArray("<no link>") : QByteArray(text, size);
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Gives `path` a mode and, as root, an owner of its own, which a new file would not have.
+void makeOwn(const QString& path) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4321, 4322), 0);
+    }
+}
+
+// The steps run as the shell of the admin runner, in a mount namespace of their own
+// where `file` is a mount point, as a bind-mounted hosts file is in a container: a
+// rename cannot replace it there. The mount goes with the namespace.
+AdminOutcome runWithFileMounted(const QString& file, const QStringList& pieces) {
+    LinuxCommandRunner shell;
+    const QString script = QStringLiteral("/bin/mount --bind \"$0\" \"$0\" || exit 99; ") + pieces.join(QStringLiteral("; "));
+    return LinuxCommandRunner::adminResult(
+        shell.runProcess(QStringLiteral("/usr/bin/unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                                              QStringLiteral("private"), QStringLiteral("/bin/sh"),
+                                                              QStringLiteral("-c"), script, file}),
+        false);
+}
+
+} // namespace
+
+// Where the hosts file is a link to the file the system manages, the link stays and the
+// file it names, through any chain of links, gets the section and loses it at the undo,
+// keeping its mode and owner; nothing of the app's is left beside it.
+TEST_F(HostsFileTest, ALinkAtTheHostsFileStaysAndTheFileItNamesIsWritten) {
+    const QString managed = dir.file(QStringLiteral("managed"));
+    const QString real = managed + QStringLiteral("/hosts");
+    ASSERT_TRUE(QDir().mkpath(managed) && QDir().mkpath(dir.file(QStringLiteral("chain"))));
+    struct Layout {
+        const char* what;
+        std::vector<std::pair<QString, QString>> links;  // where, and the target as written
+    };
+    const Layout layouts[] = {
+        {"an absolute link", {{hostsFile, real}}},
+        {"a relative link", {{hostsFile, QStringLiteral("managed/hosts")}}},
+        {"a chain of links, each relative to its own folder",
+         {{hostsFile, QStringLiteral("chain/one")}, {dir.file(QStringLiteral("chain/one")), QStringLiteral("../managed/hosts")}}},
+    };
+    const QByteArray user = "127.0.0.1 localhost\n# mine\n";
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        QFile::remove(hostsFile + QStringLiteral(".tavimo-backup"));
+        test::TempDir::writeTo(real, user);
+        makeOwn(real);
+        const FileFacts facts = factsOf(real);
+        for (const auto& [link, target] : layout.links) makeLink(target, link);
+
+        ASSERT_EQ(applyBlocks({}, {"ads.example"}, {}), std::nullopt);
+        for (const auto& [link, target] : layout.links) EXPECT_EQ(linkText(link), QFile::encodeName(target));
+        EXPECT_EQ(contents(real), user + "\n" + appSection({"ads.example"}));
+        EXPECT_EQ(factsOf(real), facts);
+        EXPECT_EQ(QDir(managed).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"hosts"});
+
+        ASSERT_EQ(applyBlocks({}, {}, {}), std::nullopt);
+        for (const auto& [link, target] : layout.links) EXPECT_EQ(linkText(link), QFile::encodeName(target));
+        EXPECT_EQ(contents(real), user) << "the undo";
+        EXPECT_EQ(factsOf(real), facts);
+        EXPECT_EQ(contents(hostsFile + QStringLiteral(".tavimo-backup")), user);
+    }
+}
+
+// The password prompt can stay up for minutes. What the user or another program writes
+// to the hosts file meanwhile stays: root finds that the file no longer holds what the
+// app read, changes nothing (neither the file nor the filter), the apply says so and
+// its state stays; the next apply starts from the file as it is now. So too where the
+// hosts file is a link, and where it is bind-mounted and written in place.
+TEST_F(HostsFileTest, AnEditMadeWhileThePromptIsUpStaysAndNothingChanges) {
+    enum class Layout { file, link, mounted };
+    const struct {
+        const char* what;
+        Layout layout;
+    } layouts[] = {{"a file", Layout::file}, {"a link", Layout::link}, {"a bind-mounted file", Layout::mounted}};
+    const struct {
+        const char* what;
+        QByteArray (*change)(QByteArray);
+        QByteArray userAfter;  // the user's lines the next apply keeps
+    } edits[] = {
+        {"a line appended", [](QByteArray text) { return text + "10.0.0.9 added.example\n"; },
+         "127.0.0.1 localhost\n\n10.0.0.9 added.example\n"},
+        {"one byte changed, the size the same", [](QByteArray text) { return text.replace("127.0.0.1", "127.0.0.2"); },
+         "127.0.0.2 localhost\n"},
+    };
+    const QString real = dir.file(QStringLiteral("managed-hosts"));
+    const bool root = ::geteuid() == 0;
+    for (const auto& [what, layout] : layouts) {
+        // Only root may mount, even in a namespace of its own.
+        if (layout == Layout::mounted && !root) continue;
+        SCOPED_TRACE(what);
+        const QString target = layout == Layout::link ? real : hostsFile;
+        QFile::remove(hostsFile);
+        QFile::remove(hostsFile + QStringLiteral(".tavimo-backup"));
+        test::TempDir::writeTo(target, {});
+        makeOwn(target);
+        const FileFacts facts = factsOf(target);
+        const ino_t inode = inodeOf(target);
+        if (layout == Layout::link) makeLink(QStringLiteral("managed-hosts"), hostsFile);
+        QByteArray (*edit)(QByteArray) = nullptr;
+        shell.adminHandler = [&, layout = layout](const QStringList& pieces) {
+            if (edit) test::TempDir::writeTo(target, edit(contents(target)));
+            return layout == Layout::mounted ? runWithFileMounted(hostsFile, pieces) : test::runAdminInShell(pieces);
+        };
+
+        for (const auto& [editWhat, change, userAfter] : edits) {
+            SCOPED_TRACE(editWhat);
+            edit = nullptr;
+            test::TempDir::writeTo(target, "127.0.0.1 localhost\n");
+            ASSERT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), std::nullopt);
+            EXPECT_EQ(contents(target), "127.0.0.1 localhost\n\n" + appSection({"ads.example"}));
+            EXPECT_EQ(factsOf(target), facts);
+            if (layout == Layout::mounted) {
+                EXPECT_EQ(inodeOf(target), inode) << "written in place";
+            }
+            const QByteArray filter = contents(loaded);
+            ASSERT_EQ(filter, *installer.blockFilterScript({"192.0.2.1"}));
+
+            edit = change;
+            const QByteArray edited = change(contents(target));
+            EXPECT_EQ(applyBlocks({"192.0.2.2"}, {"b.example"}, {}),
+                      QStringLiteral("The hosts file changed while waiting for the password. Try again."));
+            EXPECT_EQ(contents(target), edited);
+            EXPECT_EQ(factsOf(target), facts);
+            EXPECT_EQ(contents(loaded), filter);
+            EXPECT_EQ(monitor->blocked(), QStringList{"192.0.2.1"});
+            EXPECT_EQ(defaults.stringList(QStringLiteral("netBlockedServers")), QStringList{"192.0.2.1"});
+            EXPECT_TRUE(QDir(staging).isEmpty());
+            EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tavimo-new*")}, QDir::Files | QDir::Hidden), QStringList());
+
+            edit = nullptr;
+            ASSERT_EQ(applyBlocks({"192.0.2.2"}, {"b.example"}, {}), std::nullopt);
+            EXPECT_EQ(contents(target), userAfter + "\n" + appSection({"b.example"}));
+            EXPECT_EQ(contents(loaded), *installer.blockFilterScript({"192.0.2.2"}));
+        }
+        EXPECT_EQ(layout == Layout::link, QFileInfo(hostsFile).isSymLink());
+    }
 }
 
 // --- the pipeline ---

@@ -63,6 +63,7 @@ struct ScratchRoot : ::testing::Test {
         write(*a.hostsPath, newHosts);
         a.filterDigest = digestOf(filter);
         a.hostsDigest = digestOf(newHosts);
+        a.hostsReadDigest = digestOf(readAll(hosts));
         return a;
     }
     AdminBatchResult run(const std::vector<BlockStep>& steps) {
@@ -125,15 +126,23 @@ TEST(BlockFilter, MacStepsKeepTheAnchorLinesAndTheHostsCopy) {
                                        true}}));
     apply.addresses.clear();
     apply.hostsPath = QStringLiteral("/private/tmp/tavimo-hosts");
+    apply.hostsReadDigest = QByteArray(64, 'a');
+    // Nothing changes unless the hosts file still holds what the app read.
+    const QString same = "[ \"$(/usr/bin/shasum -a 256 2>/dev/null < /etc/hosts)\" = '" + QString(64, u'a') + "  -' ]";
     EXPECT_EQ(mac.blockSteps(apply),
               (std::vector<BlockStep>{
-                  {"/sbin/pfctl -a com.apple/250.Tavimo -F rules 2>/dev/null; true", true},
-                  {"/bin/cp '/private/tmp/tavimo-hosts' /etc/hosts", true},
+                  {"tavimo_hosts_same=; " + same + " && tavimo_hosts_same=1", true, true},
+                  {"[ -n \"$tavimo_hosts_same\" ] && { /sbin/pfctl -a com.apple/250.Tavimo -F rules 2>/dev/null; true; }", true},
+                  {"[ -n \"$tavimo_hosts_same\" ] && { " + same + " && /bin/cp '/private/tmp/tavimo-hosts' /etc/hosts; }", true},
                   {"/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder 2>/dev/null; true", false},
               }));
-    // A quote in the path (a user folder may hold one) stays part of the name.
+    // A quote in the path (a user folder may hold one) stays part of the name; a digest
+    // that is not one matches no file.
     apply.hostsPath = QStringLiteral("/Users/o'neil/tavimo-hosts");
-    EXPECT_EQ(mac.blockSteps(apply)[1].line, "/bin/cp '/Users/o'\\''neil/tavimo-hosts' /etc/hosts");
+    apply.hostsReadDigest = "' /etc/passwd";
+    const std::vector<BlockStep> quoted = mac.blockSteps(apply);
+    EXPECT_TRUE(quoted[2].line.endsWith("/bin/cp '/Users/o'\\''neil/tavimo-hosts' /etc/hosts; }"));
+    EXPECT_TRUE(quoted[0].line.contains("/etc/hosts)\" = '-  -' ]"));
 }
 
 TEST(BlockFilter, LinuxStepsFollowWhatThereIsToDo) {
@@ -151,12 +160,14 @@ TEST(BlockFilter, LinuxStepsFollowWhatThereIsToDo) {
     EXPECT_TRUE(steps[1].line.contains("'/usr/sbin/nft' -f"));
     apply.hostsPath = QStringLiteral("/run/user/1000/tavimo-x/tavimo-hosts");
     steps = LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply);
-    ASSERT_EQ(steps.size(), 5u);
-    EXPECT_EQ(steps[3], (BlockStep{"/usr/bin/resolvectl flush-caches", false}));
-    EXPECT_TRUE(steps[0].required && steps[1].required && steps[2].required && !steps[4].required);
+    ASSERT_EQ(steps.size(), 6u);  // stage, hosts check, hosts, filter, flush, clean up
+    EXPECT_TRUE(steps[1].checksHosts);
+    EXPECT_TRUE(steps[3].line.contains("'/usr/sbin/nft' -f"));
+    EXPECT_EQ(steps[4], (BlockStep{"/usr/bin/resolvectl flush-caches", false}));
+    EXPECT_TRUE(steps[0].required && steps[1].required && steps[2].required && steps[3].required && !steps[5].required);
     tools.resolvedRuns = false;
     tools.nscdRuns = true;
-    EXPECT_EQ(LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply)[3].line, "/usr/sbin/nscd -i hosts");
+    EXPECT_EQ(LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply)[4].line, "/usr/sbin/nscd -i hosts");
 }
 
 TEST_F(ScratchRoot, RootInstallsItsCheckedCopiesAndKeepsTheFirstHostsOnce) {
@@ -187,8 +198,8 @@ TEST_F(ScratchRoot, ACopyWhoseDigestDiffersStopsBeforeAnythingChanges) {
     BlockApply changed = apply("table inet tavimo\n", "evil\n");
     write(*changed.hostsPath, "swapped after the digest\n");
     const AdminBatchResult result = run(table.blockSteps(changed));
-    ASSERT_EQ(result.succeeded.size(), 4u);
-    EXPECT_FALSE(result.succeeded[0] || result.succeeded[1] || result.succeeded[2]);
+    ASSERT_EQ(result.succeeded.size(), 5u);
+    EXPECT_FALSE(result.succeeded[0] || result.succeeded[1] || result.succeeded[2] || result.succeeded[3]);
     EXPECT_EQ(readAll(hosts), "127.0.0.1 localhost\n");
     EXPECT_FALSE(QFile::exists(hosts + ".tavimo-backup"));
     EXPECT_FALSE(QFile::exists(loaded));

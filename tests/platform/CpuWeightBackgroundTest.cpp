@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 using namespace tavimo;
 using tavimo::test::ChildProcess;
 using tavimo::test::FakeSystemdUserManager;
@@ -133,4 +135,92 @@ TEST(CpuWeightBackground, UndoActsOnlyOnTheAppsOwnScopesAndGroups) {
     EXPECT_FALSE(background.undo(41, group));
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc")));
     EXPECT_TRUE(manager.calls.isEmpty());
+}
+
+namespace {
+
+// A control over the fake manager, which the test keeps reading.
+struct OnFakeManager {
+    FakeSystemdUserManager* manager = new FakeSystemdUserManager;
+    LinuxProcessControl control{QStringLiteral("/proc"), std::unique_ptr<SystemdUserManager>(manager), kNoMounts};
+
+    std::vector<std::int32_t> in(const QString& unit) const {
+        const auto it = manager->units.find(unit);
+        if (it == manager->units.end()) return {};
+        std::vector<std::int32_t> pids = it->second.pids;
+        std::sort(pids.begin(), pids.end());
+        return pids;
+    }
+    QStringList scopesOfOurs() const {
+        QStringList scopes;
+        for (const auto& [name, unit] : manager->units)
+            if (name.startsWith(QLatin1String("tavimo-held-"))) scopes << name;
+        return scopes;
+    }
+};
+
+} // namespace
+
+// What a held process starts while held is born in its scope: the undo attaches every
+// process of the scope back to the unit it came from, also when the held one has gone.
+TEST(CpuWeightBackground, ScopeUndoReturnsEveryProcessInIt) {
+    for (const bool heldEnds : {false, true}) {
+        SCOPED_TRACE(heldEnds ? "the held process ended" : "the held process lives");
+        OnFakeManager fake;
+        fake.manager->units[QStringLiteral("vte-spawn-1.scope")] = {{40, 41}, 200};
+        const std::optional<BackgroundChange> change = fake.control.planBackground(41);
+        ASSERT_TRUE(change && fake.control.applyBackground(41, *change));
+        std::vector<std::int32_t>& scope = fake.manager->units[change->unit].pids;
+        scope.push_back(42);  // started while held
+        if (heldEnds) std::erase(scope, 41);
+
+        if (heldEnds) fake.control.forgetBackground(41, *change);
+        else EXPECT_TRUE(fake.control.undoBackground(41, *change));
+        const std::vector<std::int32_t> back = heldEnds ? std::vector<std::int32_t>{40, 42} : std::vector<std::int32_t>{40, 41, 42};
+        EXPECT_EQ(fake.in(QStringLiteral("vte-spawn-1.scope")), back);
+        EXPECT_TRUE(fake.scopesOfOurs().isEmpty());
+    }
+}
+
+// A process started inside what was lowered for a held process (its scope, or its own
+// unit) and then held itself goes back where that one came from, at that one's earlier
+// weight; where the manager refuses to move processes back, each scope of ours takes that
+// weight, so nothing stays held.
+TEST(CpuWeightBackground, AProcessHeldFromInsideAnothersScopeGoesBackWhereThatOneCameFrom) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> unitPids;  // the first one's unit before the boost
+        bool refuseAttach;
+    };
+    const Case cases[] = {
+        {"shared unit, moved back", {40, 41}, false},
+        {"shared unit, the manager refuses", {40, 41}, true},
+        {"unit of its own, moved back", {41}, false},
+        {"unit of its own, the manager refuses", {41}, true},
+    };
+    const QString unit = QStringLiteral("app-blender-1.scope");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OnFakeManager fake;
+        fake.manager->units[unit] = {c.unitPids, 300};
+        fake.manager->refuseAttach = c.refuseAttach;
+        const std::optional<BackgroundChange> outer = fake.control.planBackground(41);
+        ASSERT_TRUE(outer && fake.control.applyBackground(41, *outer));
+        // Born where 41 is held now: its scope, or its unit at the low weight.
+        fake.manager->units[c.unitPids.size() > 1 ? outer->unit : unit].pids.push_back(42);
+        const std::optional<BackgroundChange> inner = fake.control.planBackground(42);
+        ASSERT_TRUE(inner && fake.control.applyBackground(42, *inner));
+
+        EXPECT_TRUE(fake.control.undoBackground(41, *outer));
+        EXPECT_TRUE(fake.control.undoBackground(42, *inner));
+        EXPECT_EQ(fake.manager->units[unit].weight, 300u);
+        if (c.refuseAttach) {
+            for (const QString& scope : fake.scopesOfOurs()) EXPECT_EQ(fake.manager->units[scope].weight, 300u) << scope.toStdString();
+        } else {
+            std::vector<std::int32_t> all = c.unitPids;
+            all.push_back(42);
+            EXPECT_EQ(fake.in(unit), all);
+            EXPECT_TRUE(fake.scopesOfOurs().isEmpty());
+        }
+    }
 }

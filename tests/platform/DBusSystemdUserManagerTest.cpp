@@ -73,9 +73,11 @@ TEST(DBusSystemdUserManager, HoldBackAndUndoOfAUnitOfItsOwn) {
 }
 
 // A process that shares its unit goes to a scope of its own in the same slice, started
-// as a transient unit holding just that process with the low weight. The manager does
-// not move a process back into a unit without delegation (an app's scope has none), so
-// the undo gives the scope the unit's own weight instead; a delegated unit takes it back.
+// as a transient unit holding just that process with the low weight. The undo asks the
+// scope what it holds (the process, and one it started there) and moves each back. The
+// manager does not move a process back into a unit without delegation (an app's scope
+// has none), so the undo gives the scope the unit's own weight instead; a delegated unit
+// takes them back.
 TEST(DBusSystemdUserManager, SharedUnitGoesToAScopeOfItsOwn) {
     for (const bool delegated : {false, true}) {
         OnBus on;
@@ -96,15 +98,20 @@ TEST(DBusSystemdUserManager, SharedUnitGoesToAScopeOfItsOwn) {
         EXPECT_EQ(on.manager->unit(unit)->pids, std::vector<std::int32_t>{78});
         EXPECT_EQ(on.manager->unit(unit)->cpuWeight, kNotSet) << "the others keep theirs";
 
+        SystemdManagerStandIn::Unit held = *on.manager->unit(scope);
+        held.pids.push_back(79);  // started while held
+        on.manager->addUnit(scope, held);
         on.manager->clearCalls();
         ASSERT_TRUE(on.background->undo(77, *change));
         if (delegated) {
-            EXPECT_EQ(on.manager->unit(unit)->pids, (std::vector<std::int32_t>{78, 77}));
-            EXPECT_EQ(lines(on.manager->calls()), lines(QStringList({"AttachProcessesToUnit(ssau) " + unit + " \"\" [77]"})));
+            EXPECT_EQ(on.manager->unit(unit)->pids, (std::vector<std::int32_t>{78, 77, 79}));
+            EXPECT_EQ(lines(on.manager->calls()), lines(QStringList({"GetUnitProcesses(s) " + scope,
+                                                                     "AttachProcessesToUnit(ssau) " + unit + " \"\" [77]",
+                                                                     "AttachProcessesToUnit(ssau) " + unit + " \"\" [79]"})));
         } else {
             EXPECT_EQ(on.manager->unit(scope)->cpuWeight, kNotSet) << "the scope has the unit's own weight";
             EXPECT_EQ(lines(on.manager->calls()),
-                      lines(QStringList({"AttachProcessesToUnit(ssau) " + unit + " \"\" [77]",
+                      lines(QStringList({"GetUnitProcesses(s) " + scope, "AttachProcessesToUnit(ssau) " + unit + " \"\" [77]",
                                    "SetUnitProperties(sba(sv)) " + scope + " true [CPUWeight:t=[not set]]"})));
         }
     }

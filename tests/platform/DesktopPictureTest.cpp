@@ -100,6 +100,10 @@ public:
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
         qputenv(name, value);
     }
+    // Unset for the scope.
+    explicit ScopedVariable(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qunsetenv(name);
+    }
     ~ScopedVariable() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
 
 private:
@@ -164,6 +168,58 @@ TEST(LinuxDesktopPicture, KeepsTheSettingsAnswersUntilTheBackgroundSettingsChang
         return now && now->path == expected;
     }, 10000));
     EXPECT_EQ(runner.runs, 2 * asked) << "asked again once, after the change";
+}
+
+// A session started without a user bus (a bare startx) still has the desktop's
+// settings: reading them needs no bus. dconf's database is a file, written here by
+// dconf's own writer on a bus of the test's own that is gone before the picture is asked
+// for; GSettings' key file is one too.
+TEST(LinuxDesktopPicture, ReadsTheSettingsWhereTheSessionHasNoBus) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
+        GTEST_SKIP() << "no GSettings here";
+    test::TempDir home;
+    const QString config = home.file(QStringLiteral("config"));
+    const QString runtime = home.file(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    const ScopedVariable configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const ScopedVariable runtimeDir("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const ScopedVariable noDisplay("DISPLAY");
+    const QString uri = QStringLiteral("file:///srv/pictures/no%20bus.png");
+
+    const struct {
+        const char* backend;
+        std::function<void()> write;
+    } stores[] = {
+        {"dconf", [&] {
+             if (!QFile::exists(QStringLiteral("/usr/share/dbus-1/services/ca.desrt.dconf.service"))) GTEST_SKIP() << "no dconf here";
+             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+             test::PrivateBus bus(true, environment);
+             if (!bus.up()) GTEST_SKIP() << "no dbus-daemon here";
+             const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+             ASSERT_EQ(runSettingsTool({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
+                                        QStringLiteral("picture-uri"), uri}), 0);
+         }},
+        {"keyfile", [&] {
+             home.write(QStringLiteral("config/glib-2.0/settings/keyfile"),
+                        "[org/gnome/desktop/background]\npicture-uri='" + uri.toUtf8() + "'\n");
+         }},
+    };
+    for (const auto& store : stores) {
+        const ScopedVariable backend("GSETTINGS_BACKEND", store.backend);
+        store.write();
+        if (HasFatalFailure() || IsSkipped()) return;
+        const ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS");
+        const QString name = QStringLiteral("no-bus-") + QLatin1String(store.backend);
+        {
+            LinuxDesktopPicture picture(CommandRunner::system(),
+                                        QDBusConnection::connectToBus(QStringLiteral("unix:path=") + home.file(name), name));
+            const std::optional<DesktopPicture::Picture> found = picture.current(false);
+            ASSERT_TRUE(found) << store.backend;
+            EXPECT_EQ(found->path, QStringLiteral("/srv/pictures/no bus.png")) << store.backend;
+        }
+        QDBusConnection::disconnectFromBus(name);
+    }
 }
 
 TEST(LinuxDesktopPicture, WithoutASettingsServiceAsksAgainWhenTheSettingsFilesChange) {

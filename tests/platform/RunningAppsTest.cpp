@@ -100,7 +100,8 @@ TEST(LinuxRunningApps, FindsAppsInTheWindowManagersClientList) {
     int number = 3000 + int(getpid() % 2000);
     while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) ++number;
     const QByteArray display = ":" + QByteArray::number(number);
-    test::ChildProcess server({xvfb.toUtf8(), display, "-nolisten", "tcp"});
+    // Ended as a server is, so that it takes its lock file and socket with it.
+    test::ChildProcess server({xvfb.toUtf8(), display, "-nolisten", "tcp"}, SIGTERM);
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000));
 
     xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
@@ -186,4 +187,7 @@ TEST(LinuxRunningApps, FindsAppsInTheWindowManagersClientList) {
     if (oldDisplay.isEmpty()) qunsetenv("DISPLAY");
     else qputenv("DISPLAY", oldDisplay);
     xcb_disconnect(c);
+    server.end();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) << "the X server's lock is left behind";
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) << "its socket is left behind";
 }

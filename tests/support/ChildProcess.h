@@ -20,10 +20,12 @@ extern char** environ;
 
 namespace tavimo::test {
 
-// A real child process for tests that need one; killed and reaped at the end.
+// A real child process for tests that need one; ended with `endSignal` and reaped at the
+// end (a server that cleans up after itself, such as an X server with its lock file, is
+// ended with SIGTERM).
 class ChildProcess {
 public:
-    explicit ChildProcess(const QList<QByteArray>& argv) {
+    explicit ChildProcess(const QList<QByteArray>& argv, int endSignal = SIGKILL) : endSignal_(endSignal) {
         std::vector<char*> args;
         for (const QByteArray& a : argv) args.push_back(const_cast<char*>(a.constData()));
         args.push_back(nullptr);
@@ -38,10 +40,11 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Kills (even a stopped child) and reaps.
+    // Ends (even a stopped child) and reaps.
     void end() {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
+        ::kill(pid_, endSignal_);
+        if (endSignal_ != SIGKILL) ::kill(pid_, SIGCONT);
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
         pid_ = -1;
     }
@@ -69,6 +72,7 @@ public:
     }
 
 private:
+    int endSignal_;
     pid_t pid_ = -1;
 };
 

@@ -9,8 +9,8 @@
 
 namespace tavimo::test {
 
-// Scheduling changes recorded instead of made. Processes named in `refuseBackground`
-// or `refuseNice` refuse those calls; `alive` lists the processes that exist.
+// Scheduling changes recorded instead of made. Processes named in `refuseBackground`,
+// `refuseUndo` or `refuseNice` refuse those calls; `alive` lists the processes that exist.
 class FakeProcessControl final : public ProcessControl {
 public:
     struct Change {
@@ -46,9 +46,13 @@ public:
     bool undoBackground(std::int32_t pid, const BackgroundChange& change) override {
         changes.push_back({pid, Change::background, 0});
         undone.push_back(change);
+        if (refuseUndo.count(pid)) return false;
         return background.erase(pid) > 0 || undoAlwaysWorks;
     }
-    void forgetBackground(std::int32_t, const BackgroundChange& change) override { forgotten.push_back(change); }
+    bool forgetBackground(std::int32_t, const BackgroundChange& change) override {
+        forgotten.push_back(change);
+        return true;
+    }
     int sweepBackground(const std::vector<BackgroundChange>& held) override {
         sweeps.push_back(held);
         return 0;
@@ -80,6 +84,8 @@ public:
     std::set<std::int32_t> alive;
     std::set<std::int32_t> refuseNice;
     std::set<std::int32_t> refuseBackground;
+    // Held back for good: their background priority cannot be undone.
+    std::set<std::int32_t> refuseUndo;
     std::vector<std::pair<QString, QStringList>> started;
     bool failStart = false;
     // Called as each change is about to be made.

@@ -248,8 +248,8 @@ TEST(AppShell, OpenPanelFitsItsTabToTheRoomBesideTheItem) {
 }
 
 // The title button toggles About on its press: a second press closes it, and the
-// release after it does not open it again. Escape closes the panel with About open, and
-// the panel opens again without it.
+// release after it does not open it again. Escape closes the innermost thing first:
+// About, then the panel, which opens again without it.
 TEST(AppShell, TitleTogglesAboutAndAPanelOpensWithoutIt) {
     ShellFixture s;
     s.shell->showPanel();
@@ -284,9 +284,67 @@ TEST(AppShell, TitleTogglesAboutAndAPanelOpensWithoutIt) {
     QTest::mouseClick(panel, Qt::LeftButton, {}, onTitle);
     ASSERT_TRUE(shown());
     QTest::keyClick(panel, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !s.shell->isPanelShown(); })) << "Escape closes the panel";
+    EXPECT_FALSE(shown()) << "Escape closes About first";
+    EXPECT_TRUE(s.shell->isPanelShown()) << "and leaves the panel open";
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !s.shell->isPanelShown(); })) << "a second Escape closes the panel";
     s.shell->showPanel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     EXPECT_FALSE(shown()) << "the panel opens again without About";
     s.shell->closePanel();
+}
+
+// With About open, the icon and a click outside close the panel, About with it, on the
+// first click. While the panel holds the pointer, a click on the icon reaches the panel
+// as a press outside it; where the pointer is not held, the icon's own click toggles it.
+TEST(AppShell, IconAndClickOutsideCloseThePanelWithAboutOpen) {
+    ShellFixture s;
+    QQuickView* strip = menuBarStrip();
+    ASSERT_NE(strip, nullptr);
+    const auto pressAt = [](QQuickView* p, QPoint local) {
+        QTest::mousePress(p, Qt::LeftButton, {}, local);
+        QTest::mouseRelease(p, Qt::LeftButton, {}, local);
+    };
+    const struct {
+        const char* what;
+        std::function<void(QQuickView*)> click;
+    } cases[] = {
+        {"the icon, its press held by the panel",
+         [&](QQuickView* p) { pressAt(p, strip->geometry().center() - p->position()); }},
+        {"the empty desktop", [&](QQuickView* p) { pressAt(p, QPoint(-40, p->height() + 40)); }},
+        {"the icon's own click",
+         [&](QQuickView*) { QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, strip->height() / 2)); }},
+    };
+    for (const auto& c : cases) {
+        s.shell->showPanel();
+        QQuickView* panel = s.shell->panelWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel)) << c.what;
+        QQuickItem* title = panel->rootObject()->findChild<QQuickItem*>(QStringLiteral("titleButton"));
+        QObject* about = panel->rootObject()->findChild<QObject*>(QStringLiteral("aboutPopup"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(about, nullptr);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+        ASSERT_TRUE(about->property("visible").toBool()) << c.what;
+
+        c.click(panel);
+        EXPECT_FALSE(s.shell->isPanelShown()) << c.what;
+        EXPECT_FALSE(about->property("visible").toBool()) << c.what;
+        s.shell->closePanel();
+    }
+}
+
+// The main window closes with Ctrl+W as its close button closes it, in full screen too:
+// without a window manager it has no title bar to close it by.
+TEST(AppShell, CtrlWClosesTheMainWindow) {
+    ShellFixture s;
+    for (const bool fullScreen : {false, true}) {
+        s.shell->showMainWindow();
+        QQuickWindow* main = s.shell->findMainWindow();
+        ASSERT_NE(main, nullptr);
+        if (fullScreen) main->showFullScreen();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main)) << fullScreen;
+        QTest::keyClick(main, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(main->isVisible()) << (fullScreen ? "full screen" : "a window");
+        main->close();
+    }
 }

@@ -188,7 +188,14 @@ TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
         test::settleFrame(h);
         EXPECT_TRUE(itemShown(h, "trashWarning"));
         EXPECT_FALSE(itemShown(h, "emptyTrash"));
-        h.screenshot("DiskPanel-confirming" + look.suffix());
+        const QImage confirming(h.screenshot("DiskPanel-confirming" + look.suffix()));
+        // The filled buttons' titles read on their fills: the orange, light in the dark
+        // scheme, and the red.
+        for (const char* name : {"cleanupMove", "trashEmpty"}) {
+            QQuickItem* title = h.findObject(name)->property("contentItem").value<QQuickItem*>();
+            ASSERT_NE(title, nullptr) << name;
+            EXPECT_GE(test::drawnContrast(confirming, title->mapRectToScene(title->boundingRect())), 3) << name;
+        }
 
         click(h.findObject("trashCancel"));
         click(h.findObject("cleanupCancel"));

@@ -172,6 +172,67 @@ TEST(MainViews, DiskTabInThePanelAndTheWindow) {
     qputenv("HOME", realHome);
 }
 
+namespace {
+
+// The shown texts inside `item`: a label and whatever else it holds.
+void shownTexts(QQuickItem* item, QList<QQuickItem*>& out) {
+    if (!item->isVisible()) return;
+    if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) out << item;
+    for (QQuickItem* child : item->childItems()) shownTexts(child, out);
+}
+
+} // namespace
+
+// Each coloured label reads at 3:1 or more on the pixels drawn under it, in both hosts and
+// both schemes: the stage tabs' titles on their cards (in the main window on its sidebar's
+// shade) and the white labels of the orange buttons on the orange, which in the dark
+// scheme is light.
+TEST(MainViews, ColouredLabelsReadOnWhatTheyAreDrawnOn) {
+    // The shared cleaner looks at an empty home folder; the machine's and the light
+    // palette come back however the test ends.
+    struct Restore {
+        test::TempDir home;
+        QByteArray realHome = qgetenv("HOME");
+        Restore() { qputenv("HOME", home.path().toUtf8()); }
+        ~Restore() {
+            qputenv("HOME", realHome);
+            test::ViewHarness::setDark(false);
+        }
+    } restore;
+    struct Tab {
+        int index;
+        const char* button;
+    };
+    for (const bool dark : {false, true})
+        for (const QString& host : {QStringLiteral("MenuPanel"), QStringLiteral("MainWindow")})
+            for (const Tab tab : {Tab{0, "boostButton"}, Tab{2, "diskMapScanButton"}}) {
+                SCOPED_TRACE((host + (dark ? QStringLiteral(" dark ") : QStringLiteral(" light ")) + QLatin1String(tab.button)).toStdString());
+                MainFixture v;
+                v.model->setLastUserAppPID(4242);
+                v.model->setTabIndex(tab.index);
+                test::ViewHarness::setDark(dark);
+                test::ViewHarness h;
+                v.expose(h);
+                loadClean(h, host + QStringLiteral(".qml"));
+                if (HasFatalFailure()) break;
+                const QImage shot(h.screenshot(host + QStringLiteral("-labels-") + QLatin1String(tab.button) +
+                                               (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))));
+                ASSERT_FALSE(shot.isNull());
+                const auto box = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+                const QList<QQuickItem*> titles = test::visibleNamed(h.root(), QStringLiteral("stageTitle"));
+                EXPECT_EQ(titles.size(), 5) << "four tabs and the Geek card";
+                for (QQuickItem* title : titles)
+                    EXPECT_GE(test::drawnContrast(shot, box(title)), 3) << title->property("text").toString().toStdString();
+                QQuickItem* button = test::itemNamed(h.root(), QLatin1String(tab.button));
+                ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+                QList<QQuickItem*> labels;
+                shownTexts(button, labels);
+                ASSERT_FALSE(labels.isEmpty());
+                for (QQuickItem* label : labels)
+                    EXPECT_GE(test::drawnContrast(shot, box(label)), 3) << label->property("text").toString().toStdString();
+            }
+}
+
 TEST(MainViews, HeatAndMemoryWarnings) {
     struct Case {
         const char* what;

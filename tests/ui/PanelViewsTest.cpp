@@ -11,6 +11,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -261,5 +262,63 @@ TEST(PanelViews, LargeWindowHoldsForEverythingInsideItsHost) {
     ASSERT_NE(root, nullptr) << component.errorString().toStdString();
     EXPECT_FALSE(root->property("inPanel").toBool());
     EXPECT_TRUE(root->property("inMain").toBool());
+    EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+}
+
+// What an item is drawn on: the see-through fills over the nearest opaque one, a button's
+// fill under its label, a gradient not taken for its colour; followed through changes of
+// the fills and of where the item sits.
+TEST(PanelViews, GroundIsWhatAnItemIsDrawnOn) {
+    test::ViewHarness h;
+    QQmlComponent component(&h.engine());
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls.Basic
+        import Tavimo
+        Rectangle {
+            color: "#202020"
+            property color onSheet: loose.Ground.colour
+            property color onButton: label.Ground.colour
+            property color onGradient: painted.Ground.colour
+            property alias sheet: sheet
+            property alias fill: fill
+            property alias loose: loose
+            Rectangle {
+                id: sheet
+                color: Qt.rgba(1, 1, 1, 0.5)
+                Item { Item { id: loose } }
+                Button {
+                    background: Rectangle { id: fill; color: "#c05e00" }
+                    contentItem: Item { Text { id: label; text: "Move" } }
+                }
+                Rectangle {
+                    gradient: Gradient { GradientStop { position: 0; color: "red" } }
+                    Item { id: painted }
+                }
+            }
+        })", QUrl(QStringLiteral("qrc:/test/Ground.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1;
+    };
+    const auto seen = [&](const char* name) { return root->property(name).value<QColor>(); };
+    const QColor half(0x90, 0x90, 0x90);  // white at half over #202020
+    EXPECT_PRED2(near, seen("onSheet"), half);
+    EXPECT_PRED2(near, seen("onButton"), QColor(0xc0, 0x5e, 0x00));
+    EXPECT_PRED2(near, seen("onGradient"), half);
+
+    auto* fill = root->property("fill").value<QQuickItem*>();
+    fill->setProperty("color", QColor(Qt::transparent));
+    EXPECT_PRED2(near, seen("onButton"), half) << "a clear fill shows what is under the button";
+    fill->setProperty("color", QColor(0xff, 0x00, 0x00));
+    fill->setOpacity(0.5);
+    EXPECT_PRED2(near, seen("onButton"), QColor(0xc8, 0x48, 0x48));
+    root->setProperty("color", QColor(Qt::black));
+    EXPECT_PRED2(near, seen("onSheet"), QColor(0x80, 0x80, 0x80));
+    root->property("sheet").value<QQuickItem*>()->setProperty("color", QColor(0x10, 0x20, 0x30));
+    EXPECT_PRED2(near, seen("onSheet"), QColor(0x10, 0x20, 0x30));
+    root->property("loose").value<QQuickItem*>()->setParentItem(qobject_cast<QQuickItem*>(root.get()));
+    EXPECT_PRED2(near, seen("onSheet"), QColor(Qt::black)) << "moved out of the sheet";
     EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
 }

@@ -1,6 +1,7 @@
 #include "ViewHarness.h"
 
 #include "ui/PanelKit.h"
+#include "ui/ReadableColour.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 // The app's QML types are linked in statically: this pulls their registration into the
 // test program once for every view test.
@@ -291,6 +293,20 @@ QStringList bottomPressesAstray(QQuickWindow& window) {
 
 QQuickItem* ViewHarness::findTextInWindow(const QString& text) const {
     return window_ ? findTextIn(window_->contentItem(), text) : nullptr;
+}
+
+double drawnContrast(const QImage& shot, const QRectF& box) {
+    const QRect r = box.toAlignedRect().intersected(shot.rect());
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[shot.pixel(x, y)];
+    if (counts.empty()) return 0;
+    const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    double best = 1;
+    for (const auto& [pixel, n] : counts) best = std::max(best, contrastRatio(QColor(pixel), QColor(ground)));
+    return best;
 }
 
 } // namespace tavimo::test

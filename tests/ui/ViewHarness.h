@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -70,5 +71,11 @@ QStringList textsThatDoNotFit(QQuickItem* root);
 // to the view's own content, never to a scroll bar. The views are scrolled back to the
 // top. One line for each press that went astray.
 QStringList bottomPressesAstray(QQuickWindow& window);
+
+// A label's contrast as the screen shows it in `shot`: within the label's box the ground
+// is the colour most pixels have (the letters cover the lesser part), the label's colour
+// the pixel that stands out from it most (the full colour inside a stroke, not its
+// softened edge). 0 for a box outside the picture.
+double drawnContrast(const QImage& shot, const QRectF& box);
 
 } // namespace tavimo::test

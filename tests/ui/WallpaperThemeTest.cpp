@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <map>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -429,23 +428,6 @@ void collectShownTitles(QQuickItem* item, std::vector<QQuickItem*>& out) {
     for (QQuickItem* child : item->childItems()) collectShownTitles(child, out);
 }
 
-// A label's contrast as the screen shows it: within the text's box the ground is the
-// colour most pixels have (the letters cover the lesser part), the label's colour the
-// pixel that stands out from it most (the full colour inside a stroke, not its softened edge).
-double drawnContrast(const QImage& shot, const QRectF& box) {
-    const QRect r = box.toAlignedRect().intersected(shot.rect());
-    std::map<QRgb, int> counts;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) ++counts[shot.pixel(x, y)];
-    if (counts.empty()) return 0;
-    const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                            return a.second < b.second;
-                        })->first;
-    double best = 1;
-    for (const auto& [pixel, n] : counts) best = std::max(best, contrastRatio(QColor(pixel), QColor(ground)));
-    return best;
-}
-
 } // namespace
 
 // On the background matched to a light and to a dark desktop picture, in the light and
@@ -472,7 +454,7 @@ TEST(WallpaperThemeViews, ColouredLabelsReadOnTheDesktopColour) {
                     const QString text = title->property("text").toString();
                     SCOPED_TRACE(text.toStdString());
                     const QRectF box = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
-                    EXPECT_GE(drawnContrast(shot, box), 3);
+                    EXPECT_GE(test::drawnContrast(shot, box), 3);
                     // The card's own colour, kept wherever it reads on the card.
                     QQuickItem* card = title;
                     while (card && !card->property("labelGround").isValid()) card = card->parentItem();

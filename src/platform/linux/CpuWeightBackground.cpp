@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace tavimo {
 
 namespace {
@@ -99,6 +101,12 @@ std::optional<BackgroundChange> CpuWeightBackground::plan(std::int32_t pid) cons
     return planGroup(pid);
 }
 
+std::vector<BackgroundChange> CpuWeightBackground::standing() const {
+    std::vector<BackgroundChange> changes;
+    for (const auto& [pid, change] : held_) changes.push_back(change);
+    return changes;
+}
+
 std::optional<BackgroundChange> CpuWeightBackground::planUnit(std::int32_t pid) const {
     if (!manager_) return std::nullopt;
     const std::optional<QString> unit = manager_->unitOfProcess(pid);
@@ -106,9 +114,14 @@ std::optional<BackgroundChange> CpuWeightBackground::planUnit(std::int32_t pid) 
     const std::optional<std::vector<std::int32_t>> members = manager_->unitProcesses(*unit);
     const std::optional<std::uint64_t> weight = manager_->cpuWeight(*unit);
     if (!members || !weight) return std::nullopt;
+    // A scope made for another held process is left for one of its own even when this
+    // process is the last one in it, so that it can go back where that one came from.
+    const bool scopeOfAnother = std::any_of(held_.begin(), held_.end(), [&](const auto& held) {
+        return held.first != pid && held.second.way == BackgroundChange::Way::ownScope && held.second.unit == *unit;
+    });
     BackgroundChange change;
     change.earlierWeight = *weight;
-    if (*members == std::vector<std::int32_t>{pid}) {
+    if (*members == std::vector<std::int32_t>{pid} && !scopeOfAnother) {
         change.way = BackgroundChange::Way::unitWeight;
         change.unit = *unit;
     } else {
@@ -117,7 +130,7 @@ std::optional<BackgroundChange> CpuWeightBackground::planUnit(std::int32_t pid) 
         change.unit = ownName(pid) + QStringLiteral(".scope");
         change.from = *unit;
     }
-    return change;
+    return change.through(standing());
 }
 
 std::optional<BackgroundChange> CpuWeightBackground::planGroup(std::int32_t pid) const {
@@ -125,15 +138,15 @@ std::optional<BackgroundChange> CpuWeightBackground::planGroup(std::int32_t pid)
     if (!hierarchy) return std::nullopt;
     const std::optional<QString> path = groupOf(procRoot_, pid, hierarchy->unified);
     if (!path) return std::nullopt;
-    const QString from = QDir::cleanPath(hierarchy->mount + QLatin1Char('/') + *path);
-    // Beside the process's group, so that the low weight is weighed against the
-    // processes it came from (in the root, where nothing is beside, inside it).
-    const QString parent = *path == QLatin1String("/") ? from : QFileInfo(from).path();
-    if (::access(QFile::encodeName(parent).constData(), W_OK) != 0) return std::nullopt;
     BackgroundChange change;
     change.way = BackgroundChange::Way::ownGroup;
+    change.from = QDir::cleanPath(hierarchy->mount + QLatin1Char('/') + *path);
+    change = change.through(standing());
+    // Beside the process's group, so that the low weight is weighed against the
+    // processes it came from (in the root, where nothing is beside, inside it).
+    const QString parent = change.from == hierarchy->mount ? change.from : QFileInfo(change.from).path();
+    if (::access(QFile::encodeName(parent).constData(), W_OK) != 0) return std::nullopt;
     change.unit = parent + QLatin1Char('/') + ownName(pid);
-    change.from = from;
     return change;
 }
 
@@ -142,23 +155,27 @@ bool CpuWeightBackground::moveToGroup(const QString& group, std::int32_t pid) co
 }
 
 bool CpuWeightBackground::apply(std::int32_t pid, const BackgroundChange& change) {
+    bool applied = false;
     switch (change.way) {
     case BackgroundChange::Way::unitWeight:
-        return manager_ && manager_->setCPUWeight(change.unit, kLowWeight);
+        applied = manager_ && manager_->setCPUWeight(change.unit, kLowWeight);
+        break;
     case BackgroundChange::Way::ownScope: {
         if (!manager_) return false;
         const std::optional<QString> slice = manager_->slice(change.from);
-        return slice && manager_->startScope(change.unit, *slice, pid, kLowWeight);
+        applied = slice && manager_->startScope(change.unit, *slice, pid, kLowWeight);
+        break;
     }
     case BackgroundChange::Way::ownGroup: {
         QDir().mkdir(change.unit);
         const QString file = weightFile(change.unit);
-        if (writeFile(file, lowWeightText(file)) && moveToGroup(change.unit, pid)) return true;
-        QDir().rmdir(change.unit);
-        return false;
+        applied = writeFile(file, lowWeightText(file)) && moveToGroup(change.unit, pid);
+        if (!applied) QDir().rmdir(change.unit);
+        break;
     }
     }
-    return false;
+    if (applied) held_[pid] = change;
+    return applied;
 }
 
 bool CpuWeightBackground::ours(std::int32_t pid, const BackgroundChange& change) const {
@@ -177,11 +194,6 @@ bool CpuWeightBackground::ours(std::int32_t pid, const BackgroundChange& change)
     }
     }
     return false;
-}
-
-void CpuWeightBackground::forget(std::int32_t pid, const BackgroundChange& change) {
-    // A unit or scope of the manager's goes with its last process by itself.
-    if (change.way == BackgroundChange::Way::ownGroup && ours(pid, change)) removeIfEmpty(change.unit);
 }
 
 int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) const {
@@ -204,23 +216,53 @@ int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) const 
     return removed;
 }
 
+bool CpuWeightBackground::emptyScope(const BackgroundChange& change) const {
+    if (!manager_) return false;
+    const std::optional<std::vector<std::int32_t>> members = manager_->unitProcesses(change.unit);
+    // The manager collects a scope with its last process.
+    if (!members) return !manager_->cpuWeight(change.unit);
+    // Back into the unit they came from; where the manager does not allow that, the
+    // scope takes that unit's earlier weight.
+    bool attached = true;
+    for (std::int32_t member : *members)
+        if (!manager_->attach(change.from, member)) {
+            attached = false;
+            break;
+        }
+    return attached || manager_->setCPUWeight(change.unit, change.earlierWeight);
+}
+
+bool CpuWeightBackground::emptyGroup(const BackgroundChange& change) const {
+    if (!QFileInfo::exists(change.unit)) return true;
+    // A process may start another while they move, which is then born in the group:
+    // a few rounds catch those.
+    for (int round = 0; round < 8; ++round) {
+        const QList<QByteArray> members = readFile(change.unit + QStringLiteral("/cgroup.procs")).split('\n');
+        bool any = false;
+        for (const QByteArray& member : members) {
+            if (member.isEmpty()) continue;
+            any = true;
+            // One that ends meanwhile is no failure; the group tells at the end.
+            moveToGroup(change.from, member.toInt());
+        }
+        if (!any) break;
+    }
+    return removeIfEmpty(change.unit);
+}
+
 bool CpuWeightBackground::undo(std::int32_t pid, const BackgroundChange& change) {
     if (!ours(pid, change)) return false;
+    bool back = false;
     switch (change.way) {
     case BackgroundChange::Way::unitWeight:
-        return manager_ && manager_->setCPUWeight(change.unit, change.earlierWeight);
-    case BackgroundChange::Way::ownScope:
-        if (!manager_) return false;
-        // Back into its own unit, whose weight never changed; where the manager does not
-        // allow that, the scope takes that unit's weight.
-        return manager_->attach(change.from, pid) || manager_->setCPUWeight(change.unit, change.earlierWeight);
-    case BackgroundChange::Way::ownGroup: {
-        const bool moved = moveToGroup(change.from, pid);
-        QDir().rmdir(change.unit);  // empty now, or left for a later undo
-        return moved;
+        // A unit that has gone took its weight with it.
+        back = manager_ && (manager_->setCPUWeight(change.unit, change.earlierWeight) || !manager_->cpuWeight(change.unit));
+        break;
+    case BackgroundChange::Way::ownScope: back = emptyScope(change); break;
+    case BackgroundChange::Way::ownGroup: back = emptyGroup(change); break;
     }
-    }
-    return false;
+    if (back) held_.erase(pid);
+    return back;
 }
 
 } // namespace tavimo

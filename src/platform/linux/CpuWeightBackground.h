@@ -3,6 +3,7 @@
 #include "platform/ProcessControl.h"
 
 #include <QString>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,8 @@ class SystemdUserManager;
 // (moved back at undo where the manager allows). Where no manager owns the process but
 // the control-group tree is writable (a delegated subtree, or as root): a group of the
 // app's own beside the process's group. Otherwise there is no way, and no plan.
+// What a held process starts is born in its unit, scope or group: the undo returns all
+// of them, and a process held from inside another's goes back where that one came from.
 class CpuWeightBackground {
 public:
     // `manager`: none where no user manager answers. The roots are for tests.
@@ -25,9 +28,9 @@ public:
 
     std::optional<BackgroundChange> plan(std::int32_t pid) const;
     bool apply(std::int32_t pid, const BackgroundChange& change);
+    // Also for a process that has gone: what its change still holds goes back. True when
+    // nothing of it stays held.
     bool undo(std::int32_t pid, const BackgroundChange& change);
-    // For a process that has gone: removes its group of the app's own once empty.
-    void forget(std::int32_t pid, const BackgroundChange& change);
     // Removes every empty group named as the app names its own that `held` does not
     // name, anywhere in the CPU hierarchy; how many went.
     int sweep(const std::vector<BackgroundChange>& held) const;
@@ -43,10 +46,15 @@ private:
     std::optional<BackgroundChange> planGroup(std::int32_t pid) const;
     bool ours(std::int32_t pid, const BackgroundChange& change) const;
     bool moveToGroup(const QString& group, std::int32_t pid) const;
+    bool emptyGroup(const BackgroundChange& change) const;
+    bool emptyScope(const BackgroundChange& change) const;
+    std::vector<BackgroundChange> standing() const;
 
     SystemdUserManager* manager_;
     QString procRoot_;
     QString mountInfo_;
+    // The changes applied in this run and not yet undone, by process.
+    std::map<std::int32_t, BackgroundChange> held_;
 };
 
 } // namespace tavimo

@@ -6,7 +6,6 @@
 
 #include <QDBusConnection>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
@@ -114,53 +113,70 @@ std::optional<QByteArray> LinuxCommandTable::blockFilterScript(const QStringList
 }
 
 std::vector<BlockStep> LinuxCommandTable::blockSteps(const BlockApply& apply) const {
-    static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
     const LinuxBlockTools& tools = blockTools_;
     // Without nftables there is nothing to empty; a filter with addresses still fails loudly.
     const bool filter = apply.filterPath && (!tools.nft.isEmpty() || !apply.addresses.isEmpty());
     const bool hosts = apply.hostsPath.has_value();
     if (!filter && !hosts) return {};
 
+    // A step that fails ends the run: the staging folder goes, and every later step
+    // finds none and changes nothing.
+    const QString giveUp =
+        QStringLiteral("{ [ -z \"$tavimo_stage\" ] || /bin/rm -rf -- \"$tavimo_stage\"; tavimo_stage=; false; }");
     // Root's own copies, checked against the digests of what the app wrote, are all the
     // later steps use; they run only when every copy matched.
     QStringList copies;
     QStringList checks;
     auto stage = [&](const QString& source, const QByteArray& digest, const char* name) {
         copies << QStringLiteral("/bin/cp -- %1 \"$tavimo_stage/%2\"").arg(shellQuote(source), QLatin1String(name));
-        const QString hex = QString::fromLatin1(digest);
-        checks << (sha256.match(hex).hasMatch() ? hex : QStringLiteral("-")) << QLatin1String(name);
+        checks << checkedDigest(digest) << QLatin1String(name);
     };
     if (filter) stage(*apply.filterPath, apply.filterDigest, "filter.nft");
     if (hosts) stage(*apply.hostsPath, apply.hostsDigest, "hosts");
     std::vector<BlockStep> steps;
     steps.push_back(
         {QStringLiteral("tavimo_stage=$(/bin/mktemp -d %1) && %2 && (cd \"$tavimo_stage\" && printf '%s  %s\\n' %3 | "
-                        "/usr/bin/sha256sum --check --status) || { [ -z \"$tavimo_stage\" ] || /bin/rm -rf -- "
-                        "\"$tavimo_stage\"; tavimo_stage=; false; }")
+                        "/usr/bin/sha256sum --check --status) || %4")
              .arg(shellQuote(tools.stagingParent + QStringLiteral("/tavimo-apply.XXXXXXXX")),
-                  copies.join(QStringLiteral(" && ")), checks.join(QLatin1Char(' '))),
+                  copies.join(QStringLiteral(" && ")), checks.join(QLatin1Char(' ')), giveUp),
          true});
+    if (hosts) {
+        // The hosts file is the user's. The new text was made from what the app read
+        // before the password prompt: it goes in only over those very bytes, so a line
+        // written meanwhile is never lost (the first step says so and stops the run; the
+        // second checks again right before the file is replaced). A symbolic link stays:
+        // the file it names, through any chain of links, is the one replaced, by a new
+        // file beside it that takes its mode and owner and is renamed onto it. A rename
+        // cannot replace a bind-mounted file (containers mount it): there the checked copy
+        // is written in place, into the file as it is.
+        const QString file = shellQuote(tools.hostsFile);
+        const QString backup = shellQuote(tools.hostsFile + QStringLiteral(".tavimo-backup"));
+        const QString mountPoint = QStringLiteral("\" $tavimo_hosts \"");
+        const QString same = QStringLiteral("[ \"$(/usr/bin/sha256sum 2>/dev/null < \"$tavimo_hosts\")\" = '%1  -' ]")
+                                 .arg(checkedDigest(apply.hostsReadDigest));
+        BlockStep check{
+            QStringLiteral("[ -n \"$tavimo_stage\" ] && tavimo_hosts=$(/bin/readlink -f -- %1) && %2 || %3").arg(file, same, giveUp),
+            true};
+        check.checksHosts = true;
+        steps.push_back(check);
+        steps.push_back(
+            {QStringLiteral("tavimo_new=; [ -n \"$tavimo_stage\" ] && { [ -e %1 ] || /bin/cp -p -- \"$tavimo_hosts\" %1; } && "
+                            "tavimo_new=$(/bin/mktemp -- \"$tavimo_hosts.tavimo-new.XXXXXXXX\") && "
+                            "/bin/cp -- \"$tavimo_stage/hosts\" \"$tavimo_new\" && "
+                            "/bin/chown --reference=\"$tavimo_hosts\" -- \"$tavimo_new\" && "
+                            "/bin/chmod --reference=\"$tavimo_hosts\" -- \"$tavimo_new\" && %2 && "
+                            "{ /bin/mv -f -- \"$tavimo_new\" \"$tavimo_hosts\" 2>/dev/null || { /bin/rm -f -- \"$tavimo_new\"; "
+                            "/bin/grep -qF -- %3 /proc/self/mountinfo && %2 && /bin/cat -- \"$tavimo_stage/hosts\" > \"$tavimo_hosts\"; }; } "
+                            "|| { [ -z \"$tavimo_new\" ] || /bin/rm -f -- \"$tavimo_new\"; %4; }")
+                 .arg(backup, same, mountPoint, giveUp),
+             true});
+    }
     if (filter) {
         const QString nft = tools.nft.isEmpty() ? QStringLiteral("/usr/sbin/nft") : tools.nft;
         steps.push_back({QStringLiteral("[ -n \"$tavimo_stage\" ] && %1 -f \"$tavimo_stage/filter.nft\"").arg(shellQuote(nft)),
                          true});
     }
     if (hosts) {
-        const QString file = shellQuote(tools.hostsFile);
-        const QString backup = shellQuote(tools.hostsFile + QStringLiteral(".tavimo-backup"));
-        const QString fresh = shellQuote(tools.hostsFile + QStringLiteral(".tavimo-new"));
-        const QString mountPoint = shellQuote(QLatin1Char(' ') + tools.hostsFile + QLatin1Char(' '));
-        // The file is the user's: the new one takes its mode and owner (a new file gets
-        // the usual 0644). A rename cannot replace a bind-mounted file (containers mount
-        // it): there the checked copy is written in place, into the file as it is.
-        steps.push_back({QStringLiteral("[ -n \"$tavimo_stage\" ] && { [ -e %2 ] || [ ! -e %1 ] || /bin/cp -p -- %1 %2; } && "
-                                        "/bin/cp -- \"$tavimo_stage/hosts\" %3 && "
-                                        "if [ -e %1 ]; then /bin/chown --reference=%1 -- %3 && /bin/chmod --reference=%1 -- %3; "
-                                        "else /bin/chmod 644 -- %3; fi && "
-                                        "{ /bin/mv -f -- %3 %1 2>/dev/null || { /bin/rm -f -- %3; "
-                                        "/bin/grep -qF -- %4 /proc/self/mountinfo && /bin/cat -- \"$tavimo_stage/hosts\" > %1; }; }")
-                             .arg(file, backup, fresh, mountPoint),
-                         true});
         if (tools.resolvedRuns)
             steps.push_back({QStringLiteral("/usr/bin/resolvectl flush-caches"), false});
         else if (tools.nscdRuns)

@@ -56,10 +56,11 @@ public:
     // the same transaction leaves no table.
     std::optional<QByteArray> blockFilterScript(const QStringList& addresses) const override;
     // Root first copies the app's files into a fresh folder of its own and checks their
-    // digests; only then are the filter loaded and the hosts file installed (kept once in
-    // "<hosts>.tavimo-backup", installed with the old file's mode and owner through
-    // "<hosts>.tavimo-new" and a rename, or written in place where the hosts file is a
-    // mount point), then the name cache of systemd-resolved or nscd flushed.
+    // digests, and checks that the hosts file still holds the bytes the app read; only
+    // then are the hosts file installed (kept once in "<hosts>.tavimo-backup"; the file a
+    // link names is the one replaced, with its mode and owner, through a new file beside
+    // it and a rename, or written in place where it is a mount point) and the filter
+    // loaded, then the name cache of systemd-resolved or nscd flushed.
     std::vector<BlockStep> blockSteps(const BlockApply& apply) const override;
     QString packetFilterName() const override { return QStringLiteral("nftables"); }
     bool lowPowerModeEnabled() const override;

@@ -166,8 +166,9 @@ bool LinuxProcessControl::undoBackground(std::int32_t pid, const BackgroundChang
     return pid > 0 && background().undo(pid, change);
 }
 
-void LinuxProcessControl::forgetBackground(std::int32_t pid, const BackgroundChange& change) {
-    if (pid > 0) background().forget(pid, change);
+bool LinuxProcessControl::forgetBackground(std::int32_t pid, const BackgroundChange& change) {
+    // What is left of it comes back as in an undo; the process itself is not there to move.
+    return pid > 0 && background().undo(pid, change);
 }
 
 int LinuxProcessControl::sweepBackground(const std::vector<BackgroundChange>& held) { return background().sweep(held); }

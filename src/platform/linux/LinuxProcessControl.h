@@ -27,7 +27,7 @@ public:
     std::optional<BackgroundChange> planBackground(std::int32_t pid) override;
     bool applyBackground(std::int32_t pid, const BackgroundChange& change) override;
     bool undoBackground(std::int32_t pid, const BackgroundChange& change) override;
-    void forgetBackground(std::int32_t pid, const BackgroundChange& change) override;
+    bool forgetBackground(std::int32_t pid, const BackgroundChange& change) override;
     int sweepBackground(const std::vector<BackgroundChange>& held) override;
     bool isAlive(std::int32_t pid) const override;
     bool terminate(std::int32_t pid) override;

@@ -8,9 +8,11 @@
 #include <QMutex>
 #include <QProcess>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <syslog.h>
 
 namespace tavimo {
@@ -67,11 +69,40 @@ void ToolErrorLines::finish() {
     if (!pending_.isEmpty()) add("\n");
 }
 
+namespace {
+
+// The first argument that is no option: the tool's command. gsettings' one option
+// before it (--schemadir) takes a value.
+QString commandOf(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--schemadir")) ++i;
+        else if (!arguments[i].startsWith(u'-')) return arguments[i];
+    }
+    return {};
+}
+
+bool isOneOf(const QString& word, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return word == QLatin1String(w); });
+}
+
+} // namespace
+
 bool needsUserBus(const QString& program, const QStringList& arguments) {
     const QString name = QFileInfo(program).fileName();
     if (name == QLatin1String("systemctl") || name == QLatin1String("busctl"))
         return arguments.contains(QLatin1String("--user"));
-    return name == QLatin1String("gdbus") || name == QLatin1String("gsettings") || name == QLatin1String("dconf");
+    if (name == QLatin1String("gdbus"))
+        return !arguments.contains(QLatin1String("--system")) && !arguments.contains(QLatin1String("--address"));
+    // Settings are read from the database file (dconf) or the key file without a bus;
+    // only dconf's writer and its change signals are on the bus.
+    if (name == QLatin1String("gsettings")) {
+        const QByteArray backend = qgetenv("GSETTINGS_BACKEND");
+        return (backend.isEmpty() || backend == "dconf") &&
+               isOneOf(commandOf(arguments), {"set", "reset", "reset-recursively", "monitor"});
+    }
+    if (name == QLatin1String("dconf"))
+        return isOneOf(commandOf(arguments), {"write", "reset", "load", "watch", "blame"});
+    return false;
 }
 
 bool userBusPresent() {
@@ -106,6 +137,18 @@ bool prepareTool(QProcess& process) {
         lines->add(process.readAllStandardError());
         lines->finish();
     });
+    return true;
+}
+
+bool prepareUserProgram(QProcess& process) {
+    if (!toolMayStart(process.program(), process.arguments())) return false;
+    process.setChildProcessModifier([] {
+        ::setsid();
+        restoreStartingLimits();
+    });
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     return true;
 }
 

@@ -3,20 +3,21 @@
 #include "platform/PathBytes.h"
 #include "platform/StartingLimits.h"
 #include "platform/ToolErrors.h"
-#include "platform/linux/Pidfd.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -66,70 +67,14 @@ int startChild(void* raw) {
     ::_exit(127);
 }
 
-// A program the detached one started (the viewer or browser an opener starts) may hold
-// the error pipe long after it, and after the app has quit, when a write to a pipe that
-// no one reads would end it. Once the detached program has ended, the pipe goes to the
-// system's `logger` in a session of its own, which outlives the app and sends the lines
-// on to the system log under the program's name. False where it could not be handed on.
-bool handOverErrors(const QString& program, int errors) {
-    const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
-    const QString logger = QStandardPaths::findExecutable(QStringLiteral("logger"));
-    if (setsid.isEmpty() || logger.isEmpty()) return false;
-    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (nothing < 0) return false;
-    // setsid forks, so the logger belongs to no one here and needs no reaping.
-    ToolArguments tool(setsid, {QStringLiteral("--fork"), logger, QStringLiteral("--tag"),
-                                QFileInfo(program).fileName(), QStringLiteral("--priority"),
-                                QStringLiteral("user.warning")});
-    const pid_t pid = spawnTool(tool, {errors, nothing, nothing, false});
-    ::close(nothing);
-    if (pid < 0) return false;
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-    return true;
-}
+// Where journald takes a program's output as a stream of lines.
+constexpr char kJournalStream[] = "/run/systemd/journal/stdout";
 
-// Reads a detached program's error output into the log, and reaps the program as soon
-// as it ends; what a program it started writes after that goes the way above.
-void logUntilEnd(const QString& program, pid_t pid, int errors) {
-    ToolErrorLines lines(program);
-    int ended = pidfdOpen(pid);
-    bool handOverTried = false;
-    char buffer[4096];
-    for (;;) {
-        // Once the program has gone, what is already in the pipe is read without waiting.
-        const bool programGone = pid < 0;
-        pollfd watched[2] = {{errors, POLLIN, 0}, {ended, POLLIN, 0}};
-        const int ready = ::poll(watched, ended >= 0 ? 2 : 1, programGone && !handOverTried ? 0 : -1);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (ended >= 0 && watched[1].revents != 0) {
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-            ::close(ended);
-            ended = -1;
-            pid = -1;
-            continue;
-        }
-        if (ready == 0) {
-            // Still held open by a program it started.
-            handOverTried = true;
-            lines.finish();
-            if (handOverErrors(program, errors)) {
-                ::close(errors);
-                return;
-            }
-            continue;  // no way on: read here until the last holder closes it
-        }
-        if (watched[0].revents == 0) continue;
-        const ssize_t n = ::read(errors, buffer, sizeof buffer);
-        if (n > 0) lines.add(QByteArrayView(buffer, n));
-        else if (n == 0 || errno != EINTR) break;
-    }
-    lines.finish();
-    ::close(errors);
-    if (ended >= 0) ::close(ended);
-    if (pid > 0) while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+// Reaps the detached program once it ends; nothing else waits for it.
+void reapWhenEnded(pid_t pid) {
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }).detach();
 }
 
 } // namespace
@@ -161,25 +106,41 @@ pid_t spawnTool(ToolArguments& tool, const ToolStreams& streams) {
     return pid;
 }
 
+int journalStream(const QByteArray& socketPath, const QString& identifier) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(socketPath.size()) >= sizeof address.sun_path) return -1;
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    // The stream's header, as journald reads it: the identifier, no unit, the priority
+    // (4, a warning), no "<N>" prefixes to read, and no forwarding (to syslog, kmsg or
+    // the console) beyond what journald's own settings ask.
+    const QByteArray header = QFileInfo(identifier).fileName().toUtf8() + "\n\n4\n0\n0\n0\n0\n";
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::shutdown(fd, SHUT_RD) != 0 ||
+        ::send(fd, header.constData(), std::size_t(header.size()), MSG_NOSIGNAL) != header.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<pid_t> startDetachedTool(const QString& program, const QStringList& arguments) {
     if (!toolMayStart(program, arguments)) return std::nullopt;
     const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
     if (path.isEmpty()) return std::nullopt;
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    int errors[2];
-    if (nothing < 0 || ::pipe2(errors, O_CLOEXEC) != 0) {
-        if (nothing >= 0) ::close(nothing);
-        return std::nullopt;
-    }
+    if (nothing < 0) return std::nullopt;
+    // The program (and the viewer or browser an opener starts, which inherits it) may
+    // write errors for hours, past its opener's end and the app's: only a reader that
+    // outlives both may take them, or a write would end the program.
+    const int journal = journalStream(kJournalStream, program);
     ToolArguments tool(path, arguments);
-    const pid_t pid = spawnTool(tool, {nothing, nothing, errors[1], true});
+    const pid_t pid = spawnTool(tool, {nothing, nothing, journal >= 0 ? journal : nothing, true});
     ::close(nothing);
-    ::close(errors[1]);
-    if (pid < 0) {
-        ::close(errors[0]);
-        return std::nullopt;
-    }
-    std::thread(logUntilEnd, program, pid, errors[0]).detach();
+    if (journal >= 0) ::close(journal);
+    if (pid < 0) return std::nullopt;
+    reapWhenEnded(pid);
     return pid;
 }
 

@@ -38,10 +38,15 @@ struct ToolStreams {
 // program could not be started.
 pid_t spawnTool(ToolArguments& tool, const ToolStreams& streams);
 
-// Starts a program that is not waited for: found on the search path when its name has
-// no slash, in a session of its own, with nothing on its standard input and output and
-// its error output logged under its name; reaped when it ends. None when it could not
-// start, or may not start here (toolMayStart).
+// Starts a program that is not waited for, the user's from then on: found on the search
+// path when its name has no slash, in a session of its own, with nothing on its standard
+// input and output; its error output goes to the system journal under its name where
+// journald runs, else to the null device, never to a pipe of the app's. Reaped when it
+// ends. None when it could not start, or may not start here (toolMayStart).
 std::optional<pid_t> startDetachedTool(const QString& program, const QStringList& arguments);
+
+// A stream into the journal listening at `socketPath` (journald's stream socket) whose
+// lines are logged as warnings under `identifier`'s file name; -1 where none listens.
+int journalStream(const QByteArray& socketPath, const QString& identifier);
 
 } // namespace tavimo

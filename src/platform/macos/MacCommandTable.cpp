@@ -18,20 +18,33 @@ std::optional<QByteArray> MacCommandTable::blockFilterScript(const QStringList&)
 
 std::vector<BlockStep> MacCommandTable::blockSteps(const BlockApply& apply) const {
     std::vector<BlockStep> steps;
+    // The new hosts text was made from what the app read before the prompt: nothing is
+    // changed unless the file still holds those bytes, so an edit made meanwhile stays.
+    const QString same = QStringLiteral("[ \"$(/usr/bin/shasum -a 256 2>/dev/null < /etc/hosts)\" = '%1  -' ]")
+                             .arg(checkedDigest(apply.hostsReadDigest));
+    auto ifSame = [&](const QString& line) {
+        return apply.hostsPath ? QStringLiteral("[ -n \"$tavimo_hosts_same\" ] && { %1; }").arg(line) : line;
+    };
+    if (apply.hostsPath) {
+        BlockStep check{QStringLiteral("tavimo_hosts_same=; %1 && tavimo_hosts_same=1").arg(same), true};
+        check.checksHosts = true;
+        steps.push_back(check);
+    }
     const QString anchor = QStringLiteral("com.apple/250.Tavimo");
     // Root loads the rule: only whole address literals go into it.
     const QStringList addresses = keptIPLiterals(apply.addresses);
     if (addresses.isEmpty()) {
-        steps.push_back({QStringLiteral("/sbin/pfctl -a %1 -F rules 2>/dev/null; true").arg(anchor), true});
+        steps.push_back({ifSame(QStringLiteral("/sbin/pfctl -a %1 -F rules 2>/dev/null; true").arg(anchor)), true});
     } else {
         const QString rule = QStringLiteral("block drop out quick to { %1 }").arg(addresses.join(QStringLiteral(", ")));
-        steps.push_back({QStringLiteral("echo %1 | /sbin/pfctl -a %2 -f - 2>/dev/null; /sbin/pfctl -E 2>/dev/null; true")
-                             .arg(shellQuote(rule), anchor),
+        steps.push_back({ifSame(QStringLiteral("echo %1 | /sbin/pfctl -a %2 -f - 2>/dev/null; /sbin/pfctl -E 2>/dev/null; true")
+                                    .arg(shellQuote(rule), anchor)),
                          true});
     }
     if (apply.hostsPath) {
-        // A copy onto the existing file keeps its mode and owner, which are the user's.
-        steps.push_back({QStringLiteral("/bin/cp %1 /etc/hosts").arg(shellQuote(*apply.hostsPath)), true});
+        // A copy onto the existing file keeps its mode and owner, which are the user's,
+        // and writes through a link to the file it names.
+        steps.push_back({ifSame(QStringLiteral("%1 && /bin/cp %2 /etc/hosts").arg(same, shellQuote(*apply.hostsPath))), true});
         steps.push_back(
             {QStringLiteral("/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder 2>/dev/null; true"), false});
     }

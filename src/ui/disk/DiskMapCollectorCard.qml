@@ -118,7 +118,7 @@ Rectangle {
                 contentItem: Text {
                     text: confirm.text
                     font: confirm.font
-                    color: "white"
+                    color: Theme.filledLabel(Ground.colour)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -80,13 +80,13 @@ Rectangle {
                     SymbolIcon {
                         symbol: p.scanButtonSymbol
                         size: 14
-                        color: "white"
+                        color: Theme.filledLabel(Ground.colour)
                     }
                     Text {
                         text: p.scanButtonTitle
                         font.pixelSize: Theme.calloutSize
                         font.weight: Font.DemiBold
-                        color: "white"
+                        color: Theme.filledLabel(Ground.colour)
                     }
                     Item { Layout.fillWidth: true }
                 }

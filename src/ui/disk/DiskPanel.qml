@@ -41,7 +41,7 @@ ColumnLayout {
     Layout.fillHeight: large
     spacing: 12
 
-    // A bordered prominent button: filled with `tint`, white title.
+    // A bordered prominent button: filled with `tint`, its title white where that reads on the fill.
     component ProminentButton: Button {
         id: control
         property color tint: Theme.accentOrange
@@ -53,7 +53,7 @@ ColumnLayout {
         contentItem: Text {
             text: control.text
             font: control.font
-            color: "white"
+            color: Theme.filledLabel(Ground.colour)
             opacity: control.enabled ? 1 : 0.55
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

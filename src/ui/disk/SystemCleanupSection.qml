@@ -267,7 +267,7 @@ Item {
                 contentItem: Text {
                     text: confirmClean.text
                     font: confirmClean.font
-                    color: "white"
+                    color: Theme.filledLabel(Ground.colour)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

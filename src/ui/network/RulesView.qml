@@ -70,7 +70,7 @@ Rectangle {
         contentItem: Text {
             text: push.text
             font: push.font
-            color: push.prominent ? "white" : Theme.primaryText
+            color: push.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText
             opacity: push.enabled ? 1 : 0.45
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

@@ -1,0 +1,97 @@
+#include "app/BoostHub.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavimo;
+using namespace tavimo::test;
+
+namespace {
+
+constexpr AppModel::PID kEndingEditor = 300;
+constexpr AppModel::PID kEndingMail = 301;
+
+// Each way a boost ends, with the line it logs when all it held is back.
+struct Ending {
+    const char* name;
+    std::function<void(BoostHub&)> start;
+    std::function<void(BoostHub&)> end;
+    QString backToNormal;
+    bool notifies = false;  // posts the "is done" notice
+};
+
+void frontEditor(BoostHub& h, double cpu) {
+    h.run(kEndingEditor, QStringLiteral("Editor"), cpu, true);
+    h.apps.activate(RunningApp{kEndingEditor, true, std::nullopt, std::nullopt});
+}
+
+void quitEditor(BoostHub& h) {
+    h.quit(kEndingEditor);
+    h.hub().tick();
+}
+
+// Autopilot boosts Editor, busy on 2 of the 8 cores, after its 5 busy seconds.
+void autopilotBoost(BoostHub& h) {
+    MacProfile profile;
+    profile.busyCores = 1.6;
+    profile.busySeconds = 5;
+    profile.quietSeconds = 30;
+    h.hub().setMacProfile(profile);
+    frontEditor(h, 25);
+    for (int i = 0; i < 6; ++i) h.tickAfter(1);
+}
+
+const std::vector<Ending> kBoostEndings = {
+    {"Turn off Boost", [](BoostHub& h) { frontEditor(h, 1), h.hub().boostNow(); },
+     [](BoostHub& h) { h.hub().turnBoostOff(); }, QStringLiteral("Boost off – back to normal")},
+    {"the boosted app quit", [](BoostHub& h) { frontEditor(h, 1), h.hub().boostNow(); }, quitEditor,
+     QStringLiteral("The boosted app quit – back to normal")},
+    {"automatic Boost-off", [](BoostHub& h) { frontEditor(h, 1), h.hub().boostNow(); },
+     [](BoostHub& h) {
+         h.tickAfter(1);
+         h.tickAfter(120);
+     },
+     QStringLiteral("Editor did nothing heavy for 2 minutes – Boost turned off, back to normal")},
+    {"Autopilot turned off", autopilotBoost, [](BoostHub& h) { h.hub().setAutopilot(false); },
+     QStringLiteral("Autopilot turned off – back to normal (boosted 0 s)")},
+    {"away mode stopped", [](BoostHub& h) { frontEditor(h, 50), h.hub().startAwayMode(); },
+     [](BoostHub& h) { h.hub().turnBoostOff(); }, QStringLiteral("Away mode stopped – back to normal")},
+    {"away mode finished", [](BoostHub& h) { frontEditor(h, 50), h.hub().startAwayMode(); }, quitEditor,
+     QStringLiteral("Editor finished – away mode ended, back to normal"), true},
+};
+
+} // namespace
+
+// However a boost ends, its log says "back to normal" only when every process it held back is
+// back; where one stays held, the log warns instead and names it, and so does away mode's notice.
+TEST(BackToNormal, EveryEndingSaysWhetherAllIsBack) {
+    const QString stillHeld = QStringLiteral("Some settings weren't restored: Mail is still held back.");
+    for (const Ending& ending : kBoostEndings) {
+        for (const bool mailStaysHeld : {false, true}) {
+            SCOPED_TRACE(std::string(ending.name) + (mailStaysHeld ? ", Mail stays held" : ", all back"));
+            BoostHub h;
+            h.control.undoAlwaysWorks = true;
+            h.run(kEndingMail, QStringLiteral("Mail"), 10);
+            ending.start(h);
+            ASSERT_TRUE(h.control.background.count(kEndingMail)) << "the boost held Mail back";
+            if (mailStaysHeld) h.control.refuseUndo.insert(kEndingMail);
+            h.hub().setActivity({});
+            ending.end(h);
+
+            const std::vector<ActivityEvent>& log = h.hub().activity();
+            const auto warning = std::find_if(log.begin(), log.end(),
+                                              [&](const ActivityEvent& e) { return e.text == stillHeld; });
+            if (mailStaysHeld) {
+                for (const ActivityEvent& e : log) EXPECT_FALSE(e.text.contains("back to normal")) << e.text.toStdString();
+                EXPECT_EQ(h.logCount(stillHeld), 1) << h.logTexts().join(" | ").toStdString();
+                if (warning != log.end()) EXPECT_EQ(warning->kind, ActivityEvent::Kind::warn);
+            } else {
+                EXPECT_EQ(h.logCount(ending.backToNormal), 1) << h.logTexts().join(" | ").toStdString();
+                EXPECT_EQ(warning, log.end());
+            }
+            EXPECT_EQ(h.notices.posted.size(), ending.notifies ? 1u : 0u);
+            if (ending.notifies && !h.notices.posted.empty())
+                EXPECT_EQ(h.notices.posted[0].body,
+                          mailStaysHeld ? stillHeld : QStringLiteral("Tavimo put your Mac back to normal."));
+        }
+    }
+}
