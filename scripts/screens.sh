@@ -233,7 +233,7 @@ click_over_footer() {
 away_mode() {
   local name=$1 home load panel before h
   local -a user=()
-  home=$(mktemp -d)
+  xs_tempdir home
   if [ "$(id -u)" = 0 ]; then
     chown nobody: "$home"
     user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
@@ -243,7 +243,7 @@ away_mode() {
   cp "$(command -v sh)" "$home/whisper"
   "${user[@]}" nice -n 19 timeout 120 "$home/whisper" -c 'while :; do :; done' &
   load=$!
-  trap 'kill "$load" 2>/dev/null; rm -rf "$home"; xs_stop' EXIT
+  trap 'kill "$load" 2>/dev/null; xs_stop' EXIT
   HOME=$home XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb "${user[@]}" "$app" >>"$out/app.log" 2>&1 &
   xs_apps+=($!)
   geom=$(xs_tray_icon) || fail "the tray icon was not found ($name, Away Mode)"
@@ -274,7 +274,6 @@ away_mode() {
   xs_apps=()
   kill "$load" 2>/dev/null || true
   wait "$load" 2>/dev/null || true
-  rm -rf "$home"
   trap xs_stop EXIT
 }
 
