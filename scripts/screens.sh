@@ -9,7 +9,9 @@
 # main window in Simple and Geek mode, light and dark (scripts/lib/tabtour.sh), and
 # the Disk tab in Geek mode finding big files and a duplicate in a home that has them,
 # on this 1440x900 screen and on a 1366x768 one with the tray at the top and at the
-# bottom. Fails when the panel's window leaves the screen or lies over the tray.
+# bottom, and, there with the tray at the top, the Boost tab in Geek mode with Away
+# Mode on. Fails when the panel's window leaves the screen or lies over the tray, or
+# when its footer is cut.
 # Usage: screens.sh APP OUTDIR
 set -euo pipefail
 app=$1
@@ -113,7 +115,54 @@ panel_in_place() {
     read -r w h x y < <(echo "$rect" | tr 'x+' '  ')
     overlaps "$pw" "$ph" "$px" "$py" "$w" "$h" "$x" "$y" && fail "the panel lies over the tray ($rect): $what"
   done
-  return 0
+  footer_in_place "$panel" "$what" "$sw" "$sh"
+}
+
+# The panel's footer (the Mac's kind, the desktop-matching switch and Quit) in a
+# picture of the window's bottom rows: the rows drawn under the line that sets it off,
+# as "TOP BOTTOM LINE" (rows of that picture). Fails when no such line shows.
+footer_rows() {
+  local panel=$1 width=$2 rows=$3 height=$4
+  import -window "$panel" -crop "${width}x${rows}+0+$((height - rows))" +repage png:- |
+    convert png:- -alpha off -depth 8 txt:- | awk -v rows="$rows" '
+    NR > 1 { split($1, xy, /[,:]/); c[xy[1], xy[2]] = $3 }
+    # The panel draws its content 340 wide inside an inset of 16 on its ground.
+    function ground_row(y,   x) { for (x = 16; x < 356; x++) if (c[x, y] != ground) return 0; return 1 }
+    END {
+      ground = c[4, 0]
+      # The line over the footer: one row of a colour of its own across the content,
+      # between rows of the ground.
+      for (y = rows - 2; y > 0 && !line; y--) {
+        if (c[16, y] == ground || !ground_row(y - 1) || !ground_row(y + 1)) continue
+        for (x = 17; x < 356 && c[x, y] == c[16, y]; x++);
+        if (x == 356) line = y
+      }
+      if (!line) exit 1
+      for (y = line + 1; y < rows; y++) if (!ground_row(y)) { if (!top) top = y; bottom = y }
+      if (!top) exit 1
+      print top, bottom, line
+    }'
+}
+
+# The footer lies whole inside the panel's window, above the panel's bottom inset of
+# 16, and so inside the screen (SW x SH) as the window does.
+footer_in_place() {
+  local panel=$1 what=$2 sw=$3 sh=$4 px py pw ph rows top bottom line fx fy fh
+  read -r px py pw ph < <(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+      /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
+  rows=$((ph < 120 ? ph : 120))
+  # A panel that has just opened or grown draws its content a moment later.
+  for _ in $(seq 15); do
+    read -r top bottom line < <(footer_rows "$panel" "$pw" "$rows" "$ph") && break
+    sleep 0.2
+  done
+  [ -n "$top" ] || fail "the panel's footer was not found: $what"
+  fx=$((px + 16))
+  fy=$((py + ph - rows + top))
+  fh=$((bottom - top + 1))
+  echo "screens: footer 340x${fh}+${fx}+${fy}, the panel's inset under it $((rows - 1 - bottom)) rows, $what"
+  ((rows - 1 - bottom >= 16 && fy >= 0 && fy + fh <= sh && fx + 340 <= sw)) ||
+    fail "the panel's footer is cut (340x${fh}+${fx}+${fy} in ${pw}x${ph}+${px}+${py}): $what"
 }
 
 # The Disk tab in Geek mode, "Big files & duplicates" and "Find", over a home that has
@@ -161,6 +210,71 @@ disk_find() {
   rm -f "${seeded[@]}"
   tt_click "$panel" 37 172
   tt_click "$panel" 56 113
+}
+
+# The panel's height.
+panel_height() { xwininfo -id "$1" | awk '/Height:/ {print $2}'; }
+
+# A click at the middle of the panel's content, DY rows above the line over its footer.
+click_over_footer() {
+  local panel=$1 dy=$2 h rows top bottom line
+  h=$(panel_height "$panel")
+  rows=$((h < 120 ? h : 120))
+  read -r top bottom line < <(footer_rows "$panel" 372 "$rows" "$h") || fail "the panel's footer was not found"
+  tt_click "$panel" 186 $((h - rows + line - dy))
+}
+
+# Away Mode in Geek mode on the Boost tab, over a load the app takes for its target:
+# the card, taller than the buttons it takes the place of, must leave the footer whole.
+# Pictured as OUTDIR/panel-NAME-away.png. Away Mode boosts its target and holds every
+# other busy process back until it stops: run as root, the app would do that to any
+# process of the machine, so then it runs as nobody, who may change none but its own
+# (run by another user, it holds that user's busy processes back until it stops).
+away_mode() {
+  local name=$1 home load panel before h
+  local -a user=()
+  xs_tempdir home
+  if [ "$(id -u)" = 0 ]; then
+    chown nobody: "$home"
+    user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  fi
+  # A load whose program is named as an AI tool is one the app takes for a target; it
+  # ends by itself.
+  cp "$(command -v sh)" "$home/whisper"
+  "${user[@]}" nice -n 19 timeout 120 "$home/whisper" -c 'while :; do :; done' &
+  load=$!
+  trap 'kill "$load" 2>/dev/null; xs_stop' EXIT
+  HOME=$home XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb "${user[@]}" "$app" >>"$out/app.log" 2>&1 &
+  xs_apps+=($!)
+  geom=$(xs_tray_icon) || fail "the tray icon was not found ($name, Away Mode)"
+  x=$(echo "$geom" | cut -d+ -f2)
+  y=$(echo "$geom" | cut -d+ -f3)
+  sleep 2
+  panel=$(xs_open_panel $((x + 10)) $((y + 10))) || panel=$(open_panel)
+  tt_click "$panel" 107 172
+  tt_click "$panel" 56 113
+  before=$(panel_height "$panel")
+  # "Boost On Away Mode" ends 14 above the line over the footer; it waits for the app
+  # to find its target. The card takes the place of both buttons, and the panel grows.
+  for _ in $(seq 15); do
+    click_over_footer "$panel" 22
+    h=$(panel_height "$panel")
+    ((h > before + 60)) && break
+  done
+  ((h > before + 60)) || fail "Boost On Away Mode did not start ($name: the panel stayed ${h} high)"
+  panel_in_place "$panel" "$name, Boost tab in Geek mode, Away Mode on" "$geom"
+  tt_shoot "$panel" "$out/panel-$name-away.png"
+  # "Stop Boost On Away Mode" ends 12 inside the card.
+  click_over_footer "$panel" 34
+  for _ in $(seq 20); do (($(panel_height "$panel") == before)) && break; sleep 0.1; done
+  (($(panel_height "$panel") == before)) || fail "Stop Boost On Away Mode left Away Mode on ($name)"
+  xdotool key Escape
+  panel_closes "$panel" || fail "Escape left the panel open ($name, Away Mode)"
+  for p in "${xs_apps[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  xs_apps=()
+  kill "$load" 2>/dev/null || true
+  wait "$load" 2>/dev/null || true
+  trap xs_stop EXIT
 }
 
 panel=$(open_panel)
@@ -284,6 +398,7 @@ for edge in top bottom; do
   panel_closes "$panel" || fail "Escape left the panel open (1366x768)"
   for p in "${xs_apps[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   xs_apps=()
+  [ "$edge" = bottom ] || away_mode "1366x768-$edge"
 done
 xs_stop
 echo "screens: wrote $(ls "$out"/*.png | wc -l) screenshots to $out"

@@ -11,6 +11,8 @@ ColumnLayout {
     id: panel
     required property QtObject model
     readonly property bool large: LargeWindow.value
+    // How far the menu-bar panel may shrink the tab.
+    readonly property real give: scroller.give
 
     BoostTabPresenter {
         id: p
@@ -61,12 +63,10 @@ ColumnLayout {
         ollama: p.ollama
     }
 
-    VerticalScrollView {
+    FittedScrollView {
         id: scroller
         objectName: "boostScroll"
-        Layout.fillWidth: true
-        Layout.fillHeight: panel.large
-        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(360, 520, PanelKit.visibleFrameHeight)
+        fitted: PanelKit.fittedPanelHeight(360, 520, PanelKit.visibleFrameHeight)
         trailingPadding: 4
         barAlwaysShown: false
 

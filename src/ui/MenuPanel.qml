@@ -67,10 +67,27 @@ Rectangle {
     // The panel opens anew each time: About starts closed.
     Window.onVisibilityChanged: if (Window.visibility === Window.Hidden) about.close()
 
+    // Where the room beside the icon is less than the panel's height, the tab's fitted
+    // part gives way, and the header, the tabs and the footer stay whole; only where
+    // that part is down to its floor does the whole panel scroll.
+    Flickable {
+        id: whole
+        objectName: "panelFlickable"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight - tabContent.give + 2 * 16)
+        interactive: contentHeight > height + 0.5
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: whole.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+    }
+
     ColumnLayout {
         id: column
-        anchors.fill: parent
-        anchors.margins: 16
+        parent: whole.contentItem
+        x: 16
+        y: 16
+        width: whole.width - 2 * 16
+        height: whole.contentHeight - 2 * 16
         spacing: 14
 
         ColumnLayout {
@@ -154,6 +171,7 @@ Rectangle {
             }
 
             StageTabs {
+                objectName: "stageTabs"
                 Layout.fillWidth: true
                 compact: true
                 model: appModel
@@ -198,7 +216,11 @@ Rectangle {
         }
 
         TabContent {
+            id: tabContent
             objectName: "tabContent"
+            Layout.fillHeight: true
+            Layout.maximumHeight: implicitHeight
+            Layout.minimumHeight: implicitHeight - give
             model: appModel
             net: panel.net
             tab: appModel.tab
@@ -222,6 +244,7 @@ Rectangle {
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
 
         RowLayout {
+            objectName: "footer"
             Layout.fillWidth: true
             HoverHandler { id: macHover }
             RowLayout {

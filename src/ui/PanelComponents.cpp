@@ -48,14 +48,14 @@ QImage templateTinted(const QImage& picture, const QColor& colour) {
 
 double fittedPanelHeight(double ideal, double margin, std::optional<double> availableHeight) {
     const double available = availableHeight.value_or(900);
-    return std::max(std::min(ideal, available - margin), 140.0);
+    return std::max(std::min(ideal, available - margin), fittedPanelFloor);
 }
 
 namespace {
 std::optional<double> panelRoomHeight;
 } // namespace
 
-void setPanelRoomHeight(double height) { panelRoomHeight = height; }
+void setPanelRoomHeight(std::optional<double> height) { panelRoomHeight = height; }
 
 std::optional<double> visibleFrameHeight() {
     if (panelRoomHeight) return panelRoomHeight;

@@ -38,6 +38,8 @@ QString emojiButtonTip(const QString& title);
 QImage templateTinted(const QImage& picture, const QColor& colour);
 
 // --- panel sizing and the version line ---
+// The least height a tab panel's fitted part takes in the menu-bar panel.
+constexpr double fittedPanelFloor = 140;
 // The height a tab panel takes inside the menu-bar panel, given the height of the
 // screen's visible frame (none without any screen).
 double fittedPanelHeight(double ideal, double margin, std::optional<double> availableHeight);
@@ -45,7 +47,8 @@ double fittedPanelHeight(double ideal, double margin, std::optional<double> avai
 // once it has opened (the work area less the tray), before that the main screen's (else
 // the first screen's) work area; none without any screen.
 std::optional<double> visibleFrameHeight();
-void setPanelRoomHeight(double height);
+// None: the screen's work area again.
+void setPanelRoomHeight(std::optional<double> height);
 // fittedPanelHeight with that frame.
 double fittedPanelHeight(double ideal, double margin);
 // From the app's short version and build number, each only when it is text.

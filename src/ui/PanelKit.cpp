@@ -173,9 +173,12 @@ QVariant PanelKit::visibleFrameHeight() const {
     return height ? QVariant(*height) : QVariant();
 }
 
-void PanelKit::setVisibleFrameHeight(double height) {
-    if (tavimo::visibleFrameHeight() == height) return;
+double PanelKit::fittedFloor() { return fittedPanelFloor; }
+
+void PanelKit::setVisibleFrameHeight(std::optional<double> height) {
+    const std::optional<double> before = tavimo::visibleFrameHeight();
     setPanelRoomHeight(height);
+    if (tavimo::visibleFrameHeight() == before) return;
     for (PanelKit* kit : panelKits) emit kit->visibleFrameHeightChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class QQmlEngine;
 
@@ -19,13 +20,18 @@ class PanelKit : public QObject {
     // The height the tab panels fit themselves to (undefined without any screen); it
     // changes when the menu-bar panel opens with another room beside its icon.
     Q_PROPERTY(QVariant visibleFrameHeight READ visibleFrameHeight NOTIFY visibleFrameHeightChanged)
+    // The least height of a tab's fitted part in the menu-bar panel: where the panel's
+    // fixed parts leave less room, the panel scrolls as a whole.
+    Q_PROPERTY(double fittedFloor READ fittedFloor CONSTANT)
 public:
     explicit PanelKit(QObject* parent = nullptr);
     ~PanelKit() override;
 
     QVariant visibleFrameHeight() const;
-    // The room the menu-bar panel has beside its icon, told to every view.
-    static void setVisibleFrameHeight(double height);
+    static double fittedFloor();
+    // The room the menu-bar panel has beside its icon, told to every view; none gives
+    // them the screen's work area again.
+    static void setVisibleFrameHeight(std::optional<double> height);
 
     Q_INVOKABLE static QString ringCenterText(const QVariant& fraction, const QVariant& center);
     // -1 without a reading: no arc.

@@ -14,6 +14,9 @@ Loader {
     property QtObject net
     property int tab: 0
     readonly property var viewNames: ["", "VRAMPanel", "DiskPanel", "NetworkPanel"]
+    // How far a host short of room may shrink the shown panel below its height: its
+    // fitted part gives way down to the floor.
+    readonly property real give: item && typeof item.give === "number" ? item.give : 0
 
     function load() {
         const external = tab > 0 ? PanelKit.viewSource(viewNames[tab]) : ""

@@ -10,6 +10,8 @@ Rectangle {
     property QtObject net
     property int tab: 1
     readonly property bool large: LargeWindow.value
+    // How far the menu-bar panel may shrink it.
+    readonly property real give: large ? 0 : Math.max(0, implicitHeight - PanelKit.fittedFloor)
     readonly property var face: presenter.tabs.length > tab ? presenter.tabs[tab] : null
 
     StageTabsPresenter {

@@ -14,6 +14,8 @@ ColumnLayout {
     property var hasGPUSwitch: undefined
     property bool showTips: false
     readonly property bool large: LargeWindow.value
+    // How far the menu-bar panel may shrink the tab.
+    readonly property real give: scroller.give
     readonly property alias presenter: p
 
     VRAMPanelPresenter {
@@ -40,15 +42,12 @@ ColumnLayout {
         model: panel.model
     }
 
-    VerticalScrollView {
+    FittedScrollView {
         id: scroller
         objectName: "vramScroll"
-        Layout.fillWidth: true
-        Layout.fillHeight: panel.large
         // Without a GPU there is little to show: the panel keeps no empty room below it.
-        Layout.preferredHeight: panel.large ? -1
-                                : p.noGPU ? Math.min(sections.implicitHeight, PanelKit.fittedPanelHeight(470, 300, PanelKit.visibleFrameHeight))
-                                : PanelKit.fittedPanelHeight(470, 300, PanelKit.visibleFrameHeight)
+        fitted: p.noGPU ? Math.min(sections.implicitHeight, PanelKit.fittedPanelHeight(470, 300, PanelKit.visibleFrameHeight))
+                        : PanelKit.fittedPanelHeight(470, 300, PanelKit.visibleFrameHeight)
         trailingPadding: 8
 
         ColumnLayout {

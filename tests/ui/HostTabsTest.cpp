@@ -1,4 +1,5 @@
 #include "NetworkScene.h"
+#include "UpdateBannerFixture.h"
 #include "ViewHarness.h"
 #include "ViewLooks.h"
 #include "disk/DiskSpeedTester.h"
@@ -9,6 +10,8 @@
 #include "support/HeldQueues.h"
 #include "support/TestText.h"
 #include "ui/AppStorage.h"
+#include "ui/PanelComponents.h"
+#include "ui/PanelKit.h"
 
 #include <QImage>
 #include <QMetaProperty>
@@ -109,6 +112,34 @@ QStringList withoutTheirHub(QQuickItem* root, QObject* hub, QObject* net) {
     };
     walk(root);
     return wrong;
+}
+
+// The room beside the icon the panel is told of, until the test ends.
+struct PanelRoom {
+    explicit PanelRoom(int height) { PanelKit::setVisibleFrameHeight(height); }
+    ~PanelRoom() { PanelKit::setVisibleFrameHeight(std::nullopt); }
+};
+
+// Each tab's scrolling part, and the ideal height and margin it fits to the room with.
+const struct {
+    const char* name;
+    double ideal, margin;
+} kScrolls[] = {{"boostScroll", 360, 520}, {"vramScroll", 470, 300}, {"diskScroll", 460, 420}, {"networkScroll", 400, 420}};
+
+// Where `name` lies in the window, in its coordinates.
+QRectF placeOf(const test::ViewHarness& h, const char* name) {
+    QQuickItem* item = test::itemNamed(h.root(), q(name));
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
+// The parts named lie whole inside the panel's window.
+void expectWhole(const test::ViewHarness& h, std::initializer_list<const char*> parts) {
+    const QRectF window(0, 0, h.root()->window()->width(), h.root()->window()->height());
+    for (const char* part : parts) {
+        const QRectF at = placeOf(h, part);
+        EXPECT_TRUE(!at.isEmpty() && window.contains(at))
+            << part << " at y " << at.top() << " to " << at.bottom() << " in a window " << window.height() << " high";
+    }
 }
 
 bool shown(const test::ViewHarness& h, const char* text) { return h.findTextInWindow(q(text)) != nullptr; }
@@ -215,3 +246,79 @@ TEST(HostTabs, TextFitsAndTheBottomOfEveryScrollTakesClicks) {
     test::ViewHarness::setDark(false);
 }
 
+// The panel in the room beside an icon in a tray 28 high at the top of a 1366x768 and of
+// a 1440x900 screen, each tab in both modes: with nothing more open, with Away Mode's
+// card, and with all the parts a user can open outside the tabs' scrolling parts (Away
+// Mode's card, the update banner, the message line) and a memory warning. Where all
+// fits, the scrolling part has its fitted height; where not, it gives way by what does
+// not fit, and the header, the tabs and the footer stay whole in the window. Only where
+// the scrolling part is down to its floor does the whole panel scroll, to its footer.
+TEST(HostTabs, PanelKeepsItsFixedPartsWholeInTheRoomBesideTheIcon) {
+    enum class Open { nothing, away, all };
+    for (const int room : {768 - 31, 900 - 31}) {
+        for (const bool geek : {false, true}) {
+            for (const Open open : {Open::nothing, Open::away, Open::all}) {
+                SCOPED_TRACE(std::to_string(room) + (geek ? " Geek" : " Simple") +
+                             (open == Open::away ? ", Away Mode" : open == Open::all ? ", all open" : ""));
+                HostScene s;
+                PanelRoom told(room);
+                AppStorage::shared().setGeekMode(geek);
+                const auto banner = test::BannerFixture::in(test::BannerFixture::State::offer);
+                if (open != Open::nothing) {
+                    s.model->setProcesses({{500, q("ollama"), 80, 1}});
+                    s.model->setAiTargetPID(500);
+                    s.model->setAwayMode(true);
+                    s.model->setAwayStarted(s.f.clock.now());
+                }
+                if (open == Open::all) {
+                    s.model->setMessage(q("Couldn't change graphics: the tool is missing – and this sentence wraps."));
+                    s.model->setMemoryWarning(MemoryWarning{q("Memory is full"), q("Quit an app you don't need."), std::nullopt});
+                }
+                test::ViewHarness h;
+                h.limitHeight(room);
+                loadHost(h, s, "MenuPanel");
+                if (HasFatalFailure()) return;
+                if (open == Open::all) {
+                    QQuickItem* slot = test::itemNamed(h.root(), q("updateBannerSlot"));
+                    ASSERT_NE(slot, nullptr);
+                    qvariant_cast<QObject*>(slot->property("item"))
+                        ->setProperty("updater", QVariant::fromValue<QObject*>(banner->updater.get()));
+                }
+                for (int tab = 0; tab < 4; ++tab) {
+                    SCOPED_TRACE(kTabs[tab]);
+                    s.model->setTabIndex(tab);
+                    test::settleFrame(h);
+                    if (open == Open::all) {
+                        EXPECT_TRUE(test::itemNamed(h.root(), q("updateBannerSlot"))->isVisible());
+                        EXPECT_TRUE(test::itemNamed(h.root(), q("messageLine"))->isVisible());
+                    }
+                    if (open != Open::nothing && tab == 0) {
+                        EXPECT_TRUE(shown(h, "Stop Boost On Away Mode"));
+                    }
+                    QQuickItem* scroll = test::itemNamed(h.root(), q(kScrolls[tab].name));
+                    ASSERT_NE(scroll, nullptr);
+                    const double fitted = fittedPanelHeight(kScrolls[tab].ideal, kScrolls[tab].margin, room);
+                    const double over = h.root()->implicitHeight() - room;
+                    const bool fits = fitted - std::max(0.0, over) >= fittedPanelFloor;
+                    EXPECT_LE(h.root()->window()->height(), room);
+                    EXPECT_NEAR(scroll->height(), std::max(fittedPanelFloor, fitted - std::max(0.0, over)), 1)
+                        << "fitted " << fitted << ", the panel " << over << " over the room";
+                    QQuickItem* whole = test::itemNamed(h.root(), q("panelFlickable"));
+                    if (fits) {
+                        expectWhole(h, {"titleButton", "stageTabs", "footer"});
+                        EXPECT_FALSE(whole && whole->property("interactive").toBool()) << "nothing to scroll";
+                        continue;
+                    }
+                    expectWhole(h, {"titleButton", "stageTabs"});
+                    ASSERT_NE(whole, nullptr);
+                    EXPECT_TRUE(whole->property("interactive").toBool());
+                    whole->setProperty("contentY", whole->property("contentHeight").toDouble() - whole->height());
+                    test::settleFrame(h);
+                    expectWhole(h, {"footer"});
+                    whole->setProperty("contentY", 0);
+                }
+                EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+            }
+        }
+    }
+}

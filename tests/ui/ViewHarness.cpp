@@ -72,7 +72,7 @@ QQuickItem* ViewHarness::load(const QString& file, const QVariantMap& properties
     window_ = std::make_unique<QQuickWindow>();
     window_->setColor(QGuiApplication::palette().window().color());
     const int w = size.isValid() ? size.width() : std::max(1, int(root_->implicitWidth()));
-    const int h = size.isValid() ? size.height() : std::max(1, int(root_->implicitHeight()));
+    const int h = std::min(size.isValid() ? size.height() : std::max(1, int(root_->implicitHeight())), maximumHeight_);
     window_->resize(w, h);
     root_->setParentItem(window_->contentItem());
     root_->setSize(QSizeF(w, h));
@@ -92,7 +92,7 @@ void ViewHarness::settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         root_->polish();
         // A height given at load is the least the window keeps (room for menus).
-        const int h = std::max({1, int(std::ceil(root_->implicitHeight())), minimumHeight_});
+        const int h = std::min(std::max({1, int(std::ceil(root_->implicitHeight())), minimumHeight_}), maximumHeight_);
         if (h == window_->height()) {
             if (steady && !animating()) return;
             steady = true;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <limits>
 #include <memory>
 
 namespace tavimo::test {
@@ -21,9 +22,13 @@ public:
     // Loads qrc:/Tavimo/<file> with `properties` set on its root item, in a window of
     // `size` (the view's implicit size when not given).
     QQuickItem* load(const QString& file, const QVariantMap& properties = {}, QSize size = {});
+    // From now on the window is never higher than `height`, whatever the view's implicit
+    // height, as the menu-bar panel is no higher than the room beside its icon.
+    void limitHeight(int height) { maximumHeight_ = height; }
     // Lets pending layout and redraws happen, and resizes the window to the view's
-    // implicit height (after a view grew or shrank), not below a height given at load,
-    // until the height holds; on a real display it waits for the window to take it.
+    // implicit height (after a view grew or shrank), not below a height given at load
+    // nor above the limit, until the height holds; on a real display it waits for the
+    // window to take it.
     void settle();
     // The first item with this object name, visible or not.
     QQuickItem* findObject(const QString& name) const;
@@ -52,6 +57,7 @@ private:
     QQuickItem* root_ = nullptr;
     QStringList warnings_;
     int minimumHeight_ = 0;
+    int maximumHeight_ = std::numeric_limits<int>::max();
 };
 
 // Every text shown under `root` that a person could not read whole: one with no width

@@ -19,6 +19,8 @@ ColumnLayout {
     property QtObject systemCleaner: typeof diskSystemCleaner !== "undefined" ? diskSystemCleaner : null
     property bool geek: AppStorage.geekMode
     readonly property bool large: LargeWindow.value
+    // How far the menu-bar panel may shrink the tab.
+    readonly property real give: scroller.give
 
     // The view's own confirmations and the big file awaiting its move.
     property bool confirmClean: false
@@ -175,12 +177,10 @@ ColumnLayout {
     }
 
     // 2. The sections, scrolling.
-    VerticalScrollView {
+    FittedScrollView {
         id: scroller
         objectName: "diskScroll"
-        Layout.fillWidth: true
-        Layout.fillHeight: panel.large
-        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(460, 420, PanelKit.visibleFrameHeight)
+        fitted: PanelKit.fittedPanelHeight(460, 420, PanelKit.visibleFrameHeight)
         trailingPadding: 8
 
         ColumnLayout {

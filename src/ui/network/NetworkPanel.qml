@@ -16,6 +16,8 @@ ColumnLayout {
     property QtObject net: typeof networkMonitor !== "undefined" ? networkMonitor : null
     property bool geek: AppStorage.geekMode
     readonly property bool large: LargeWindow.value
+    // How far the menu-bar panel may shrink the tab.
+    readonly property real give: scroller.give
     readonly property alias presenter: p
     // On screen: shown in a window that is shown.
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
@@ -109,14 +111,11 @@ ColumnLayout {
     // Geek mode: the offer to put the blocks back after a restart.
     Slot { objectName: "restartBannerSlot"; view: "NetworkRestartBanner"; active: panel.geek; spaceAbove: 12 }
 
-    VerticalScrollView {
+    FittedScrollView {
         id: scroller
         objectName: "networkScroll"
         Layout.topMargin: 12
-        Layout.fillWidth: true
-        Layout.fillHeight: panel.large
-        Layout.preferredHeight: panel.large ? -1 : PanelKit.fittedPanelHeight(400, 420, PanelKit.visibleFrameHeight)
-        Layout.maximumHeight: panel.large ? Number.POSITIVE_INFINITY : PanelKit.fittedPanelHeight(400, 420, PanelKit.visibleFrameHeight)
+        fitted: PanelKit.fittedPanelHeight(400, 420, PanelKit.visibleFrameHeight)
         trailingPadding: 6
 
         ColumnLayout {
