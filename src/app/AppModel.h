@@ -367,8 +367,9 @@ public:
     void boostedAppQuit();
     // Logs what a boost that just started did to other processes.
     void logBoostEffects(const AIOptimizer& optimizer);
-    // Logs `backToNormal` when `optimizer`'s last restore put back all it held; otherwise logs,
-    // as a warning instead, what stays held back, and returns that sentence.
+    // Logs `backToNormal` when `optimizer`'s last restore put back all it changed; otherwise logs,
+    // as a warning instead, what stays held back or that the password is still needed, and
+    // returns that sentence.
     std::optional<QString> logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal);
     // The manual boost's optimizer, which away mode's boost uses too.
     const AIOptimizer& fullBoostOptimizer() const { return *optimizer_; }

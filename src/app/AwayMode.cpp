@@ -109,9 +109,9 @@ void AwayMode::end(bool finished) {
 
     // The boost is undone before its line is written, so that the line says whether all is back.
     if (!finished) {
-        // Its own line already says what stays held back.
+        // Its own lines already say what stays held back, or that the password is still needed.
         hub_.turnFullBoostOff();
-        if (!hub_.fullBoostOptimizer().leftHeldBack())
+        if (!hub_.aiActive() && !hub_.fullBoostOptimizer().leftHeldBack())
             hub_.log(QStringLiteral("checkmark.circle"), QStringLiteral("Away mode stopped – back to normal"),
                      AppModel::Kind::done);
         return;

@@ -157,6 +157,8 @@ void ManualBoost::autoOff() {
 
 std::optional<QString> ManualBoost::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
     std::optional<QString> left = optimizer.leftHeldBack();
+    // A restore without the password leaves what needs it changed: not back to normal either.
+    if (!left && optimizer.needsPasswordToUndo()) left = QStringLiteral("Some settings need your password to undo.");
     if (left) hub_.log(QStringLiteral("exclamationmark.triangle"), *left, AppModel::Kind::warn);
     else hub_.log(kCheck, backToNormal, AppModel::Kind::done);
     return left;

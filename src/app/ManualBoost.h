@@ -39,8 +39,9 @@ public:
     void checkAutoOff();
     // What a boost that just started did to other processes, in up to three log lines.
     void logBoostEffects(const AIOptimizer& optimizer);
-    // Logs `backToNormal` when `optimizer`'s last restore put back all it held; otherwise logs,
-    // as a warning instead, what stays held back, and returns that sentence.
+    // Logs `backToNormal` when `optimizer`'s last restore put back all it changed; otherwise logs,
+    // as a warning instead, what stays held back or that the password is still needed, and
+    // returns that sentence.
     std::optional<QString> logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal);
     // The target of a manual boost quit: restores without a prompt.
     void boostedAppQuit();

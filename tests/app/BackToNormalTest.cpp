@@ -16,7 +16,8 @@ struct Ending {
     std::function<void(BoostHub&)> start;
     std::function<void(BoostHub&)> end;
     QString backToNormal;
-    bool notifies = false;  // posts the "is done" notice
+    bool withPassword = false;  // its restore asks for the password
+    bool notifies = false;      // posts the "is done" notice
 };
 
 void frontEditor(BoostHub& h, double cpu) {
@@ -42,7 +43,7 @@ void autopilotBoost(BoostHub& h) {
 
 const std::vector<Ending> kBoostEndings = {
     {"Turn off Boost", [](BoostHub& h) { frontEditor(h, 1), h.hub().boostNow(); },
-     [](BoostHub& h) { h.hub().turnBoostOff(); }, QStringLiteral("Boost off – back to normal")},
+     [](BoostHub& h) { h.hub().turnBoostOff(); }, QStringLiteral("Boost off – back to normal"), true},
     {"the boosted app quit", [](BoostHub& h) { frontEditor(h, 1), h.hub().boostNow(); }, quitEditor,
      QStringLiteral("The boosted app quit – back to normal")},
     {"automatic Boost-off", [](BoostHub& h) { frontEditor(h, 1), h.hub().boostNow(); },
@@ -54,44 +55,63 @@ const std::vector<Ending> kBoostEndings = {
     {"Autopilot turned off", autopilotBoost, [](BoostHub& h) { h.hub().setAutopilot(false); },
      QStringLiteral("Autopilot turned off – back to normal (boosted 0 s)")},
     {"away mode stopped", [](BoostHub& h) { frontEditor(h, 50), h.hub().startAwayMode(); },
-     [](BoostHub& h) { h.hub().turnBoostOff(); }, QStringLiteral("Away mode stopped – back to normal")},
+     [](BoostHub& h) { h.hub().turnBoostOff(); }, QStringLiteral("Away mode stopped – back to normal"), true},
     {"away mode finished", [](BoostHub& h) { frontEditor(h, 50), h.hub().startAwayMode(); }, quitEditor,
-     QStringLiteral("Editor finished – away mode ended, back to normal"), true},
+     QStringLiteral("Editor finished – away mode ended, back to normal"), false, true},
 };
 
 } // namespace
 
-// However a boost ends, its log says "back to normal" only when every process it held back is
-// back; where one stays held, the log warns instead and names it, and so does away mode's notice.
+// However a boost ends, its log says "back to normal" only when everything it changed is back;
+// where a process stays held, or a change that needs the password stays (a restore without the
+// prompt), the log warns instead and says which, and so does away mode's notice.
 TEST(BackToNormal, EveryEndingSaysWhetherAllIsBack) {
     const QString stillHeld = QStringLiteral("Some settings weren't restored: Mail is still held back.");
+    const QString needsPassword = QStringLiteral("Some settings need your password to undo.");
+    enum class Mail { back, staysHeld, needsPassword };
     for (const Ending& ending : kBoostEndings) {
-        for (const bool mailStaysHeld : {false, true}) {
-            SCOPED_TRACE(std::string(ending.name) + (mailStaysHeld ? ", Mail stays held" : ", all back"));
+        for (const Mail mail : {Mail::back, Mail::staysHeld, Mail::needsPassword}) {
+            SCOPED_TRACE(std::string(ending.name) + (mail == Mail::back        ? ", all back"
+                                                     : mail == Mail::staysHeld ? ", Mail stays held"
+                                                                               : ", Mail lowered with nice 10"));
             BoostHub h;
             h.control.undoAlwaysWorks = true;
             h.run(kEndingMail, QStringLiteral("Mail"), 10);
+            // A process that refuses background priority is held back with nice 10, which
+            // only the password undoes.
+            if (mail == Mail::needsPassword) h.control.refuseBackground.insert(kEndingMail);
             ending.start(h);
-            ASSERT_TRUE(h.control.background.count(kEndingMail)) << "the boost held Mail back";
-            if (mailStaysHeld) h.control.refuseUndo.insert(kEndingMail);
+            if (mail == Mail::needsPassword)
+                ASSERT_EQ(h.control.nice[kEndingMail], 10) << "the boost lowered Mail";
+            else
+                ASSERT_TRUE(h.control.background.count(kEndingMail)) << "the boost held Mail back";
+            if (mail == Mail::staysHeld) h.control.refuseUndo.insert(kEndingMail);
             h.hub().setActivity({});
             ending.end(h);
 
             const std::vector<ActivityEvent>& log = h.hub().activity();
-            const auto warning = std::find_if(log.begin(), log.end(),
-                                              [&](const ActivityEvent& e) { return e.text == stillHeld; });
-            if (mailStaysHeld) {
-                for (const ActivityEvent& e : log) EXPECT_FALSE(e.text.contains("back to normal")) << e.text.toStdString();
-                EXPECT_EQ(h.logCount(stillHeld), 1) << h.logTexts().join(" | ").toStdString();
-                if (warning != log.end()) EXPECT_EQ(warning->kind, ActivityEvent::Kind::warn);
-            } else {
+            const bool allBack = mail == Mail::back || (mail == Mail::needsPassword && ending.withPassword);
+            const QString warningText = mail == Mail::staysHeld ? stillHeld : needsPassword;
+            const auto warning = std::find_if(log.begin(), log.end(), [&](const ActivityEvent& e) {
+                return e.kind == ActivityEvent::Kind::warn && e.text.contains(warningText);
+            });
+            if (allBack) {
                 EXPECT_EQ(h.logCount(ending.backToNormal), 1) << h.logTexts().join(" | ").toStdString();
                 EXPECT_EQ(warning, log.end());
+            } else {
+                for (const ActivityEvent& e : log) EXPECT_FALSE(e.text.contains("back to normal")) << e.text.toStdString();
+                // The automatic Boost-off says it in its own line.
+                if (mail == Mail::staysHeld || ending.backToNormal != kBoostEndings[2].backToNormal) {
+                    EXPECT_NE(warning, log.end()) << h.logTexts().join(" | ").toStdString();
+                }
+                if (mail == Mail::staysHeld) {
+                    EXPECT_EQ(h.logCount(stillHeld), 1);
+                }
             }
             EXPECT_EQ(h.notices.posted.size(), ending.notifies ? 1u : 0u);
-            if (ending.notifies && !h.notices.posted.empty())
-                EXPECT_EQ(h.notices.posted[0].body,
-                          mailStaysHeld ? stillHeld : QStringLiteral("Tavimo put your Mac back to normal."));
+            if (ending.notifies && !h.notices.posted.empty()) {
+                EXPECT_EQ(h.notices.posted[0].body, allBack ? QStringLiteral("Tavimo put your Mac back to normal.") : warningText);
+            }
         }
     }
 }

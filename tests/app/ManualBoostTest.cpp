@@ -130,7 +130,9 @@ TEST(ManualBoost, BoostedAppQuitting) {
         h.quit(300);
         h.hub().tick();
         h.hub().tick();
-        EXPECT_EQ(h.logCount("The boosted app quit – back to normal"), 1);
+        // Low Power Mode stays off until the password undoes it: not back to normal.
+        EXPECT_EQ(h.logCount("The boosted app quit – back to normal"), passwordChangeLeft ? 0 : 1);
+        EXPECT_EQ(h.logCount("Some settings need your password to undo."), passwordChangeLeft ? 1 : 0);
         EXPECT_EQ(h.runner.adminCalls.size(), prompts) << "restored without a prompt";
         EXPECT_EQ(h.hub().aiLog().value(0), "The AI app quit.");
         EXPECT_EQ(h.hub().aiActive(), passwordChangeLeft);
