@@ -64,8 +64,13 @@ Rectangle {
         onActivated: panel.quitApp()
     }
 
-    // The panel opens anew each time: About starts closed.
-    Window.onVisibilityChanged: if (Window.visibility === Window.Hidden) about.close()
+    // The panel opens anew each time: About starts closed, and a panel that scrolls as a
+    // whole starts at its header.
+    Window.onVisibilityChanged: {
+        if (Window.visibility !== Window.Hidden) return
+        about.close()
+        whole.contentY = 0
+    }
 
     // Where the room beside the icon is less than the panel's height, the tab's fitted
     // part gives way, and the header, the tabs and the footer stay whole; only where
