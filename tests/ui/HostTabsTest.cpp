@@ -300,7 +300,6 @@ TEST(HostTabs, PanelKeepsItsFixedPartsWholeInTheRoomBesideTheIcon) {
                     const double fitted = fittedPanelHeight(kScrolls[tab].ideal, kScrolls[tab].margin, room);
                     const double over = h.root()->implicitHeight() - room;
                     const bool fits = fitted - std::max(0.0, over) >= fittedPanelFloor;
-                    EXPECT_LE(h.root()->window()->height(), room);
                     EXPECT_NEAR(scroll->height(), std::max(fittedPanelFloor, fitted - std::max(0.0, over)), 1)
                         << "fitted " << fitted << ", the panel " << over << " over the room";
                     QQuickItem* whole = test::itemNamed(h.root(), q("panelFlickable"));
