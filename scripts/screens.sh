@@ -227,17 +227,24 @@ click_over_footer() {
 # Away Mode in Geek mode on the Boost tab, over a load the app takes for its target:
 # the card, taller than the buttons it takes the place of, must leave the footer whole.
 # Pictured as OUTDIR/panel-NAME-away.png. Away Mode boosts its target and holds every
-# other busy process back until it stops: run as root, the app would do that to any
-# process of the machine, so then it runs as nobody, who may change none but its own
-# (run by another user, it holds that user's busy processes back until it stops).
+# other busy process of its user back until it stops: so the app runs as a user of this
+# run's own, a number no account and no process has, which may change none but the
+# run's own load. Only root can start it so; run by anyone else, the step is left out
+# rather than hold that user's work back.
 away_mode() {
-  local name=$1 home load panel before h
+  local name=$1 home load panel before h uid
   local -a user=()
-  xs_tempdir home
-  if [ "$(id -u)" = 0 ]; then
-    chown nobody: "$home"
-    user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  if [ "$(id -u)" != 0 ]; then
+    echo "screens: Away Mode not pictured ($name): only root can run it as a user of its own"
+    return 0
   fi
+  uid=$((61000 + $$ % 4000))
+  while getent passwd "$uid" >/dev/null || getent group "$uid" >/dev/null || pgrep -u "$uid" >/dev/null; do
+    uid=$((uid + 1))
+  done
+  xs_tempdir home
+  chown "$uid:$uid" "$home"
+  user=(setpriv --reuid="$uid" --regid="$uid" --clear-groups --)
   # A load whose program is named as an AI tool is one the app takes for a target; it
   # ends by itself.
   cp "$(command -v sh)" "$home/whisper"
