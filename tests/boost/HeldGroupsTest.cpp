@@ -412,3 +412,38 @@ TEST(HeldGroups, AForkingTreeLeavesNothingAtTheLowWeight) {
         EXPECT_EQ(CgroupSandbox::readAll(g + QStringLiteral("/freezer.state")).trimmed(), "THAWED") << g.toStdString();
     }
 }
+
+// A run that ended in the middle of a move (killed, or the machine lost power) leaves
+// processes frozen: the next start thaws the app's own groups, and only those.
+TEST(HeldGroups, TheNextStartThawsWhatARunLeftFrozen) {
+    // Declared before the sandbox, which thaws and ends them before they are reaped.
+    ChildProcess own({"/bin/sleep", "30"});
+    ChildProcess others({"/bin/sleep", "30"});
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
+    const bool v1 = !box.unified();
+    if (v1 && box.freezerTop().isEmpty()) GTEST_SKIP() << "no freezer here";
+    const QString top = v1 ? box.freezerTop() : box.top();
+    const QString ownGroup = top + QStringLiteral("/tavimo-held-%1").arg(own.pid());
+    const QString othersGroup = top + QStringLiteral("/someone-else");
+    const QString stateFile = v1 ? QStringLiteral("/freezer.state") : QStringLiteral("/cgroup.freeze");
+    const QByteArray frozen = v1 ? "FROZEN" : "1";
+    for (const auto& [group, pid] : {std::pair{ownGroup, own.pid()}, std::pair{othersGroup, others.pid()}}) {
+        ASSERT_TRUE(QDir().mkdir(group));
+        ASSERT_TRUE(writeGroupFile(group + QStringLiteral("/cgroup.procs"), QByteArray::number(pid)));
+        ASSERT_TRUE(writeGroupFile(group + stateFile, frozen));
+    }
+
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    TempDir dir;
+    ChangeJournal journal(dir.file(QStringLiteral("j.json")), kGroupsBoot);
+    LeftChanges::undo(journal, control, ProcessSource::system());
+
+    if (v1) {
+        EXPECT_FALSE(QFileInfo::exists(ownGroup)) << "thawed, its process out, and gone";
+        EXPECT_EQ(CgroupSandbox::members(top), QList<QByteArray>{QByteArray::number(own.pid())});
+    } else {
+        EXPECT_EQ(CgroupSandbox::readAll(ownGroup + stateFile).trimmed(), "0");
+    }
+    EXPECT_EQ(CgroupSandbox::readAll(othersGroup + stateFile).trimmed(), frozen);
+}
