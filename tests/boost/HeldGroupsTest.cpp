@@ -445,5 +445,6 @@ TEST(HeldGroups, TheNextStartThawsWhatARunLeftFrozen) {
     } else {
         EXPECT_EQ(CgroupSandbox::readAll(ownGroup + stateFile).trimmed(), "0");
     }
-    EXPECT_EQ(CgroupSandbox::readAll(othersGroup + stateFile).trimmed(), frozen);
+    // Still frozen, or still on the way there (v1 says "FREEZING" until every task is).
+    EXPECT_NE(CgroupSandbox::readAll(othersGroup + stateFile).trimmed(), v1 ? "THAWED" : "0");
 }
