@@ -148,17 +148,15 @@ public:
     ~StillForMove() {
         if (!frozen_.isEmpty()) writeFile(frozen_ + QStringLiteral("/cgroup.freeze"), "0");
         if (freezerGroup_.isEmpty()) return;
-        writeFile(freezerGroup_ + QStringLiteral("/freezer.state"), "THAWED");
-        // One born in the frozen group meanwhile goes where the rest of the group goes.
+        // Each thaws as it lands in its own group, so none is born in the frozen one; one
+        // born there before goes where the group's top is.
         const QString above = QFileInfo(freezerGroup_).path();
-        for (int round = 0; round < 8; ++round) {
-            const QList<QByteArray> members = membersOf(freezerGroup_);
-            if (members.isEmpty()) break;
-            for (const QByteArray& member : members) {
-                const auto origin = origins_.find(member.toInt());
-                writeFile((origin == origins_.end() ? above : origin->second) + QStringLiteral("/cgroup.procs"), member);
-            }
+        for (const QByteArray& member : membersOf(freezerGroup_)) {
+            const auto origin = origins_.find(member.toInt());
+            writeFile((origin == origins_.end() ? above : origin->second) + QStringLiteral("/cgroup.procs"), member);
         }
+        // Any that could not move runs on all the same.
+        writeFile(freezerGroup_ + QStringLiteral("/freezer.state"), "THAWED");
         removeIfEmpty(freezerGroup_);
     }
     StillForMove(const StillForMove&) = delete;
