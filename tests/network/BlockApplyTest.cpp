@@ -207,14 +207,21 @@ TEST_F(BlockTest, OutcomesOfThePrompt) {
     EXPECT_TRUE(monitor->blocked().isEmpty());
     EXPECT_FALSE(monitor->blocksLoaded());
 
-    // Steps: stage 0, hosts check 1, hosts 2, filter 3, flush 4, clean-up 5. A stage
-    // that failed fails every step after it, the hosts check too: its reason is told.
-    for (const char* failed : {"2", "3", "0 1 2 3"}) {
+    // Steps: stage 0, hosts path check 1, hosts check 2, hosts 3, filter 4, flush 5,
+    // clean-up 6. A stage that failed fails every step after it, the hosts checks too:
+    // its reason is told.
+    for (const char* failed : {"3", "4", "0 1 2 3 4"}) {
         runner.adminResults = {AdminOutcome::failed(QStringLiteral("Error: syntax\ntavimo-failed-steps: %1").arg(failed))};
         EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), QStringLiteral("Couldn't change the rules: Error: syntax"));
         EXPECT_FALSE(monitor->blocksLoaded());
     }
-    runner.adminResults = {AdminOutcome::failed(QStringLiteral("no resolver\ntavimo-failed-steps: 4"))};
+    for (const char* failed : {"1 2 3 4", "1 2 3 4 5"}) {
+        runner.adminResults = {AdminOutcome::failed(QStringLiteral("tavimo-failed-steps: %1").arg(failed))};
+        EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}),
+                  QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was changed."));
+        EXPECT_FALSE(monitor->blocksLoaded());
+    }
+    runner.adminResults = {AdminOutcome::failed(QStringLiteral("no resolver\ntavimo-failed-steps: 5"))};
     EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), std::nullopt);
     EXPECT_TRUE(monitor->blocksLoaded());
 }
@@ -263,6 +270,7 @@ struct HostsFileTest : BlockTest {
         tools.hostsFile = hostsFile;
         tools.stagingParent = staging;
         tools.nft = nft;
+        tools.trustedFolder = QFileInfo(dir.path()).canonicalFilePath();
         return tools;
     }
     QByteArray hosts() const {
