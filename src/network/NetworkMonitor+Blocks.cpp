@@ -265,10 +265,13 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     const QString failure = QStringLiteral("Couldn't change the rules: ") + result.message.value_or(QString());
     if (result.notRun) return failure;
     // Only the name caches may fail: the rules are in force without their flush. The
-    // first step that failed tells why; a hosts file edited while the prompt was up
-    // stopped the apply before anything changed, and what the user wrote there stays.
+    // first step that failed tells why; a hosts file behind a folder other users can
+    // change, or one edited while the prompt was up, stopped the apply before anything
+    // changed, and what the user wrote there stays.
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (!steps[i].required || result.succeeded[i]) continue;
+        if (steps[i].checksHostsPath)
+            return QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was changed.");
         if (steps[i].checksHosts)
             return QStringLiteral("The hosts file changed while waiting for the password. Try again.");
         return failure;

@@ -22,6 +22,9 @@ struct BlockStep {
     // The step that fails when the hosts file no longer holds the bytes the app read;
     // it stops the apply before anything changes.
     bool checksHosts = false;
+    // The step that fails when the hosts file, or a link on the way to it, lies in a
+    // folder someone other than root can change; it stops the apply before anything changes.
+    bool checksHostsPath = false;
     bool operator==(const BlockStep&) const = default;
 };
 

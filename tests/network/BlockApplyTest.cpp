@@ -16,7 +16,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace tavimo;
@@ -207,14 +219,21 @@ TEST_F(BlockTest, OutcomesOfThePrompt) {
     EXPECT_TRUE(monitor->blocked().isEmpty());
     EXPECT_FALSE(monitor->blocksLoaded());
 
-    // Steps: stage 0, hosts check 1, hosts 2, filter 3, flush 4, clean-up 5. A stage
-    // that failed fails every step after it, the hosts check too: its reason is told.
-    for (const char* failed : {"2", "3", "0 1 2 3"}) {
+    // Steps: stage 0, hosts path check 1, hosts check 2, hosts 3, filter 4, flush 5,
+    // clean-up 6. A stage that failed fails every step after it, the hosts checks too:
+    // its reason is told.
+    for (const char* failed : {"3", "4", "0 1 2 3 4"}) {
         runner.adminResults = {AdminOutcome::failed(QStringLiteral("Error: syntax\ntavimo-failed-steps: %1").arg(failed))};
         EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), QStringLiteral("Couldn't change the rules: Error: syntax"));
         EXPECT_FALSE(monitor->blocksLoaded());
     }
-    runner.adminResults = {AdminOutcome::failed(QStringLiteral("no resolver\ntavimo-failed-steps: 4"))};
+    for (const char* failed : {"1 2 3 4", "1 2 3 4 5"}) {
+        runner.adminResults = {AdminOutcome::failed(QStringLiteral("tavimo-failed-steps: %1").arg(failed))};
+        EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}),
+                  QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was changed."));
+        EXPECT_FALSE(monitor->blocksLoaded());
+    }
+    runner.adminResults = {AdminOutcome::failed(QStringLiteral("no resolver\ntavimo-failed-steps: 5"))};
     EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), std::nullopt);
     EXPECT_TRUE(monitor->blocksLoaded());
 }
@@ -263,6 +282,7 @@ struct HostsFileTest : BlockTest {
         tools.hostsFile = hostsFile;
         tools.stagingParent = staging;
         tools.nft = nft;
+        tools.trustedFolder = QFileInfo(dir.path()).canonicalFilePath();
         return tools;
     }
     QByteArray hosts() const {
@@ -517,6 +537,234 @@ TEST_F(HostsFileTest, AnEditMadeWhileThePromptIsUpStaysAndNothingChanges) {
         }
         EXPECT_EQ(layout == Layout::link, QFileInfo(hostsFile).isSymLink());
     }
+}
+
+// An SELinux label or an access list on the hosts file is an extended attribute: the new
+// file carries the old one's, whether the hosts file is a file or a link to one.
+TEST_F(HostsFileTest, TheNewFileKeepsTheOldOnesExtendedAttributes) {
+    const QString real = dir.file(QStringLiteral("managed-hosts"));
+    const QByteArray label = "system_u:object_r:net_conf_t:s0";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link" : "a file");
+        const QString target = linked ? real : hostsFile;
+        QFile::remove(hostsFile);
+        test::TempDir::writeTo(target, "127.0.0.1 localhost\n");
+        if (linked) makeLink(QStringLiteral("managed-hosts"), hostsFile);
+        if (::setxattr(QFile::encodeName(target).constData(), "user.tavimo-label", label.constData(),
+                       std::size_t(label.size()), 0) != 0) {
+            GTEST_SKIP() << "The scratch folder's file system keeps no user extended attributes here ("
+                         << std::strerror(errno) << "), so there is none to carry over.";
+        }
+        ASSERT_EQ(applyBlocks({}, {"ads.example"}, {}), std::nullopt);
+        EXPECT_EQ(contents(target), "127.0.0.1 localhost\n\n" + appSection({"ads.example"}));
+        char kept[256] = {};
+        const ssize_t size = ::getxattr(QFile::encodeName(target).constData(), "user.tavimo-label", kept, sizeof kept);
+        EXPECT_EQ(size < 0 ? QByteArray("<none>") : QByteArray(kept, size), label);
+    }
+}
+
+namespace {
+
+// A mount namespace of this thread's own with a fresh root-owned folder mounted at
+// /mnt, so the whole path from "/" down is one that only root can change, as /etc is;
+// it goes, with everything in it, when the thread returns to its own namespace.
+class PrivateMnt {
+public:
+    static constexpr const char* at = "/mnt";
+    PrivateMnt() {
+        struct stat st {};
+        for (const char* folder : {"/", at}) {
+            if (::stat(folder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022)) {
+                why_ = std::string(folder) + " is missing or not root's alone here";
+                return;
+            }
+        }
+        home_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (home_ < 0 || ::unshare(CLONE_NEWNS) != 0) {
+            why_ = std::string("no mount namespace can be made here: ") + std::strerror(errno);
+            return;
+        }
+        entered_ = true;
+        // In a chroot the root folder is no mount point, and mounts could not be kept private.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            why_ = std::string("mounts cannot be kept private here (the root folder is no mount point, as in a chroot): ") +
+                   std::strerror(errno);
+            return;
+        }
+        if (::mount("tavimo-test", at, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
+            why_ = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~PrivateMnt() {
+        if (mounted_) ::umount2(at, MNT_DETACH);
+        if (entered_) ::setns(home_, CLONE_NEWNS);
+        if (home_ >= 0) ::close(home_);
+    }
+    bool ready() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+private:
+    int home_ = -1;
+    bool entered_ = false;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// A process of another user's that, as fast as it can, swaps every name that appears in
+// `folder` (all but `keep`) for a link to `decoy`.
+class Swapper {
+public:
+    Swapper(const QByteArray& folder, const QByteArray& keep, const QByteArray& decoy, uid_t uid) {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        // Only system calls from here: the test process has threads.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+        const int at = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (at < 0) ::_exit(1);
+        alignas(8) char entries[8192];
+        for (;;) {
+            ::lseek(at, 0, SEEK_SET);
+            for (long got; (got = ::syscall(SYS_getdents64, at, entries, sizeof entries)) > 0;) {
+                for (long offset = 0; offset < got;) {
+                    const auto* entry = reinterpret_cast<const struct dirent64*>(entries + offset);
+                    offset += entry->d_reclen;
+                    const char* name = entry->d_name;
+                    if (entry->d_type == DT_LNK || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+                        std::strcmp(name, keep.constData()) == 0 || std::strcmp(name, "swap") == 0)
+                        continue;
+                    if (::symlinkat(decoy.constData(), at, "swap") == 0 && ::renameat(at, "swap", at, name) != 0)
+                        ::unlinkat(at, "swap", 0);
+                }
+            }
+        }
+    }
+    ~Swapper() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct DecoyFacts {
+    QByteArray bytes;
+    FileFacts facts;
+    bool operator==(const DecoyFacts&) const = default;
+};
+
+} // namespace
+
+// People link /etc/hosts to a file in their own folder to edit it without a password.
+// Root must then not act through that folder: its owner could swap a name root makes
+// there for a link to any file of the system while root writes, chowns and renames it.
+// With such a user's process swapping every new name for a link to a root-only file,
+// over many applies, that file keeps its bytes, owner and mode, the hosts file and the
+// filter stay as they were, and the apply says why. So too for a link in such a folder
+// on the way, and for folders that are root's but others may write. A link into a folder
+// that is root's alone is written through, as before.
+TEST_F(HostsFileTest, AsRootNothingIsWrittenThroughAFolderAnotherUserCanChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "Only root can make another user's folder and a mount namespace.";
+    PrivateMnt mnt;
+    if (!mnt.ready()) GTEST_SKIP() << "The test needs a private mount namespace: " << mnt.why();
+    const uid_t user = 61500;
+    const QString top = QString::fromLatin1(PrivateMnt::at);
+    auto folder = [&](const char* name, mode_t mode, uid_t owner, gid_t group) {
+        const QByteArray path = QFile::encodeName(top + u'/' + QLatin1String(name));
+        ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+        ASSERT_EQ(::chown(path.constData(), owner, group), 0);
+        ASSERT_EQ(::chmod(path.constData(), mode), 0);
+    };
+    folder("etc", 0755, 0, 0);
+    folder("run", 0755, 0, 0);
+    folder("managed", 0755, 0, 0);
+    folder("home", 0755, 0, 0);
+    folder("home/u", 0755, user, user);
+    folder("shared", 0775, 0, user);
+    folder("sticky", 01777, 0, 0);
+    const QString decoy = top + QStringLiteral("/decoy");
+    test::TempDir::writeTo(decoy, "root only\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(decoy).constData(), 0600), 0);
+    auto decoyNow = [&] { return DecoyFacts{contents(decoy), factsOf(decoy)}; };
+    const DecoyFacts decoyBefore = decoyNow();
+    ASSERT_EQ(decoyBefore.facts, (FileFacts{0600, 0, 0}));
+
+    LinuxBlockTools tools = installTools();
+    hostsFile = top + QStringLiteral("/etc/hosts");
+    tools.hostsFile = hostsFile;
+    tools.stagingParent = top + QStringLiteral("/run");
+    tools.trustedFolder.clear();  // every folder from "/" down is checked, as on the system
+    const LinuxCommandTable system([] { return std::nullopt; }, tools);
+    monitor = make(test::immediateQueues(), &shell, &system);
+
+    const QByteArray user0 = "127.0.0.1 localhost\n# mine\n";
+    struct Layout {
+        const char* what;
+        const char* folder;  // where the swapper works
+        const char* keep;    // the name there it leaves alone
+        QString link;        // what /mnt/etc/hosts names
+        QString file;        // the file at the end
+        std::vector<std::pair<QString, QString>> more;  // further links: where, what they name
+        int runs;
+    };
+    const Layout refused[] = {
+        {"a link into a user's folder", "home/u", "hosts", top + "/home/u/hosts", top + "/home/u/hosts", {}, 50},
+        {"a relative link into a user's folder", "home/u", "hosts", "../home/u/hosts", top + "/home/u/hosts", {}, 10},
+        {"a link to a link in a user's folder", "home/u", "link", top + "/home/u/link", top + "/managed/hosts",
+         {{top + "/home/u/link", top + "/managed/hosts"}}, 10},
+        {"a link into a root folder its group may write", "shared", "hosts", "../shared/hosts", top + "/shared/hosts", {}, 10},
+        {"a link into a sticky folder", "sticky", "hosts", top + "/sticky/hosts", top + "/sticky/hosts", {}, 10},
+    };
+    const QString sentence =
+        QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was changed.");
+    for (const Layout& layout : refused) {
+        SCOPED_TRACE(layout.what);
+        test::TempDir::writeTo(layout.file, user0);
+        ASSERT_EQ(::chown(QFile::encodeName(layout.file).constData(), user, user), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(layout.file).constData(), 0644), 0);
+        const FileFacts fileFacts = factsOf(layout.file);
+        Swapper swapper(QFile::encodeName(top + u'/' + QLatin1String(layout.folder)), layout.keep,
+                        QFile::encodeName(decoy), user);
+        ASSERT_TRUE(swapper.started());
+        int changed = 0;
+        for (int run = 0; run < layout.runs; ++run) {
+            makeLink(layout.link, hostsFile);
+            for (const auto& [at, names] : layout.more) makeLink(names, at);
+            EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), sentence);
+            if (decoyNow() != decoyBefore) {
+                ++changed;
+                test::TempDir::writeTo(decoy, decoyBefore.bytes);
+                ::chown(QFile::encodeName(decoy).constData(), 0, 0);
+                ::chmod(QFile::encodeName(decoy).constData(), 0600);
+            }
+            EXPECT_EQ(contents(layout.file), user0);
+            EXPECT_EQ(factsOf(layout.file), fileFacts);
+            EXPECT_EQ(linkText(hostsFile), QFile::encodeName(layout.link));
+        }
+        EXPECT_EQ(changed, 0) << "runs of " << layout.runs << " in which root changed the root-only file";
+        EXPECT_FALSE(QFile::exists(loaded)) << "the filter was loaded";
+        EXPECT_TRUE(monitor->blocked().isEmpty());
+        EXPECT_TRUE(QDir(tools.stagingParent).isEmpty());
+        EXPECT_FALSE(QFile::exists(hostsFile + QStringLiteral(".tavimo-backup")));
+    }
+
+    // A link into a folder that is root's alone: written through, its mode and owner kept.
+    const QString managed = top + QStringLiteral("/managed/hosts");
+    test::TempDir::writeTo(managed, user0);
+    makeOwn(managed);
+    const FileFacts managedFacts = factsOf(managed);
+    makeLink(QStringLiteral("../managed/hosts"), hostsFile);
+    ASSERT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), std::nullopt);
+    EXPECT_EQ(contents(managed), user0 + "\n" + appSection({"ads.example"}));
+    EXPECT_EQ(factsOf(managed), managedFacts);
+    EXPECT_EQ(linkText(hostsFile), "../managed/hosts");
+    EXPECT_EQ(contents(loaded), *system.blockFilterScript({"192.0.2.1"}));
+    EXPECT_EQ(decoyNow(), decoyBefore);
 }
 
 // --- the pipeline ---

@@ -1,4 +1,5 @@
 #include "platform/AdminBatch.h"
+#include "platform/RootSafePath.h"
 #include "platform/Sha256.h"
 #include "platform/linux/LinuxCommandTable.h"
 #include "platform/macos/MacCommandTable.h"
@@ -8,7 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavimo;
 
@@ -49,6 +53,7 @@ struct ScratchRoot : ::testing::Test {
         tools.hostsFile = hosts;
         tools.nft = nft;
         tools.stagingParent = staging;
+        tools.trustedFolder = QFileInfo(dir.path()).canonicalFilePath();
         write(hosts, "127.0.0.1 localhost\n");
     }
     LinuxBlockTools tools;
@@ -127,11 +132,16 @@ TEST(BlockFilter, MacStepsKeepTheAnchorLinesAndTheHostsCopy) {
     apply.addresses.clear();
     apply.hostsPath = QStringLiteral("/private/tmp/tavimo-hosts");
     apply.hostsReadDigest = QByteArray(64, 'a');
-    // Nothing changes unless the hosts file still holds what the app read.
+    // Nothing changes unless every folder on the way to the hosts file is root's alone
+    // and the file still holds what the app read.
     const QString same = "[ \"$(/usr/bin/shasum -a 256 2>/dev/null < /etc/hosts)\" = '" + QString(64, u'a') + "  -' ]";
     EXPECT_EQ(mac.blockSteps(apply),
               (std::vector<BlockStep>{
-                  {"tavimo_hosts_same=; " + same + " && tavimo_hosts_same=1", true, true},
+                  {"tavimo_hosts_safe=; " +
+                       rootSafePath("/etc/hosts", "tavimo_hosts_real", {"/usr/bin/readlink", "/usr/bin/find", "/usr/bin/id"}) +
+                       " && tavimo_hosts_safe=1",
+                   true, false, true},
+                  {"tavimo_hosts_same=; [ -n \"$tavimo_hosts_safe\" ] && " + same + " && tavimo_hosts_same=1", true, true},
                   {"[ -n \"$tavimo_hosts_same\" ] && { /sbin/pfctl -a com.apple/250.Tavimo -F rules 2>/dev/null; true; }", true},
                   {"[ -n \"$tavimo_hosts_same\" ] && { " + same + " && /bin/cp '/private/tmp/tavimo-hosts' /etc/hosts; }", true},
                   {"/usr/bin/dscacheutil -flushcache; /usr/bin/killall -HUP mDNSResponder 2>/dev/null; true", false},
@@ -141,8 +151,8 @@ TEST(BlockFilter, MacStepsKeepTheAnchorLinesAndTheHostsCopy) {
     apply.hostsPath = QStringLiteral("/Users/o'neil/tavimo-hosts");
     apply.hostsReadDigest = "' /etc/passwd";
     const std::vector<BlockStep> quoted = mac.blockSteps(apply);
-    EXPECT_TRUE(quoted[2].line.endsWith("/bin/cp '/Users/o'\\''neil/tavimo-hosts' /etc/hosts; }"));
-    EXPECT_TRUE(quoted[0].line.contains("/etc/hosts)\" = '-  -' ]"));
+    EXPECT_TRUE(quoted[3].line.endsWith("/bin/cp '/Users/o'\\''neil/tavimo-hosts' /etc/hosts; }"));
+    EXPECT_TRUE(quoted[1].line.contains("/etc/hosts)\" = '-  -' ]"));
 }
 
 TEST(BlockFilter, LinuxStepsFollowWhatThereIsToDo) {
@@ -160,14 +170,16 @@ TEST(BlockFilter, LinuxStepsFollowWhatThereIsToDo) {
     EXPECT_TRUE(steps[1].line.contains("'/usr/sbin/nft' -f"));
     apply.hostsPath = QStringLiteral("/run/user/1000/tavimo-x/tavimo-hosts");
     steps = LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply);
-    ASSERT_EQ(steps.size(), 6u);  // stage, hosts check, hosts, filter, flush, clean up
-    EXPECT_TRUE(steps[1].checksHosts);
-    EXPECT_TRUE(steps[3].line.contains("'/usr/sbin/nft' -f"));
-    EXPECT_EQ(steps[4], (BlockStep{"/usr/bin/resolvectl flush-caches", false}));
-    EXPECT_TRUE(steps[0].required && steps[1].required && steps[2].required && steps[3].required && !steps[5].required);
+    ASSERT_EQ(steps.size(), 7u);  // stage, hosts path check, hosts check, hosts, filter, flush, clean up
+    EXPECT_TRUE(steps[1].checksHostsPath && !steps[1].checksHosts);
+    EXPECT_TRUE(steps[2].checksHosts && !steps[2].checksHostsPath);
+    EXPECT_TRUE(steps[4].line.contains("'/usr/sbin/nft' -f"));
+    EXPECT_EQ(steps[5], (BlockStep{"/usr/bin/resolvectl flush-caches", false}));
+    EXPECT_TRUE(steps[0].required && steps[1].required && steps[2].required && steps[3].required && steps[4].required &&
+                !steps[6].required);
     tools.resolvedRuns = false;
     tools.nscdRuns = true;
-    EXPECT_EQ(LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply)[4].line, "/usr/sbin/nscd -i hosts");
+    EXPECT_EQ(LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply)[5].line, "/usr/sbin/nscd -i hosts");
 }
 
 TEST_F(ScratchRoot, RootInstallsItsCheckedCopiesAndKeepsTheFirstHostsOnce) {
@@ -198,10 +210,103 @@ TEST_F(ScratchRoot, ACopyWhoseDigestDiffersStopsBeforeAnythingChanges) {
     BlockApply changed = apply("table inet tavimo\n", "evil\n");
     write(*changed.hostsPath, "swapped after the digest\n");
     const AdminBatchResult result = run(table.blockSteps(changed));
-    ASSERT_EQ(result.succeeded.size(), 5u);
-    EXPECT_FALSE(result.succeeded[0] || result.succeeded[1] || result.succeeded[2] || result.succeeded[3]);
+    ASSERT_EQ(result.succeeded.size(), 6u);
+    EXPECT_FALSE(result.succeeded[0] || result.succeeded[1] || result.succeeded[2] || result.succeeded[3] ||
+                 result.succeeded[4]);
     EXPECT_EQ(readAll(hosts), "127.0.0.1 localhost\n");
     EXPECT_FALSE(QFile::exists(hosts + ".tavimo-backup"));
     EXPECT_FALSE(QFile::exists(loaded));
     EXPECT_TRUE(QDir(staging).isEmpty());
+}
+
+namespace {
+
+// Runs root's path check on `path` as the user running the tests, with the scratch
+// folder (and what is above it) taken as safe: the real path it found, or none when it
+// refused.
+std::optional<QByteArray> checkedPath(const QByteArray& path, const QString& trusted) {
+    const QString line = rootSafePath(QFile::decodeName(path), QStringLiteral("found"),
+                                      {QStringLiteral("/usr/bin/readlink"), QStringLiteral("/usr/bin/find"),
+                                       QStringLiteral("/usr/bin/id")},
+                                      trusted) +
+                         QStringLiteral(" && printf '%s' \"$found\"");
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+    if (!shell.waitForFinished(10000) || shell.exitStatus() != QProcess::NormalExit) return QByteArray("<hung>");
+    if (shell.exitCode() != 0) return std::nullopt;
+    return shell.readAllStandardOutput();
+}
+
+void makeFolder(const QByteArray& path, mode_t mode) {
+    ASSERT_EQ(::mkdir(path.constData(), 0700), 0) << path.constData();
+    ASSERT_EQ(::chmod(path.constData(), mode), 0);
+}
+
+void makeLink(const QByteArray& text, const QByteArray& at) { ASSERT_EQ(::symlink(text.constData(), at.constData()), 0); }
+
+} // namespace
+
+// Root follows the hosts path one name at a time and acts only where every folder it
+// passes, those holding links included, is one that no one but root can change. The
+// scratch folder stands in for "/".
+TEST(RootSafePath, EveryFolderPassedIsRootsAloneOrNothingIsFound) {
+    test::TempDir scratch;
+    const QString trusted = QFileInfo(scratch.path()).canonicalFilePath();
+    const QByteArray d = QFile::encodeName(trusted);
+    const bool root = ::geteuid() == 0;
+    for (const auto& [folder, mode] : std::vector<std::pair<const char*, mode_t>>{
+             {"etc", 0755}, {"etc/hop", 0755}, {"safe", 0755}, {"group", 0775}, {"others", 0757}, {"sticky", 01777},
+             {"user", 0755}}) {
+        makeFolder(d + "/" + folder, mode);
+    }
+    for (const char* file : {"safe/hosts", "group/hosts", "others/hosts", "sticky/hosts", "user/hosts",
+                             "safe/it's a\nname\n"}) {
+        write(QFile::decodeName(d + "/" + file), "127.0.0.1 localhost\n");
+    }
+    // Another user's folder can only be made by root.
+    if (root) {
+        ASSERT_EQ(::chown((d + "/user").constData(), 61500, 61500), 0);
+    }
+    const QByteArray real = d + "/safe/hosts";
+    struct Case {
+        const char* what;
+        QByteArray link;  // made at etc/<what's in `path`>, when not empty
+        QByteArray path;
+        std::optional<QByteArray> found;
+    };
+    const std::vector<Case> cases{
+        {"a plain file", {}, d + "/safe/hosts", real},
+        {"dots and doubled slashes", {}, d + "/etc/..//safe/./hosts", real},
+        {"an absolute link", real, d + "/etc/abs", real},
+        {"a relative link", "../safe/hosts", d + "/etc/rel", real},
+        {"a chain, each link relative to its folder", "hop/one", d + "/etc/chain", real},
+        {"a name with a quote, a blank and line ends", "../safe/it's a\nname\n", d + "/etc/odd", d + "/safe/it's a\nname\n"},
+        {"a link into a folder its group may write", "../group/hosts", d + "/etc/g", std::nullopt},
+        {"a link into a folder others may write", "../others/hosts", d + "/etc/o", std::nullopt},
+        {"a link into a sticky folder everyone may write", "../sticky/hosts", d + "/etc/s", std::nullopt},
+        {"a link in such a folder, to a safe file", "../group/back", d + "/etc/gb", std::nullopt},
+        {"a path through such a folder and back out", "../group/../safe/hosts", d + "/etc/gu", std::nullopt},
+        {"a safe link to such a folder", {}, d + "/safe/to-group/hosts", std::nullopt},
+        {"a file in such a folder", {}, d + "/group/hosts", std::nullopt},
+        {"a link to itself", "self", d + "/etc/self", std::nullopt},
+        {"a link to nothing", "../safe/none", d + "/etc/none", std::nullopt},
+        {"a folder", {}, d + "/safe", std::nullopt},
+        {"a file named as a folder", {}, d + "/safe/hosts/", std::nullopt},
+        {"a link into another user's folder", "../user/hosts", d + "/etc/u", root ? std::nullopt : std::optional(d + "/user/hosts")},
+    };
+    makeLink("../../safe/./hosts", d + "/etc/hop/one");
+    makeLink("../safe/hosts", d + "/group/back");
+    makeLink(d + "/group", d + "/safe/to-group");
+    for (const Case& c : cases)
+        if (!c.link.isEmpty()) makeLink(c.link, c.path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(checkedPath(c.path, trusted), c.found);
+    }
+    // Trust reaches up from the folder named, never sideways: with "etc" trusted, the
+    // folder of the file its link names is still checked.
+    ASSERT_EQ(::chmod((d + "/safe").constData(), 0775), 0);
+    EXPECT_EQ(checkedPath(d + "/etc/abs", trusted + "/etc"), std::nullopt);
+    ASSERT_EQ(::chmod((d + "/safe").constData(), 0755), 0);
+    EXPECT_EQ(checkedPath(d + "/etc/abs", trusted + "/etc"), real);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/CommandRunner.h"
 #include "platform/IPAddressText.h"
+#include "platform/RootSafePath.h"
 #include "platform/ToolErrors.h"
 
 #include <QDBusConnection>
@@ -146,25 +147,37 @@ std::vector<BlockStep> LinuxCommandTable::blockSteps(const BlockApply& apply) co
         // written meanwhile is never lost (the first step says so and stops the run; the
         // second checks again right before the file is replaced). A symbolic link stays:
         // the file it names, through any chain of links, is the one replaced, by a new
-        // file beside it that takes its mode and owner and is renamed onto it. A rename
+        // file beside it that takes its attributes and is renamed onto it. A rename
         // cannot replace a bind-mounted file (containers mount it): there the checked copy
         // is written in place, into the file as it is.
-        const QString file = shellQuote(tools.hostsFile);
         const QString backup = shellQuote(tools.hostsFile + QStringLiteral(".tavimo-backup"));
         const QString mountPoint = QStringLiteral("\" $tavimo_hosts \"");
         const QString same = QStringLiteral("[ \"$(/usr/bin/sha256sum 2>/dev/null < \"$tavimo_hosts\")\" = '%1  -' ]")
                                  .arg(checkedDigest(apply.hostsReadDigest));
-        BlockStep check{
-            QStringLiteral("[ -n \"$tavimo_stage\" ] && tavimo_hosts=$(/bin/readlink -f -- %1) && %2 || %3").arg(file, same, giveUp),
-            true};
+        // Root acts only through folders no user can change: where the hosts file, or a
+        // link on the way to it, lies in a folder another user may write (a link into a
+        // home folder), a name there could be swapped for a link to any file of the
+        // system while root writes, chowns or renames it. There nothing changes.
+        BlockStep safe{QStringLiteral("[ -n \"$tavimo_stage\" ] && %1 || %2")
+                           .arg(rootSafePath(tools.hostsFile, QStringLiteral("tavimo_hosts"),
+                                             {QStringLiteral("/usr/bin/readlink"), QStringLiteral("/usr/bin/find"),
+                                              QStringLiteral("/usr/bin/id")},
+                                             tools.trustedFolder),
+                                giveUp),
+                       true};
+        safe.checksHostsPath = true;
+        steps.push_back(safe);
+        BlockStep check{QStringLiteral("[ -n \"$tavimo_stage\" ] && %1 || %2").arg(same, giveUp), true};
         check.checksHosts = true;
         steps.push_back(check);
+        // The new file takes the old one's mode, owner and extended attributes (an SELinux
+        // label, an access list); a file system without them loses nothing by it.
         steps.push_back(
             {QStringLiteral("tavimo_new=; [ -n \"$tavimo_stage\" ] && { [ -e %1 ] || /bin/cp -p -- \"$tavimo_hosts\" %1; } && "
                             "tavimo_new=$(/bin/mktemp -- \"$tavimo_hosts.tavimo-new.XXXXXXXX\") && "
                             "/bin/cp -- \"$tavimo_stage/hosts\" \"$tavimo_new\" && "
-                            "/bin/chown --reference=\"$tavimo_hosts\" -- \"$tavimo_new\" && "
-                            "/bin/chmod --reference=\"$tavimo_hosts\" -- \"$tavimo_new\" && %2 && "
+                            "/bin/cp --attributes-only --preserve=all --no-preserve=timestamps -- \"$tavimo_hosts\" "
+                            "\"$tavimo_new\" && %2 && "
                             "{ /bin/mv -f -- \"$tavimo_new\" \"$tavimo_hosts\" 2>/dev/null || { /bin/rm -f -- \"$tavimo_new\"; "
                             "/bin/grep -qF -- %3 /proc/self/mountinfo && %2 && /bin/cat -- \"$tavimo_stage/hosts\" > \"$tavimo_hosts\"; }; } "
                             "|| { [ -z \"$tavimo_new\" ] || /bin/rm -f -- \"$tavimo_new\"; %4; }")

@@ -16,6 +16,10 @@ struct LinuxBlockTools {
     bool nscdRuns = false;
     // Where root makes the folder it checks its copies in.
     QString stagingParent;
+    // A folder root takes as safe unchecked, with every folder above it, on the way to
+    // the hosts file (tests point it at their own scratch folder); empty on the system,
+    // where every folder from "/" down is checked.
+    QString trustedFolder;
 
     // This machine's.
     static LinuxBlockTools system();
@@ -56,10 +60,12 @@ public:
     // the same transaction leaves no table.
     std::optional<QByteArray> blockFilterScript(const QStringList& addresses) const override;
     // Root first copies the app's files into a fresh folder of its own and checks their
-    // digests, and checks that the hosts file still holds the bytes the app read; only
-    // then are the hosts file installed (kept once in "<hosts>.tavimo-backup"; the file a
-    // link names is the one replaced, with its mode and owner, through a new file beside
-    // it and a rename, or written in place where it is a mount point) and the filter
+    // digests, checks that every folder on the way to the hosts file (and to each link
+    // on the way) is root's alone, and that the file still holds the bytes the app read;
+    // only then are the hosts file installed (kept once in "<hosts>.tavimo-backup"; the
+    // file a link names is the one replaced, with its mode, owner and extended attributes,
+    // through a new file beside it and a rename, or written in place where it is a mount
+    // point) and the filter
     // loaded, then the name cache of systemd-resolved or nscd flushed.
     std::vector<BlockStep> blockSteps(const BlockApply& apply) const override;
     QString packetFilterName() const override { return QStringLiteral("nftables"); }

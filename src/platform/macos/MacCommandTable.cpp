@@ -2,6 +2,7 @@
 
 #include "platform/CommandRunner.h"
 #include "platform/IPAddressText.h"
+#include "platform/RootSafePath.h"
 
 namespace tavimo::macos {
 
@@ -26,7 +27,17 @@ std::vector<BlockStep> MacCommandTable::blockSteps(const BlockApply& apply) cons
         return apply.hostsPath ? QStringLiteral("[ -n \"$tavimo_hosts_same\" ] && { %1; }").arg(line) : line;
     };
     if (apply.hostsPath) {
-        BlockStep check{QStringLiteral("tavimo_hosts_same=; %1 && tavimo_hosts_same=1").arg(same), true};
+        // The copy writes through a link at /etc/hosts: only where every folder on the way
+        // is root's alone, so that no user can point it at another file meanwhile.
+        BlockStep safe{QStringLiteral("tavimo_hosts_safe=; %1 && tavimo_hosts_safe=1")
+                           .arg(rootSafePath(QStringLiteral("/etc/hosts"), QStringLiteral("tavimo_hosts_real"),
+                                             {QStringLiteral("/usr/bin/readlink"), QStringLiteral("/usr/bin/find"),
+                                              QStringLiteral("/usr/bin/id")})),
+                       true};
+        safe.checksHostsPath = true;
+        steps.push_back(safe);
+        BlockStep check{
+            QStringLiteral("tavimo_hosts_same=; [ -n \"$tavimo_hosts_safe\" ] && %1 && tavimo_hosts_same=1").arg(same), true};
         check.checksHosts = true;
         steps.push_back(check);
     }

@@ -28,7 +28,8 @@ public:
     // The rule sits in the line: no script file.
     std::optional<QByteArray> blockFilterScript(const QStringList& addresses) const override;
     // The anchor "com.apple/250.Tavimo" loaded (or emptied) with pfctl, the hosts copy
-    // (onto the file, which keeps its mode and owner) and the directory-service caches
+    // (onto the file, which keeps its mode and owner; only where every folder on the way
+    // to it is root's alone, else nothing runs) and the directory-service caches
     // flushed; the filter and flush lines end in "true", as the system's own tools
     // complain about harmless things.
     std::vector<BlockStep> blockSteps(const BlockApply& apply) const override;
