@@ -97,7 +97,7 @@ void ManualBoost::undoAll() {
     const QStringList lines = manual_.restore(true);
     hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
     hub_.setAiLog(lines);
-    if (!hub_.pendingPasswordUndo()) hub_.log(kCheck, QStringLiteral("All Boost settings undone"), AppModel::Kind::done);
+    if (!hub_.pendingPasswordUndo()) logBackToNormal(manual_, QStringLiteral("All Boost settings undone"));
 }
 
 void ManualBoost::boostedAppQuit() {
@@ -149,10 +149,14 @@ void ManualBoost::autoOff() {
     hub_.setAiActive(false);
     hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
     const QString turnedOff = name + QStringLiteral(" did nothing heavy for 2 minutes – Boost turned off");
-    if (hub_.pendingPasswordUndo())
-        hub_.log(kCheck, turnedOff + QStringLiteral(". Some settings need your password to undo."), AppModel::Kind::done);
-    else
+    if (!hub_.pendingPasswordUndo()) {
         logBackToNormal(manual_, turnedOff + QStringLiteral(", back to normal"));
+        return;
+    }
+    hub_.log(kCheck, turnedOff + QStringLiteral(". Some settings need your password to undo."), AppModel::Kind::done);
+    // The password does not bring back what stays held: named on its own.
+    if (const std::optional<QString> left = manual_.leftHeldBack())
+        hub_.log(QStringLiteral("exclamationmark.triangle"), *left, AppModel::Kind::warn);
 }
 
 std::optional<QString> ManualBoost::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
