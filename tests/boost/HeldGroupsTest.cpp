@@ -262,9 +262,9 @@ TEST(HeldGroups, TheNextStartReturnsWhatHeldProcessesStarted) {
     EXPECT_TRUE(journal.entries().empty());
 }
 
-// The boost's restore says "back to normal" only when every held process and what it
-// started is back; where one cannot go back (the group it came from has gone), it says
-// which stays held.
+// The boost's restore says "back to normal" once every held process and what it started
+// is out of the app's group: back where it came from, or where that group has gone
+// (its owner removed it once emptied), in the nearest group on its old path.
 TEST(HeldGroups, TheRestoreSaysWhetherEverythingIsBack) {
     CgroupSandbox box;
     if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
@@ -292,14 +292,158 @@ TEST(HeldGroups, TheRestoreSaysWhetherEverythingIsBack) {
             ASSERT_TRUE(QDir().rmdir(box.top() + from));
         }
 
-        const QStringList lines = optimizer.restore(false);
-        if (fromGone) {
-            EXPECT_EQ(lines, QStringList{QStringLiteral("⚠︎ Some settings weren't restored: Busy is still held back.")});
-            EXPECT_EQ(sortedMembers(group), ids({parent.pid(), child}));
+        EXPECT_EQ(optimizer.restore(false), QStringList{QStringLiteral("✓ Back to normal")});
+        EXPECT_EQ(sortedMembers(fromGone ? box.top() : box.top() + from), ids({parent.pid(), child}));
+        EXPECT_FALSE(QFileInfo::exists(group));
+    }
+}
+
+namespace {
+
+QByteArray weightOf(const QString& group) {
+    const QByteArray v2 = CgroupSandbox::readAll(group + QStringLiteral("/cpu.weight")).trimmed();
+    return v2.isEmpty() ? CgroupSandbox::readAll(group + QStringLiteral("/cpu.shares")).trimmed() : v2;
+}
+
+bool writeGroupFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly) && file.write(text) == text.size() && file.flush();
+}
+
+bool setWeight(const CgroupSandbox& box, const QString& group, int v2, int v1) {
+    return writeGroupFile(group + (box.unified() ? QStringLiteral("/cpu.weight") : QStringLiteral("/cpu.shares")),
+                          QByteArray::number(box.unified() ? v2 : v1));
+}
+
+} // namespace
+
+// A held process whose own group is removed while it is held (as systemd removes an
+// emptied scope) goes back, with what it started, to the nearest group on its old path
+// that still exists, at that group's own weight; the app's group goes and the undo is
+// done, in the run that held it and at the next start after a run that was killed. A
+// unified tree lets no group that hands the CPU controller down hold processes: there
+// they stay in the app's group at the weight they had before.
+TEST(HeldGroups, AProcessWhoseGroupHasGoneGoesToTheNearestGroupLeft) {
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
+    for (const bool nextStart : {false, true}) {
+        SCOPED_TRACE(nextStart ? "undone at the next start" : "undone by the run that held it");
+        TempDir dir;
+        const QString path = dir.file(QStringLiteral("j.json"));
+        Parent parent(dir);
+        const pid_t pid = parent.pid();
+        const QString slice = box.top() + QStringLiteral("/slice-%1").arg(nextStart);
+        const QString scope = slice + QStringLiteral("/app.scope");
+        ASSERT_TRUE(QDir().mkdir(slice));
+        if (box.unified()) {
+            ASSERT_TRUE(writeGroupFile(slice + QStringLiteral("/cgroup.subtree_control"), "+cpu"));
+        }
+        ASSERT_TRUE(QDir().mkdir(scope));
+        ASSERT_TRUE(setWeight(box, slice, 300, 3000));
+        ASSERT_TRUE(setWeight(box, scope, 200, 2000));
+        const QByteArray sliceWeight = weightOf(slice);
+        const QByteArray scopeWeight = weightOf(scope);
+        ASSERT_TRUE(box.put(pid, QStringLiteral("/slice-%1/app.scope").arg(nextStart)));
+        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+        const QString group = slice + QStringLiteral("/tavimo-held-%1").arg(pid);
+        pid_t child = -1;
+        {
+            ChangeJournal journal(path, kGroupsBoot);
+            ProcessChanges changes(control, ProcessSource::system(), &journal);
+            ASSERT_TRUE(changes.setBackground(pid, true));
+            child = parent.startChild(group);
+            ASSERT_GT(child, 0);
+            ASSERT_TRUE(QDir().rmdir(scope));
+            if (!nextStart) {
+                EXPECT_TRUE(changes.setBackground(pid, false));
+            }
+        }  // with the next start, the run ends without its quit work
+        if (nextStart) {
+            LinuxProcessControl fresh(box.procRoot(), nullptr, box.mountInfo());
+            ChangeJournal journal(path, kGroupsBoot);
+            const LeftChanges left = LeftChanges::undo(journal, fresh, ProcessSource::system());
+            EXPECT_EQ(left.undone, 1);
+            EXPECT_TRUE(left.stillHeld.empty());
+        }
+        if (box.unified()) {
+            EXPECT_EQ(sortedMembers(group), ids({pid, child}));
+            EXPECT_EQ(weightOf(group), scopeWeight);
         } else {
-            EXPECT_EQ(lines, QStringList{QStringLiteral("✓ Back to normal")});
-            EXPECT_EQ(sortedMembers(box.top() + from), ids({parent.pid(), child}));
+            EXPECT_EQ(sortedMembers(slice), ids({pid, child}));
             EXPECT_FALSE(QFileInfo::exists(group));
         }
+        EXPECT_EQ(weightOf(slice), sliceWeight);
+        EXPECT_TRUE(ChangeJournal(path, kGroupsBoot).readLeft().entries.empty()) << "a later start has nothing to retry";
     }
+}
+
+// A held process that keeps starting processes (a tree of 200 and more, each forking
+// two and waiting): once it is released nothing of the tree is at the low weight, the
+// app's group is gone or back at the weight the process had, and no process is left
+// frozen or stopped by the move.
+TEST(HeldGroups, AForkingTreeLeavesNothingAtTheLowWeight) {
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
+    const QByteArray earlier = weightOf(box.box());
+    ChildProcess tree(ChildProcess::forkingTree());
+    ASSERT_TRUE(box.put(tree.pid()));
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    ProcessChanges changes(control, ProcessSource::system());
+    ASSERT_TRUE(changes.setBackground(tree.pid(), true));
+    const QString group = heldGroup(box, tree.pid());
+    ASSERT_TRUE(ChildProcess::eventually([&] { return CgroupSandbox::members(group).size() >= 200; }));
+
+    EXPECT_TRUE(changes.setBackground(tree.pid(), false));
+    const int lowest = box.unified() ? 1 : 2;
+    for (const QString& g : CgroupSandbox::groupsBelow(box.top())) {
+        const QList<QByteArray> members = CgroupSandbox::members(g);
+        if (!members.isEmpty()) {
+            EXPECT_GT(weightOf(g).toInt(), lowest) << g.toStdString() << " holds " << members.size();
+        }
+        for (const QByteArray& member : members) EXPECT_NE(ChildProcess::state(member.toInt()), 'T') << member.toStdString();
+        EXPECT_NE(CgroupSandbox::readAll(g + QStringLiteral("/cgroup.freeze")).trimmed(), "1") << g.toStdString();
+    }
+    if (QFileInfo::exists(group)) {
+        EXPECT_EQ(weightOf(group), earlier);
+    }
+    // The freezer's own hierarchy (cgroup v1): every group there thawed.
+    for (const QString& g : box.freezerTop().isEmpty() ? QStringList() : CgroupSandbox::groupsBelow(box.freezerTop())) {
+        if (g == box.freezerTop()) continue;
+        EXPECT_EQ(CgroupSandbox::readAll(g + QStringLiteral("/freezer.state")).trimmed(), "THAWED") << g.toStdString();
+    }
+}
+
+// A run that ended in the middle of a move (killed, or the machine lost power) leaves
+// processes frozen: the next start thaws the app's own groups, and only those.
+TEST(HeldGroups, TheNextStartThawsWhatARunLeftFrozen) {
+    // Declared before the sandbox, which thaws and ends them before they are reaped.
+    ChildProcess own({"/bin/sleep", "30"});
+    ChildProcess others({"/bin/sleep", "30"});
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
+    const bool v1 = !box.unified();
+    if (v1 && box.freezerTop().isEmpty()) GTEST_SKIP() << "no freezer here";
+    const QString top = v1 ? box.freezerTop() : box.top();
+    const QString ownGroup = top + QStringLiteral("/tavimo-held-%1").arg(own.pid());
+    const QString othersGroup = top + QStringLiteral("/someone-else");
+    const QString stateFile = v1 ? QStringLiteral("/freezer.state") : QStringLiteral("/cgroup.freeze");
+    const QByteArray frozen = v1 ? "FROZEN" : "1";
+    for (const auto& [group, pid] : {std::pair{ownGroup, own.pid()}, std::pair{othersGroup, others.pid()}}) {
+        ASSERT_TRUE(QDir().mkdir(group));
+        ASSERT_TRUE(writeGroupFile(group + QStringLiteral("/cgroup.procs"), QByteArray::number(pid)));
+        ASSERT_TRUE(writeGroupFile(group + stateFile, frozen));
+    }
+
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    TempDir dir;
+    ChangeJournal journal(dir.file(QStringLiteral("j.json")), kGroupsBoot);
+    LeftChanges::undo(journal, control, ProcessSource::system());
+
+    if (v1) {
+        EXPECT_FALSE(QFileInfo::exists(ownGroup)) << "thawed, its process out, and gone";
+        EXPECT_EQ(CgroupSandbox::members(top), QList<QByteArray>{QByteArray::number(own.pid())});
+    } else {
+        EXPECT_EQ(CgroupSandbox::readAll(ownGroup + stateFile).trimmed(), "0");
+    }
+    EXPECT_EQ(CgroupSandbox::readAll(othersGroup + stateFile).trimmed(), frozen);
 }

@@ -33,6 +33,15 @@ public:
     }
     // A shell loop that keeps one core busy.
     static QList<QByteArray> busyLoop() { return {"/bin/sh", "-c", "while :; do :; done"}; }
+    // A shell that keeps growing a tree of short-lived processes, over and over: each
+    // forks two and waits for them, seven levels down, where each sleeps a moment
+    // (some 200 to 380 at a time). Only the shell itself is this process's child: the
+    // rest are ended by the group that holds them.
+    static QList<QByteArray> forkingTree() {
+        return {"/bin/sh", "-c",
+                "grow() { if [ \"$1\" -gt 0 ]; then grow $(($1 - 1)) & grow $(($1 - 1)) & wait; else sleep 0.1; fi; }; "
+                "while :; do grow 7; done"};
+    }
 
     ~ChildProcess() { end(); }
     ChildProcess(const ChildProcess&) = delete;

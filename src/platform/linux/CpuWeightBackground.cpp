@@ -56,12 +56,27 @@ std::optional<Hierarchy> cpuHierarchy(const QString& mountInfo) {
     return std::nullopt;
 }
 
-// The process's group in that hierarchy, as a path below its mount ("/" for the root).
-std::optional<QString> groupOf(const QString& procRoot, std::int32_t pid, bool unified) {
+// Where the freezer has a v1 hierarchy of its own.
+std::optional<QString> freezerMount(const QString& mountInfo) {
+    for (const QByteArray& line : readFile(mountInfo).split('\n')) {
+        const qsizetype dash = line.indexOf(" - ");
+        if (dash < 0) continue;
+        const QList<QByteArray> head = line.left(dash).split(' ');
+        const QList<QByteArray> tail = line.mid(dash + 3).split(' ');
+        if (head.size() >= 5 && tail.size() >= 3 && tail[0] == "cgroup" && tail[2].split(',').contains("freezer"))
+            return QString::fromUtf8(head[4]);
+    }
+    return std::nullopt;
+}
+
+// The process's group in the hierarchy of `controller` (the unified one: none), as a
+// path below its mount ("/" for the root).
+std::optional<QString> groupOf(const QString& procRoot, std::int32_t pid, bool unified,
+                               const QByteArray& controller = "cpu") {
     for (const QByteArray& line : readFile(procRoot + QStringLiteral("/%1/cgroup").arg(pid)).split('\n')) {
         const QList<QByteArray> fields = line.split(':');
         if (fields.size() < 3) continue;
-        const bool match = unified ? fields[0] == "0" && fields[1].isEmpty() : fields[1].split(',').contains("cpu");
+        const bool match = unified ? fields[0] == "0" && fields[1].isEmpty() : fields[1].split(',').contains(controller);
         // The path may itself hold colons.
         if (match) return QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + 2));
     }
@@ -87,6 +102,87 @@ bool removeIfEmpty(const QString& group) {
 
 // The lowest weight each kind of file takes.
 QByteArray lowWeightText(const QString& file) { return file.endsWith(QLatin1String("cpu.weight")) ? "1" : "2"; }
+
+// A group's weight; none where it has no weight of its own (a unified tree's root).
+std::optional<std::uint64_t> weightOf(const QString& group) {
+    bool ok = false;
+    const std::uint64_t weight = readFile(weightFile(group)).trimmed().toULongLong(&ok);
+    return ok ? std::optional(weight) : std::nullopt;
+}
+
+QList<QByteArray> membersOf(const QString& group) {
+    QList<QByteArray> members = readFile(group + QStringLiteral("/cgroup.procs")).split('\n');
+    members.removeAll(QByteArray());
+    return members;
+}
+
+// The group itself where it still exists, else the nearest one above it up to `top`:
+// its owner may have removed it (systemd removes a scope once emptied).
+QString nearestGroup(QString group, const QString& top) {
+    while (group != top && group.startsWith(top + QLatin1Char('/')) && !QFileInfo::exists(group + QStringLiteral("/cgroup.procs")))
+        group = QFileInfo(group).path();
+    return group;
+}
+
+// Keeps a group's processes from running while they move, so that none starts another
+// in the group meanwhile: the unified tree freezes the group itself (a process moved
+// out thaws as it lands); with a v1 freezer each process joins a frozen group of the
+// app's own there and goes back to its own freezer group after. Whatever happens, all
+// is thawed when this goes; a start after a crash thaws what a run left (`sweep`).
+// Without a freezer the processes run on, and the rounds of the move catch what they start.
+class StillForMove {
+public:
+    StillForMove(const QString& group, const std::optional<QString>& freezer, QString procRoot)
+        : procRoot_(std::move(procRoot)) {
+        if (writeFile(group + QStringLiteral("/cgroup.freeze"), "1")) {
+            frozen_ = group;
+        } else if (freezer) {
+            const QString own = *freezer + QLatin1Char('/') + QFileInfo(group).fileName();
+            QDir().mkdir(own);
+            if (writeFile(own + QStringLiteral("/freezer.state"), "FROZEN"))
+                freezerGroup_ = own;
+            else
+                QDir().rmdir(own);
+        }
+    }
+    ~StillForMove() {
+        if (!frozen_.isEmpty()) writeFile(frozen_ + QStringLiteral("/cgroup.freeze"), "0");
+        if (freezerGroup_.isEmpty()) return;
+        writeFile(freezerGroup_ + QStringLiteral("/freezer.state"), "THAWED");
+        // One born in the frozen group meanwhile goes where the rest of the group goes.
+        const QString above = QFileInfo(freezerGroup_).path();
+        for (int round = 0; round < 8; ++round) {
+            const QList<QByteArray> members = membersOf(freezerGroup_);
+            if (members.isEmpty()) break;
+            for (const QByteArray& member : members) {
+                const auto origin = origins_.find(member.toInt());
+                writeFile((origin == origins_.end() ? above : origin->second) + QStringLiteral("/cgroup.procs"), member);
+            }
+        }
+        removeIfEmpty(freezerGroup_);
+    }
+    StillForMove(const StillForMove&) = delete;
+    StillForMove& operator=(const StillForMove&) = delete;
+
+    void hold(const QList<QByteArray>& members) {
+        if (freezerGroup_.isEmpty()) return;
+        const QString mount = QFileInfo(freezerGroup_).path();
+        for (const QByteArray& member : members) {
+            const std::int32_t pid = member.toInt();
+            if (origins_.count(pid)) continue;
+            const std::optional<QString> path = groupOf(procRoot_, pid, false, "freezer");
+            const QString origin = path ? QDir::cleanPath(mount + QLatin1Char('/') + *path) : mount;
+            origins_[pid] = origin == freezerGroup_ ? mount : origin;
+            writeFile(freezerGroup_ + QStringLiteral("/cgroup.procs"), member);
+        }
+    }
+
+private:
+    QString procRoot_;
+    QString frozen_;        // the unified group frozen
+    QString freezerGroup_;  // the v1 freezer's group of the app's own
+    std::map<std::int32_t, QString> origins_;
+};
 
 } // namespace
 
@@ -141,6 +237,7 @@ std::optional<BackgroundChange> CpuWeightBackground::planGroup(std::int32_t pid)
     BackgroundChange change;
     change.way = BackgroundChange::Way::ownGroup;
     change.from = QDir::cleanPath(hierarchy->mount + QLatin1Char('/') + *path);
+    change.earlierWeight = weightOf(change.from).value_or(UINT64_MAX);
     change = change.through(standing());
     // Beside the process's group, so that the low weight is weighed against the
     // processes it came from (in the root, where nothing is beside, inside it).
@@ -196,23 +293,42 @@ bool CpuWeightBackground::ours(std::int32_t pid, const BackgroundChange& change)
     return false;
 }
 
+namespace {
+
+// The groups below `mount` named as the app names its own.
+QStringList ownGroupsBelow(const QString& mount) {
+    static const QRegularExpression ownNamed(QLatin1Char('^') + ownPrefix + QStringLiteral("[1-9][0-9]*$"));
+    QStringList found;
+    QDirIterator it(mount, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString group = it.next();
+        if (ownNamed.match(it.fileName()).hasMatch()) found << group;
+    }
+    return found;
+}
+
+} // namespace
+
 int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) const {
+    // A run that ended in the middle of a move leaves its processes frozen: they run
+    // again first, wherever they are.
+    if (const std::optional<QString> freezer = freezerMount(mountInfo_))
+        for (const QString& group : ownGroupsBelow(*freezer)) {
+            writeFile(group + QStringLiteral("/freezer.state"), "THAWED");
+            for (const QByteArray& member : membersOf(group))
+                writeFile(QFileInfo(group).path() + QStringLiteral("/cgroup.procs"), member);
+            removeIfEmpty(group);
+        }
     const std::optional<Hierarchy> hierarchy = cpuHierarchy(mountInfo_);
     if (!hierarchy) return 0;
     QSet<QString> kept;
     for (const BackgroundChange& change : held)
         if (change.way == BackgroundChange::Way::ownGroup) kept.insert(QDir::cleanPath(change.unit));
-    static const QRegularExpression ownNamed(QLatin1Char('^') + ownPrefix + QStringLiteral("[1-9][0-9]*$"));
-    QStringList found;
-    QDirIterator it(hierarchy->mount, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString group = it.next();
-        if (ownNamed.match(it.fileName()).hasMatch() && !kept.contains(group)) found << group;
-    }
     int removed = 0;
-    for (const QString& group : std::as_const(found))
-        if (removeIfEmpty(group)) ++removed;
+    for (const QString& group : ownGroupsBelow(hierarchy->mount)) {
+        writeFile(group + QStringLiteral("/cgroup.freeze"), "0");
+        if (!kept.contains(group) && removeIfEmpty(group)) ++removed;
+    }
     return removed;
 }
 
@@ -234,20 +350,29 @@ bool CpuWeightBackground::emptyScope(const BackgroundChange& change) const {
 
 bool CpuWeightBackground::emptyGroup(const BackgroundChange& change) const {
     if (!QFileInfo::exists(change.unit)) return true;
-    // A process may start another while they move, which is then born in the group:
-    // a few rounds catch those.
-    for (int round = 0; round < 8; ++round) {
-        const QList<QByteArray> members = readFile(change.unit + QStringLiteral("/cgroup.procs")).split('\n');
-        bool any = false;
-        for (const QByteArray& member : members) {
-            if (member.isEmpty()) continue;
-            any = true;
+    const std::optional<Hierarchy> hierarchy = cpuHierarchy(mountInfo_);
+    if (!hierarchy) return false;
+    const QString home = nearestGroup(change.from, hierarchy->mount);
+    // First the group gets the weight they had, so that none waits at the lowest while
+    // the others move, nor after, where one cannot move.
+    const QString file = weightFile(change.unit);
+    const std::uint64_t earlier = change.earlierWeight != UINT64_MAX ? change.earlierWeight
+                                  : weightOf(home).value_or(file.endsWith(QLatin1String("cpu.weight")) ? 100 : 1024);
+    const bool raised = writeFile(file, QByteArray::number(qulonglong(earlier)));
+    {
+        StillForMove still(change.unit, freezerMount(mountInfo_), procRoot_);
+        // A process may start another while they move, which is then born in the group:
+        // a few rounds catch those.
+        for (int round = 0; round < 8; ++round) {
+            const QList<QByteArray> members = membersOf(change.unit);
+            if (members.isEmpty()) break;
+            still.hold(members);
             // One that ends meanwhile is no failure; the group tells at the end.
-            moveToGroup(change.from, member.toInt());
+            for (const QByteArray& member : members) moveToGroup(home, member.toInt());
         }
-        if (!any) break;
     }
-    return removeIfEmpty(change.unit);
+    // What stays behind runs at its earlier weight; the group goes with it (`sweep`).
+    return removeIfEmpty(change.unit) || raised;
 }
 
 bool CpuWeightBackground::undo(std::int32_t pid, const BackgroundChange& change) {

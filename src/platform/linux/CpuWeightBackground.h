@@ -20,6 +20,7 @@ class SystemdUserManager;
 // app's own beside the process's group. Otherwise there is no way, and no plan.
 // What a held process starts is born in its unit, scope or group: the undo returns all
 // of them, and a process held from inside another's goes back where that one came from.
+// Where the group a process came from has gone, it goes to the nearest one above it.
 class CpuWeightBackground {
 public:
     // `manager`: none where no user manager answers. The roots are for tests.
@@ -31,8 +32,9 @@ public:
     // Also for a process that has gone: what its change still holds goes back. True when
     // nothing of it stays held.
     bool undo(std::int32_t pid, const BackgroundChange& change);
-    // Removes every empty group named as the app names its own that `held` does not
-    // name, anywhere in the CPU hierarchy; how many went.
+    // Thaws every group named as the app names its own (a run that ended mid-move may
+    // have left one frozen), and removes the empty ones that `held` does not name,
+    // anywhere in the CPU hierarchy; how many of those went.
     int sweep(const std::vector<BackgroundChange>& held) const;
 
     // The weight a held-back unit gets: systemd's lowest. A control group of our own
