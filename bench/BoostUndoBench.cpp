@@ -193,4 +193,4 @@ static void BM_BoostUndoForkingTreeWindowBlocked(benchmark::State& state) {
     state.counters["members_at_undo"] = members / n;
     state.counters["left_at_low_weight"] = left / n;
 }
-BENCHMARK(BM_BoostUndoForkingTreeWindowBlocked)->Arg(7)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostUndoForkingTreeWindowBlocked)->Arg(1)->Arg(7)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
