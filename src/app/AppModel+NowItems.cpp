@@ -19,7 +19,10 @@ std::vector<NowItem> AppModel::nowItems() const {
         items.push_back(NowItem{QString::fromLatin1(id), icon, text});
     };
     const QString app = targetName();
-    const AIOptimizer* boosting = autoBoostPID_ ? autoOptimizer_.get() : aiActive_ ? optimizer_.get() : nullptr;
+    // The manual optimizer is the work's alone while a boost is applied or undone.
+    const AIOptimizer* boosting = autoBoostPID_                    ? autoOptimizer_.get()
+                                  : aiActive_ && !boostWorking() ? optimizer_.get()
+                                                                 : nullptr;
 
     if (awayMode_) {
         add("away", QStringLiteral("figure.walk"),

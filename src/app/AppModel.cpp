@@ -82,7 +82,7 @@ AppModel::AppModel(Setup setup)
                                                        setup.cleaner ? *setup.cleaner : DiskCleaner::shared())),
       target_(std::make_unique<TargetChoice>(*this, apps_, learning_)),
       workload_(std::make_unique<WorkloadDetector>(*this, learning_)),
-      manualBoost_(std::make_unique<ManualBoost>(*this, *optimizer_, *autoOptimizer_, routines_, clock_)),
+      manualBoost_(std::make_unique<ManualBoost>(*this, *optimizer_, *autoOptimizer_, routines_, clock_, queues_)),
       away_(std::make_unique<AwayMode>(
           *this,
           AwayMode::Services{&control_, setup.sound ? setup.sound : &SystemSound::system(),
@@ -151,22 +151,25 @@ void AppModel::tick() {
     if (diskSampleCount_ % 3600 == 1) recordFreeSpace();
     // Each later concern puts its one call in its slot below, keeping this order.
     findCandidates();
-    watchAway();
-    updateTarget();
+    // While a boost is applied or undone, no step acts on its half-done state (or on the
+    // processes it is moving); they run again at the first tick after it.
+    const bool settled = !boostWorking();
+    if (settled) watchAway();
+    if (settled) updateTarget();
     detectWorkload();
-    runAutopilot();
+    if (settled) runAutopilot();
     noteAutoWorkload();
-    learnStartup();
+    if (settled) learnStartup();
     runRoutines();
     runHeatGuard();
     checkMemory();
-    maintainBoost();
+    if (settled) maintainBoost();
     updateStats();
     watchOllama();
     tuneOllama();
-    checkAutoOff();
+    if (settled) checkAutoOff();
     manageAIModels();
-    detectBottleneck();
+    if (settled) detectBottleneck();
     checkPowerSource();
     runSmartGuard();
 }
@@ -298,17 +301,21 @@ void AppModel::setWorkloadChoice(WorkloadChoice choice) {
 
 void AppModel::boostNow() { manualBoost_->boostNow(); }
 
-void AppModel::startFullBoost(const AIOptions& options, AIWorkload workload) {
-    manualBoost_->startFullBoost(options, workload);
+void AppModel::startFullBoost(const AIOptions& options, AIWorkload workload, std::function<void()> then) {
+    manualBoost_->startFullBoost(options, workload, std::move(then));
 }
 
 void AppModel::turnBoostOff() { manualBoost_->turnBoostOff(); }
 
-void AppModel::turnFullBoostOff() { manualBoost_->turnFullBoostOff(); }
+void AppModel::turnFullBoostOff(std::function<void()> then) { manualBoost_->turnFullBoostOff(std::move(then)); }
 
 void AppModel::undoAll() { manualBoost_->undoAll(); }
 
-void AppModel::endFullBoostQuietly(const QString& firstLine) { manualBoost_->endQuietly(firstLine); }
+void AppModel::endFullBoostQuietly(const QString& firstLine, std::function<void()> then) {
+    manualBoost_->endQuietly(firstLine, std::move(then));
+}
+
+bool AppModel::boostWorking() const { return manualBoost_->working(); }
 
 void AppModel::boostedAppQuit() { manualBoost_->boostedAppQuit(); }
 
@@ -431,6 +438,8 @@ void AppModel::restoreAll() {
     guard_.keepCalmedAtQuit();
     heatGuard_->stop(std::nullopt);
     away_->restoreAtQuit();
+    // A boost still being applied or undone finishes first; one not started yet never starts.
+    manualBoost_->settle();
     optimizer_->restore(false);
     autoOptimizer_->restore(false);
     for (const PID pid : boostedPIDs_)

@@ -353,16 +353,18 @@ public:
     // --- the manual boost ---
     // The Boost button: boosts the target, or the last app the user brought to the front.
     void boostNow();
-    // A full boost of the target with these switches; nothing without a target.
-    void startFullBoost(const AIOptions& options, AIWorkload workload);
+    // A full boost of the target with these switches, then `then`; nothing without a target.
+    void startFullBoost(const AIOptions& options, AIWorkload workload, std::function<void()> then = {});
     // The Turn off Boost button: ends whatever runs and pauses Autopilot.
     void turnBoostOff();
-    // Ends the manual boost, with the password allowed.
-    void turnFullBoostOff();
+    // Ends the manual boost, with the password allowed, then `then`.
+    void turnFullBoostOff(std::function<void()> then = {});
     // Finishes a pending undo, with the password allowed.
     void undoAll();
-    // Ends the manual boost without a prompt; its step list starts with `firstLine`.
-    void endFullBoostQuietly(const QString& firstLine);
+    // Ends the manual boost without a prompt; its step list starts with `firstLine`; then `then`.
+    void endFullBoostQuietly(const QString& firstLine, std::function<void()> then = {});
+    // The manual boost is being applied or undone off the main thread: its state is half done.
+    bool boostWorking() const;
     // The target of a running manual boost quit.
     void boostedAppQuit();
     // Logs what a boost that just started did to other processes.

@@ -32,17 +32,21 @@ void AwayMode::start() {
         hub_.tick();
     }
     const std::optional<ProcessSample> target = hub_.targetProcess();
-    if (!target) return;
+    // A boost that is being applied or undone is not built on.
+    if (!target || hub_.boostWorking()) return;
 
     wasBusy_ = false;
     hub_.setAutoBoostPaused(false);
     appName_ = hub_.displayName(*target);
     // A manual boost that already runs keeps its own switches.
-    if (!hub_.aiActive()) {
-        AIOptions options = hub_.aiOptions();
-        options.topPriority = options.lowerOthers = options.keepAwake = options.freeMemory = options.lowPowerOff = true;
-        hub_.startFullBoost(options, AIWorkload::both);
-    }
+    if (hub_.aiActive()) return begin();
+    AIOptions options = hub_.aiOptions();
+    options.topPriority = options.lowerOthers = options.keepAwake = options.freeMemory = options.lowPowerOff = true;
+    // The others go to the background once the boost has held back what it holds back.
+    hub_.startFullBoost(options, AIWorkload::both, [this] { begin(); });
+}
+
+void AwayMode::begin() {
     hub_.setAwayMode(true);
     hub_.setAwayStarted(clock_.now());
     idleSince_.reset();
@@ -110,18 +114,20 @@ void AwayMode::end(bool finished) {
     // The boost is undone before its line is written, so that the line says whether all is back.
     if (!finished) {
         // Its own lines already say what stays held back, or that the password is still needed.
-        hub_.turnFullBoostOff();
-        if (!hub_.aiActive() && !hub_.fullBoostOptimizer().leftHeldBack())
-            hub_.log(QStringLiteral("checkmark.circle"), QStringLiteral("Away mode stopped – back to normal"),
-                     AppModel::Kind::done);
+        hub_.turnFullBoostOff([this] {
+            if (!hub_.aiActive() && !hub_.fullBoostOptimizer().leftHeldBack())
+                hub_.log(QStringLiteral("checkmark.circle"), QStringLiteral("Away mode stopped – back to normal"),
+                         AppModel::Kind::done);
+        });
         return;
     }
     // Without a prompt: what needs the password stays changed, and Turn off Boost finishes it.
-    hub_.endFullBoostQuietly(QStringLiteral("Away mode ended: ") + appName_ + QStringLiteral(" finished."));
-    const std::optional<QString> left = hub_.logBackToNormal(
-        hub_.fullBoostOptimizer(), appName_ + QStringLiteral(" finished – away mode ended, back to normal"));
-    if (hub_.awayNotifyWhenDone()) notifyDone(left.value_or(QStringLiteral("Tavimo put your Mac back to normal.")));
-    if (hub_.awaySleepWhenDone()) queues_.after(15, &hub_, [this] { sleep_.sleepNow(); });
+    hub_.endFullBoostQuietly(QStringLiteral("Away mode ended: ") + appName_ + QStringLiteral(" finished."), [this] {
+        const std::optional<QString> left = hub_.logBackToNormal(
+            hub_.fullBoostOptimizer(), appName_ + QStringLiteral(" finished – away mode ended, back to normal"));
+        if (hub_.awayNotifyWhenDone()) notifyDone(left.value_or(QStringLiteral("Tavimo put your Mac back to normal.")));
+        if (hub_.awaySleepWhenDone()) queues_.after(15, &hub_, [this] { sleep_.sleepNow(); });
+    });
 }
 
 void AwayMode::notifyDone(const QString& body) {

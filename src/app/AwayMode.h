@@ -61,6 +61,8 @@ public:
 
 private:
     friend struct test::AppModelAccess;
+    // Away mode proper, once its boost runs.
+    void begin();
 
     AppModel& hub_;
     std::unique_ptr<ProcessChanges> changes_;

@@ -19,8 +19,29 @@ constexpr double kAutoOffSeconds = 120;
 } // namespace
 
 ManualBoost::ManualBoost(AppModel& hub, AIOptimizer& manual, AIOptimizer& autopilot, Routines& routines,
-                         const Clock& clock)
-    : hub_(hub), manual_(manual), autopilot_(autopilot), routines_(routines), clock_(clock) {}
+                         const Clock& clock, dispatch::Queues queues)
+    : hub_(hub),
+      manual_(manual),
+      autopilot_(autopilot),
+      routines_(routines),
+      clock_(clock),
+      queues_(work_.guard(std::move(queues))) {}
+
+ManualBoost::~ManualBoost() { settle(); }
+
+void ManualBoost::settle() { work_.close(); }
+
+void ManualBoost::withOptimizer(std::function<QStringList(AIOptimizer&)> work,
+                                std::function<void(const QStringList&)> done) {
+    working_ = true;
+    queues_.background([this, work = std::move(work), done = std::move(done)] {
+        QStringList lines = work(manual_);
+        queues_.main(&hub_, [this, lines = std::move(lines), done] {
+            working_ = false;
+            done(lines);
+        });
+    });
+}
 
 void ManualBoost::forgetBoosted() {
     std::set<std::int32_t> pids = hub_.boostedPIDs();
@@ -40,12 +61,23 @@ void ManualBoost::boostNow() {
     startFullBoost(hub_.aiOptions(), hub_.effectiveWorkload());
 }
 
-void ManualBoost::startFullBoost(const AIOptions& options, AIWorkload workload) {
-    if (!hub_.aiTargetPID()) return;
+void ManualBoost::startFullBoost(const AIOptions& options, AIWorkload workload, std::function<void()> then) {
+    if (working_ || !hub_.aiTargetPID()) return;
     if (hub_.autoBoostPID()) hub_.stopAutoBoost(std::nullopt);
     hub_.setAutoSuppressedPID(std::nullopt);
 
-    const QStringList lines = manual_.boost(hub_.targetPIDs(), hub_.processes(), options, workload, hub_.hardware());
+    withOptimizer(
+        [pids = hub_.targetPIDs(), samples = hub_.processes(), options, workload,
+         hardware = hub_.hardware()](AIOptimizer& optimizer) {
+            return optimizer.boost(pids, samples, options, workload, hardware);
+        },
+        [this, then = std::move(then)](const QStringList& lines) {
+            boostStarted(lines);
+            if (then) then();
+        });
+}
+
+void ManualBoost::boostStarted(const QStringList& lines) {
     hub_.setAiLog(lines);
     std::set<std::int32_t> boosted = hub_.boostedPIDs();
     boosted.insert(manual_.boostedPIDs.begin(), manual_.boostedPIDs.end());
@@ -67,6 +99,8 @@ void ManualBoost::startFullBoost(const AIOptions& options, AIWorkload workload) 
 }
 
 void ManualBoost::turnBoostOff() {
+    // A second click while the boost is applied or undone starts nothing over it.
+    if (working_) return;
     if (hub_.awayMode()) hub_.endAwayMode(false);
     else if (hub_.aiActive()) turnFullBoostOff();
     else if (hub_.pendingPasswordUndo()) undoAll();
@@ -80,38 +114,50 @@ void ManualBoost::turnBoostOff() {
     if (hub_.autoBoostEnabled()) hub_.setAutoBoostPaused(true);
 }
 
-void ManualBoost::turnFullBoostOff() {
+void ManualBoost::turnFullBoostOff(std::function<void()> then) {
+    if (working_) return;
     forgetBoosted();
-    QStringList lines = manual_.restore(true);
-    const bool stillOn = manual_.isActive();
-    hub_.setAiActive(stillOn);
-    hub_.setPendingPasswordUndo(false);
-    if (stillOn) lines << QStringLiteral("Click Turn off Boost again and enter your password to finish.");
-    hub_.setAiLog(lines);
-    if (!stillOn) logBackToNormal(manual_, QStringLiteral("Boost off – back to normal"));
-    // Autopilot leaves alone the app the user just released.
-    hub_.setAutoSuppressedPID(hub_.aiTargetPID());
+    withOptimizer([](AIOptimizer& optimizer) { return optimizer.restore(true); },
+                  [this, then = std::move(then)](QStringList lines) {
+                      const bool stillOn = manual_.isActive();
+                      hub_.setAiActive(stillOn);
+                      hub_.setPendingPasswordUndo(false);
+                      if (stillOn) lines << QStringLiteral("Click Turn off Boost again and enter your password to finish.");
+                      hub_.setAiLog(lines);
+                      if (!stillOn) logBackToNormal(manual_, QStringLiteral("Boost off – back to normal"));
+                      // Autopilot leaves alone the app the user just released.
+                      hub_.setAutoSuppressedPID(hub_.aiTargetPID());
+                      if (then) then();
+                  });
 }
 
 void ManualBoost::undoAll() {
-    const QStringList lines = manual_.restore(true);
-    hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
-    hub_.setAiLog(lines);
-    if (!hub_.pendingPasswordUndo()) hub_.log(kCheck, QStringLiteral("All Boost settings undone"), AppModel::Kind::done);
+    if (working_) return;
+    withOptimizer([](AIOptimizer& optimizer) { return optimizer.restore(true); }, [this](const QStringList& lines) {
+        hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
+        hub_.setAiLog(lines);
+        if (!hub_.pendingPasswordUndo()) logBackToNormal(manual_, QStringLiteral("All Boost settings undone"));
+    });
 }
 
 void ManualBoost::boostedAppQuit() {
-    endQuietly(QStringLiteral("The AI app quit."));
-    logBackToNormal(manual_, QStringLiteral("The boosted app quit – back to normal"));
-    hub_.setAiTargetPID(std::nullopt);
-    hub_.setAiTargetIsManual(false);
+    endQuietly(QStringLiteral("The AI app quit."), [this] {
+        logBackToNormal(manual_, QStringLiteral("The boosted app quit – back to normal"));
+        hub_.setAiTargetPID(std::nullopt);
+        hub_.setAiTargetIsManual(false);
+    });
 }
 
-void ManualBoost::endQuietly(const QString& firstLine) {
+void ManualBoost::endQuietly(const QString& firstLine, std::function<void()> then) {
+    if (working_) return;
     forgetBoosted();
-    hub_.setAiLog(QStringList{firstLine} + manual_.restore(false));
-    // Turn off Boost finishes what needs the password.
-    hub_.setAiActive(manual_.isActive());
+    withOptimizer([](AIOptimizer& optimizer) { return optimizer.restore(false); },
+                  [this, firstLine, then = std::move(then)](const QStringList& lines) {
+                      hub_.setAiLog(QStringList{firstLine} + lines);
+                      // Turn off Boost finishes what needs the password.
+                      hub_.setAiActive(manual_.isActive());
+                      if (then) then();
+                  });
 }
 
 void ManualBoost::maintain() {
@@ -145,14 +191,23 @@ void ManualBoost::autoOff() {
     const QString name = hub_.targetName();
     hub_.setFullBoostIdleSince(std::nullopt);
     forgetBoosted();
-    hub_.setAiLog(QStringList{QStringLiteral("Turned off: nothing heavy ran for 2 minutes.")} + manual_.restore(false));
+    withOptimizer([](AIOptimizer& optimizer) { return optimizer.restore(false); },
+                  [this, name](const QStringList& lines) { autoOffDone(name, lines); });
+}
+
+void ManualBoost::autoOffDone(const QString& name, const QStringList& lines) {
+    hub_.setAiLog(QStringList{QStringLiteral("Turned off: nothing heavy ran for 2 minutes.")} + lines);
     hub_.setAiActive(false);
     hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
     const QString turnedOff = name + QStringLiteral(" did nothing heavy for 2 minutes – Boost turned off");
-    if (hub_.pendingPasswordUndo())
-        hub_.log(kCheck, turnedOff + QStringLiteral(". Some settings need your password to undo."), AppModel::Kind::done);
-    else
+    if (!hub_.pendingPasswordUndo()) {
         logBackToNormal(manual_, turnedOff + QStringLiteral(", back to normal"));
+        return;
+    }
+    hub_.log(kCheck, turnedOff + QStringLiteral(". Some settings need your password to undo."), AppModel::Kind::done);
+    // The password does not bring back what stays held: named on its own.
+    if (const std::optional<QString> left = manual_.leftHeldBack())
+        hub_.log(QStringLiteral("exclamationmark.triangle"), *left, AppModel::Kind::warn);
 }
 
 std::optional<QString> ManualBoost::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {

@@ -2,9 +2,12 @@
 
 #include "boost/AIOptions.h"
 #include "boost/AIWorkload.h"
+#include "platform/Dispatch.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace tavimo {
@@ -18,19 +21,26 @@ class Routines;
 // password, the upkeep that holds back apps which got busy after a boost started,
 // and the automatic Boost-off that ends a manual boost after 2 minutes without
 // heavy work (never with a prompt). The state it publishes lives in the hub.
+// The optimizer's apply and undo (process moves, priorities, the password prompt) run off
+// the window's thread; the step list and log lines follow on the main thread when they
+// finish. Meanwhile the manual optimizer is the work's alone: a start or end asked for
+// then is refused, and the hub's tick leaves the boost alone (`working`).
 class ManualBoost {
 public:
-    ManualBoost(AppModel& hub, AIOptimizer& manual, AIOptimizer& autopilot, Routines& routines, const Clock& clock);
+    ManualBoost(AppModel& hub, AIOptimizer& manual, AIOptimizer& autopilot, Routines& routines, const Clock& clock,
+                dispatch::Queues queues);
+    ~ManualBoost();
 
     // The Boost button.
     void boostNow();
-    // A full boost of the target with these switches and workload; nothing without a target.
-    void startFullBoost(const AIOptions& options, AIWorkload workload);
+    // A full boost of the target with these switches and workload, then `then`; nothing
+    // without a target.
+    void startFullBoost(const AIOptions& options, AIWorkload workload, std::function<void()> then = {});
     // The Turn off Boost button: ends away mode, the manual boost or a pending undo,
     // and an Autopilot boost, and pauses Autopilot.
     void turnBoostOff();
-    // Ends the manual boost, with the password allowed.
-    void turnFullBoostOff();
+    // Ends the manual boost, with the password allowed, then `then`.
+    void turnFullBoostOff(std::function<void()> then = {});
     // Finishes a pending undo, with the password allowed.
     void undoAll();
     // The tick's upkeep step, at most every 5 s.
@@ -45,14 +55,23 @@ public:
     std::optional<QString> logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal);
     // The target of a manual boost quit: restores without a prompt.
     void boostedAppQuit();
-    // Ends the manual boost without a prompt, the step list headed by `firstLine`; it
-    // stays on while a change that needs the password is left.
-    void endQuietly(const QString& firstLine);
+    // Ends the manual boost without a prompt, the step list headed by `firstLine`, then
+    // `then`; it stays on while a change that needs the password is left.
+    void endQuietly(const QString& firstLine, std::function<void()> then = {});
     // Seconds until the automatic Boost-off; none while the app works.
     std::optional<int> autoOffSecondsLeft() const;
+    // A boost is being applied or undone off the main thread.
+    bool working() const { return working_; }
+    // At quit: waits for work that runs and drops what has not started, so that the
+    // optimizer holds all that is changed and the quit's restore reaches it.
+    void settle();
 
 private:
     void autoOff();
+    void boostStarted(const QStringList& lines);
+    void autoOffDone(const QString& name, const QStringList& lines);
+    // `work` on the manual optimizer off the main thread, then `done` with its lines on it.
+    void withOptimizer(std::function<QStringList(AIOptimizer&)> work, std::function<void(const QStringList&)> done);
     // Takes the manual optimizer's top-priority processes out of the hub's set.
     void forgetBoosted();
 
@@ -62,6 +81,9 @@ private:
     Routines& routines_;
     const Clock& clock_;
     QDateTime lastHoldCheck_;  // invalid: the distant past
+    dispatch::PendingWork work_;
+    dispatch::Queues queues_;  // its background work is counted in work_
+    bool working_ = false;
 };
 
 } // namespace tavimo

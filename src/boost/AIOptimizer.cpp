@@ -140,7 +140,7 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
     if (options.lowerOthers && workload != AIWorkload::gpu) {
         holdingBack = true;
         for (const ProcessSample& sample : samples) {
-            if (leaveAlone.contains(sample.pid) || sample.cpuPercentOfMac < 2.0) continue;
+            if (leaveAlone.contains(sample.pid) || stillHeld(sample.pid) || sample.cpuPercentOfMac < 2.0) continue;
             if (appKind(sample.name) || !isHoldable(sample.name)) continue;
             if (changes_->setBackground(sample.pid, true)) {
                 appendOnce(backgroundedPIDs, sample.pid);
@@ -192,7 +192,7 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
 QStringList AIOptimizer::pauseHelpers(const std::vector<ProcessSample>& samples, const QSet<std::int32_t>& leaveAlone) {
     QStringList paused;
     for (const ProcessSample& sample : samples) {
-        if (leaveAlone.contains(sample.pid) || contains(backgroundedPIDs, sample.pid)) continue;
+        if (leaveAlone.contains(sample.pid) || contains(backgroundedPIDs, sample.pid) || stillHeld(sample.pid)) continue;
         const std::optional<QString> helper = helperName(sample.name);
         if (!helper || !changes_->setBackground(sample.pid, true)) continue;
         backgroundedPIDs.push_back(sample.pid);
@@ -213,7 +213,7 @@ std::pair<QStringList, QStringList> AIOptimizer::maintain(const std::vector<std:
     if (holdingBack) {
         for (const ProcessSample& sample : samples) {
             if (excluded.contains(sample.pid) || contains(backgroundedPIDs, sample.pid) ||
-                contains(loweredPIDs, sample.pid) || sample.cpuPercentOfMac < 2.0)
+                contains(loweredPIDs, sample.pid) || stillHeld(sample.pid) || sample.cpuPercentOfMac < 2.0)
                 continue;
             if (appKind(sample.name) || !isHoldable(sample.name) || helperName(sample.name)) continue;
             // Upkeep never falls back to a nice value: that would need a password to undo.
@@ -250,17 +250,19 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     }
 
     // A held process whose group or scope could not give back all it holds (it, or what it
-    // started there) is not back to normal, and the lines say so.
-    leftHeld_.clear();
+    // started there) is not back to normal, and the lines say so. It stays on record until
+    // a restore gets it back, so every later restore tries again and names it meanwhile.
+    std::vector<std::pair<std::int32_t, QString>> release = std::move(stillHeld_);
+    stillHeld_.clear();
     for (std::int32_t pid : backgroundedPIDs) {
-        if (changes_->releaseBackground(pid) != ProcessChanges::Release::kept) continue;
         const auto held = heldBackNames.find(pid);
         const auto helper = pausedHelperNames.find(pid);
-        leftHeld_ << (held != heldBackNames.end()       ? held->second
-                      : helper != pausedHelperNames.end() ? helper->second
-                                                          : QString::number(pid));
+        release.emplace_back(pid, held != heldBackNames.end()       ? held->second
+                                  : helper != pausedHelperNames.end() ? helper->second
+                                                                      : QString::number(pid));
     }
-    leftHeld_.removeDuplicates();
+    for (auto& [pid, name] : release)
+        if (changes_->releaseBackground(pid) == ProcessChanges::Release::kept) stillHeld_.emplace_back(pid, std::move(name));
     if (const std::optional<QString> left = leftHeldBack()) lines.front() = QStringLiteral("⚠︎ ") + *left;
     backgroundedPIDs.clear();
     heldBackNames.clear();
@@ -324,9 +326,15 @@ QStringList AIOptimizer::restore(bool allowPassword) {
 }
 
 std::optional<QString> AIOptimizer::leftHeldBack() const {
-    if (leftHeld_.isEmpty()) return std::nullopt;
-    return QStringLiteral("Some settings weren't restored: ") + joinedNames(leftHeld_) +
-           (leftHeld_.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) + QStringLiteral(" still held back.");
+    QStringList names;
+    for (const auto& [pid, name] : stillHeld_) addOnce(names, name);
+    if (names.isEmpty()) return std::nullopt;
+    return QStringLiteral("Some settings weren't restored: ") + joinedNames(names) +
+           (names.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) + QStringLiteral(" still held back.");
+}
+
+bool AIOptimizer::stillHeld(std::int32_t pid) const {
+    return std::any_of(stillHeld_.begin(), stillHeld_.end(), [pid](const auto& held) { return held.first == pid; });
 }
 
 bool AIOptimizer::isActive() const {

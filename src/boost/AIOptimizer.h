@@ -76,7 +76,7 @@ public:
                                                  const std::vector<ProcessSample>& samples);
     // Undoes the recorded changes; with `allowPassword` false the ones that need it stay.
     QStringList restore(bool allowPassword);
-    // What the last restore could not put back, as one sentence naming the processes that
+    // What no restore could put back so far, as one sentence naming the processes that
     // stay held back (the step list shows it with its warning mark); none when all is back.
     std::optional<QString> leftHeldBack() const;
     bool isActive() const;
@@ -96,6 +96,8 @@ public:
 
 private:
     bool sameProcess(std::int32_t pid) const;
+    // Held by this optimizer still, after a restore that could not return it.
+    bool stillHeld(std::int32_t pid) const;
     void remember(std::int32_t pid);
     void recordBoosted(const std::vector<std::int32_t>& pids);
     void endKeepAwake();
@@ -115,8 +117,9 @@ private:
     std::vector<std::int32_t> refusedPIDs_;
     // Start time of every process this optimizer changed, to tell a reused id apart.
     std::map<std::int32_t, std::uint64_t> startTimes_;
-    // The names of the held processes the last restore could not return.
-    QStringList leftHeld_;
+    // The held processes no restore could return yet, with the names they are shown by;
+    // each restore tries them again.
+    std::vector<std::pair<std::int32_t, QString>> stillHeld_;
 };
 
 } // namespace tavimo

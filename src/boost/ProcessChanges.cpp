@@ -12,13 +12,14 @@ ProcessChanges::Release ProcessChanges::releaseBackground(std::int32_t pid) {
     const auto it = background_.find(pid);
     if (it == background_.end()) return Release::notHeld;
     const Held held = it->second;
-    background_.erase(it);
     const std::optional<ProcessInfo> info = source_.info(pid);
     const bool same = info && info->startTime == held.startTime;
     // A process that has gone (its id may name another now) is not moved; what it started
     // while held still is, and what was made for it goes.
     const bool back = same ? control_.undoBackground(pid, held.change) : control_.forgetBackground(pid, held.change);
+    // What stays held stays on record, so that a later release tries again.
     if (!back) return Release::kept;
+    background_.erase(it);
     if (journal_) journal_->remove(pid, held.startTime, ProcessChange::Kind::background);
     return same ? Release::back : Release::gone;
 }

@@ -27,7 +27,7 @@ public:
     enum class Release {
         back,     // the process and what it started while held are back
         gone,     // the process had gone; what it started while held is back
-        kept,     // some of it stays held (the journal keeps it for the next launch)
+        kept,     // some of it stays held (kept on record for a later release, and in the journal)
         notHeld,  // this owner never moved it
     };
     Release releaseBackground(std::int32_t pid);

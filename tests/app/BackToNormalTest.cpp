@@ -115,3 +115,58 @@ TEST(BackToNormal, EveryEndingSaysWhetherAllIsBack) {
         }
     }
 }
+
+// A process that stays held after one restore is carried to the next: the later Turn off
+// Boost (which finishes what needs the password) tries it again, names it and never says
+// all is back while it is held.
+TEST(BackToNormal, AProcessThatStaysHeldIsNamedByEveryLaterRestore) {
+    const QString stillHeld = QStringLiteral("Some settings weren't restored: Mail is still held back.");
+    struct FirstEnding {
+        const char* name;
+        std::function<void(BoostHub&)> end;
+    };
+    const std::vector<FirstEnding> firstEndings = {
+        {"a cancelled prompt",
+         [](BoostHub& h) {
+             h.runner.adminResults.push_back(AdminOutcome::cancelled());
+             h.hub().turnBoostOff();
+         }},
+        {"the boosted app quit", quitEditor},
+        {"automatic Boost-off", kBoostEndings[2].end},
+    };
+    for (const FirstEnding& first : firstEndings) {
+        SCOPED_TRACE(first.name);
+        BoostHub h;
+        // Low Power Mode turned off by the boost needs the password to come back.
+        h.lowPowerOn = true;
+        h.run(kEndingMail, QStringLiteral("Mail"), 10);
+        frontEditor(h, 1);
+        h.hub().boostNow();
+        ASSERT_TRUE(h.control.background.count(kEndingMail));
+        h.control.refuseUndo.insert(kEndingMail);
+        first.end(h);
+        ASSERT_TRUE(h.hub().aiActive() || h.hub().pendingPasswordUndo()) << "the password step is left";
+        EXPECT_TRUE(h.hub().aiLog().contains("⚠︎ " + stillHeld)) << h.hub().aiLog().join(" | ").toStdString();
+
+        h.hub().setActivity({});
+        const auto undoTries = [&] {
+            return std::count(h.control.changes.begin(), h.control.changes.end(),
+                              FakeProcessControl::Change{kEndingMail, FakeProcessControl::Change::background, 0});
+        };
+        const auto triesBefore = undoTries();
+        h.hub().turnBoostOff();
+
+        EXPECT_FALSE(h.hub().aiActive());
+        EXPECT_FALSE(h.hub().pendingPasswordUndo());
+        ASSERT_FALSE(h.runner.adminCalls.empty());
+        EXPECT_TRUE(h.runner.adminCalls.back().contains("/usr/bin/pmset -a lowpowermode 1")) << "the password step ran";
+        EXPECT_EQ(undoTries(), triesBefore + 1) << "the later restore tries Mail again";
+        EXPECT_EQ(h.logCount(stillHeld), 1) << h.logTexts().join(" | ").toStdString();
+        for (const ActivityEvent& e : h.hub().activity()) {
+            EXPECT_FALSE(e.text.contains("back to normal")) << e.text.toStdString();
+            EXPECT_NE(e.text, "All Boost settings undone");
+        }
+        EXPECT_FALSE(h.hub().aiLog().contains("✓ Back to normal")) << h.hub().aiLog().join(" | ").toStdString();
+        EXPECT_EQ(h.hub().aiLog().value(0), "⚠︎ " + stillHeld);
+    }
+}

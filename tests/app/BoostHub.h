@@ -2,6 +2,7 @@
 
 #include "platform/macos/MacCommandTable.h"
 #include "support/AppModelFixture.h"
+#include "support/HeldQueues.h"
 
 #include <algorithm>
 #include <deque>
@@ -45,13 +46,19 @@ struct BoostHub : AppModelFixture {
     std::deque<std::pair<double, std::function<void()>>> later;
     std::unique_ptr<ScriptedModel> model;
 
-    explicit BoostHub(int cores = 8) {
+    // `held`: background work and hand-offs to the main thread wait there until the test runs them.
+    explicit BoostHub(int cores = 8, HeldQueues* held = nullptr) {
         qputenv("HOME", home.path().toUtf8());
         processes.cores = cores;
         // The keep-awake processes the fake control starts.
         for (PID pid = control.nextPID; pid < control.nextPID + 8; ++pid) processes.add(pid, "/x/keepawake");
         AppModel::Setup s = setup();
         s.commands = &table;
+        if (held) {
+            const dispatch::Queues queues = held->queues();
+            s.queues.background = queues.background;
+            s.queues.main = queues.main;
+        }
         s.queues.after = [this](double seconds, QObject*, std::function<void()> work) {
             later.emplace_back(seconds, std::move(work));
         };

@@ -16,6 +16,14 @@ void frontApp(BoostHub& h, AppModel::PID pid, const QString& name, double cpu) {
     h.apps.activate(RunningApp{pid, true, std::nullopt, std::nullopt});
 }
 
+// Editor (300) in front, Mail (301) busy, on a hub whose start-up work has run.
+void editorAndBusyMail(BoostHub& h, HeldQueues& queues) {
+    queues.drain();
+    frontApp(h, 300, kManualEditor, 1);
+    h.run(301, QStringLiteral("Mail"), 10);
+    h.hub().tick();
+}
+
 } // namespace
 
 TEST(ManualBoost, BoostAdoptsTheRunningLastUserApp) {
@@ -310,4 +318,76 @@ TEST(ManualBoost, NothingLeftByTheLastRunLogsNothing) {
     h.hub().takeLeftChanges(LeftChanges{});
     EXPECT_EQ(h.hub().activity().size(), before);
     EXPECT_FALSE(h.hub().pendingPasswordUndo());
+}
+
+// Boost and Turn off Boost return before any process is moved or the prompt runs: that
+// work waits on the background queue, and the step list and log lines come once it has run.
+// Meanwhile another click or a tick starts nothing over it.
+TEST(ManualBoost, ApplyAndUndoRunOffTheMainThread) {
+    HeldQueues queues;
+    BoostHub h(8, &queues);
+    editorAndBusyMail(h, queues);
+    h.hub().chooseTarget(300);
+    h.hub().setActivity({});
+
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "Turn off Boost" : "Boost");
+        const std::size_t changes = h.control.changes.size();
+        const std::size_t prompts = h.runner.adminCalls.size();
+        const QStringList stepsBefore = h.hub().aiLog();
+        undo ? h.hub().turnBoostOff() : h.hub().boostNow();
+        EXPECT_EQ(h.control.changes.size(), changes) << "no process changed on the main thread";
+        EXPECT_EQ(h.runner.adminCalls.size(), prompts) << "no prompt on the main thread";
+        EXPECT_EQ(h.hub().aiLog(), stepsBefore);
+        EXPECT_TRUE(h.hub().activity().empty()) << h.logTexts().join(" | ").toStdString();
+
+        h.hub().boostNow();
+        h.hub().turnBoostOff();
+        h.tickAfter(10);
+        EXPECT_EQ(queues.background.size(), 1u) << "one apply or undo at a time";
+        EXPECT_EQ(h.control.changes.size(), changes) << "the tick left the boost alone";
+        h.hub().setActivity({});
+
+        queues.runBackground();
+        EXPECT_GT(h.control.changes.size(), changes);
+        // The boost's password steps; its undo needs none.
+        EXPECT_EQ(h.runner.adminCalls.size(), prompts + (undo ? 0 : 1));
+        EXPECT_TRUE(h.hub().activity().empty()) << h.logTexts().join(" | ").toStdString();
+        ASSERT_EQ(queues.main.size(), 1u);
+        queues.runMain();
+        if (undo) {
+            EXPECT_FALSE(h.hub().aiActive());
+            EXPECT_FALSE(h.control.background.count(301));
+            EXPECT_EQ(h.hub().aiLog(), QStringList{"✓ Back to normal"});
+            EXPECT_EQ(h.logTexts(), QStringList{"Boost off – back to normal"});
+        } else {
+            EXPECT_TRUE(h.hub().aiActive());
+            EXPECT_TRUE(h.control.background.count(301));
+            EXPECT_TRUE(h.hub().aiLog().contains("✓ App set to top CPU priority"));
+            EXPECT_EQ(h.logCount("Full boost on for Editor"), 1);
+        }
+        EXPECT_TRUE(queues.background.empty() && queues.main.empty());
+        h.hub().setActivity({});
+    }
+}
+
+// A quit while a boost waits to be applied or undone: what waits never runs, and the quit's
+// own restore puts back all that was changed.
+TEST(ManualBoost, QuitWhileBoostWorkWaitsLeavesNothingChanged) {
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "undo waiting" : "apply waiting");
+        HeldQueues queues;
+        BoostHub h(8, &queues);
+        editorAndBusyMail(h, queues);
+        h.hub().boostNow();
+        if (undo) {
+            queues.drain();
+            ASSERT_TRUE(h.control.background.count(301));
+            h.hub().turnBoostOff();
+        }
+        h.hub().restoreAll();
+        queues.drain();
+        EXPECT_FALSE(h.control.background.count(301));
+        EXPECT_EQ(h.control.nice[300], 0);
+    }
 }

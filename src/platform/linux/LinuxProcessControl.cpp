@@ -155,23 +155,25 @@ std::optional<int> LinuxProcessControl::niceValue(std::int32_t pid) const {
 }
 
 std::optional<BackgroundChange> LinuxProcessControl::planBackground(std::int32_t pid) {
-    return background().plan(pid);
+    return withBackground([pid](CpuWeightBackground& b) { return b.plan(pid); });
 }
 
 bool LinuxProcessControl::applyBackground(std::int32_t pid, const BackgroundChange& change) {
-    return pid > 0 && background().apply(pid, change);
+    return pid > 0 && withBackground([&](CpuWeightBackground& b) { return b.apply(pid, change); });
 }
 
 bool LinuxProcessControl::undoBackground(std::int32_t pid, const BackgroundChange& change) {
-    return pid > 0 && background().undo(pid, change);
+    return pid > 0 && withBackground([&](CpuWeightBackground& b) { return b.undo(pid, change); });
 }
 
 bool LinuxProcessControl::forgetBackground(std::int32_t pid, const BackgroundChange& change) {
     // What is left of it comes back as in an undo; the process itself is not there to move.
-    return pid > 0 && background().undo(pid, change);
+    return pid > 0 && withBackground([&](CpuWeightBackground& b) { return b.undo(pid, change); });
 }
 
-int LinuxProcessControl::sweepBackground(const std::vector<BackgroundChange>& held) { return background().sweep(held); }
+int LinuxProcessControl::sweepBackground(const std::vector<BackgroundChange>& held) {
+    return withBackground([&](CpuWeightBackground& b) { return b.sweep(held); });
+}
 
 bool LinuxProcessControl::isAlive(std::int32_t pid) const {
     // A process of another user (the usual Ollama service runs as its own user) refuses

@@ -4,6 +4,7 @@
 #include "platform/linux/SystemdUserManager.h"
 
 #include <memory>
+#include <mutex>
 
 namespace tavimo {
 
@@ -39,6 +40,13 @@ private:
     // thread list cannot be read.
     std::vector<std::int32_t> threads(std::int32_t pid) const;
 
+    // Runs `use` with the background mover, one caller at a time: a boost applies and
+    // undoes off the main thread while other owners change priorities on it.
+    template <class Use>
+    auto withBackground(Use use) {
+        std::lock_guard lock(backgroundLock_);
+        return use(background());
+    }
     CpuWeightBackground& background();
 
     QString root_;
@@ -46,6 +54,7 @@ private:
     std::unique_ptr<SystemdUserManager> manager_;
     bool managerAsked_ = false;
     std::unique_ptr<CpuWeightBackground> background_;
+    std::mutex backgroundLock_;
 };
 
 } // namespace tavimo

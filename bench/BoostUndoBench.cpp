@@ -1,0 +1,196 @@
+#include "platform/ProcessControl.h"
+#include "platform/ProcessSource.h"
+#include "support/AppModelFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tavimo;
+
+namespace {
+
+// A process that keeps growing trees of short-lived processes, each of which starts two
+// and waits for them, down `depth` levels, two trees at a time: hundreds of members, most
+// of them being born or ending at any moment. It leads a process group of its own, which
+// ends as a whole with it.
+class ForkingTree {
+public:
+    explicit ForkingTree(int depth) {
+        pid_ = ::fork();
+        if (pid_ != 0) {
+            if (pid_ > 0) ::setpgid(pid_, pid_);
+            return;
+        }
+        ::setpgid(0, 0);
+        for (;;) {
+            for (int i = 0; i < 2; ++i)
+                if (::fork() == 0) node(depth);
+            for (int i = 0; i < 2; ++i) ::wait(nullptr);
+        }
+    }
+    ~ForkingTree() {
+        if (pid_ <= 0) return;
+        ::kill(-pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    ForkingTree(const ForkingTree&) = delete;
+    ForkingTree& operator=(const ForkingTree&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Processes in the tree's group now.
+    int members() const {
+        int n = 0;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toInt(&number));
+            if (number && ::getpgid(pid) == pid_) ++n;
+        }
+        return n;
+    }
+
+private:
+    [[noreturn]] static void node(int depth) {
+        if (depth > 0) {
+            for (int i = 0; i < 2; ++i)
+                if (::fork() == 0) node(depth - 1);
+            for (int i = 0; i < 2; ++i) ::wait(nullptr);
+        } else {
+            // A leaf does a little work before it ends.
+            const timespec work{0, 2'000'000};
+            ::nanosleep(&work, nullptr);
+        }
+        ::_exit(0);
+    }
+
+    pid_t pid_ = -1;
+};
+
+// The CPU weight (cgroup v1 shares) of the group `pid` is in; none when unreadable.
+std::optional<int> cpuShares(pid_t pid) {
+    QFile cgroups(QStringLiteral("/proc/%1/cgroup").arg(pid));
+    if (!cgroups.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QByteArray& line : cgroups.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(':');
+        if (parts.size() != 3 || !parts[1].split(',').contains("cpu")) continue;
+        QFile shares(QStringLiteral("/sys/fs/cgroup/cpu") + QString::fromUtf8(parts[2]) + QStringLiteral("/cpu.shares"));
+        if (!shares.open(QIODevice::ReadOnly)) return std::nullopt;
+        return shares.readAll().trimmed().toInt();
+    }
+    return std::nullopt;
+}
+
+// Members of the tree's process group at the lowest weight (2).
+int atLowWeight(pid_t group) {
+    int n = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (number && ::getpgid(pid) == group && cpuShares(pid) == 2) ++n;
+    }
+    return n;
+}
+
+// A hub whose process samples are the tree at 10 % and the boosted app at 1 %.
+class TreeHub : public AppModel {
+public:
+    using AppModel::AppModel;
+    std::vector<ProcessSample> nextProcesses;
+
+protected:
+    void sampleProcesses() override { setProcesses(nextProcesses); }
+};
+
+// Runs the main thread's event loop until `done`, at most 120 s.
+template <class Done>
+void serveUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU time of the calling thread, in ms.
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+// Turn off Boost of a manual boost that held back a process growing a forking tree, on
+// real control groups (as root): the time the window's thread is blocked by the call
+// (the manual time), the whole undo until its lines arrive, the tree's members at the
+// undo, and how many of them the undo left at the lowest weight.
+static void BM_BoostUndoForkingTreeWindowBlocked(benchmark::State& state) {
+    if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/sys/fs/cgroup/cpu/cpu.shares"))) {
+        state.SkipWithError("needs root and a cgroup v1 cpu hierarchy");
+        return;
+    }
+    test::AppModelFixture f;
+    double blocked = 0, windowCpu = 0, total = 0, members = 0, left = 0, worstBlocked = 0;
+    for (auto _ : state) {
+        ForkingTree tree(int(state.range(0)));
+        pid_t app = ::fork();
+        if (app == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        AppModel::Setup setup = f.setup();
+        setup.control = &ProcessControl::system();
+        setup.processes = &ProcessSource::system();
+        setup.queues = dispatch::Queues{};
+        TreeHub hub(std::move(setup));
+        hub.nextProcesses = {ProcessSample{tree.pid(), QStringLiteral("forker"), 10, 1},
+                             ProcessSample{app, QStringLiteral("Editor"), 1, 1}};
+        hub.tick();
+        hub.chooseTarget(app);
+        AIOptions options;
+        options.topPriority = options.freeMemory = options.lowPowerOff = options.keepAwake = false;
+        options.pauseHelpers = options.excludeFromBackup = options.discreteGPU = options.gpuMemoryBoost = false;
+        options.lowerOthers = true;
+        hub.startFullBoost(options, AIWorkload::cpu);
+        serveUntil([&] { return hub.aiActive(); });
+        // The tree grows inside the held group for a while.
+        QThread::msleep(300);
+        const int atUndo = tree.members();
+
+        const double cpuStart = threadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        hub.turnFullBoostOff();
+        const double windowBlocked = msSince(start);
+        windowCpu += threadCpuMs() - cpuStart;
+        serveUntil([&] { return !hub.aiActive(); });
+        const double undo = msSince(start);
+        state.SetIterationTime(windowBlocked / 1000);
+
+        left += atLowWeight(tree.pid());
+        blocked += windowBlocked;
+        worstBlocked = std::max(worstBlocked, windowBlocked);
+        total += undo;
+        members += atUndo;
+        ::kill(app, SIGKILL);
+        ::waitpid(app, nullptr, 0);
+    }
+    const double n = double(state.iterations());
+    state.counters["window_blocked_ms"] = blocked / n;
+    state.counters["window_blocked_worst_ms"] = worstBlocked;
+    // Of the blocked time, what the window's thread itself computed; the rest it waited.
+    state.counters["window_cpu_ms"] = windowCpu / n;
+    state.counters["undo_ms"] = total / n;
+    state.counters["members_at_undo"] = members / n;
+    state.counters["left_at_low_weight"] = left / n;
+}
+BENCHMARK(BM_BoostUndoForkingTreeWindowBlocked)->Arg(1)->Arg(7)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
