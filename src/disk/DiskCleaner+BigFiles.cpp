@@ -59,6 +59,7 @@ void DiskCleaner::findBigFiles(qint64 minSize) {
         });
         queues_.main(this, [this, minSize, found = std::move(found)]() mutable {
             bigFiles_ = std::move(found.bigFiles);
+            allBigFiles_ = std::move(found.allBigFiles);
             leftovers_ = std::move(found.leftovers);
             folderTotals_ = std::move(found.folderTotals);
             filesChecked_ = found.checked;
@@ -107,6 +108,7 @@ DiskCleaner::HomeSearch DiskCleaner::searchHome(std::int64_t minSize,
     out.leftovers = findLeftovers(installers, zips, duplicates);
     out.folderTotals = totalsByTopFolder(big);
     std::stable_sort(big.begin(), big.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
+    out.allBigFiles = big;
     if (big.size() > kBigFilesShown) big.resize(kBigFilesShown);
     out.bigFiles = std::move(big);
     out.checked = count;
@@ -132,9 +134,26 @@ QList<FolderTotal> DiskCleaner::totalsByTopFolder(const QList<BigFile>& files) c
     return totals;
 }
 
-void DiskCleaner::forget(const QString& url) {
-    bigFiles_.removeIf([&url](const BigFile& f) { return f.url == url; });
-    leftovers_.removeIf([&url](const Leftover& l) { return l.url == url; });
+void DiskCleaner::forgetTrashed(const QStringList& paths) {
+    const auto gone = [&paths](const QString& url) {
+        for (const QString& path : paths)
+            if (url == path || (url.startsWith(path) && url.at(path.size()) == u'/')) return true;
+        return false;
+    };
+    const auto goneFile = [&gone](const BigFile& f) { return gone(f.url); };
+    const qsizetype counted = allBigFiles_.removeIf(goneFile);
+    const qsizetype listed = bigFiles_.removeIf(goneFile);
+    const qsizetype leftovers = leftovers_.removeIf([&gone](const Leftover& l) { return gone(l.url); });
+    if (counted + listed + leftovers == 0) return;
+    // The totals count every big file found, also those past the listed ones.
+    if (counted > 0) folderTotals_ = totalsByTopFolder(allBigFiles_);
+    emit changed();
+}
+
+void DiskCleaner::moved(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    forgetTrashed(paths);
+    emit movedToTrash(paths);
 }
 
 void DiskCleaner::trashBigFile(const BigFile& entry) {
@@ -143,7 +162,7 @@ void DiskCleaner::trashBigFile(const BigFile& entry) {
     if (file.isLibrary || !isSafeToTrash(file.url)) return;
     QString error;
     if (trash_.moveToTrash(file.url, &error)) {
-        forget(file.url);
+        moved({file.url});
         message_ = QStringLiteral("Moved ") + lastPathComponent(file.url) +
                    QStringLiteral(" to the Trash. Empty the Trash to free ") + byteCountText(file.size) +
                    QLatin1Char('.');
@@ -163,18 +182,20 @@ void DiskCleaner::trashSelectedLeftovers() {
     for (const Leftover& l : std::as_const(leftovers_))
         if (l.selected) ticked << l;
     if (ticked.isEmpty()) return;
-    std::int64_t moved = 0;
+    std::int64_t movedBytes = 0;
+    QStringList movedPaths;
     int failures = 0;
     for (const Leftover& l : std::as_const(ticked)) {
         if (!isSafeToTrash(l.url)) continue;
         if (trash_.moveToTrash(l.url)) {
-            moved += l.size;
-            forget(l.url);
+            movedBytes += l.size;
+            movedPaths << l.url;
         } else {
             ++failures;
         }
     }
-    QString text = QStringLiteral("Moved ") + byteCountText(moved) + QStringLiteral(" to the Trash");
+    moved(movedPaths);
+    QString text = QStringLiteral("Moved ") + byteCountText(movedBytes) + QStringLiteral(" to the Trash");
     if (failures > 0) text += QStringLiteral(" (") + QString::number(failures) + QStringLiteral(" couldn't be moved)");
     message_ = text + QStringLiteral(". Empty the Trash to free the space.");
     trashSize_ = measureTrash();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tavimo;
 
 namespace {
@@ -37,6 +39,11 @@ struct Moves : ::testing::Test, test::CleanerHome {
     QStringList leftoverNames() const {
         QStringList out;
         for (const Leftover& l : cleaner->leftovers()) out << QFileInfo(l.url).fileName() + (l.selected ? "✓" : "");
+        return out;
+    }
+    QStringList totals() const {
+        QStringList out;
+        for (const FolderTotal& t : cleaner->folderTotals()) out << t.name + " " + QString::number(t.count);
         return out;
     }
     const BigFile& big(const QString& url) const {
@@ -92,6 +99,48 @@ TEST_F(Moves, TickedLeftovers) {
     cleaner->trashSelectedLeftovers();
     EXPECT_EQ(cleaner->message(), QStringLiteral("Moved 30 MB to the Trash. Empty the Trash to free the space."));
     EXPECT_EQ(cleaner->leftoverBytes(), 0);
+}
+
+// However it went to the Trash, a file leaves the big files, the folder totals and the
+// leftovers; a folder takes the files below it along.
+TEST_F(Moves, ATrashedFileLeavesEveryListThatShowedIt) {
+    ASSERT_EQ(totals(), QStringList({"Pictures 1", "Downloads 1", "direct.iso 1", "Movies 1"}));
+    const struct {
+        const char* how;
+        std::function<void()> move;
+        QStringList big, leftovers, totals;
+    } cases[] = {
+        {"its row's Trash button", [&] { cleaner->trashBigFile(big(film)); },
+         {"P.photoslibrary", "Acme.dmg", "direct.iso"}, {"Acme.dmg", "ZetaTool.zip"},
+         {"Pictures 1", "Downloads 1", "direct.iso 1"}},
+        {"the leftovers' Move button",
+         [&] {
+             cleaner->setLeftoverSelected(dmg, true);
+             cleaner->trashSelectedLeftovers();
+         },
+         {"P.photoslibrary", "direct.iso", "film.mov"}, {"ZetaTool.zip"}, {"Pictures 1", "direct.iso 1", "Movies 1"}},
+        {"its folder, moved by another list", [&] { cleaner->forgetTrashed({path("Movies"), path("Desktop")}); },
+         {"P.photoslibrary", "Acme.dmg", "direct.iso"}, {"Acme.dmg"}, {"Pictures 1", "Downloads 1", "direct.iso 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        cleaner->findBigFiles(300'000'000);
+        c.move();
+        EXPECT_EQ(bigNames(), c.big);
+        EXPECT_EQ(leftoverNames(), c.leftovers);
+        EXPECT_EQ(totals(), c.totals);
+    }
+}
+
+// More than 40 big files: the totals count them all, and lose one past the listed 40
+// when it goes to the Trash through another list.
+TEST_F(Moves, TheTotalsLoseAFileBeyondTheListedOnes) {
+    for (int i = 0; i < 40; ++i) item(QStringLiteral("Videos/v%1.mkv").arg(i), 900'000'000);
+    cleaner->findBigFiles(300'000'000);
+    ASSERT_EQ(cleaner->bigFiles().size(), 40);
+    ASSERT_EQ(totals(), QStringList({"Videos 40", "Pictures 1", "Downloads 1", "direct.iso 1", "Movies 1"}));
+    cleaner->forgetTrashed({film});
+    EXPECT_EQ(totals(), QStringList({"Videos 40", "Pictures 1", "Downloads 1", "direct.iso 1"}));
 }
 
 } // namespace
