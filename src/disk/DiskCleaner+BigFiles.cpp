@@ -3,6 +3,7 @@
 #include "disk/DiskCleaner.h"
 #include "disk/DisplayPath.h"
 #include "disk/Ticks.h"
+#include "disk/TrashMoves.h"
 
 #include "disk/VariantList.h"
 #include "platform/ByteCountFormatter.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace tavimo {
 
@@ -48,6 +50,7 @@ const QSet<QString>& DiskCleaner::installerExtensions() {
 void DiskCleaner::findBigFiles(qint64 minSize) {
     if (isFindingBigFiles_) return;
     isFindingBigFiles_ = true;
+    movedWhileSearching_.clear();
     filesChecked_ = 0;
     emit changed();
     queues_.background([this, minSize] {
@@ -64,6 +67,7 @@ void DiskCleaner::findBigFiles(qint64 minSize) {
             folderTotals_ = std::move(found.folderTotals);
             filesChecked_ = found.checked;
             isFindingBigFiles_ = false;
+            drop(std::exchange(movedWhileSearching_, {}));
             if (bigFiles_.isEmpty())
                 message_ = QStringLiteral("No files over ") + byteCountText(minSize) + QStringLiteral(" found.");
             emit changed();
@@ -135,24 +139,41 @@ QList<FolderTotal> DiskCleaner::totalsByTopFolder(const QList<BigFile>& files) c
 }
 
 void DiskCleaner::forgetTrashed(const QStringList& paths) {
-    const auto gone = [&paths](const QString& url) {
-        for (const QString& path : paths)
-            if (url == path || (url.startsWith(path) && url.at(path.size()) == u'/')) return true;
-        return false;
-    };
-    const auto goneFile = [&gone](const BigFile& f) { return gone(f.url); };
+    if (paths.isEmpty()) return;
+    drop(paths);
+    // The Trash grew, and a category may have held what went: both are measured again.
+    scan();
+}
+
+bool DiskCleaner::drop(const QStringList& paths) {
+    // A search still running may have passed the moved items already.
+    if (isFindingBigFiles_) movedWhileSearching_ << paths;
+    const auto goneFile = [&paths](const BigFile& f) { return isAtOrBelow(f.url, paths); };
     const qsizetype counted = allBigFiles_.removeIf(goneFile);
     const qsizetype listed = bigFiles_.removeIf(goneFile);
-    const qsizetype leftovers = leftovers_.removeIf([&gone](const Leftover& l) { return gone(l.url); });
-    if (counted + listed + leftovers == 0) return;
+    // A copy whose original went may be the last one left.
+    const qsizetype leftovers = leftovers_.removeIf([&paths](const Leftover& l) {
+        return isAtOrBelow(l.url, paths) || (!l.copyOf.isEmpty() && isAtOrBelow(l.copyOf, paths));
+    });
+    bool categoriesTouched = false;
+    for (Category& c : categories_)
+        for (const QString& item : std::as_const(c.items))
+            if (isAtOrBelow(QDir::cleanPath(item), paths) || holdsAnyOf(QDir::cleanPath(item), paths)) {
+                categoriesTouched = true;
+                c.items.removeIf([&paths](const QString& i) { return isAtOrBelow(QDir::cleanPath(i), paths); });
+                break;
+            }
     // The totals count every big file found, also those past the listed ones.
     if (counted > 0) folderTotals_ = totalsByTopFolder(allBigFiles_);
-    emit changed();
+    if (counted + listed + leftovers > 0 || categoriesTouched) emit changed();
+    return categoriesTouched;
 }
 
 void DiskCleaner::moved(const QStringList& paths) {
     if (paths.isEmpty()) return;
-    forgetTrashed(paths);
+    // A category's items carry no sizes of their own: one that held a moved item is
+    // measured again.
+    if (drop(paths)) scan();
     emit movedToTrash(paths);
 }
 

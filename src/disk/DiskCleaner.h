@@ -138,8 +138,9 @@ public:
     Q_INVOKABLE void trashSelectedLeftovers();
     Q_INVOKABLE qint64 selectedLeftoverBytes() const;
     Q_INVOKABLE qint64 leftoverBytes() const;
-    // Takes what lies at or below each of `paths`, now in the Trash, out of the big
-    // files, the folder totals and the leftovers.
+    // Another list moved `paths` to the Trash: takes what lies at or below each of them
+    // out of the big files, the folder totals, the leftovers (with the copies of a
+    // moved file) and the categories, then measures the categories and the Trash again.
     void forgetTrashed(const QStringList& paths);
 
     // An installed app: its display name and the key its installers are matched by.
@@ -218,6 +219,8 @@ private:
     QVariantList leftoversVariant() const;
     // Forgets the moved paths here and tells the other lists.
     void moved(const QStringList& paths);
+    // Takes the moved paths out of the lists; true when a category held one of them.
+    bool drop(const QStringList& paths);
 
     const FileFacts& files_;
     Trash& trash_;
@@ -245,6 +248,8 @@ private:
     QList<FolderTotal> folderTotals_;
     QList<Leftover> leftovers_;
     bool isFindingBigFiles_ = false;
+    // Moved while a search ran: taken out of what it finds.
+    QStringList movedWhileSearching_;
     std::int64_t filesChecked_ = 0;
 };
 
