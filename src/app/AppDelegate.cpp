@@ -4,6 +4,8 @@
 #include "boost/Routines.h"
 #include "disk/DiskCleaner.h"
 #include "disk/DiskMapScanner.h"
+#include "disk/SystemCleaner.h"
+#include "disk/TrashMoves.h"
 #include "models/Ollama.h"
 #include "network/NetworkMonitor.h"
 #include "network/RuleBook.h"
@@ -49,6 +51,8 @@ void startHub(AppModel& model) {
     dispatch::onMain(&model, [&model] { AutoInstaller::shared().start(autoInstallerHub(model)); });
     // The disk map lists a spinning startup disk one folder at a time.
     DiskMapScanner::shared().setSpinningDiskCheck([&model] { return model.hardware().hasSpinningDisk; });
+    // What one list of the Disk tab moves to the Trash leaves the others too.
+    shareTrashMoves(DiskCleaner::shared(), DiskMapScanner::shared(), SystemCleaner::shared());
 
     model.tick();
     dispatch::after(3.0, &model, [&model] { model.startupNote(); });

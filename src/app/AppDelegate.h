@@ -11,7 +11,8 @@ namespace AppDelegate {
 // Starts what the app runs beside its hub, once the hub is built, in this order:
 // the Ollama client, the network monitor (10 s timer and one sample now), the two
 // updaters with the hub's busy check, and, queued to run after this returns, the
-// auto-installer; then the hub's first tick, its start-up note 3 s later and its
+// auto-installer; the Disk tab's lists hear each other's moves to the Trash; then
+// the hub's first tick, its start-up note 3 s later and its
 // 1 s timer.
 void startHub(AppModel& model);
 

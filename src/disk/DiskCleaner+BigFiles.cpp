@@ -3,6 +3,7 @@
 #include "disk/DiskCleaner.h"
 #include "disk/DisplayPath.h"
 #include "disk/Ticks.h"
+#include "disk/TrashMoves.h"
 
 #include "disk/VariantList.h"
 #include "platform/ByteCountFormatter.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace tavimo {
 
@@ -48,6 +50,7 @@ const QSet<QString>& DiskCleaner::installerExtensions() {
 void DiskCleaner::findBigFiles(qint64 minSize) {
     if (isFindingBigFiles_) return;
     isFindingBigFiles_ = true;
+    movedWhileSearching_.clear();
     filesChecked_ = 0;
     emit changed();
     queues_.background([this, minSize] {
@@ -59,10 +62,12 @@ void DiskCleaner::findBigFiles(qint64 minSize) {
         });
         queues_.main(this, [this, minSize, found = std::move(found)]() mutable {
             bigFiles_ = std::move(found.bigFiles);
+            allBigFiles_ = std::move(found.allBigFiles);
             leftovers_ = std::move(found.leftovers);
             folderTotals_ = std::move(found.folderTotals);
             filesChecked_ = found.checked;
             isFindingBigFiles_ = false;
+            drop(std::exchange(movedWhileSearching_, {}));
             if (bigFiles_.isEmpty())
                 message_ = QStringLiteral("No files over ") + byteCountText(minSize) + QStringLiteral(" found.");
             emit changed();
@@ -107,6 +112,7 @@ DiskCleaner::HomeSearch DiskCleaner::searchHome(std::int64_t minSize,
     out.leftovers = findLeftovers(installers, zips, duplicates);
     out.folderTotals = totalsByTopFolder(big);
     std::stable_sort(big.begin(), big.end(), [](const BigFile& a, const BigFile& b) { return a.size > b.size; });
+    out.allBigFiles = big;
     if (big.size() > kBigFilesShown) big.resize(kBigFilesShown);
     out.bigFiles = std::move(big);
     out.checked = count;
@@ -132,9 +138,43 @@ QList<FolderTotal> DiskCleaner::totalsByTopFolder(const QList<BigFile>& files) c
     return totals;
 }
 
-void DiskCleaner::forget(const QString& url) {
-    bigFiles_.removeIf([&url](const BigFile& f) { return f.url == url; });
-    leftovers_.removeIf([&url](const Leftover& l) { return l.url == url; });
+void DiskCleaner::forgetTrashed(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    drop(paths);
+    // The Trash grew, and a category may have held what went: both are measured again.
+    scan();
+}
+
+bool DiskCleaner::drop(const QStringList& paths) {
+    // A search still running may have passed the moved items already.
+    if (isFindingBigFiles_) movedWhileSearching_ << paths;
+    const auto goneFile = [&paths](const BigFile& f) { return isAtOrBelow(f.url, paths); };
+    const qsizetype counted = allBigFiles_.removeIf(goneFile);
+    const qsizetype listed = bigFiles_.removeIf(goneFile);
+    // A copy whose original went may be the last one left.
+    const qsizetype leftovers = leftovers_.removeIf([&paths](const Leftover& l) {
+        return isAtOrBelow(l.url, paths) || (!l.copyOf.isEmpty() && isAtOrBelow(l.copyOf, paths));
+    });
+    bool categoriesTouched = false;
+    for (Category& c : categories_)
+        for (const QString& item : std::as_const(c.items))
+            if (isAtOrBelow(QDir::cleanPath(item), paths) || holdsAnyOf(QDir::cleanPath(item), paths)) {
+                categoriesTouched = true;
+                c.items.removeIf([&paths](const QString& i) { return isAtOrBelow(QDir::cleanPath(i), paths); });
+                break;
+            }
+    // The totals count every big file found, also those past the listed ones.
+    if (counted > 0) folderTotals_ = totalsByTopFolder(allBigFiles_);
+    if (counted + listed + leftovers > 0 || categoriesTouched) emit changed();
+    return categoriesTouched;
+}
+
+void DiskCleaner::moved(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    // A category's items carry no sizes of their own: one that held a moved item is
+    // measured again.
+    if (drop(paths)) scan();
+    emit movedToTrash(paths);
 }
 
 void DiskCleaner::trashBigFile(const BigFile& entry) {
@@ -143,7 +183,7 @@ void DiskCleaner::trashBigFile(const BigFile& entry) {
     if (file.isLibrary || !isSafeToTrash(file.url)) return;
     QString error;
     if (trash_.moveToTrash(file.url, &error)) {
-        forget(file.url);
+        moved({file.url});
         message_ = QStringLiteral("Moved ") + lastPathComponent(file.url) +
                    QStringLiteral(" to the Trash. Empty the Trash to free ") + byteCountText(file.size) +
                    QLatin1Char('.');
@@ -163,18 +203,20 @@ void DiskCleaner::trashSelectedLeftovers() {
     for (const Leftover& l : std::as_const(leftovers_))
         if (l.selected) ticked << l;
     if (ticked.isEmpty()) return;
-    std::int64_t moved = 0;
+    std::int64_t movedBytes = 0;
+    QStringList movedPaths;
     int failures = 0;
     for (const Leftover& l : std::as_const(ticked)) {
         if (!isSafeToTrash(l.url)) continue;
         if (trash_.moveToTrash(l.url)) {
-            moved += l.size;
-            forget(l.url);
+            movedBytes += l.size;
+            movedPaths << l.url;
         } else {
             ++failures;
         }
     }
-    QString text = QStringLiteral("Moved ") + byteCountText(moved) + QStringLiteral(" to the Trash");
+    moved(movedPaths);
+    QString text = QStringLiteral("Moved ") + byteCountText(movedBytes) + QStringLiteral(" to the Trash");
     if (failures > 0) text += QStringLiteral(" (") + QString::number(failures) + QStringLiteral(" couldn't be moved)");
     message_ = text + QStringLiteral(". Empty the Trash to free the space.");
     trashSize_ = measureTrash();

@@ -82,8 +82,8 @@ QList<Leftover> DiskCleaner::findLeftovers(const QList<Candidate>& installers, c
                                            const QList<Candidate>& duplicates) const {
     QList<Leftover> found;
     QSet<QString> listed;
-    const auto add = [&](const Candidate& c, const QString& reason) {
-        found << Leftover{c.path, c.size, reason, false};
+    const auto add = [&](const Candidate& c, const QString& reason, const QString& copyOf = {}) {
+        found << Leftover{c.path, c.size, reason, false, copyOf};
         listed.insert(c.path);
     };
 
@@ -146,7 +146,7 @@ QList<Leftover> DiskCleaner::findLeftovers(const QList<Candidate>& installers, c
                 const QString& kept = copies.front().second.path;
                 const QString reason = QStringLiteral("Copy of ") + lastPathComponent(kept) + QStringLiteral(" in ") +
                                        displayPath(folderOf(kept), home_);
-                for (qsizetype i = 1; i < copies.size(); ++i) add(copies[i].second, reason);
+                for (qsizetype i = 1; i < copies.size(); ++i) add(copies[i].second, reason, kept);
             }
         }
     }

@@ -4,6 +4,8 @@
 #include "disk/AutoCleanCategories.h"
 #include "platform/Trash.h"
 
+#include <QDir>
+
 namespace tavimo {
 
 void DiskCleaner::autoClean(const QSet<QString>& ids, CleanDone done) {
@@ -17,19 +19,24 @@ void DiskCleaner::autoClean(const QSet<QString>& ids, CleanDone done) {
         // A scan of its own: what the user ticked in the Disk tab does not count.
         std::int64_t bytes = 0;
         QStringList names;
+        QStringList movedPaths;
         for (const Category& c : scanCategories()) {
             if (!allowed.contains(c.id) || c.size <= 0) continue;
             bool movedAny = false;
             for (const QString& item : c.items)
-                if (isSafeToTrash(item) && trash_.moveToTrash(item)) movedAny = true;
+                if (isSafeToTrash(item) && trash_.moveToTrash(item)) {
+                    movedAny = true;
+                    movedPaths << QDir::cleanPath(item);
+                }
             // The scanned size counts, whatever part of it could be moved.
             if (!movedAny) continue;
             bytes += c.size;
             names << c.name;
         }
-        queues_.main(this, [this, bytes, names, done = std::move(done)] {
+        queues_.main(this, [this, bytes, names, movedPaths, done = std::move(done)] {
             isWorking_ = false;
             emit changed();
+            moved(movedPaths);
             scan();
             if (done) done(bytes, names);
         });

@@ -90,13 +90,16 @@ void DiskCleaner::cleanSelected() {
     emit changed();
     queues_.background([this, work = std::move(work), bytes] {
         int skipped = 0;
+        QStringList movedPaths;
         for (const QString& path : work) {
             if (!isSafeToTrash(path)) continue;
-            if (!trash_.moveToTrash(path)) ++skipped;
+            if (trash_.moveToTrash(path)) movedPaths << QDir::cleanPath(path);
+            else ++skipped;
         }
-        queues_.main(this, [this, bytes, skipped] {
+        queues_.main(this, [this, bytes, skipped, movedPaths] {
             isWorking_ = false;
             emit changed();
+            moved(movedPaths);
             measureStorage();
             QString text = QStringLiteral("Moved about ") + byteCountText(bytes) + QStringLiteral(" to the Trash");
             if (skipped > 0)

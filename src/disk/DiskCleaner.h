@@ -125,6 +125,8 @@ public:
     // What one search finds; `progress` hears the count of visited items every 2,000.
     struct HomeSearch {
         QList<BigFile> bigFiles;
+        // Every big file found, largest first: what the folder totals count.
+        QList<BigFile> allBigFiles;
         QList<Leftover> leftovers;
         QList<FolderTotal> folderTotals;
         std::int64_t checked = 0;
@@ -136,6 +138,10 @@ public:
     Q_INVOKABLE void trashSelectedLeftovers();
     Q_INVOKABLE qint64 selectedLeftoverBytes() const;
     Q_INVOKABLE qint64 leftoverBytes() const;
+    // Another list moved `paths` to the Trash: takes what lies at or below each of them
+    // out of the big files, the folder totals, the leftovers (with the copies of a
+    // moved file) and the categories, then measures the categories and the Trash again.
+    void forgetTrashed(const QStringList& paths);
 
     // An installed app: its display name and the key its installers are matched by.
     struct InstalledApp {
@@ -200,6 +206,8 @@ signals:
     // Before a manual cleanup moves anything: the ticked categories' ids, in list
     // order (empty when nothing is ticked), for the routines to learn from.
     void cleaning(const QStringList& categoryIds);
+    // After items went to the Trash: their paths, for the other lists that show them.
+    void movedToTrash(const QStringList& paths);
 
 private:
     QVariantList categoriesVariant() const;
@@ -209,8 +217,10 @@ private:
     QVariantList bigFilesVariant() const;
     QVariantList folderTotalsVariant() const;
     QVariantList leftoversVariant() const;
-    // Removes every entry with `url` from the big files and leftovers.
-    void forget(const QString& url);
+    // Forgets the moved paths here and tells the other lists.
+    void moved(const QStringList& paths);
+    // Takes the moved paths out of the lists; true when a category held one of them.
+    bool drop(const QStringList& paths);
 
     const FileFacts& files_;
     Trash& trash_;
@@ -234,9 +244,12 @@ private:
     std::int64_t barTotal_ = 0;
     bool isMeasuring_ = false;
     QList<BigFile> bigFiles_;
+    QList<BigFile> allBigFiles_;
     QList<FolderTotal> folderTotals_;
     QList<Leftover> leftovers_;
     bool isFindingBigFiles_ = false;
+    // Moved while a search ran: taken out of what it finds.
+    QStringList movedWhileSearching_;
     std::int64_t filesChecked_ = 0;
 };
 

@@ -1,7 +1,9 @@
 // The collector: items gathered from the map, moved to the Trash together.
 #include "disk/DiskMapScanner.h"
 
+#include "disk/DiskAdvisor.h"
 #include "disk/DiskCleaner.h"
+#include "disk/TrashMoves.h"
 #include "platform/BundleInfo.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/FilePreview.h"
@@ -72,22 +74,16 @@ void DiskMapScanner::trashCollected() {
             failed << node->name;
     }
     std::int64_t bytes = 0;
-    for (const MapNode::Ptr& node : moved) bytes += node->size;
-
+    QStringList paths;
     for (const MapNode::Ptr& node : moved) {
-        const MapNode::Ptr parent = node->parent.lock();
-        if (current_ && (current_ == node || current_->hasAncestor(*node))) current_ = parent;
-        if (!parent) continue;
-        std::erase(parent->children, node);
-        for (MapNode::Ptr p = parent; p; p = p->parent.lock()) {
-            p->size -= node->size;
-            p->fileCount -= node->fileCount;
-        }
-        node->parent.reset();
+        bytes += node->size;
+        paths << QDir::cleanPath(*node->url);
     }
+    for (const MapNode::Ptr& node : moved) cutOut(node);
     collected_.clear();
     emit changed();
     if (root_ && lastTarget_ && !moved.empty()) runAdvice(root_, *lastTarget_, false);
+    if (!paths.isEmpty()) emit movedToTrash(paths);
 
     const std::size_t count = moved.size();
     QString text = QStringLiteral("Moved %1 item%2 (%3) to the Trash. Empty the Trash to free the space.")
@@ -96,6 +92,47 @@ void DiskMapScanner::trashCollected() {
     if (!failed.isEmpty()) text += QStringLiteral(" Couldn't move: ") + failed.mid(0, 3).join(QStringLiteral(", ")) + u'.';
     message_ = text;
     emit changed();
+}
+
+void DiskMapScanner::cutOut(const MapNode::Ptr& node) {
+    const MapNode::Ptr parent = node->parent.lock();
+    if (current_ && (current_ == node || current_->hasAncestor(*node))) current_ = parent;
+    if (!parent) return;
+    std::erase(parent->children, node);
+    for (MapNode::Ptr p = parent; p; p = p->parent.lock()) {
+        p->size -= node->size;
+        p->fileCount -= node->fileCount;
+    }
+    node->parent.reset();
+}
+
+bool DiskMapScanner::cutOut(const MapNode::Ptr& root, const QStringList& paths) {
+    bool cut = false;
+    for (const QString& path : paths) {
+        // One path at a time: a folder cut first takes the moved items below it along.
+        const MapNode::Ptr node = DiskAdvisor::findNode(path, root);
+        if (!node || node == root) continue;
+        cutOut(node);
+        cut = true;
+    }
+    return cut;
+}
+
+void DiskMapScanner::forgetTrashed(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    // A running scan may have listed them before they went.
+    if (isScanning_) movedWhileScanning_ << paths;
+    // The advisor reads the tree on another thread: it is cut once the advisor is done.
+    if (isThinking_) {
+        movedWhileThinking_ << paths;
+        return;
+    }
+    const std::size_t before = collected_.size();
+    std::erase_if(collected_, [&paths](const MapNode::Ptr& n) { return n->url && isAtOrBelow(*n->url, paths); });
+    const bool cut = cutOut(root_, paths);
+    if (!cut && collected_.size() == before) return;
+    emit changed();
+    if (cut && lastTarget_) runAdvice(root_, *lastTarget_, false);
 }
 
 void DiskMapScanner::quickLook(const MapNode::Ptr& node) {

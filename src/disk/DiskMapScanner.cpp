@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <utility>
 
 namespace tavimo {
 
@@ -161,6 +162,7 @@ void DiskMapScanner::finishScan(const std::shared_ptr<ScanState>& state, const M
     isScanning_ = false;
     scanState_.reset();
     scanningFolder_.clear();
+    const QStringList movedMeanwhile = std::exchange(movedWhileScanning_, {});
     if (state->cancelled.load()) {
         message_ = QStringLiteral("Scan stopped.");
         emit changed();
@@ -169,6 +171,8 @@ void DiskMapScanner::finishScan(const std::shared_ptr<ScanState>& state, const M
     scanSeconds_ = double(clock_.uptimeNanos() - finish.start) / 1e9;
     root_ = root;
     current_ = root;
+    // No advisor reads the new tree yet.
+    cutOut(root, movedMeanwhile);
     kindTotals_.clear();
     for (int id = 0; id < 8; ++id)
         if (kinds[id] > 0) kindTotals_ << KindTotal{id, kindNames()[id], kinds[id]};
@@ -234,6 +238,7 @@ void DiskMapScanner::runAdvice(const MapNode::Ptr& root, const ScanTarget& targe
                 }
             }
             emit changed();
+            if (!isThinking_) forgetTrashed(std::exchange(movedWhileThinking_, {}));
         });
     });
 }

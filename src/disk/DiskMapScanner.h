@@ -138,6 +138,11 @@ public:
     void collect(const MapNode::Ptr& node);
     // Moves the collected items to the Trash and cuts them out of the tree.
     Q_INVOKABLE void trashCollected();
+    // Another list moved `paths` to the Trash: cuts their nodes out of the tree (their
+    // sizes out of every folder above them) and the collector, and asks the advisor
+    // again. Waits while the advisor reads the tree; a running scan's tree is cut when
+    // it arrives.
+    void forgetTrashed(const QStringList& paths);
     void quickLook(const MapNode::Ptr& node);
 
     // The scan targets: the startup disk, the other volumes in mount order, then the
@@ -158,6 +163,8 @@ public:
 
 signals:
     void changed();
+    // After the collector's items went to the Trash: their paths, for the other lists.
+    void movedToTrash(const QStringList& paths);
 
 private:
     struct ScanState;
@@ -177,6 +184,12 @@ private:
     struct Finish;
     void finishScan(const std::shared_ptr<ScanState>& state, const MapNode::Ptr& root, const ScanTarget& target,
                     const Finish& finish);
+
+    // Takes `node` out of its parent, its size and file count out of every folder above
+    // it; the shown folder moves up when it was the node or below it.
+    void cutOut(const MapNode::Ptr& node);
+    // Cuts the nodes of `paths` kept below `root`; true when there was one.
+    bool cutOut(const MapNode::Ptr& root, const QStringList& paths);
 
     QVariantList targetsVariant() const;
     QVariantList kindTotalsVariant() const;
@@ -226,6 +239,9 @@ private:
     std::optional<ScanTarget> lastTarget_;
     // Advice runs still working; the last to end lets `isThinking` go.
     int adviceRuns_ = 0;
+    // Moved by another list while the advisor read the tree, or while a scan ran.
+    QStringList movedWhileThinking_;
+    QStringList movedWhileScanning_;
 };
 
 } // namespace tavimo

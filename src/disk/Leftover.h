@@ -21,6 +21,9 @@ public:
     qint64 size = 0;
     QString reason;
     bool selected = false;
+    // For a copy: the file it copies, which the search keeps. Once that file is moved
+    // away, the copy may be the last one and is no longer offered.
+    QString copyOf;
 
     bool operator==(const Leftover&) const = default;
 };

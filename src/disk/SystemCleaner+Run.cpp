@@ -1,6 +1,7 @@
 #include "disk/SystemCleaner.h"
 
 #include "disk/DiskCleaner.h"
+#include "disk/TrashMoves.h"
 
 #include "platform/AdminBatch.h"
 #include "platform/ByteCountFormatter.h"
@@ -78,6 +79,7 @@ SystemCleaner::CleanOutcome SystemCleaner::runCleanup(const QString& home, const
         if (succeeded(steps.fileStep[std::size_t(i)])) {
             outcome.movedBytes += files[i].size;
             ++outcome.movedFiles;
+            outcome.movedPaths << standardizedPath(files[i].path);
         }
     for (const int step : steps.snapshotStep)
         if (succeeded(step)) ++outcome.snapshotsRemoved;
@@ -108,12 +110,35 @@ void SystemCleaner::finishClean(const CleanOutcome& outcome) {
     }
     }
     emit changed();
+    if (!outcome.movedPaths.isEmpty()) emit movedToTrash(outcome.movedPaths);
     if (outcome.kind == CleanOutcome::Kind::ran) {
         DiskCleaner& disk = disk_ ? *disk_ : DiskCleaner::shared();
         disk.measureStorage();
         disk.refreshCapacity();
     }
     scan();
+}
+
+void SystemCleaner::forgetTrashed(const QStringList& moved) {
+    QStringList paths;
+    for (const QString& path : moved) paths << standardizedPath(path);
+    bool changedAny = false;
+    bool shrank = false;
+    for (Item& item : items_) {
+        for (qsizetype i = item.files.size() - 1; i >= 0; --i) {
+            if (holdsAnyOf(item.files[i], paths)) shrank = true;
+            if (!isAtOrBelow(item.files[i], paths)) continue;
+            item.size -= item.fileSizes.value(i);
+            item.files.removeAt(i);
+            if (i < item.fileSizes.size()) item.fileSizes.removeAt(i);
+            changedAny = true;
+        }
+    }
+    if (changedAny) {
+        items_.removeIf([](const Item& item) { return item.files.isEmpty() && item.snapshots.isEmpty(); });
+        emit changed();
+    }
+    if (shrank) scan();
 }
 
 void SystemCleaner::freePurgeable() {

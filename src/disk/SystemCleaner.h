@@ -118,6 +118,8 @@ public:
         // Allocated bytes of the files that moved, as the scan measured them.
         std::int64_t movedBytes = 0;
         int movedFiles = 0;
+        // The files that moved.
+        QStringList movedPaths;
         int snapshotsRemoved = 0;
     };
     // One file to move, with its size from the scan.
@@ -130,9 +132,15 @@ public:
                             const QStringList& snapshots);
     void finishClean(const CleanOutcome& outcome);
     void finishFreePurgeable(const AdminOutcome& outcome, std::int64_t before);
+    // Another list moved `paths` to the Trash: the files at or below them leave the
+    // items, with their sizes, and an item left with nothing to clean goes; an item
+    // file that only lost part of itself is measured again with a new scan.
+    void forgetTrashed(const QStringList& paths);
 
 signals:
     void changed();
+    // After a cleanup moved files to the Trash: their paths, for the other lists.
+    void movedToTrash(const QStringList& paths);
 
 private:
     QVariantList itemsVariant() const;

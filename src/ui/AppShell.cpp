@@ -367,6 +367,12 @@ void AppShell::showPanel() {
     panel.show();
     panel.raise();
     panel.requestActivate();
+    // Both float above other windows; the one the user opened last, the panel, stays on top.
+    connect(&WidgetController::shared(), &WidgetController::placed, this, &AppShell::raisePanel, Qt::UniqueConnection);
+}
+
+void AppShell::raisePanel() {
+    if (isPanelShown()) panel_->raise();
 }
 
 void AppShell::closePanel() {

@@ -99,6 +99,8 @@ private:
     // Puts the built panel beside `panelAnchor_` inside `panelArea_`, as high as its
     // content or the area, whichever is less.
     void placePanel();
+    // Raises the shown panel over the other window that floats above the rest.
+    void raisePanel();
     void updateLabel();
     void panelVisibilityChanged(bool shown);
 

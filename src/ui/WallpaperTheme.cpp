@@ -154,14 +154,29 @@ WallpaperTheme::Derived WallpaperTheme::derive(Sample sample, bool dark) {
     return {mixed, dark};
 }
 
+namespace {
+
+// Pixels that carry their own red, green and blue. Others (a colour table, grey levels,
+// alpha alone) are made so before any scaling: the smooth scaling of a one-bit picture
+// loses its table and gives grey.
+bool hasColourChannels(QImage::Format format) {
+    const QPixelFormat::ColorModel model = QImage::toPixelFormat(format).colorModel();
+    return model == QPixelFormat::RGB || model == QPixelFormat::BGR;
+}
+
+} // namespace
+
 std::optional<WallpaperTheme::Sample> WallpaperTheme::sampleTopRight(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     // A decoder that can scale (JPEG) reads only the thumbnail's pixels.
-    if (size.isValid() && (size.width() > 96 || size.height() > 96)) reader.setScaledSize(size.scaled(96, 96, Qt::KeepAspectRatio));
+    if (size.isValid() && (size.width() > 96 || size.height() > 96) && hasColourChannels(reader.imageFormat()))
+        reader.setScaledSize(size.scaled(96, 96, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
+    if (!hasColourChannels(image.format()))
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.width() > 96 || image.height() > 96)
         image = image.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))

@@ -101,6 +101,7 @@ QPointF WidgetController::initialOrigin() const {
 void WidgetController::show() {
     if (window_) {
         window_->raise();
+        emit placed();
         return;
     }
     defaults().setBool(keyOn, true);
@@ -137,6 +138,9 @@ void WidgetController::show() {
     window->show();
     connect(window, &QWindow::xChanged, this, &WidgetController::saveOrigin);
     connect(window, &QWindow::yChanged, this, &WidgetController::saveOrigin);
+    connect(window, &QWindow::xChanged, this, &WidgetController::placed);
+    connect(window, &QWindow::yChanged, this, &WidgetController::placed);
+    emit placed();
 }
 
 void WidgetController::saveOrigin() {

@@ -50,6 +50,11 @@ public slots:
     void show();
     void hide();
 
+signals:
+    // The widget's window was shown, raised or moved: a window that must stay above
+    // it (the open menu-bar panel) raises itself again.
+    void placed();
+
 public:
     bool isShown() const { return window_ != nullptr; }
     QQuickWindow* window() const { return window_; }

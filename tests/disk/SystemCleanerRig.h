@@ -2,6 +2,7 @@
 
 #include "disk/DiskCleaner.h"
 #include "disk/SystemCleaner.h"
+#include "platform/linux/LinuxCommandRunner.h"
 #include "support/FakeClock.h"
 #include "support/FakeCommandRunner.h"
 #include "support/FakeFileFacts.h"
@@ -57,6 +58,16 @@ struct SystemCleanerRig {
         const timespec t{time_t(ms / 1000), long(ms % 1000) * 1000000L};
         const timespec times[2] = {t, t};
         ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
+
+    // The batch's steps run for real in a shell, as the administrator runner would.
+    void runStepsInShell() {
+        runner.adminHandler = [](const QStringList& pieces) {
+            LinuxCommandRunner shell;
+            return LinuxCommandRunner::adminResult(
+                shell.runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), pieces.join(QStringLiteral("; "))}),
+                false);
+        };
     }
 
     SystemCleaner::Services services(DiskCleaner* disk, dispatch::Queues queues = immediateQueues()) {

@@ -1,8 +1,6 @@
 #include "disk/CleanerHome.h"
 #include "disk/SystemCleanerRig.h"
 
-#include "platform/linux/LinuxCommandRunner.h"
-
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -30,13 +28,7 @@ struct RunRig : SystemCleanerRig {
           }()),
           cleaner(services(&disk)) {
         diskHome.system.volume = SystemSource::VolumeCapacity{123456789, 987654321};
-        // The batch's steps run for real in a shell, as the administrator runner would.
-        runner.adminHandler = [](const QStringList& pieces) {
-            LinuxCommandRunner shell;
-            return LinuxCommandRunner::adminResult(
-                shell.runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), pieces.join(QStringLiteral("; "))}),
-                false);
-        };
+        runStepsInShell();
     }
 
     // Three log files of 1, 2 and 3 MB, and `dates` as snapshots; all ticked.
@@ -266,4 +258,47 @@ TEST(SystemCleanerPurge, ADoubleCallRunsOnceAndWithoutACommandNothingRuns) {
     held.drain();
     EXPECT_FALSE(cleaner.isFreeingPurgeable());
     EXPECT_EQ(rig.runner.adminCalls.size(), 1u);
+}
+
+TEST(SystemCleanerRun, TellsTheOtherListsWhatMoved) {
+    RunRig rig;
+    const QStringList paths = rig.tickAll();
+    rig.platform.failingFiles = {paths[1]};
+    QList<QStringList> told;
+    QObject::connect(&rig.cleaner, &SystemCleaner::movedToTrash, [&](const QStringList& p) { told << p; });
+    rig.cleaner.clean();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(sorted(told[0]), sorted({paths[0], paths[2]})) << "what moved, not what failed";
+}
+
+// A file another list moved leaves its item with its size; an item left with nothing
+// goes; a file that lost only part of itself is measured again by a new scan.
+TEST(SystemCleanerRun, WhatAnotherListMovedLeavesTheItems) {
+    const struct {
+        const char* how;
+        std::function<QStringList(const QStringList& logs, const QString& folder)> moved;
+        QStringList items;
+        int scans;
+    } cases[] = {
+        {"one file", [](const QStringList& logs, const QString&) { return QStringList{logs[0]}; },
+         {"syslogs 2 5000000"}, 0},
+        {"every file", [](const QStringList& logs, const QString&) { return logs; }, {}, 0},
+        {"their folder", [](const QStringList&, const QString& folder) { return QStringList{folder + "/"}; }, {}, 0},
+        {"something inside one file", [](const QStringList& logs, const QString&) { return QStringList{logs[2] + "/x"}; },
+         {"syslogs 3 6000000"}, 1},
+        {"another file", [](const QStringList& logs, const QString&) { return QStringList{logs[0] + ".old"}; },
+         {"syslogs 3 6000000"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        RunRig rig;
+        const QStringList logs = rig.tickAll();
+        const int scansBefore = rig.platform.snapshotReads;
+        rig.cleaner.forgetTrashed(c.moved(logs, *rig.platform.fixtureRoots.logs));
+        QStringList items;
+        for (const SystemCleaner::Item& item : rig.cleaner.items())
+            items << item.id + " " + QString::number(item.files.size()) + " " + QString::number(item.size);
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(rig.platform.snapshotReads - scansBefore, c.scans);
+    }
 }

@@ -127,7 +127,59 @@ test::FakeCommandRunner& answeringRunner(test::FakeCommandRunner& runner) {
     return runner;
 }
 
+const QString gnome = QStringLiteral("GNOME");
+
 } // namespace
+
+// Only the desktop that runs says what the picture is: GNOME's schemas answer with
+// their defaults (a blue fill) wherever they are installed, and a KDE or XFCE user's
+// config files stay behind after a switch to another desktop.
+TEST(LinuxDesktopPicture, ReadsOnlyTheSettingsOfTheDesktopThatRuns) {
+    test::TempDir home;
+    home.write(QStringLiteral(".config/plasma-org.kde.plasma.desktop-appletsrc"),
+               "[Containments][1][Wallpaper][org.kde.image][General]\nImage=file:///srv/kde.jpg\n");
+    home.write(QStringLiteral(".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"),
+               "<property name=\"last-image\" type=\"string\" value=\"/srv/xfce.jpg\"/>\n");
+    const ScopedVariable homeFolder("HOME", QFile::encodeName(home.path()));
+    struct Case {
+        const char* currentDesktop;
+        const char* path;  // none: no picture
+    };
+    const Case cases[] = {
+        {"GNOME", "/a.png"},
+        {"ubuntu:GNOME", "/a.png"},
+        {"gnome", "/a.png"},
+        {"Budgie:GNOME", "/a.png"},
+        {"KDE", "/srv/kde.jpg"},
+        {"kde", "/srv/kde.jpg"},
+        {"XFCE", "/srv/xfce.jpg"},
+        {"", nullptr},
+        {"i3", nullptr},
+        {"X-Cinnamon", nullptr},
+        {"MATE", nullptr},
+        {"GNOMEish", nullptr},
+        {":", nullptr},
+    };
+    const QString busName = QStringLiteral("picture-desktops");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.currentDesktop);
+        test::FakeCommandRunner runner;
+        answeringRunner(runner);
+        {
+            LinuxDesktopPicture picture(
+                runner, QDBusConnection::connectToBus(QStringLiteral("unix:path=") + home.file(QStringLiteral("no-bus")), busName),
+                QString::fromUtf8(c.currentDesktop));
+            const std::optional<DesktopPicture::Picture> found = picture.current(false);
+            ASSERT_EQ(found.has_value(), c.path != nullptr);
+            if (found) {
+                EXPECT_EQ(found->path, QString::fromUtf8(c.path));
+            }
+            const bool isGnome = c.path && QString::fromUtf8(c.path) == QLatin1String("/a.png");
+            EXPECT_EQ(runner.calls.empty(), !isGnome) << "GNOME's settings are asked only where GNOME runs";
+        }
+        QDBusConnection::disconnectFromBus(busName);
+    }
+}
 
 // The real settings store: dconf's service started on a bus of the test's own, with a
 // settings folder of its own, written by the real settings tool.
@@ -151,7 +203,7 @@ TEST(LinuxDesktopPicture, KeepsTheSettingsAnswersUntilTheBackgroundSettingsChang
         GTEST_SKIP() << "no desktop background settings here";
 
     CountingRunner runner;
-    LinuxDesktopPicture picture(runner, bus.connect(QStringLiteral("picture")));
+    LinuxDesktopPicture picture(runner, bus.connect(QStringLiteral("picture")), gnome);
     ASSERT_TRUE(picture.listening());
     bus.roundTrip(QStringLiteral("picture"));
     const std::optional<DesktopPicture::Picture> before = picture.current(false);
@@ -213,7 +265,7 @@ TEST(LinuxDesktopPicture, ReadsTheSettingsWhereTheSessionHasNoBus) {
         const QString name = QStringLiteral("no-bus-") + QLatin1String(store.backend);
         {
             LinuxDesktopPicture picture(CommandRunner::system(),
-                                        QDBusConnection::connectToBus(QStringLiteral("unix:path=") + home.file(name), name));
+                                        QDBusConnection::connectToBus(QStringLiteral("unix:path=") + home.file(name), name), gnome);
             const std::optional<DesktopPicture::Picture> found = picture.current(false);
             ASSERT_TRUE(found) << store.backend;
             EXPECT_EQ(found->path, QStringLiteral("/srv/pictures/no bus.png")) << store.backend;
@@ -229,7 +281,8 @@ TEST(LinuxDesktopPicture, WithoutASettingsServiceAsksAgainWhenTheSettingsFilesCh
     {
         LinuxDesktopPicture picture(answeringRunner(runner),
                                     QDBusConnection::connectToBus(QStringLiteral("unix:path=") + dir.file("no-bus"),
-                                                                  QStringLiteral("picture-no-bus")));
+                                                                  QStringLiteral("picture-no-bus")),
+                                    gnome);
         EXPECT_FALSE(picture.listening());
         ASSERT_TRUE(picture.current(false));
         ASSERT_EQ(runner.calls.size(), 2u);
@@ -269,7 +322,7 @@ TEST(LinuxDesktopPicture, WithoutASettingsServiceAsksAgainWhenTheSettingsFilesCh
     // A bus where neither dconf nor the desktop portal answers.
     test::PrivateBus bus;
     if (!bus.up()) GTEST_SKIP() << "no dbus-daemon here";
-    LinuxDesktopPicture picture(runner, bus.connect(QStringLiteral("picture")));
+    LinuxDesktopPicture picture(runner, bus.connect(QStringLiteral("picture")), gnome);
     EXPECT_FALSE(picture.listening());
 }
 
@@ -279,7 +332,7 @@ TEST(LinuxDesktopPicture, TheDesktopPortalsSignalAlsoTellsOfAChange) {
     QDBusConnection portal = bus.connect(QStringLiteral("portal"));
     ASSERT_TRUE(portal.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     test::FakeCommandRunner runner;
-    LinuxDesktopPicture picture(answeringRunner(runner), bus.connect(QStringLiteral("picture")));
+    LinuxDesktopPicture picture(answeringRunner(runner), bus.connect(QStringLiteral("picture")), gnome);
     ASSERT_TRUE(picture.listening());
     ASSERT_TRUE(picture.current(false));
     ASSERT_TRUE(picture.current(false));
@@ -324,7 +377,7 @@ TEST(LinuxDesktopPicture, AToolThatCouldNotStartIsAskedAgain) {
     runner.handler = [&](const QString& path, const QStringList& arguments) {
         return launches ? answer(path, arguments) : ProcessResult{};
     };
-    LinuxDesktopPicture picture(runner, bus.connect(QStringLiteral("picture")));
+    LinuxDesktopPicture picture(runner, bus.connect(QStringLiteral("picture")), gnome);
     ASSERT_TRUE(picture.listening());
     picture.current(false);
     const std::size_t asked = runner.calls.size();

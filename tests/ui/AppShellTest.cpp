@@ -5,6 +5,7 @@
 #include "ui/PanelComponents.h"
 #include "ui/PanelKit.h"
 #include "ui/ShellFixture.h"
+#include "ui/WidgetController.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using namespace tavimo;
 using namespace tavimo::test;
@@ -27,7 +29,68 @@ QQuickView* menuBarStrip() {
     return nullptr;
 }
 
+// The top-level windows as the X server stacks them, bottom first; empty where the
+// windows are not X windows.
+std::vector<xcb_window_t> stackingOrder() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return {};
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    return order;
+}
+
+// Where `window` is in the stacking order; -1 when it is not there.
+long stackIndex(const std::vector<xcb_window_t>& order, const QWindow* window) {
+    const auto it = std::find(order.begin(), order.end(), xcb_window_t(window->winId()));
+    return it == order.end() ? -1 : long(it - order.begin());
+}
+
 } // namespace
+
+// The open panel stays above the desktop widget, though both float above other windows:
+// when the widget is turned on while the panel is open (from About), raised by being
+// turned on again, or moved. Read from the X server's stacking, not from the focus.
+TEST(AppShell, TheOpenPanelStaysAboveTheDesktopWidget) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "the stacking is the X server's";
+    ShellFixture s;
+    WidgetController widget{WidgetController::Deps{&s.f.defaults, s.model.get(), {}}};
+    WidgetController::setShared(&widget);
+    const struct Restore {
+        ~Restore() { WidgetController::setShared(nullptr); }
+    } restore;
+    s.shell->showPanel();
+    QQuickView* panel = s.shell->panelWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+
+    const auto panelAbove = [&] {
+        const std::vector<xcb_window_t> order = stackingOrder();
+        const long under = stackIndex(order, widget.window());
+        return under >= 0 && stackIndex(order, panel) > under;
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"turned on", [] { WidgetController::shared().show(); }},
+        {"turned on again", [] { WidgetController::shared().show(); }},
+        // Raised first, as a window manager raises a window the user drags.
+        {"moved",
+         [&] {
+             widget.window()->raise();
+             widget.window()->setPosition(widget.window()->position() + QPoint(30, 20));
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        ASSERT_TRUE(widget.isShown()) << what;
+        // The move reaches the window once the X server has told of it.
+        EXPECT_TRUE(waitUntil(panelAbove, 10000)) << "the panel is under the widget once " << what;
+    }
+    widget.hide();
+    s.shell->closePanel();
+}
 
 // In away mode the label carries the target's share ("57%"); the strip grows to show
 // all of it and keeps its right edge where it was.

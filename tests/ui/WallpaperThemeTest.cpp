@@ -144,6 +144,50 @@ TEST(WallpaperTheme, SamplesTheTopRightQuarter) {
     EXPECT_FALSE(WallpaperTheme::sampleTopRight(f.dir.file(QStringLiteral("missing.png"))));
 }
 
+// Pictures saved with a colour table or without colour channels: the colour is the
+// one the table or the grey level stands for, whatever size the picture has.
+TEST(WallpaperTheme, SamplesPalettedAndGreyPictures) {
+    Fixture f;
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        QSize size;
+        Sample want;
+    };
+    const Case cases[] = {
+        {"mono.png", QImage::Format_Mono, {400, 200}, {0, 60 / 255.0, 136 / 255.0}},
+        {"mono-small.png", QImage::Format_MonoLSB, {40, 20}, {0, 60 / 255.0, 136 / 255.0}},
+        {"indexed.png", QImage::Format_Indexed8, {400, 200}, {0, 60 / 255.0, 136 / 255.0}},
+        {"grey.png", QImage::Format_Grayscale8, {400, 200}, {136 / 255.0, 136 / 255.0, 136 / 255.0}},
+        {"alpha.png", QImage::Format_Alpha8, {400, 200}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img;
+        if (c.format == QImage::Format_Grayscale8 || c.format == QImage::Format_Alpha8) {
+            img = QImage(c.size, c.format);
+            img.fill(QColor(0, 0, 0, 0));
+            const uchar level = c.format == QImage::Format_Grayscale8 ? 136 : 255;
+            for (int y = 0; y < c.size.height() / 2; ++y)
+                std::fill_n(img.scanLine(y) + c.size.width() / 2, c.size.width() / 2, level);
+        } else {
+            // Two colours, black and a deep blue; the top-right quarter blue.
+            img = QImage(c.size, c.format);
+            img.setColorCount(2);
+            img.setColor(0, qRgb(0, 0, 0));
+            img.setColor(1, qRgb(0, 60, 136));
+            img.fill(0);
+            for (int y = 0; y < c.size.height() / 2; ++y)
+                for (int x = c.size.width() / 2; x < c.size.width(); ++x) img.setPixel(x, y, 1);
+        }
+        const QString path = f.dir.file(QString::fromLatin1(c.name));
+        ASSERT_TRUE(img.save(path));
+        const auto sample = WallpaperTheme::sampleTopRight(path);
+        ASSERT_TRUE(sample);
+        expectNear(*sample, c.want, 0.02);
+    }
+}
+
 TEST(WallpaperTheme, FollowsThePicturesOrientation) {
     Fixture f;
     // Stored upright with red top left; the file says "turn 90° clockwise", which puts red top right.

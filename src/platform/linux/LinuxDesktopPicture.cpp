@@ -129,7 +129,8 @@ void GnomeSettingsWatch::portalSettingChanged(const QString& nameSpace, const QS
     if (nameSpace == schema_ && changed_) changed_();
 }
 
-LinuxDesktopPicture::LinuxDesktopPicture(CommandRunner& runner, const QDBusConnection& bus) : runner_(runner) {
+LinuxDesktopPicture::LinuxDesktopPicture(CommandRunner& runner, const QDBusConnection& bus, const QString& currentDesktop)
+    : runner_(runner), desktops_(currentDesktop.toLower().split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) return;
     // Owned by the application, so it goes before the bus connection does at exit.
@@ -142,13 +143,17 @@ LinuxDesktopPicture::~LinuxDesktopPicture() { delete watch_.data(); }
 bool LinuxDesktopPicture::listening() const { return watch_ && watch_->listening(); }
 
 std::optional<DesktopPicture::Picture> LinuxDesktopPicture::current(bool dark) {
-    if (auto picture = fromGnome(dark)) return picture;
+    const auto runs = [this](const char* desktop) { return desktops_.contains(QLatin1String(desktop)); };
+    if (runs("gnome"))
+        if (auto picture = fromGnome(dark)) return picture;
     const QString config = QDir::homePath() + QStringLiteral("/.config/");
-    if (auto path = pathFromPlasmaConfig(readText(config + QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc"))))
-        return Picture{*path, std::nullopt};
-    if (auto path =
-            pathFromXfceChannel(readText(config + QStringLiteral("xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"))))
-        return Picture{*path, std::nullopt};
+    if (runs("kde"))
+        if (auto path = pathFromPlasmaConfig(readText(config + QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc"))))
+            return Picture{*path, std::nullopt};
+    if (runs("xfce"))
+        if (auto path = pathFromXfceChannel(
+                readText(config + QStringLiteral("xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"))))
+            return Picture{*path, std::nullopt};
     return std::nullopt;
 }
 
@@ -233,7 +238,8 @@ std::optional<QString> pathFromXfceChannel(const QString& text) {
 }
 
 DesktopPicture& DesktopPicture::system() {
-    static LinuxDesktopPicture picture(CommandRunner::system(), QDBusConnection::sessionBus());
+    static LinuxDesktopPicture picture(CommandRunner::system(), QDBusConnection::sessionBus(),
+                                       qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
     return picture;
 }
 

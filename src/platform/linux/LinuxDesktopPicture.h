@@ -47,8 +47,11 @@ private:
     bool listening_ = false;
 };
 
-// GNOME first (its settings tool answers on most desktops that carry it), then the
-// config files of KDE Plasma and XFCE; none when no desktop names a picture.
+// The picture of the desktop that runs, as XDG_CURRENT_DESKTOP names it (a list such
+// as "ubuntu:GNOME"): GNOME's settings, or the config files of KDE Plasma or XFCE.
+// Another desktop's settings say nothing about this screen (GNOME's schemas answer
+// with their defaults wherever they are installed), so where none of these runs there
+// is none.
 //
 // The settings tool is a process of its own, so its answers are kept while a watch
 // on BUS listens for changes to the desktop background's settings, and asked again
@@ -58,7 +61,8 @@ class LinuxDesktopPicture final : public DesktopPicture {
 public:
     // The watch lives on the calling thread, which must run an event loop (the main
     // thread); from any other thread, or without an application, nothing listens.
-    LinuxDesktopPicture(CommandRunner& runner, const QDBusConnection& bus);
+    // CURRENT_DESKTOP is the value of XDG_CURRENT_DESKTOP.
+    LinuxDesktopPicture(CommandRunner& runner, const QDBusConnection& bus, const QString& currentDesktop);
     ~LinuxDesktopPicture() override;
 
     std::optional<Picture> current(bool dark) override;
@@ -70,6 +74,7 @@ private:
     std::optional<Picture> fromGnome(bool dark);
 
     CommandRunner& runner_;
+    const QStringList desktops_;  // lower-cased
     QPointer<GnomeSettingsWatch> watch_;
     std::atomic<quint64> changes_{0};
     QMutex mutex_;
