@@ -98,9 +98,9 @@ void DiskMapScanner::trashCollected() {
     emit changed();
 }
 
-void DiskMapScanner::quickLook(const MapNode::Ptr& node) {
+void DiskMapScanner::quickLook(const MapNode::Ptr& node, std::function<void()> failed) {
     if (!node || !node->url) return;
-    preview_.show(*node->url);
+    preview_.show(*node->url, std::move(failed));
 }
 
 } // namespace tavimo

@@ -138,7 +138,8 @@ public:
     void collect(const MapNode::Ptr& node);
     // Moves the collected items to the Trash and cuts them out of the tree.
     Q_INVOKABLE void trashCollected();
-    void quickLook(const MapNode::Ptr& node);
+    // `failed` runs on the main thread where no preview could be shown.
+    void quickLook(const MapNode::Ptr& node, std::function<void()> failed);
 
     // The scan targets: the startup disk, the other volumes in mount order, then the
     // cloud folders. Blocks.
