@@ -345,6 +345,7 @@ TEST(DiskPanelView, ARevealThatShowedNothingSaysSoAtTheButton) {
     EXPECT_NE(h.findTextInWindow(said), nullptr);
     EXPECT_EQ(reveals[1]->property("failure").toString(), said);
     EXPECT_EQ(reveals[0]->property("failure").toString(), QString());
+    h.screenshot(QStringLiteral("DiskPanel-reveal-failed"));
     f.reveal.fails = false;
     click(reveals.value(0));
     test::settleFrame(h);

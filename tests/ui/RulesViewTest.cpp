@@ -312,6 +312,7 @@ TEST(RulesView, TurnOnThatChangedNothingSaysWhy) {
             EXPECT_EQ(h.findText(QStringLiteral("Changes aren't on yet.")), nullptr);
             EXPECT_EQ(test::visibleNamed(h.root(), QStringLiteral("turnOn")).size(), 1);
         }
+        h.screenshot(QStringLiteral("RulesView-turn-on-failed-") + QString::number(&c - cases));
         p->switchRule(f.idOf("tracker.io"), false);
         test::settleFrame(h);
         EXPECT_EQ(h.findText(c.sentence), nullptr);
