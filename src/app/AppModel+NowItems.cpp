@@ -7,6 +7,7 @@
 #include "app/OllamaWatch.h"
 #include "boost/AIOptimizer.h"
 #include "models/Ollama.h"
+#include "platform/DesktopTerms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ std::vector<NowItem> AppModel::nowItems() const {
     if (bottleneck_)
         add("limit", bottleneck::icon(*bottleneck_),
             QStringLiteral("Limited by ") + bottleneck::resource(*bottleneck_) + QStringLiteral(": ") +
-                bottleneck::remedy(*bottleneck_));
+                bottleneck::remedy(*bottleneck_, DesktopTerms::system().appleHelpers));
     if (heatGuardActive_)
         add("heat", QStringLiteral("thermometer.sun.fill"),
             QStringLiteral("Cooling down: holding ") + app + QStringLiteral(" to ") +

@@ -13,8 +13,9 @@ namespace bottleneck {
 QString icon(Bottleneck b);
 // The resource in words: "the CPU", "memory" …
 QString resource(Bottleneck b);
-// What the boost does about it.
-QString remedy(Bottleneck b);
+// What the boost does about it; `appleHelpers`: the background work it pauses is
+// Spotlight, iCloud and Photos.
+QString remedy(Bottleneck b, bool appleHelpers);
 
 } // namespace bottleneck
 

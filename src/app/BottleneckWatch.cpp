@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "boost/AIOptimizer.h"
 #include "platform/Clock.h"
+#include "platform/DesktopTerms.h"
 #include "sampling/JoinedNames.h"
 
 namespace tavimo {
@@ -31,13 +32,15 @@ QString resource(Bottleneck b) {
     return {};
 }
 
-QString remedy(Bottleneck b) {
+QString remedy(Bottleneck b, bool appleHelpers) {
     switch (b) {
     case Bottleneck::cpu: return QStringLiteral("holding back other busy apps and pausing background work");
     case Bottleneck::gpu:
         return QStringLiteral("keeping other work off the GPU's back – quitting other apps that use the GPU helps most");
     case Bottleneck::memory: return QStringLiteral("unloading AI models nobody is using and holding back other apps");
-    case Bottleneck::disk: return QStringLiteral("pausing Spotlight, iCloud and Photos so the disk is free for the app");
+    case Bottleneck::disk:
+        return appleHelpers ? QStringLiteral("pausing Spotlight, iCloud and Photos so the disk is free for the app")
+                            : QStringLiteral("pausing file indexing and software updates so the disk is free for the app");
     case Bottleneck::heat: return QStringLiteral("easing off until the Mac cools, so it doesn't slow itself down");
     }
     return {};
@@ -100,7 +103,7 @@ void BottleneckWatch::detect() {
 
     hub_.log(bottleneck::icon(*found), hub_.targetName() + QStringLiteral(" is limited by ") +
                                            bottleneck::resource(*found) + QStringLiteral(" – ") +
-                                           bottleneck::remedy(*found));
+                                           bottleneck::remedy(*found, DesktopTerms::system().appleHelpers));
     if (*found == Bottleneck::gpu || *found == Bottleneck::heat) return;
 
     AIOptimizer* optimizer = hub_.autoBoostPID() ? &autopilot_ : hub_.aiActive() ? &manual_ : nullptr;

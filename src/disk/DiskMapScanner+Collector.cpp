@@ -135,9 +135,9 @@ void DiskMapScanner::forgetTrashed(const QStringList& paths) {
     if (cut && lastTarget_) runAdvice(root_, *lastTarget_, false);
 }
 
-void DiskMapScanner::quickLook(const MapNode::Ptr& node) {
+void DiskMapScanner::quickLook(const MapNode::Ptr& node, std::function<void()> failed) {
     if (!node || !node->url) return;
-    preview_.show(*node->url);
+    preview_.show(*node->url, std::move(failed));
 }
 
 } // namespace tavimo

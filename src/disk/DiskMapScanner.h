@@ -143,7 +143,8 @@ public:
     // again. Waits while the advisor reads the tree; a running scan's tree is cut when
     // it arrives.
     void forgetTrashed(const QStringList& paths);
-    void quickLook(const MapNode::Ptr& node);
+    // `failed` runs on the main thread where no preview could be shown.
+    void quickLook(const MapNode::Ptr& node, std::function<void()> failed);
 
     // The scan targets: the startup disk, the other volumes in mount order, then the
     // cloud folders. Blocks.

@@ -59,7 +59,7 @@ void RuleBook::setListEnabled(const QString& id, bool on) {
     if (!list) return;
     list->enabled = on;
     const bool firstDownload = on && list->count == 0;
-    save();
+    saveChange();
     if (firstDownload) downloadList(id);
 }
 
@@ -125,7 +125,7 @@ bool RuleBook::addCustomList(const QString& url, const QString& name) {
     list.detail = QStringLiteral("Added by you");
     list.enabled = true;
     blocklists_.push_back(list);
-    save();
+    saveChange();
     downloadList(list.id);
     return true;
 }
@@ -133,7 +133,7 @@ bool RuleBook::addCustomList(const QString& url, const QString& name) {
 void RuleBook::removeList(const QString& id) {
     std::erase_if(blocklists_, [&](const Blocklist& list) { return list.id == id; });
     QFile::remove(listFileURL(id));
-    save();
+    saveChange();
 }
 
 QStringList RuleBook::readListDomains(QStringList ids) const {

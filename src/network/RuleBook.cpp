@@ -169,6 +169,14 @@ void RuleBook::discardChanges() {
     save();
 }
 
+void RuleBook::saveChange() {
+    if (messageFailed_) {
+        message_.reset();
+        messageFailed_ = false;
+    }
+    save();
+}
+
 void RuleBook::clearMessage() {
     if (!message_) return;
     message_.reset();
@@ -210,7 +218,7 @@ bool RuleBook::addRule(const QString& text, const QString& note, bool allow) {
     // A block turns off the allow of the same target, and the other way round.
     for (NetRule& rule : rules_)
         if (rule.target == target->second && rule.allow != allow) rule.enabled = false;
-    save();
+    saveChange();
     return true;
 }
 
@@ -218,13 +226,13 @@ void RuleBook::setEnabled(const QUuid& ruleID, bool on) {
     const auto rule = std::find_if(rules_.begin(), rules_.end(), [&](const NetRule& r) { return r.id == ruleID; });
     if (rule == rules_.end()) return;
     rule->enabled = on;
-    save();
+    saveChange();
 }
 
 void RuleBook::deleteRule(const QUuid& id) {
     std::erase_if(rules_, [&](const NetRule& rule) { return rule.id == id; });
     usage_.erase(id);
-    save();
+    saveChange();
 }
 
 void RuleBook::unblock(const QString& address) {
@@ -233,7 +241,7 @@ void RuleBook::unblock(const QString& address) {
     });
     for (NetRule& rule : rules_)
         if (rule.kind == NetRule::Kind::domain && rule.resolved.contains(address)) rule.enabled = false;
-    save();
+    saveChange();
 }
 
 QStringList RuleBook::groups() const {
@@ -263,7 +271,7 @@ bool RuleBook::isGroupOn(const QString& name) const {
 void RuleBook::setGroupEnabled(const QString& name, bool on) {
     for (NetRule& rule : rules_)
         if (rule.group == name) rule.enabled = on;
-    save();
+    saveChange();
 }
 
 void RuleBook::setApplied(std::vector<NetRule> rules) {

@@ -87,7 +87,8 @@ public:
     // As last put into force.
     const std::vector<NetRule>& applied() const { return applied_; }
     bool applying() const { return applying_; }
-    // The outcome of the last apply, or of a failed download.
+    // The outcome of the last apply, or of a failed download; a failure lasts until the
+    // next change of rules or lists.
     const std::optional<QString>& message() const { return message_; }
     QString messageText() const { return message_.value_or(QString()); }
     // The message tells of a failed or cancelled apply or a failed download.
@@ -174,6 +175,9 @@ private:
     // Tests put a state in force as a successful apply leaves it.
     friend struct RuleBookTestAccess;
 
+    // Saves a change of what is to be blocked. A failure told before it spoke of the
+    // changes as they were, so it goes.
+    void saveChange();
     // Puts `rules` in force and indexes the enabled ones for hit counting.
     void setApplied(std::vector<NetRule> rules);
     // Without spaces and tabs at either end; line ends stay.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace tavimo {
 
@@ -9,9 +10,9 @@ class FilePreview {
 public:
     virtual ~FilePreview() = default;
 
-    // Shows the item at `path`, ending the preview this object started before; a
-    // preview that cannot be started shows nothing and reports nothing.
-    virtual void show(const QString& path) = 0;
+    // Shows the item at `path`, ending the preview this object started before; where
+    // no preview could be shown, `failed` runs on the main thread.
+    virtual void show(const QString& path, std::function<void()> failed) = 0;
 
     static FilePreview& system();
 };

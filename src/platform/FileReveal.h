@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 namespace tavimo {
 
@@ -10,9 +11,9 @@ public:
     virtual ~FileReveal() = default;
 
     // Shows the items at `paths` selected, in one request; nothing for an empty list.
-    // Reports nothing: a file manager that cannot be reached opens the first item's
-    // folder instead.
-    virtual void reveal(const QStringList& paths) = 0;
+    // A file manager that cannot be reached opens the first item's folder instead;
+    // where that fails too, `failed` runs on the main thread.
+    virtual void reveal(const QStringList& paths, std::function<void()> failed) = 0;
 
     static FileReveal& system();
 };

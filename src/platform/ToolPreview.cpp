@@ -1,5 +1,6 @@
 #include "platform/ToolPreview.h"
 
+#include "platform/Dispatch.h"
 #include "platform/ToolErrors.h"
 
 #include <QProcess>
@@ -10,10 +11,13 @@ ToolPreview::ToolPreview(std::function<ToolLine(const QString&)> line) : line_(s
 
 ToolPreview::~ToolPreview() = default;
 
-void ToolPreview::show(const QString& path) {
+void ToolPreview::show(const QString& path, std::function<void()> failed) {
+    if (!failed) failed = [] {};
     if (process_) {
         // Asked to end, and freed once it has.
         QProcess* previous = process_.release();
+        // Its end is asked for here: it is no failure to report.
+        previous->disconnect();
         QObject::connect(previous, &QProcess::finished, previous, &QObject::deleteLater);
         if (previous->state() == QProcess::NotRunning)
             previous->deleteLater();
@@ -24,7 +28,17 @@ void ToolPreview::show(const QString& path) {
     auto process = std::make_unique<QProcess>();
     process->setProgram(line.program);
     process->setArguments(line.arguments);
-    if (!prepareUserProgram(*process)) return;
+    if (!prepareUserProgram(*process)) {
+        dispatch::onMain(nullptr, std::move(failed));
+        return;
+    }
+    QProcess* started = process.get();
+    QObject::connect(started, &QProcess::errorOccurred, started, [failed](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) failed();
+    });
+    QObject::connect(started, &QProcess::finished, started, [failed](int code, QProcess::ExitStatus how) {
+        if (how == QProcess::NormalExit && code != 0) failed();
+    });
     process->start();
     process_ = std::move(process);
 }

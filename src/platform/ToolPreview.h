@@ -11,13 +11,14 @@ class QProcess;
 namespace tavimo {
 
 // A preview shown by a tool started for each item; the tool of the previous item
-// is ended first, and none is ever waited for.
+// is ended first, and none is ever waited for. A tool that cannot start, or ends by
+// itself with a status other than 0, showed nothing.
 class ToolPreview final : public FilePreview {
 public:
     explicit ToolPreview(std::function<ToolLine(const QString& path)> line);
     ~ToolPreview() override;
 
-    void show(const QString& path) override;
+    void show(const QString& path, std::function<void()> failed) override;
     // The tool of the last preview, while it runs.
     QProcess* running() const;
 

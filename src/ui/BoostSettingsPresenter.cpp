@@ -6,6 +6,7 @@
 #include "boost/MacLearning.h"
 #include "boost/SmartGuard.h"
 #include "platform/CommandTable.h"
+#include "platform/DesktopTerms.h"
 #include "platform/LoginItem.h"
 
 namespace tavimo {
@@ -75,6 +76,7 @@ boost_settings::State BoostSettingsPresenter::state() const {
     s.options = hub()->aiOptions();
     s.workload = hub()->effectiveWorkload();
     s.appleSilicon = hub()->hardware().isAppleSilicon;
+    s.appleHelpers = DesktopTerms::system().appleHelpers;
     // Without backups to keep the folders out of, the switch would do nothing: its row stays hidden.
     if (services_.hasBackups()) s.modelFolders = hub()->modelFolders();
     s.autoBoostedAppName = hub()->autoBoostedAppName();

@@ -14,7 +14,9 @@ std::vector<Row> automaticRows(const State& s) {
         {QStringLiteral("autoOff"), QStringLiteral("timer"), QStringLiteral("Off when idle"), false,
          QStringLiteral("Ends Boost after 2 quiet minutes."), s.autoOffEnabled, true},
         {QStringLiteral("pauseHelpers"), QStringLiteral("pause.circle"), QStringLiteral("Pause background work"), false,
-         QStringLiteral("Slows Photos, iCloud, Spotlight and Siri while boosting."), s.options.pauseHelpers, true},
+         s.appleHelpers ? QStringLiteral("Slows Photos, iCloud, Spotlight and Siri while boosting.")
+                        : QStringLiteral("Slows file indexing and software updates while boosting."),
+         s.options.pauseHelpers, true},
         {QStringLiteral("heatGuard"), QStringLiteral("thermometer.medium"), QStringLiteral("Heat guard"), false,
          QStringLiteral("Eases off the app when the CPU gets too hot."), s.heatGuardEnabled, true},
         {QStringLiteral("openAtLogin"), QStringLiteral("power"), QStringLiteral("Open at login"), false,

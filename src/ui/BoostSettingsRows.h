@@ -27,6 +27,8 @@ struct State {
     AIWorkload workload = AIWorkload::unknown;
     bool hasGPUSwitch = false;
     bool appleSilicon = false;
+    // Spotlight, iCloud, Photos and Siri are the background work a boost slows.
+    bool appleHelpers = false;
     QStringList modelFolders;
     bool lowPowerOn = false;
     std::optional<QString> autoBoostedAppName;

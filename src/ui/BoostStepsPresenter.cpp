@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "boost/BoostVocabulary.h"
+#include "platform/DesktopTerms.h"
 #include "ui/BoostTips.h"
 
 namespace tavimo {
@@ -26,7 +27,8 @@ QStringList BoostStepsPresenter::tips() const {
     if (!hub()) return {};
     const std::optional<ProcessSample> target = hub()->targetProcess();
     const std::optional<AppKind> kind = target ? BoostVocabulary::appKind(target->name) : std::nullopt;
-    return boost_steps::boostTips(target.has_value(), kind, hub()->effectiveWorkload(), hub()->hardware());
+    return boost_steps::boostTips(target.has_value(), kind, hub()->effectiveWorkload(), hub()->hardware(),
+                                  DesktopTerms::system());
 }
 
 } // namespace tavimo

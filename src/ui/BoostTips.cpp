@@ -1,6 +1,7 @@
 #include "ui/BoostTips.h"
 
 #include "platform/CFormat.h"
+#include "platform/DesktopTerms.h"
 #include "sampling/HardwareInfo.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ const QString kWarning = QStringLiteral("⚠︎");
 
 QString wholeGB(double v) { return cFormat("%.0f", v); }
 
-QStringList kindTips(AppKind kind, bool appleSilicon) {
+QStringList kindTips(AppKind kind, bool appleSilicon, const DesktopTerms& terms) {
     switch (kind) {
     case AppKind::video: {
         QStringList tips{
@@ -28,7 +29,8 @@ QStringList kindTips(AppKind kind, bool appleSilicon) {
         return {QStringLiteral("While mixing, raise the audio buffer (512 or 1024 samples) to stop crackles. Lower it only for recording."),
                 QStringLiteral("Freeze or bounce tracks with heavy plugins to free up the CPU.")};
     case AppKind::graphics:
-        return {QStringLiteral("Render on the GPU if your app supports it (for example Metal in Blender's Cycles settings)."),
+        return {terms.metal ? QStringLiteral("Render on the GPU if your app supports it (for example Metal in Blender's Cycles settings).")
+                            : QStringLiteral("Render on the GPU if your app supports it."),
                 QStringLiteral("Lower the viewport or preview quality while you work, and render at full quality at the end.")};
     default:
         return {QStringLiteral("Quit apps you're not using so the busy app gets more CPU and memory.")};
@@ -76,9 +78,10 @@ Label label(const QStringList& aiLog, bool aiActive) {
     return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("Back to normal"), QStringLiteral("green")};
 }
 
-QStringList boostTips(bool hasTarget, std::optional<AppKind> kind, AIWorkload workload, const HardwareInfo& hw) {
+QStringList boostTips(bool hasTarget, std::optional<AppKind> kind, AIWorkload workload, const HardwareInfo& hw,
+                      const DesktopTerms& terms) {
     const bool otherApp = hasTarget && kind != AppKind::ai;
-    QStringList tips = otherApp ? kindTips(kind.value_or(AppKind::other), hw.isAppleSilicon) : aiTips(workload, hw);
+    QStringList tips = otherApp ? kindTips(kind.value_or(AppKind::other), hw.isAppleSilicon, terms) : aiTips(workload, hw);
     if (otherApp)
         tips << QStringLiteral("With ") + wholeGB(hw.ramGB) +
                     QStringLiteral(" GB of RAM, close apps you aren't using. Running out of memory makes the Mac swap to disk, which slows everything down.");

@@ -9,6 +9,7 @@
 
 namespace tavimo {
 
+struct DesktopTerms;
 struct HardwareInfo;
 
 // The Boost tab's step list label and its tips for the app and the machine.
@@ -26,8 +27,10 @@ Label label(const QStringList& aiLog, bool aiActive);
 bool isWarning(const QString& line);
 
 // Tips for the target's kind (none without a target, or none when its name matches
-// no kind), the workload in force and the machine, in the order they are shown.
-QStringList boostTips(bool hasTarget, std::optional<AppKind> kind, AIWorkload workload, const HardwareInfo& hardware);
+// no kind), the workload in force and the machine, in the order they are shown; a tip
+// names only what `terms` says the system has.
+QStringList boostTips(bool hasTarget, std::optional<AppKind> kind, AIWorkload workload, const HardwareInfo& hardware,
+                      const DesktopTerms& terms);
 
 } // namespace boost_steps
 } // namespace tavimo

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/MemoryRecords.h"
 #include "boost/BoostVocabulary.h"
+#include "platform/DesktopTerms.h"
 #include "ui/VRAMPanelText.h"
 
 #include <cmath>
@@ -140,7 +141,7 @@ int VRAMPanelPresenter::memoryIndex() const {
 }
 
 QStringList VRAMPanelPresenter::tips() const {
-    return hub() ? vt::tips(hub()->gpus(), hub()->hardware().isAppleSilicon) : QStringList();
+    return hub() ? vt::tips(hub()->gpus(), hub()->hardware().isAppleSilicon, DesktopTerms::system()) : QStringList();
 }
 
 void VRAMPanelPresenter::chooseGraphics(int index) {

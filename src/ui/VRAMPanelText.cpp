@@ -1,6 +1,7 @@
 #include "ui/VRAMPanelText.h"
 
 #include "platform/CFormat.h"
+#include "platform/DesktopTerms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +108,7 @@ bool memoryShown(const SettingsFacts& facts) { return facts.appleSilicon; }
 
 bool settingsShown(const SettingsFacts& facts) { return facts.geek && (graphicsShown(facts) || memoryShown(facts)); }
 
-QStringList tips(const std::vector<GPUInfo>& gpus, bool appleSilicon) {
+QStringList tips(const std::vector<GPUInfo>& gpus, bool appleSilicon, const DesktopTerms& terms) {
     QStringList list;
     std::optional<std::uint64_t> largest;
     for (const GPUInfo& gpu : gpus)
@@ -118,9 +119,10 @@ QStringList tips(const std::vector<GPUInfo>& gpus, bool appleSilicon) {
     }
     if (appleSilicon) list << QStringLiteral("On Apple Silicon, freeing RAM frees room for the GPU.");
     list << QStringLiteral("Extra and 4K/5K displays use VRAM.")
-         << QStringLiteral("Browsers, video calls and screen recorders hold VRAM – quit them before big jobs.")
-         << QStringLiteral("DaVinci Resolve: use Metal, and lower the proxy resolution if GPU memory is full.")
-         << QStringLiteral("Reduce transparency (Accessibility › Display) saves GPU.");
+         << QStringLiteral("Browsers, video calls and screen recorders hold VRAM – quit them before big jobs.");
+    if (terms.metal)
+        list << QStringLiteral("DaVinci Resolve: use Metal, and lower the proxy resolution if GPU memory is full.");
+    if (terms.reduceTransparency) list << QStringLiteral("Reduce transparency (Accessibility › Display) saves GPU.");
     return list;
 }
 

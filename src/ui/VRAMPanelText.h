@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+namespace tavimo {
+struct DesktopTerms;
+}
+
 namespace tavimo::vram_tab {
 
 // The VRAM tab's texts and choices, from the hub's GPU facts.
@@ -65,6 +69,6 @@ bool memoryShown(const SettingsFacts& facts);
 bool settingsShown(const SettingsFacts& facts);
 
 // The tips, in their order; the first only when a GPU reports its own memory.
-QStringList tips(const std::vector<GPUInfo>& gpus, bool appleSilicon);
+QStringList tips(const std::vector<GPUInfo>& gpus, bool appleSilicon, const DesktopTerms& terms);
 
 } // namespace tavimo::vram_tab

@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationsFolder.h"
 #include "platform/BundleFiles.h"
+#include "platform/DesktopTerms.h"
 #include "platform/LoginItem.h"
 #include "platform/Trash.h"
 #include "platform/UnmountWatch.h"
@@ -163,7 +164,8 @@ Portable::Copy Portable::copyApp(const QString& folder) {
 std::optional<QString> Portable::installToApplications() {
     const auto failure = [](const QString& reason) {
         return QStringLiteral("Couldn't copy it to Applications (") + reason +
-               QStringLiteral("). Drag Tavimo onto the Applications folder in Finder instead.");
+               QStringLiteral("). Drag Tavimo onto the Applications folder in ") + DesktopTerms::system().fileManager +
+               QStringLiteral(" instead.");
     };
     const Copy copy = copyApp(services_.applications->path());
     if (copy.error) return failure(*copy.error);

@@ -186,7 +186,7 @@ WebUpdater::Services withSystemDefaults(WebUpdater::Services s) {
     if (!s.files) s.files = &BundleFiles::system();
     if (!s.notifications) s.notifications = &LocalNotifications::system();
     if (!s.bundle) s.bundle = &AppBundle::running();
-    if (!s.openURL) s.openURL = &openWithDefaultApp;
+    if (!s.openURL) s.openURL = [](const QUrl& url) { openWithDefaultApp(url); };
     if (!s.relaunch) s.relaunch = &relaunch;
     if (!s.queues) s.queues = systemUpdateQueues();
     if (s.tempFolder.isEmpty()) s.tempFolder = QDir::tempPath();

@@ -91,7 +91,7 @@ TEST(NowItems, AutopilotBottleneckAndHeat) {
               (std::vector<NowItem>{
                   {"auto", "bolt.fill", "Boosting Render – it's working hard"},
                   {"limit", "internaldrive",
-                   "Limited by the disk: pausing Spotlight, iCloud and Photos so the disk is free for the app"},
+                   "Limited by the disk: pausing file indexing and software updates so the disk is free for the app"},
                   {"heat", "thermometer.sun.fill", "Cooling down: holding Render to 42%"},
               }));
 }

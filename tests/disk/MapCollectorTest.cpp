@@ -182,7 +182,7 @@ TEST_F(MapCollector, RefusedWhileTheAdvisorReadsTheTree) {
 }
 
 TEST_F(MapCollector, PreviewOfItemsWithAPath) {
-    s->quickLook(movie);
-    s->quickLook(MapNode::make("2 smaller items", std::nullopt, false, 5, 2));
+    s->quickLook(movie, {});
+    s->quickLook(MapNode::make("2 smaller items", std::nullopt, false, 5, 2), {});
     EXPECT_EQ(preview.shown, QStringList{"/home/al/Documents/trip.mov"});
 }

@@ -2,6 +2,7 @@
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>
+#include <functional>
 
 using namespace tavimo;
 
@@ -260,4 +261,52 @@ TEST_F(EditTest, HitRecordsAreWrittenAtMostOnceAMinute) {
     clock.advance(1);
     book->recordHit(QStringLiteral("192.0.2.1"), std::nullopt, true);  // matches nothing, still writes
     EXPECT_EQ(storedCount(), 3);
+}
+
+// A failure told of the changes as they were: a change of what to block ends it; a
+// rename, an undo and a success sentence do not go with it.
+TEST_F(EditTest, AFailureSentenceLastsUntilTheNextChange) {
+    Blocklist list;
+    list.id = QStringLiteral("custom-0A1B2C3D");
+    list.name = QStringLiteral("My list");
+    list.url = QStringLiteral("https://127.0.0.1:9/hosts");
+    list.enabled = true;
+    list.count = 3;
+    store(RuleBook::listsKey, QJsonDocument(QJsonArray{list.json()}).toJson());
+    const QString failure = QStringLiteral("Not changed – the password prompt was cancelled.");
+    struct Case {
+        const char* change;
+        std::function<void(RuleBook&, const QUuid&)> make;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"add", [](RuleBook& b, const QUuid&) { b.addRule(QStringLiteral("other.example"), {}, false); }, true},
+        {"switch", [](RuleBook& b, const QUuid& id) { b.setEnabled(id, false); }, true},
+        {"delete", [](RuleBook& b, const QUuid& id) { b.deleteRule(id); }, true},
+        {"unblock", [](RuleBook& b, const QUuid&) { b.unblock(QStringLiteral("203.0.113.9")); }, true},
+        {"group switch", [](RuleBook& b, const QUuid&) { b.setGroupEnabled(QStringLiteral("Kids"), false); }, true},
+        {"list switch", [](RuleBook& b, const QUuid&) { b.setListEnabled(QStringLiteral("custom-0A1B2C3D"), false); }, true},
+        {"list removal", [](RuleBook& b, const QUuid&) { b.removeList(QStringLiteral("custom-0A1B2C3D")); }, true},
+        {"rename", [](RuleBook& b, const QUuid& id) { b.setGroup(id, QStringLiteral("Home")); }, false},
+        {"undo", [](RuleBook& b, const QUuid&) { b.discardChanges(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        for (const bool failed : {true, false}) {
+            auto book = makeBook();
+            book->addRule(QStringLiteral("203.0.113.9"), {}, false);
+            const QUuid id = book->rules()[0].id;
+            book->setGroup(id, QStringLiteral("Kids"));
+            const QString told = failed ? failure : QStringLiteral("Rules are on.");
+            RuleBookTestAccess::tell(*book, told, failed);
+            c.make(*book, id);
+            if (failed && c.ends) {
+                EXPECT_FALSE(book->message().has_value());
+                EXPECT_FALSE(book->messageFailed());
+            } else {
+                EXPECT_EQ(book->message(), told);
+                EXPECT_EQ(book->messageFailed(), failed);
+            }
+        }
+    }
 }

@@ -85,7 +85,7 @@ TEST_F(StartingLimits, EveryStartedProgramGetsTheLimitTheAppWasStartedWith) {
              return control.startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), writeLimit, file}).has_value();
          }},
         {"preview", [&](const QString& file) {
-             preview.show(file);
+             preview.show(file, {});
              return true;
          }},
         {"relaunch", [&](const QString&) { return startRelaunchShell(tree, QStringLiteral("0")); }},

@@ -207,7 +207,7 @@ TEST(OpenedPrograms, AViewerOutlivesItsOpenerAndWhatOpenedIt) {
     } ways[] = {
         {"preview", [](const QString& opener, const QStringList& arguments) {
              auto preview = std::make_shared<ToolPreview>([=](const QString&) { return ToolLine{opener, arguments}; });
-             preview->show(QStringLiteral("/home/al/film.mov"));
+             preview->show(QStringLiteral("/home/al/film.mov"), {});
              QProcess* running = preview->running();
              const pid_t pid = running && running->waitForStarted(5000) ? pid_t(running->processId()) : -1;
              return Opened{pid, [preview]() mutable { preview.reset(); }};

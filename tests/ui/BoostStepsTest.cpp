@@ -1,3 +1,4 @@
+#include "platform/macos/MacDesktopTerms.h"
 #include "sampling/HardwareInfo.h"
 #include "support/AppModelFixture.h"
 #include "ui/BoostStepsPresenter.h"
@@ -105,7 +106,7 @@ TEST(BoostSteps, TipsByKindWorkloadAndMachine) {
         {"a target of no kind", true, std::nullopt, AIWorkload::cpu, m1, {otherTip, closeApps16, ssdProjects}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(steps::boostTips(c.hasTarget, c.kind, c.workload, c.hw), c.tips) << c.what;
+        EXPECT_EQ(steps::boostTips(c.hasTarget, c.kind, c.workload, c.hw, macos::desktopTerms()), c.tips) << c.what;
 }
 
 TEST(BoostStepsPresenter, LinesAndTipsFollowTheHub) {

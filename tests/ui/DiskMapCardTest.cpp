@@ -46,8 +46,10 @@ TEST(DiskMapText, ButtonTitlesAndTips) {
 TEST(DiskMapText, FiguresAndLines) {
     EXPECT_EQ(scannedInText(0.49), "Scanned in 0 s");
     EXPECT_EQ(scannedInText(2.5), "Scanned in 3 s");
-    EXPECT_EQ(fullDiskAccessText(1), "1 folder need Full Disk Access.");
-    EXPECT_EQ(fullDiskAccessText(2), "2 folders need Full Disk Access.");
+    EXPECT_EQ(unreadableFoldersText(1, true), "1 folder need Full Disk Access.");
+    EXPECT_EQ(unreadableFoldersText(2, true), "2 folders need Full Disk Access.");
+    EXPECT_EQ(unreadableFoldersText(1, false), "1 folder can't be read by your user account.");
+    EXPECT_EQ(unreadableFoldersText(40, false), "40 folders can't be read by your user account.");
     EXPECT_EQ(scanProgressText(1234), "Scanning… " + QLocale().toString(1234) + " files");
     EXPECT_EQ(notInMapValue(99'999'999), std::nullopt);
     EXPECT_EQ(notInMapValue(100'000'000), "100 MB");

@@ -2,6 +2,8 @@
 #include "disk/ScannerRig.h"
 #include "disk/StorageSlice.h"
 #include "support/FakeFileReveal.h"
+
+#include <functional>
 #include "support/QtPrinters.h"
 #include "ui/disk/DiskMapLists.h"
 #include "ui/disk/DiskMapListsPresenter.h"
@@ -168,6 +170,36 @@ TEST_F(MapLists, RevealAndQuickLookGoToTheirServices) {
     p.quickLook(MapNodeRef::wrap(smaller));
     EXPECT_EQ(reveal.requests, (QList<QStringList>{{"/home/al/Movies/clip.mov"}}));
     EXPECT_EQ(preview.shown, (QStringList{"/home/al/Movies/clip.mov"}));
+}
+
+// A desktop that could not show the item: the click says so, in this system's words,
+// until the next click that hands an item over.
+TEST_F(MapLists, ARevealOrPreviewThatShowedNothingSaysSo) {
+    const QString revealFailed = QStringLiteral("Couldn't open the file manager to show it.");
+    const QString previewFailed = QStringLiteral("Couldn't open a preview: no app here can show it.");
+    test::FakeFileReveal reveal;
+    DiskMapListsPresenter p;
+    p.setScanner(s.get());
+    p.setFileReveal(reveal);
+    const QVariant node = MapNodeRef::wrap(clip);
+    const struct {
+        const char* click;
+        bool fails;
+        std::function<void()> act;
+        QString said;
+    } clicks[] = {
+        {"reveal", true, [&] { p.reveal(node); }, revealFailed},
+        {"reveal again", false, [&] { p.reveal(node); }, QString()},
+        {"preview", true, [&] { p.quickLook(node); }, previewFailed},
+        {"reveal after a failed preview", false, [&] { p.reveal(node); }, QString()},
+        {"reveal failing again", true, [&] { p.reveal(node); }, revealFailed},
+        {"preview after a failed reveal", false, [&] { p.quickLook(node); }, QString()},
+    };
+    for (const auto& c : clicks) {
+        reveal.fails = preview.fails = c.fails;
+        c.act();
+        EXPECT_EQ(p.openFailure(), c.said) << c.click;
+    }
 }
 
 // The suggestion's collect button, from the state it was drawn in.

@@ -114,6 +114,16 @@ struct DiskTab : test::CleanerHome {
     }
     // Drains the cleaner's queues only; the disk map and speed card keep theirs.
     void finish() { held.drain(); }
+    // The Geek-mode tab with its big files found and drawn; none when it did not load.
+    QQuickItem* loadWithBigFiles(test::ViewHarness& h) {
+        QQuickItem* panel = load(h, true);
+        if (!panel) return nullptr;
+        presenter(h);
+        cleaner->findBigFiles(DiskPanelPresenter::bigFileMinimum);
+        finish();
+        test::settleFrame(h);
+        return panel;
+    }
 };
 
 // A free-space history losing 1 GiB a day over the last three weeks.
@@ -318,6 +328,32 @@ TEST(DiskPanelView, ThePendingFileComesBackWithItsUrl) {
     EXPECT_EQ(panel->property("pendingFile").toString(), "");
 }
 
+// No file manager to show a file in: the button clicked says so, and only that one;
+// a click that shows the file takes the sentence away.
+TEST(DiskPanelView, ARevealThatShowedNothingSaysSoAtTheButton) {
+    DiskTab f;
+    test::ViewHarness h;
+    QQuickItem* panel = f.loadWithBigFiles(h);
+    ASSERT_NE(panel, nullptr);
+    const QString said = QStringLiteral("Couldn't open the file manager to show it.");
+    const QList<QQuickItem*> reveals = visibleNamed(panel, "bigFileReveal");
+    ASSERT_EQ(reveals.size(), 2);
+    f.reveal.fails = true;
+    click(reveals.value(1));
+    test::settleFrame(h);
+    ASSERT_EQ(f.reveal.requests.size(), 1);
+    EXPECT_NE(h.findTextInWindow(said), nullptr);
+    EXPECT_EQ(reveals[1]->property("failure").toString(), said);
+    EXPECT_EQ(reveals[0]->property("failure").toString(), QString());
+    h.screenshot(QStringLiteral("DiskPanel-reveal-failed"));
+    f.reveal.fails = false;
+    click(reveals.value(0));
+    test::settleFrame(h);
+    EXPECT_EQ(f.reveal.requests.size(), 2);
+    EXPECT_EQ(h.findTextInWindow(said), nullptr);
+    EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+}
+
 // A name from an old archive, in Latin-1: the row shows it, and reveal and the move
 // to the Trash get the path of its own bytes back from the view.
 TEST(DiskPanelView, ABigFileNamedInBytesThatAreNotUtf8IsRevealedAndMovedByThem) {
@@ -326,12 +362,8 @@ TEST(DiskPanelView, ABigFileNamedInBytesThatAreNotUtf8IsRevealedAndMovedByThem) 
     const QString named = f.path("Movies/") + name;
     f.files.entries[named] = test::FakeFileFacts::file(330'000'000);
     test::ViewHarness h;
-    QQuickItem* panel = f.load(h, true);
+    QQuickItem* panel = f.loadWithBigFiles(h);
     ASSERT_NE(panel, nullptr);
-    f.presenter(h);
-    f.cleaner->findBigFiles(DiskPanelPresenter::bigFileMinimum);
-    f.finish();
-    test::settleFrame(h);
     EXPECT_NE(h.findText(name), nullptr);
 
     // Largest first: the library (no reveal, no move), the installer, then this file.

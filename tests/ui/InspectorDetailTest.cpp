@@ -6,6 +6,7 @@
 #include "network/ServerInfo.h"
 #include "ui/network/InspectorDetail.h"
 #include "ui/network/InspectorDetailPresenter.h"
+#include "support/FakeFileReveal.h"
 #include "support/TestText.h"
 
 #include <QCoreApplication>
@@ -211,6 +212,7 @@ namespace {
 // the local network; the inspector over the test's own monitor, traces and history.
 struct PaneScene : test::InspectorScene {
     QStringList actions;
+    test::FakeFileReveal reveal;
 
     explicit PaneScene(const char* appID = "org.mozilla.firefox") {
         NetApp firefox;
@@ -239,8 +241,7 @@ struct PaneScene : test::InspectorScene {
     }
     void hook(InspectorDetailPresenter& p) {
         p.setActions({[this](const QString& ip, bool blocked) { actions << ip + (blocked ? q(" unblock") : q(" block")); },
-                      [this](const QString& domain) { actions << q("domain ") + domain; },
-                      [this](const QString& path) { actions << q("reveal ") + path; }});
+                      [this](const QString& domain) { actions << q("domain ") + domain; }, &reveal});
     }
 };
 
@@ -268,7 +269,7 @@ TEST(InspectorDetailPresenter, FollowsTheSelectionsAndActsOnWhatItShows) {
     EXPECT_EQ(labelsOf(p.processRows()), (QStringList{"Path", "Code ID", "Signed by", "User"}));
     ASSERT_TRUE(p.canShowInFinder());
     p.showInFinder();
-    EXPECT_EQ(s.actions, QStringList{q("reveal /usr/lib/firefox/firefox")});
+    EXPECT_EQ(s.reveal.requests, QList<QStringList>{{q("/usr/lib/firefox/firefox")}});
     EXPECT_EQ(p.section(), q("connections"));
     EXPECT_EQ(p.sectionTitle(), q("Connections"));
     EXPECT_EQ(labelsOf(p.sectionRows()), (QStringList{"Servers", "Domains", "Countries"}));
@@ -293,7 +294,7 @@ TEST(InspectorDetailPresenter, FollowsTheSelectionsAndActsOnWhatItShows) {
     s.settle();
     EXPECT_EQ(p.blockLabel(), q("Unblock this server"));
     p.toggleServerBlock();
-    EXPECT_EQ(s.actions.mid(1), (QStringList{q("142.250.74.46 block"), q("domain 1e100.net"), q("142.250.74.46 unblock")}));
+    EXPECT_EQ(s.actions, (QStringList{q("142.250.74.46 block"), q("domain 1e100.net"), q("142.250.74.46 unblock")}));
 
     s.model.setSelectedServer(q("192.168.1.10"));
     EXPECT_FALSE(p.serverIsPublic()) << "no route to trace on the local network";
@@ -356,7 +357,7 @@ TEST(InspectorDetailPaneView, ScreensOfEverySection) {
             s.inspect();
             s.model.setSelectedServer(q("142.250.74.46"));
             shot(s, q("server"),
-                 {q("Firefox"), q("1.2 MB"), q("56.8 MB"), q("Process"), q("Show in Finder"), q("Server"),
+                 {q("Firefox"), q("1.2 MB"), q("56.8 MB"), q("Process"), q("Show in the file manager"), q("Server"),
                   q("Google LLC"), q("80, 443, 5228"), q("Block this server"), q("Block all of 1e100.net")},
                  {q("Pick an app on the left to see where it connects."), q("Connections")}, {true, false});
         }

@@ -123,16 +123,19 @@ TEST_F(RulesPresenterTest, ApplyBarCases) {
     RuleBookTestAccess::tell(*book, QStringLiteral("Rules are on."), false);
     publish();
     EXPECT_EQ(p.applyCase(), "message");
-    EXPECT_EQ(p.message(), "Rules are on.");
-    EXPECT_EQ(p.messageSymbol(), "checkmark.circle.fill");
+    EXPECT_EQ(p.applyText(), "Rules are on.");
+    EXPECT_EQ(p.applySymbol(), "checkmark.circle.fill");
     RuleBookTestAccess::tell(*book, QStringLiteral("Couldn't change the rules: denied"), true);
     publish();
-    EXPECT_EQ(p.messageSymbol(), "exclamationmark.triangle.fill");
-    EXPECT_EQ(p.messageColour(), "orange");
+    EXPECT_EQ(p.applyText(), "Couldn't change the rules: denied");
+    EXPECT_EQ(p.applySymbol(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(p.applyColour(), "orange");
+    RuleBookTestAccess::tell(*book, QStringLiteral("Rules are on."), false);
 
     book->addRule(QStringLiteral("203.0.113.5"), {}, false);
     publish();
     EXPECT_EQ(p.applyCase(), "pending");  // over the message
+    EXPECT_EQ(p.applyText(), "Changes aren't on yet.");
     RuleBookTestAccess::putInForce(*book, book->rules(), {});  // as at a launch with rules in force
     p.refresh();
     EXPECT_EQ(p.applyCase(), "reapply");

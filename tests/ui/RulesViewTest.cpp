@@ -2,7 +2,9 @@
 #include "ViewLooks.h"
 #include "network/NetworkMonitor.h"
 #include "network/RuleBookTestAccess.h"
+#include "support/FakeCommandRunner.h"
 #include "support/HeldQueues.h"
+#include "support/RecordingBlockTable.h"
 #include "support/TestText.h"
 #include "ui/network/RulesViewPresenter.h"
 #include "ui/network/RulesWindow.h"
@@ -26,7 +28,10 @@ struct RulesViewFixture {
     AnswerClient http{[] { return new test::LocalOnlyHttp; }};
     test::HeldQueues held;
     QTcpServer silent;
-    NetworkMonitor net{defaults, clock};
+    // What a Turn on reaches: the administrator prompt, the block steps, a hosts file of its own.
+    test::FakeCommandRunner admin;
+    test::RecordingBlockTable table;
+    NetworkMonitor net{defaults, clock, lookups(), services()};
     std::unique_ptr<RuleBook> book;
 
     static NetRule rule(const char* target, NetRule::Kind kind, bool allow, const char* note, const char* group,
@@ -42,7 +47,22 @@ struct RulesViewFixture {
         return r;
     }
 
+    NetworkMonitor::Lookups lookups() {
+        NetworkMonitor::Lookups l;
+        l.queues = held.queues();
+        return l;
+    }
+    NetworkMonitor::Services services() {
+        NetworkMonitor::Services s;
+        s.runner = &admin;
+        s.commands = &table;
+        s.hostsFile = dir.file(QStringLiteral("hosts"));
+        s.privateFolder = dir.path();
+        return s;
+    }
+
     RulesViewFixture() {
+        dir.write(QStringLiteral("hosts"), "127.0.0.1 localhost\n");
         silent.listen(QHostAddress::LocalHost);
         const QDateTime now = clock.now();
         NetRule ads = rule("ads.example.com", NetRule::Kind::domain, false, "Blocked from the Network Inspector",
@@ -255,6 +275,50 @@ TEST(RulesView, Screens) {
         EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
     }
     test::ViewHarness::setDark(false);
+}
+
+// A Turn on that changed nothing says why beside the bar's buttons, at every click,
+// until the next change.
+TEST(RulesView, TurnOnThatChangedNothingSaysWhy) {
+    const struct {
+        AdminOutcome outcome;
+        QString sentence;
+    } cases[] = {
+        {AdminOutcome::noPrompt(),
+         QStringLiteral("Couldn't change the rules: No administrator prompt is available on this system.")},
+        {AdminOutcome::cancelled(), QStringLiteral("Not changed – the password prompt was cancelled.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence.toStdString());
+        RulesViewFixture f;
+        f.net.setBlocksLoaded(true);
+        f.admin.adminResults = {c.outcome, c.outcome};
+        test::ViewHarness h;
+        RulesViewPresenter* p = load(h, f);
+        ASSERT_NE(p, nullptr) << joined(h.warnings());
+        p->openAddRule();
+        p->setNewTarget(QStringLiteral("example.com"));
+        p->addRule();
+        test::settleFrame(h);
+        EXPECT_EQ(h.findObject(QStringLiteral("applyText"))->property("text").toString(), "Changes aren't on yet.");
+        for (int click = 1; click <= 2; ++click) {
+            test::click(h.findObject(QStringLiteral("turnOn")));
+            f.held.drain();
+            test::settleFrame(h);
+            ASSERT_EQ(f.admin.adminCalls.size(), std::size_t(click));
+            QQuickItem* said = h.findText(c.sentence);
+            ASSERT_NE(said, nullptr) << "click " << click;
+            EXPECT_TRUE(said->isVisible());
+            EXPECT_EQ(h.findText(QStringLiteral("Changes aren't on yet.")), nullptr);
+            EXPECT_EQ(test::visibleNamed(h.root(), QStringLiteral("turnOn")).size(), 1);
+        }
+        h.screenshot(QStringLiteral("RulesView-turn-on-failed-") + QString::number(&c - cases));
+        p->switchRule(f.idOf("tracker.io"), false);
+        test::settleFrame(h);
+        EXPECT_EQ(h.findText(c.sentence), nullptr);
+        EXPECT_NE(h.findText(QStringLiteral("Changes aren't on yet.")), nullptr);
+        EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+    }
 }
 
 TEST(RulesWindow, MadeOnceAndHiddenOnClose) {

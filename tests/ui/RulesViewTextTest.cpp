@@ -196,6 +196,46 @@ TEST(RulesViewText, ApplyBarTakesTheFirstCaseThatHolds) {
     EXPECT_EQ(messageLook(true).colour, "orange");
 }
 
+// The bar's words follow its case, except that a failure it holds is said in place of
+// the case's own sentence while the bar still offers to turn the rules on.
+TEST(RulesViewText, ApplyBarSaysAFailureBesideTheButtonsThatRetry) {
+    using C = ApplyBarCase;
+    const QString cancelled = QStringLiteral("Not changed – the password prompt was cancelled.");
+    const QString noPrompt =
+        QStringLiteral("Couldn't change the rules: No administrator prompt is available on this system.");
+    const QString success = QStringLiteral("Rules are on.");
+    const QString warn = QStringLiteral("exclamationmark.triangle.fill");
+    const QString notOn = QStringLiteral("Changes aren't on yet.");
+    const QString restart = QStringLiteral("Address blocks stop when the Mac restarts. Domain blocks stay.");
+    struct Case {
+        bool applying, pending, reapply;
+        std::optional<QString> message;
+        bool failed;
+        C shown;
+        QString symbol, colour, text;
+    };
+    const Case cases[] = {
+        {false, true, false, cancelled, true, C::pending, warn, "orange", cancelled},
+        {false, true, true, noPrompt, true, C::pending, warn, "orange", noPrompt},
+        {false, false, true, noPrompt, true, C::reapply, warn, "orange", noPrompt},
+        {false, true, false, success, false, C::pending, "exclamationmark.circle.fill", "orange", notOn},
+        {false, true, false, std::nullopt, false, C::pending, "exclamationmark.circle.fill", "orange", notOn},
+        {false, false, true, success, false, C::reapply, "arrow.clockwise.circle.fill", "orange", restart},
+        {false, false, false, cancelled, true, C::message, warn, "orange", cancelled},
+        {false, false, false, success, false, C::message, "checkmark.circle.fill", "green", success},
+        {true, true, false, cancelled, true, C::applying, "", "", QStringLiteral("Turning the rules on…")},
+        {false, false, false, std::nullopt, false, C::none, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const ApplyBar bar = applyBar(c.applying, c.pending, c.reapply, c.message, c.failed);
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(bar.shown, c.shown);
+        EXPECT_EQ(bar.symbol, c.symbol);
+        EXPECT_EQ(bar.colour, c.colour);
+        EXPECT_EQ(bar.text, c.text);
+    }
+}
+
 TEST(RulesViewText, DetailPaneChoiceFallsThroughStaleSelections) {
     const NetRule r = rule("example.com");
     Blocklist list;

@@ -80,7 +80,7 @@ struct SystemCleanupCard : ::testing::Test, test::SystemCleanerRig {
     }
 };
 
-// Scans on appearing only with nothing listed and no scan running; Show in Finder
+// Scans on appearing only with nothing listed and no scan running; Show in the file manager
 // passes 500 of 1,200 files; the button follows the ticks.
 TEST_F(SystemCleanupCard, PresenterFollowsTheCleaner) {
     test::FakeFileReveal reveal;

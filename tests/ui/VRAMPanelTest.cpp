@@ -1,3 +1,4 @@
+#include "platform/macos/MacDesktopTerms.h"
 #include "support/AppModelFixture.h"
 #include "support/QtPrinters.h"
 #include "ui/PanelComponents.h"
@@ -134,12 +135,12 @@ TEST(VRAMPanel, TipsStartFromTheLargestVRAM) {
     const GPUInfo small{1, "A", std::nullopt, 3 * kGiB / 2, std::nullopt};
     const GPUInfo big{2, "B", std::nullopt, 4 * kGiB, std::nullopt};
     const GPUInfo shared{3, "C", kGiB, std::nullopt, std::nullopt};
-    QStringList tips = vt::tips({small, big, shared}, false);
+    QStringList tips = vt::tips({small, big, shared}, false, macos::desktopTerms());
     ASSERT_EQ(tips.size(), 5);
     EXPECT_EQ(tips.first(), "4 GB of VRAM fits models under about 3.2 GB.");
-    EXPECT_EQ(vt::tips({GPUInfo{1, "A", std::nullopt, 8 * kGiB, std::nullopt}}, false).first(),
+    EXPECT_EQ(vt::tips({GPUInfo{1, "A", std::nullopt, 8 * kGiB, std::nullopt}}, false, macos::desktopTerms()).first(),
               "8 GB of VRAM fits models under about 6.4 GB.");
-    tips = vt::tips({shared}, true);
+    tips = vt::tips({shared}, true, macos::desktopTerms());
     ASSERT_EQ(tips.size(), 5);
     EXPECT_EQ(tips.first(), "On Apple Silicon, freeing RAM frees room for the GPU.");
     EXPECT_EQ(tips.last(), "Reduce transparency (Accessibility › Display) saves GPU.");

@@ -283,7 +283,7 @@ TEST(Portable, InstallCopiesRelaunchesAndQuitsOnlyWhenTheShellStarted) {
     const std::optional<QString> failure = p.installToApplications();
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, QStringLiteral("Couldn't copy it to Applications (Process failed to start: No such file or "
-                                       "directory). Drag Tavimo onto the Applications folder in Finder instead."));
+                                       "directory). Drag Tavimo onto the Applications folder in the file manager instead."));
     EXPECT_EQ(f.quits, 0);
     EXPECT_EQ(contents(installed + QStringLiteral("/bin/tavimo")), "new") << "the copy stays";
 

@@ -13,15 +13,17 @@ namespace tavimo {
 
 namespace {
 
-void openFolderOf(const QString& path) { openWithDefaultApp(fileUrl(QFileInfo(path).path())); }
+void openFolderOf(const QString& path, std::function<void()> failed) {
+    openWithDefaultApp(fileUrl(QFileInfo(path).path()), std::move(failed));
+}
 
 } // namespace
 
-void FreedesktopFileReveal::reveal(const QStringList& paths) {
+void FreedesktopFileReveal::reveal(const QStringList& paths, std::function<void()> failed) {
     if (paths.isEmpty()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openFolderOf(paths.front());
+        openFolderOf(paths.front(), std::move(failed));
         return;
     }
     QStringList uris;
@@ -34,8 +36,8 @@ void FreedesktopFileReveal::reveal(const QStringList& paths) {
     // Asked without waiting, so a slow or missing file manager never holds the view.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     const QString first = paths.front();
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [first](QDBusPendingCallWatcher* w) {
-        if (w->isError()) openFolderOf(first);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [first, failed](QDBusPendingCallWatcher* w) {
+        if (w->isError()) openFolderOf(first, failed);
         w->deleteLater();
     });
 }

@@ -8,7 +8,7 @@ namespace tavimo {
 // where no file manager answers it, the first item's folder opened by the desktop.
 class FreedesktopFileReveal final : public FileReveal {
 public:
-    void reveal(const QStringList& paths) override;
+    void reveal(const QStringList& paths, std::function<void()> failed) override;
 };
 
 } // namespace tavimo

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QUrl>
 
 namespace tavimo {
@@ -30,16 +31,21 @@ LinuxFilePreview::LinuxFilePreview()
           return ToolLine{QStringLiteral("xdg-open"), {fileUrl(path).toString(QUrl::FullyEncoded)}};
       }) {}
 
-void LinuxFilePreview::show(const QString& path) {
+void LinuxFilePreview::show(const QString& path, std::function<void()> failed) {
     if (sessionHasPreviewer()) {
         QDBusMessage call = QDBusMessage::createMethodCall(kPreviewer, QStringLiteral("/org/gnome/NautilusPreviewer"),
                                                            kPreviewer, QStringLiteral("ShowFile"));
         // No parent window; an item already shown stays shown.
         call << fileUrl(path).toString(QUrl::FullyEncoded) << 0 << false;
-        QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+        // Asked without waiting; a previewer that refuses hands the item to its own app.
+        auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [this, path, failed](QDBusPendingCallWatcher* w) {
+            if (w->isError()) opener_.show(path, failed);
+            w->deleteLater();
+        });
         return;
     }
-    opener_.show(path);
+    opener_.show(path, std::move(failed));
 }
 
 FilePreview& FilePreview::system() {

@@ -71,9 +71,12 @@ int startChild(void* raw) {
 constexpr char kJournalStream[] = "/run/systemd/journal/stdout";
 
 // Reaps the detached program once it ends; nothing else waits for it.
-void reapWhenEnded(pid_t pid) {
-    std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+void reapWhenEnded(pid_t pid, std::function<void(int)> ended) {
+    std::thread([pid, ended = std::move(ended)] {
+        int status = 0;
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        if (reaped == pid && ended) ended(status);
     }).detach();
 }
 
@@ -125,7 +128,8 @@ int journalStream(const QByteArray& socketPath, const QString& identifier) {
     return fd;
 }
 
-std::optional<pid_t> startDetachedTool(const QString& program, const QStringList& arguments) {
+std::optional<pid_t> startDetachedTool(const QString& program, const QStringList& arguments,
+                                       std::function<void(int status)> ended) {
     if (!toolMayStart(program, arguments)) return std::nullopt;
     const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
     if (path.isEmpty()) return std::nullopt;
@@ -140,7 +144,7 @@ std::optional<pid_t> startDetachedTool(const QString& program, const QStringList
     ::close(nothing);
     if (journal >= 0) ::close(journal);
     if (pid < 0) return std::nullopt;
-    reapWhenEnded(pid);
+    reapWhenEnded(pid, std::move(ended));
     return pid;
 }
 

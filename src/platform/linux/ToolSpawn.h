@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,8 +43,10 @@ pid_t spawnTool(ToolArguments& tool, const ToolStreams& streams);
 // path when its name has no slash, in a session of its own, with nothing on its standard
 // input and output; its error output goes to the system journal under its name where
 // journald runs, else to the null device, never to a pipe of the app's. Reaped when it
-// ends. None when it could not start, or may not start here (toolMayStart).
-std::optional<pid_t> startDetachedTool(const QString& program, const QStringList& arguments);
+// ends; `ended`, where given, then gets its wait status, on the thread that reaped it.
+// None when it could not start, or may not start here (toolMayStart).
+std::optional<pid_t> startDetachedTool(const QString& program, const QStringList& arguments,
+                                       std::function<void(int status)> ended = {});
 
 // A stream into the journal listening at `socketPath` (journald's stream socket) whose
 // lines are logged as warnings under `identifier`'s file name; -1 where none listens.

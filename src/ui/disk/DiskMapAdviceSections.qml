@@ -8,6 +8,8 @@ import Tavimo
 ColumnLayout {
     id: advice
     property QtObject scanner: null
+    // The button that last handed an item to the desktop.
+    property Item opener: null
     property bool geek: false
     spacing: 10
 
@@ -90,10 +92,16 @@ ColumnLayout {
                 Item { Layout.minimumWidth: 4 }
                 Text { text: row.modelData.sizeText; font: Theme.caption; color: Theme.secondaryText }
                 MapSymbolButton {
+                    id: revealButton
+                    objectName: "suggestionReveal"
                     visible: row.modelData.hasReveal
                     symbol: "magnifyingglass"
-                    tip: "Show in Finder"
-                    onClicked: p.revealSuggestion(row.modelData.id)
+                    tip: DesktopWords.showIn
+                    failure: advice.opener === revealButton ? p.openFailure : ""
+                    onClicked: {
+                        advice.opener = revealButton
+                        p.revealSuggestion(row.modelData.id)
+                    }
                 }
                 MapSymbolButton {
                     objectName: "suggestionToggle"

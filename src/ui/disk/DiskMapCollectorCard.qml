@@ -8,6 +8,8 @@ import Tavimo
 Rectangle {
     id: card
     property QtObject scanner: null
+    // The button that last handed an item to the desktop.
+    property Item opener: null
     property bool confirmTrash: false
     signal confirmTrashRequested(bool on)
 
@@ -64,9 +66,15 @@ Rectangle {
                 }
                 Text { text: row.modelData.sizeText; font: Theme.caption; color: Theme.secondaryText }
                 MapSymbolButton {
+                    id: previewButton
+                    objectName: "collectorPreview"
                     symbol: "eye"
-                    tip: "Quick Look"
-                    onClicked: p.quickLook(row.modelData.node)
+                    tip: DesktopWords.preview
+                    failure: card.opener === previewButton ? p.openFailure : ""
+                    onClicked: {
+                        card.opener = previewButton
+                        p.quickLook(row.modelData.node)
+                    }
                 }
                 MapSymbolButton {
                     symbol: "xmark.circle"

@@ -8,6 +8,8 @@ import Tavimo
 ColumnLayout {
     id: list
     property QtObject scanner: null
+    // The button that last handed an item to the desktop.
+    property Item opener: null
     signal open(var node)
     spacing: 4
 
@@ -62,16 +64,28 @@ ColumnLayout {
                 color: Theme.secondaryText
             }
             MapSymbolButton {
+                id: previewButton
+                objectName: "folderRowPreview"
                 visible: row.modelData.hasButtons
                 symbol: "eye"
-                tip: "Quick Look"
-                onClicked: p.quickLook(row.modelData.node)
+                tip: DesktopWords.preview
+                failure: list.opener === previewButton ? p.openFailure : ""
+                onClicked: {
+                    list.opener = previewButton
+                    p.quickLook(row.modelData.node)
+                }
             }
             MapSymbolButton {
+                id: revealButton
+                objectName: "folderRowReveal"
                 visible: row.modelData.hasButtons
                 symbol: "magnifyingglass"
-                tip: "Show in Finder"
-                onClicked: p.reveal(row.modelData.node)
+                tip: DesktopWords.showIn
+                failure: list.opener === revealButton ? p.openFailure : ""
+                onClicked: {
+                    list.opener = revealButton
+                    p.reveal(row.modelData.node)
+                }
             }
             MapSymbolButton {
                 objectName: "folderRowToggle"

@@ -123,13 +123,13 @@ QVariantList DiskMapListsPresenter::kindSlices() const {
 qint64 DiskMapListsPresenter::kindsTotal() const { return kindsDenominator(scanner()->kindTotals()); }
 
 void DiskMapListsPresenter::quickLook(const QVariant& node) {
-    if (const MapNode::Ptr n = MapNodeRef::unwrap(node)) scanner()->quickLook(n);
+    if (const MapNode::Ptr n = MapNodeRef::unwrap(node)) scanner()->quickLook(n, opened_.previewing());
 }
 
 void DiskMapListsPresenter::reveal(const QVariant& node) {
     const MapNode::Ptr n = MapNodeRef::unwrap(node);
     if (!n || !n->url) return;
-    (reveal_ ? *reveal_ : FileReveal::system()).reveal({*n->url});
+    opened_.reveal(reveal_ ? *reveal_ : FileReveal::system(), {*n->url});
 }
 
 void DiskMapListsPresenter::toggleCollect(const QVariant& node) {
@@ -161,7 +161,7 @@ void DiskMapListsPresenter::toggleSuggestion(const QString& id, bool wasCollecte
 
 void DiskMapListsPresenter::revealSuggestion(const QString& id) {
     const DiskAdvisor::Suggestion* sug = findSuggestion(*scanner(), id);
-    if (sug && sug->reveal) (reveal_ ? *reveal_ : FileReveal::system()).reveal({*sug->reveal});
+    if (sug && sug->reveal) opened_.reveal(reveal_ ? *reveal_ : FileReveal::system(), {*sug->reveal});
 }
 
 } // namespace tavimo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OpenFailure.h"
 #include "ui/disk/FollowedModel.h"
 
 #include <QObject>
@@ -40,6 +41,8 @@ class DiskMapListsPresenter : public QObject {
     // StorageSlice values, and what their shares are taken of.
     Q_PROPERTY(QVariantList kindSlices READ kindSlices NOTIFY changed)
     Q_PROPERTY(qint64 kindsTotal READ kindsTotal NOTIFY changed)
+    // Why the last preview or file-manager click showed nothing; empty otherwise.
+    Q_PROPERTY(QString openFailure READ openFailure NOTIFY openFailureChanged)
 public:
     explicit DiskMapListsPresenter(QObject* parent = nullptr);
 
@@ -47,7 +50,7 @@ public:
     void setScanner(QObject* scanner);
     bool geek() const { return geek_; }
     void setGeek(bool geek);
-    // Where Show in Finder goes; the desktop's file manager unless a test hands in its own.
+    // Where Show in the file manager goes; the desktop's own unless a test hands in its own.
     void setFileReveal(FileReveal& reveal) { reveal_ = &reveal; }
 
     QVariantList folderRows() const;
@@ -63,6 +66,7 @@ public:
     bool showKinds() const;
     QVariantList kindSlices() const;
     qint64 kindsTotal() const;
+    QString openFailure() const { return opened_.text(); }
 
     Q_INVOKABLE void quickLook(const QVariant& node);
     Q_INVOKABLE void reveal(const QVariant& node);
@@ -77,6 +81,8 @@ public:
 
 signals:
     void changed();
+    // Apart, so the lists are not made again under the button that was clicked.
+    void openFailureChanged();
 
 private:
     DiskMapScanner* scanner() const;
@@ -84,6 +90,7 @@ private:
     FollowedModel<DiskMapScanner, DiskMapListsPresenter> scanner_{this};
     bool geek_ = false;
     FileReveal* reveal_ = nullptr;
+    OpenFailure opened_{this, [this] { emit openFailureChanged(); }};
 };
 
 } // namespace tavimo

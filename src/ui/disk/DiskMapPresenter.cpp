@@ -84,7 +84,7 @@ QString DiskMapPresenter::scanButtonSymbol() const { return tavimo::scanButtonSy
 QString DiskMapPresenter::progressText() const { return scanProgressText(scanner()->scannedFiles()); }
 QString DiskMapPresenter::scanningFolder() const { return scanner()->scanningFolder(); }
 QString DiskMapPresenter::hint() const { return diskMapEmptyHint(geek_); }
-QString DiskMapPresenter::accessText() const { return fullDiskAccessText(scanner()->unreadableFolders()); }
+QString DiskMapPresenter::accessText() const { return unreadableFoldersText(scanner()->unreadableFolders(), hasFullDiskAccessPage()); }
 bool DiskMapPresenter::hasAccessPage() { return hasFullDiskAccessPage(); }
 QVariant DiskMapPresenter::current() const { return MapNodeRef::wrap(scanner()->current()); }
 QVariant DiskMapPresenter::root() const { return MapNodeRef::wrap(scanner()->root()); }

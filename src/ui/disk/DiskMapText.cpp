@@ -58,9 +58,11 @@ QString diskMapEmptyHint(bool geek) {
                 : QStringLiteral("Scan to find space you can get back.");
 }
 
-QString fullDiskAccessText(int n) {
-    return QString::number(n) + QStringLiteral(" folder") + (n == 1 ? QString() : QStringLiteral("s")) +
-           QStringLiteral(" need Full Disk Access.");
+QString unreadableFoldersText(int n, bool hasAccessPage) {
+    const QString folders = QString::number(n) + QStringLiteral(" folder") + (n == 1 ? QString() : QStringLiteral("s"));
+    if (hasAccessPage) return folders + QStringLiteral(" need Full Disk Access.");
+    // Without a page that opens folders to the app, what keeps them shut is their owner's rights.
+    return folders + QStringLiteral(" can't be read by your user account.");
 }
 
 DiskMapBreadcrumb diskMapBreadcrumb(const MapNode* current, bool hasRoot) {

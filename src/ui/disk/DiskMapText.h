@@ -26,7 +26,7 @@ QString scanButtonSymbol(bool scanning);
 QString scannedInText(double seconds);
 QString scanProgressText(std::int64_t files);
 QString diskMapEmptyHint(bool geek);
-QString fullDiskAccessText(int unreadableFolders);
+QString unreadableFoldersText(int unreadableFolders, bool hasAccessPage);
 
 // The row above the map: back to the parent ("Home" one level down), the shown
 // folder's name, and the way back to the top from two levels down.

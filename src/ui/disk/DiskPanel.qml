@@ -9,6 +9,8 @@ import Tavimo
 // the bottom. Made anew each time the tab is chosen, so no confirmation carries over.
 ColumnLayout {
     id: panel
+    // The button that last handed an item to the desktop.
+    property Item opener: null
     // The hub, for the routine and drive-speed cards.
     property QtObject model
     // The cleaner, disk map, speed tester and system cleaner the app shows to its views;
@@ -267,9 +269,15 @@ ColumnLayout {
                             color: Theme.secondaryText
                         }
                         MapSymbolButton {
+                            id: categoryReveal
+                            objectName: "categoryReveal"
                             symbol: "eye"
-                            tip: "Show these files in Finder"
-                            onClicked: p.revealCategory(row.modelData.id)
+                            tip: DesktopWords.showFilesIn
+                            failure: panel.opener === categoryReveal ? p.openFailure : ""
+                            onClicked: {
+                                panel.opener = categoryReveal
+                                p.revealCategory(row.modelData.id)
+                            }
                         }
                     }
                 }
@@ -594,10 +602,16 @@ ColumnLayout {
                                 color: Theme.secondaryText
                             }
                             MapSymbolButton {
+                                id: leftoverReveal
+                                objectName: "leftoverReveal"
                                 Layout.alignment: Qt.AlignTop
                                 symbol: "magnifyingglass"
-                                tip: "Show in Finder"
-                                onClicked: p.revealInFinder(leftover.modelData.url)
+                                tip: DesktopWords.showIn
+                                failure: panel.opener === leftoverReveal ? p.openFailure : ""
+                                onClicked: {
+                                    panel.opener = leftoverReveal
+                                    p.revealInFileManager(leftover.modelData.url)
+                                }
                             }
                         }
                     }
@@ -694,7 +708,7 @@ ColumnLayout {
                             onClicked: p.openFile(file.modelData.url)
                             ToolTip.visible: hovered
                             ToolTip.delay: 600
-                            ToolTip.text: "This is a library. Remove items inside its app (for example Photos) – deleting files from Finder can damage it."
+                            ToolTip.text: DesktopWords.libraryTip
                         }
                         ProminentButton {
                             objectName: "bigFileTrash"
@@ -715,11 +729,16 @@ ColumnLayout {
                             onClicked: panel.pendingFile = ""
                         }
                         MapSymbolButton {
+                            id: bigFileReveal
                             objectName: "bigFileReveal"
                             visible: file.actions === "normal"
                             symbol: "magnifyingglass"
-                            tip: "Show in Finder"
-                            onClicked: p.revealInFinder(file.modelData.url)
+                            tip: DesktopWords.showIn
+                            failure: panel.opener === bigFileReveal ? p.openFailure : ""
+                            onClicked: {
+                                panel.opener = bigFileReveal
+                                p.revealInFileManager(file.modelData.url)
+                            }
                         }
                         MapSymbolButton {
                             objectName: "bigFileMoveToTrash"

@@ -165,7 +165,7 @@ void DiskPanelPresenter::revealCategory(const QString& id) {
     for (const CleanupCategory& c : cleaner()->categories()) {
         if (c.id != id) continue;
         const QStringList paths = categoryRevealPaths(c.items);
-        if (!paths.isEmpty()) reveal().reveal(paths);
+        opened_.reveal(reveal(), paths);
         return;
     }
 }
@@ -176,7 +176,7 @@ void DiskPanelPresenter::setLeftoverSelected(const QString& url, bool selected) 
     cleaner()->setLeftoverSelected(url, selected);
 }
 void DiskPanelPresenter::trashSelectedLeftovers() { cleaner()->trashSelectedLeftovers(); }
-void DiskPanelPresenter::revealInFinder(const QString& url) { reveal().reveal({url}); }
+void DiskPanelPresenter::revealInFileManager(const QString& url) { opened_.reveal(reveal(), {url}); }
 
 void DiskPanelPresenter::openFile(const QString& url) {
     if (open_) open_(url);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OpenFailure.h"
 #include "ui/disk/FollowedModel.h"
 
 #include <QObject>
@@ -73,13 +74,15 @@ class DiskPanelPresenter : public QObject {
 
     // Empty when there is none.
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    // Why the last click that shows files in the file manager showed nothing; empty otherwise.
+    Q_PROPERTY(QString openFailure READ openFailure NOTIFY openFailureChanged)
 
 public:
     explicit DiskPanelPresenter(QObject* parent = nullptr);
 
     QObject* cleanerObject() const;
     void setCleaner(QObject* cleaner);
-    // Where Show in Finder and Open go; the desktop's own unless a test hands in its own.
+    // Where Show in the file manager and Open go; the desktop's own unless a test hands in its own.
     void setFileReveal(FileReveal& reveal) { reveal_ = &reveal; }
     void setFileOpener(std::function<void(const QString& path)> open) { open_ = std::move(open); }
     // The free-space history's two uses; left as they are, the stored history of the
@@ -125,6 +128,7 @@ public:
     QVariantList bigFiles() const;
 
     QString message() const;
+    QString openFailure() const { return opened_.text(); }
 
     // Each time the tab comes on screen.
     Q_INVOKABLE void appeared();
@@ -137,7 +141,7 @@ public:
     Q_INVOKABLE void findBigFiles();
     Q_INVOKABLE void setLeftoverSelected(const QString& url, bool selected);
     Q_INVOKABLE void trashSelectedLeftovers();
-    Q_INVOKABLE void revealInFinder(const QString& url);
+    Q_INVOKABLE void revealInFileManager(const QString& url);
     Q_INVOKABLE void openFile(const QString& url);
     Q_INVOKABLE void trashBigFile(const QString& url);
     // "library", "pending" or "normal": how the row of the big file at `url` ends.
@@ -148,6 +152,8 @@ public:
 
 signals:
     void changed();
+    // Apart, so the lists are not made again under the button that was clicked.
+    void openFailureChanged();
 
 private:
     DiskCleaner* cleaner() const;
@@ -159,6 +165,7 @@ private:
     std::function<void(const QString&)> open_;
     std::function<void()> recordFreeSpace_;
     std::function<std::optional<QString>()> forecast_;
+    OpenFailure opened_{this, [this] { emit openFailureChanged(); }};
 };
 
 } // namespace tavimo

@@ -67,7 +67,7 @@ void SystemCleanupPresenter::revealFiles(const QString& id) {
     for (const SystemCleanupItem& item : cleaner()->items()) {
         if (item.id != id) continue;
         const QStringList paths = systemRevealPaths(item.files);
-        if (!paths.isEmpty()) (reveal_ ? *reveal_ : FileReveal::system()).reveal(paths);
+        opened_.reveal(reveal_ ? *reveal_ : FileReveal::system(), paths);
         return;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OpenFailure.h"
 #include "ui/disk/FollowedModel.h"
 
 #include <QObject>
@@ -35,12 +36,14 @@ class SystemCleanupPresenter : public QObject {
     Q_PROPERTY(QStringList confirmLines READ confirmLines NOTIFY changed)
     // Empty when there is none.
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    // Why the last click that shows files in the file manager showed nothing; empty otherwise.
+    Q_PROPERTY(QString openFailure READ openFailure NOTIFY openFailureChanged)
 public:
     explicit SystemCleanupPresenter(QObject* parent = nullptr);
 
     QObject* cleanerObject() const;
     void setCleaner(QObject* cleaner);
-    // Where Show in Finder goes; the desktop's file manager unless a test hands in its own.
+    // Where Show in the file manager goes; the desktop's own unless a test hands in its own.
     void setFileReveal(FileReveal& reveal) { reveal_ = &reveal; }
 
     bool scanning() const;
@@ -56,6 +59,7 @@ public:
     bool cleanEnabled() const;
     QStringList confirmLines() const;
     QString message() const;
+    QString openFailure() const { return opened_.text(); }
 
     // Each time the card comes on screen: a scan when nothing is listed and none runs.
     Q_INVOKABLE void appeared();
@@ -68,12 +72,15 @@ public:
 
 signals:
     void changed();
+    // Apart, so the rows are not made again under the button that was clicked.
+    void openFailureChanged();
 
 private:
     SystemCleaner* cleaner() const;
 
     FollowedModel<SystemCleaner, SystemCleanupPresenter> cleaner_{this};
     FileReveal* reveal_ = nullptr;
+    OpenFailure opened_{this, [this] { emit openFailureChanged(); }};
 };
 
 } // namespace tavimo

@@ -7,6 +7,8 @@ import Tavimo
 // cleaned behind one password prompt, and purgeable space released on request.
 Item {
     id: section
+    // The button that last handed an item to the desktop.
+    property Item opener: null
     // Left unset, the shared cleaner.
     property QtObject cleaner: null
     // The in-place confirmation is showing.
@@ -180,10 +182,16 @@ Item {
                 }
                 Text { text: row.modelData.sizeText; font: Theme.callout; color: Theme.secondaryText }
                 MapSymbolButton {
+                    id: revealButton
+                    objectName: "systemReveal"
                     visible: row.modelData.hasFiles
                     symbol: "eye"
-                    tip: "Show these files in Finder"
-                    onClicked: p.revealFiles(row.modelData.id)
+                    tip: DesktopWords.showFilesIn
+                    failure: section.opener === revealButton ? p.openFailure : ""
+                    onClicked: {
+                        section.opener = revealButton
+                        p.revealFiles(row.modelData.id)
+                    }
                 }
             }
         }

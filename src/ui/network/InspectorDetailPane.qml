@@ -189,8 +189,17 @@ Item {
             HelpButton {
                 objectName: "showInFinder"
                 visible: p.canShowInFinder
-                text: "Show in Finder"
+                text: DesktopWords.showIn
                 onClicked: p.showInFinder()
+            }
+            Text {
+                objectName: "showInFailure"
+                visible: p.canShowInFinder && p.openFailure.length > 0
+                Layout.fillWidth: true
+                text: p.openFailure
+                font: Theme.caption
+                color: Theme.primaryText
+                wrapMode: Text.Wrap
             }
         }
 

@@ -119,8 +119,7 @@ void InspectorDetailPresenter::refresh() {
 
 void InspectorDetailPresenter::showInFinder() {
     if (!s_.finderPath) return;
-    if (actions_.showInFinder) actions_.showInFinder(*s_.finderPath);
-    else FileReveal::system().reveal({*s_.finderPath});
+    opened_.reveal(actions_.reveal ? *actions_.reveal : FileReveal::system(), {*s_.finderPath});
 }
 
 void InspectorDetailPresenter::toggleServerBlock() {

@@ -2,6 +2,7 @@
 
 #include "ui/network/InspectorFollower.h"
 
+#include "ui/OpenFailure.h"
 #include "ui/network/InspectorDetail.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@
 
 namespace tavimo {
 
+class FileReveal;
 class NetworkInspectorModel;
 
 // The inspector's right-hand pane: the inspected app's header, traffic chips and
@@ -31,6 +33,8 @@ class InspectorDetailPresenter : public InspectorFollower {
     Q_PROPERTY(QString receivedText READ receivedText NOTIFY changed)
     Q_PROPERTY(QVariantList processRows READ processRows NOTIFY changed)
     Q_PROPERTY(bool canShowInFinder READ canShowInFinder NOTIFY changed)
+    // Why the last Show in click showed nothing; empty otherwise.
+    Q_PROPERTY(QString openFailure READ openFailure NOTIFY openFailureChanged)
     // "server", "domain", "connections", or "" without an app.
     Q_PROPERTY(QString section READ section NOTIFY changed)
     Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY changed)
@@ -51,7 +55,7 @@ public:
     struct Actions {
         std::function<void(const QString& ip, bool blocked)> toggleServerBlock;
         std::function<void(const QString& domain)> blockDomain;
-        std::function<void(const QString& path)> showInFinder;
+        FileReveal* reveal = nullptr;
     };
 
     explicit InspectorDetailPresenter(QObject* parent = nullptr);
@@ -66,6 +70,7 @@ public:
     const QString& receivedText() const { return s_.receivedText; }
     QVariantList processRows() const;
     bool canShowInFinder() const { return s_.finderPath.has_value(); }
+    QString openFailure() const { return opened_.text(); }
     QString section() const;
     const QString& sectionTitle() const { return s_.sectionTitle; }
     QVariantList sectionRows() const;
@@ -84,6 +89,7 @@ public:
 
 signals:
     void changed();
+    void openFailureChanged();
 
 private:
     // Everything the pane shows.
@@ -114,6 +120,7 @@ private:
     // The last app's icon, so a redraw does not load it again.
     std::pair<QString, std::int32_t> iconKey_;
     QString iconSource_;
+    OpenFailure opened_{this, [this] { emit openFailureChanged(); }};
 };
 
 } // namespace tavimo

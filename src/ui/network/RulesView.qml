@@ -602,19 +602,15 @@ Rectangle {
                     padding: 0
                 }
                 SymbolIcon {
-                    visible: p.applyCase !== "applying"
+                    visible: p.applySymbol !== ""
                     size: 16
-                    symbol: p.applyCase === "pending" ? "exclamationmark.circle.fill"
-                          : p.applyCase === "reapply" ? "arrow.clockwise.circle.fill" : p.messageSymbol
-                    color: p.applyCase === "message" ? Theme.named(p.messageColour) : Theme.orange
+                    symbol: p.applySymbol
+                    color: Theme.named(p.applyColour)
                 }
                 Text {
                     objectName: "applyText"
                     Layout.fillWidth: true
-                    text: p.applyCase === "applying" ? "Turning the rules on…"
-                        : p.applyCase === "pending" ? "Changes aren't on yet."
-                        : p.applyCase === "reapply" ? "Address blocks stop when the Mac restarts. Domain blocks stay."
-                        : p.message
+                    text: p.applyText
                     font: Theme.callout
                     color: Theme.primaryText
                     wrapMode: Text.Wrap
@@ -625,6 +621,7 @@ Rectangle {
                     onClicked: p.undoChanges()
                 }
                 PushButton {
+                    objectName: "turnOn"
                     visible: p.applyCase === "pending"
                     prominent: true
                     text: "Turn on"

@@ -273,17 +273,18 @@ void RulesViewPresenter::refresh() {
     rules_->setEntries(std::move(entries), now);
 
     const bool reapply = rules_view::needsReapply(n.blocksLoaded(), b.applied());
-    switch (rules_view::applyBarCase(b.applying(), b.hasPendingChanges(), reapply, b.message().has_value())) {
+    const rules_view::ApplyBar bar =
+        rules_view::applyBar(b.applying(), b.hasPendingChanges(), reapply, b.message(), b.messageFailed());
+    switch (bar.shown) {
     case rules_view::ApplyBarCase::applying: applyCase_ = QStringLiteral("applying"); break;
     case rules_view::ApplyBarCase::pending: applyCase_ = QStringLiteral("pending"); break;
     case rules_view::ApplyBarCase::reapply: applyCase_ = QStringLiteral("reapply"); break;
     case rules_view::ApplyBarCase::message: applyCase_ = QStringLiteral("message"); break;
     case rules_view::ApplyBarCase::none: applyCase_ = QStringLiteral("none"); break;
     }
-    message_ = b.messageText();
-    const rules_view::MessageLook look = rules_view::messageLook(b.messageFailed());
-    messageSymbol_ = look.symbol;
-    messageColour_ = look.colour;
+    applyText_ = bar.text;
+    applySymbol_ = bar.symbol;
+    applyColour_ = bar.colour;
 
     ruleDetail_.clear();
     listDetail_.clear();

@@ -64,9 +64,10 @@ class RulesViewPresenter : public QObject {
     Q_PROPERTY(QString blockingNote READ blockingNote NOTIFY changed)
     // "applying", "pending", "reapply", "message" or "none".
     Q_PROPERTY(QString applyCase READ applyCase NOTIFY changed)
-    Q_PROPERTY(QString message READ message NOTIFY changed)
-    Q_PROPERTY(QString messageSymbol READ messageSymbol NOTIFY changed)
-    Q_PROPERTY(QString messageColour READ messageColour NOTIFY changed)
+    // The bar's sentence, its symbol (none beside the spinner) and the symbol's colour.
+    Q_PROPERTY(QString applyText READ applyText NOTIFY changed)
+    Q_PROPERTY(QString applySymbol READ applySymbol NOTIFY changed)
+    Q_PROPERTY(QString applyColour READ applyColour NOTIFY changed)
     // "list", "rule" or "information".
     Q_PROPERTY(QString pane READ pane NOTIFY changed)
     // {target, kindSymbol, explanation, status, added, why, seen, addresses, apps}.
@@ -127,9 +128,9 @@ public:
     QString emptyText() const { return emptyText_; }
     QString blockingNote() const;
     QString applyCase() const { return applyCase_; }
-    QString message() const { return message_; }
-    QString messageSymbol() const { return messageSymbol_; }
-    QString messageColour() const { return messageColour_; }
+    QString applyText() const { return applyText_; }
+    QString applySymbol() const { return applySymbol_; }
+    QString applyColour() const { return applyColour_; }
     QString pane() const { return pane_; }
     QVariantMap ruleDetail() const { return ruleDetail_; }
     QVariantMap listDetail() const { return listDetail_; }
@@ -222,9 +223,9 @@ private:
     RuleListModel* rules_;
     QString emptyText_;
     QString applyCase_;
-    QString message_;
-    QString messageSymbol_;
-    QString messageColour_;
+    QString applyText_;
+    QString applySymbol_;
+    QString applyColour_;
     QString pane_;
     QVariantMap ruleDetail_;
     QVariantMap listDetail_;

@@ -246,6 +246,37 @@ MessageLook messageLook(bool failed) {
     return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("green")};
 }
 
+ApplyBar applyBar(bool applying, bool pending, bool reapply, const std::optional<QString>& message, bool failed) {
+    ApplyBar bar;
+    bar.shown = applyBarCase(applying, pending, reapply, message.has_value());
+    const MessageLook failure = messageLook(true);
+    const bool offersTurnOn = bar.shown == ApplyBarCase::pending || bar.shown == ApplyBarCase::reapply;
+    if (offersTurnOn && message && failed) {
+        bar.symbol = failure.symbol;
+        bar.colour = failure.colour;
+        bar.text = *message;
+        return bar;
+    }
+    switch (bar.shown) {
+    case ApplyBarCase::applying: bar.text = QStringLiteral("Turning the rules on…"); break;
+    case ApplyBarCase::pending:
+        bar = {bar.shown, QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("orange"),
+               QStringLiteral("Changes aren't on yet.")};
+        break;
+    case ApplyBarCase::reapply:
+        bar = {bar.shown, QStringLiteral("arrow.clockwise.circle.fill"), QStringLiteral("orange"),
+               QStringLiteral("Address blocks stop when the Mac restarts. Domain blocks stay.")};
+        break;
+    case ApplyBarCase::message: {
+        const MessageLook look = messageLook(failed);
+        bar = {bar.shown, look.symbol, look.colour, *message};
+        break;
+    }
+    case ApplyBarCase::none: break;
+    }
+    return bar;
+}
+
 DetailPane detailPane(const std::optional<QString>& selectedList, const std::optional<QUuid>& selected,
                       const std::vector<Blocklist>& blocklists, const std::vector<NetRule>& rules) {
     if (selectedList && std::any_of(blocklists.begin(), blocklists.end(),

@@ -100,6 +100,17 @@ struct MessageLook {
     QString colour;
 };
 MessageLook messageLook(bool failed);
+// What the bar shows in its case: the symbol (none beside the spinner), its colour and
+// the sentence. While the bar still offers to turn the rules on, a failure it holds
+// takes the place of the case's own sentence, so a click that changed nothing is
+// answered where it was made.
+struct ApplyBar {
+    ApplyBarCase shown = ApplyBarCase::none;
+    QString symbol;
+    QString colour;
+    QString text;
+};
+ApplyBar applyBar(bool applying, bool pending, bool reapply, const std::optional<QString>& message, bool failed);
 
 // What the detail pane shows: the selected list, else the selected rule, else the
 // information text; a selection that names nothing falls through.

@@ -1,0 +1,10 @@
+#include "platform/macos/MacDesktopTerms.h"
+
+namespace tavimo::macos {
+
+const DesktopTerms& desktopTerms() {
+    static const DesktopTerms terms{QStringLiteral("Finder"), QStringLiteral("Quick Look"), true, true, true};
+    return terms;
+}
+
+} // namespace tavimo::macos
