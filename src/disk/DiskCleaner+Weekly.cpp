@@ -2,6 +2,7 @@
 #include "disk/DiskCleaner.h"
 
 #include "disk/AutoCleanCategories.h"
+#include "platform/DesktopTerms.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ void DiskCleaner::autoClean(const QSet<QString>& ids, CleanDone done) {
 void DiskCleaner::emptyTrash() {
     const std::optional<QString> failure = trash_.empty();
     message_ = failure ? QStringLiteral("Couldn't empty the Trash: ") + *failure +
-                             QStringLiteral(". You can also empty it from the Trash in the Dock.")
+                             QStringLiteral(". You can also empty it from ") + DesktopTerms::system().trashPlace + u'.'
                        : QStringLiteral("Trash emptied.");
     measureStorage();
     trashSize_ = measureTrash();

@@ -17,6 +17,10 @@ struct DesktopTerms {
     bool metal = false;
     // The display settings have "Reduce transparency" under Accessibility.
     bool reduceTransparency = false;
+    // Where the user empties the Trash without the app, as a sentence names it.
+    QString trashPlace;
+    // Where a running app shows while its window is open, as a sentence names it.
+    QString dock;
 
     static const DesktopTerms& system();
 };

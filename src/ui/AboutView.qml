@@ -51,8 +51,8 @@ Item {
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
 
         AboutSwitch {
-            title: "Show in the Dock"
-            help: "Click the Dock icon to open the panel."
+            title: DesktopWords.showInDock
+            help: DesktopWords.showInDockHelp
             isOn: p.showInDock
             onSwitched: (on) => p.showInDock = on
         }

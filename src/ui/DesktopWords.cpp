@@ -23,10 +23,22 @@ QString DesktopWords::revealFailed(const DesktopTerms& terms) {
 
 QString DesktopWords::previewFailed() { return QStringLiteral("Couldn't open a preview: no app here can show it."); }
 
+QString DesktopWords::showInDock(const DesktopTerms& terms) { return QStringLiteral("Show in ") + terms.dock; }
+
+// The Dock keeps an icon that opens the panel; a taskbar lists the app only while its
+// main window is open.
+QString DesktopWords::showInDockHelp(const DesktopTerms& terms) {
+    return terms.dock == QLatin1String("the Dock") ? QStringLiteral("Click the Dock icon to open the panel.")
+                                                   : QStringLiteral("The main window is listed in ") + terms.dock +
+                                                         QStringLiteral(" while it is open.");
+}
+
 QString DesktopWords::showIn() { return showIn(DesktopTerms::system()); }
 QString DesktopWords::showFilesIn() { return showFilesIn(DesktopTerms::system()); }
 QString DesktopWords::preview() { return preview(DesktopTerms::system()); }
 QString DesktopWords::libraryTip() { return libraryTip(DesktopTerms::system()); }
 QString DesktopWords::revealFailed() { return revealFailed(DesktopTerms::system()); }
+QString DesktopWords::showInDock() { return showInDock(DesktopTerms::system()); }
+QString DesktopWords::showInDockHelp() { return showInDockHelp(DesktopTerms::system()); }
 
 } // namespace tavimo

@@ -19,6 +19,8 @@ class DesktopWords : public QObject {
     Q_PROPERTY(QString showFilesIn READ showFilesIn CONSTANT)
     Q_PROPERTY(QString preview READ preview CONSTANT)
     Q_PROPERTY(QString libraryTip READ libraryTip CONSTANT)
+    Q_PROPERTY(QString showInDock READ showInDock CONSTANT)
+    Q_PROPERTY(QString showInDockHelp READ showInDockHelp CONSTANT)
 
 public:
     using QObject::QObject;
@@ -35,6 +37,9 @@ public:
     static QString revealFailed(const DesktopTerms& terms);
     // What a click says when no preview could be shown.
     static QString previewFailed();
+    // About's switch for the app's own icon: "Show in the Dock", and what it does.
+    static QString showInDock(const DesktopTerms& terms);
+    static QString showInDockHelp(const DesktopTerms& terms);
 
     // The same for the system the app runs on.
     static QString showIn();
@@ -42,6 +47,8 @@ public:
     static QString preview();
     static QString libraryTip();
     static QString revealFailed();
+    static QString showInDock();
+    static QString showInDockHelp();
 };
 
 } // namespace tavimo

@@ -108,7 +108,7 @@ TEST_F(Weekly, EmptyingTheTrash) {
     system.volume = SystemSource::VolumeCapacity{600, 1000};
     cleaner->emptyTrash();
     EXPECT_EQ(cleaner->message(), QStringLiteral("Couldn't empty the Trash: Operation not permitted. You can also "
-                                                 "empty it from the Trash in the Dock."));
+                                                 "empty it from the Trash in the file manager."));
     EXPECT_EQ(cleaner->trashSize(), 9) << "measured again all the same";
     EXPECT_EQ(cleaner->freeBytes(), 600);
     EXPECT_TRUE(cleaner->isMeasuring());

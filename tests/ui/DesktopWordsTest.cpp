@@ -21,7 +21,7 @@ namespace {
 // What macOS has and this system does not: a sentence shown here that names one sends
 // the user looking for something that is not there. ("this Mac" names the machine and stays.)
 const QStringList kMacOnly{"Finder", "Full Disk Access", "Quick Look", "Metal", "Accessibility", "System Settings",
-                           "System Preferences", "Spotlight", "Time Machine", "Activity Monitor", "iCloud", "Siri"};
+                           "System Preferences", "Spotlight", "Time Machine", "Activity Monitor", "iCloud", "Siri", "Dock"};
 
 QStringList macWordsIn(const QStringList& texts) {
     QStringList found;
@@ -41,6 +41,7 @@ TEST(DesktopWords, TheSentencesShownHereNameOnlyWhatThisSystemHas) {
     const DesktopTerms& here = DesktopTerms::system();
     QStringList texts{DesktopWords::showIn(),       DesktopWords::showFilesIn(),  DesktopWords::preview(),
                       DesktopWords::libraryTip(),   DesktopWords::revealFailed(), DesktopWords::previewFailed(),
+                      DesktopWords::showInDock(),   DesktopWords::showInDockHelp(),
                       unreadableFoldersText(1, hasFullDiskAccessPage()),
                       unreadableFoldersText(40, hasFullDiskAccessPage())};
     const std::vector<GPUInfo> gpus{GPUInfo{1, "A", std::nullopt, 8 * kGiB, std::nullopt}};
@@ -69,6 +70,8 @@ TEST(DesktopWords, OnMacOSTheyNameFinderAndQuickLook) {
     EXPECT_EQ(DesktopWords::showIn(mac), "Show in Finder");
     EXPECT_EQ(DesktopWords::showFilesIn(mac), "Show these files in Finder");
     EXPECT_EQ(DesktopWords::preview(mac), "Quick Look");
+    EXPECT_EQ(DesktopWords::showInDock(mac), "Show in the Dock");
+    EXPECT_EQ(DesktopWords::showInDockHelp(mac), "Click the Dock icon to open the panel.");
     EXPECT_EQ(DesktopWords::libraryTip(mac),
               "This is a library. Remove items inside its app (for example Photos) – deleting files from Finder can damage it.");
     const QStringList tips = vram_tab::tips({}, false, mac);

@@ -2,6 +2,7 @@
 #include "support/AppModelFixture.h"
 #include "support/TestText.h"
 #include "ui/AppStorage.h"
+#include "ui/DesktopWords.h"
 #include "ui/MenuBarLabel.h"
 
 #include <QGuiApplication>
@@ -175,7 +176,7 @@ TEST(PanelViews, AboutViewAndComponents) {
             test::ViewHarness h;
             ASSERT_NE(loadClean(h, QStringLiteral("AboutView.qml")), nullptr);
             EXPECT_NE(h.findText(QStringLiteral("Tavimo+")), nullptr);
-            EXPECT_NE(h.findText(QStringLiteral("Show in the Dock")), nullptr);
+            EXPECT_NE(h.findText(DesktopWords::showInDock()), nullptr);
             EXPECT_NE(h.findText(QStringLiteral("Desktop widget")), nullptr);
             EXPECT_EQ(h.findText(QStringLiteral("Install new versions by itself")), nullptr);
             // The icon is the app's own picture, the one its windows and the panel's title show.

@@ -3,7 +3,9 @@
 namespace tavimo::macos {
 
 const DesktopTerms& desktopTerms() {
-    static const DesktopTerms terms{QStringLiteral("Finder"), QStringLiteral("Quick Look"), true, true, true};
+    static const DesktopTerms terms{QStringLiteral("Finder"), QStringLiteral("Quick Look"), true, true, true,
+                                     QStringLiteral("the Trash in the Dock"),
+                                     QStringLiteral("the Dock")};
     return terms;
 }
 
