@@ -13,7 +13,7 @@ Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: control.tint
+        color: Theme.readable(control.tint, Ground.colour)
         opacity: control.enabled ? 1 : 0.45
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

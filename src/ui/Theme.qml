@@ -41,6 +41,10 @@ QtObject {
     readonly property font caption: Qt.font({ pixelSize: captionSize })
     readonly property font caption2: Qt.font({ pixelSize: caption2Size })
 
+    // Emoji in colour; where the font is missing they fall back to a plain font and take
+    // the text colour, never the default black.
+    readonly property string emojiFamily: "Noto Color Emoji"
+
     // Colours.
     readonly property color primaryText: paletteScheme ? palette.windowText : (dark ? "#f2f2f2" : "#1d1d1f")
     readonly property color secondaryText: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.55)
@@ -69,7 +73,14 @@ QtObject {
 
     // The label of a button filled with a colour, for the `fill` it is drawn on: white
     // where white reads there (3:1), else moved towards the dark text only as far as needed.
-    function filledLabel(fill) { return PanelKit.readableLabel("white", fill, "#1d1d1f") }
+    // A grey in between would read as a disabled button, so it is white or the dark text.
+    function filledLabel(fill) { return Qt.colorEqual(PanelKit.readableLabel("white", fill, "#1d1d1f"), "white") ? "white" : "#1d1d1f" }
+
+    // A coloured text or symbol in `colour` where that reads at 3:1 on `ground` (what it is
+    // drawn on, its `Ground.colour`), else moved towards the text colour only as far as
+    // needed: a tint that reads on the light scheme's card may not on a matched desktop
+    // colour or on a wash of itself.
+    function readable(colour, ground) { return PanelKit.readableLabel(colour, ground, primaryText) }
 
     // The stage colours of the four tabs, the status green and the Geek card's purple.
     readonly property color stageBoostColor: accentOrange

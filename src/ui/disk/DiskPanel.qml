@@ -410,7 +410,7 @@ ColumnLayout {
                     visible: panel.confirmEmptyTrash
                     text: "This permanently deletes everything in the Trash."
                     font: Theme.caption
-                    color: Theme.red
+                    color: Theme.readable(Theme.red, Ground.colour)
                 }
             }
 

@@ -86,7 +86,7 @@ Rectangle {
                     text: p.tuningLabel
                     font.pixelSize: Theme.captionSize
                     font.weight: Font.DemiBold
-                    color: p.autopilotOn ? Theme.accentOrange : Theme.secondaryText
+                    color: p.autopilotOn ? Theme.readable(Theme.accentOrange, Ground.colour) : Theme.secondaryText
                 }
             }
             RowLayout {

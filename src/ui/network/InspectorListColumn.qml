@@ -400,22 +400,22 @@ ColumnLayout {
         spacing: 14
         RowLayout {
             spacing: 3
-            SymbolIcon { symbol: "arrow.up"; size: 11; color: ChartKit.paletteColor(Theme.dark, 1) }
+            SymbolIcon { symbol: "arrow.up"; size: 11; color: Theme.readable(ChartKit.paletteColor(Theme.dark, 1), Ground.colour) }
             Text {
                 objectName: "upRate"
                 text: p.upText
                 font.pixelSize: Theme.captionSize
-                color: ChartKit.paletteColor(Theme.dark, 1)
+                color: Theme.readable(ChartKit.paletteColor(Theme.dark, 1), Ground.colour)
             }
         }
         RowLayout {
             spacing: 3
-            SymbolIcon { symbol: "arrow.down"; size: 11; color: ChartKit.paletteColor(Theme.dark, 0) }
+            SymbolIcon { symbol: "arrow.down"; size: 11; color: Theme.readable(ChartKit.paletteColor(Theme.dark, 0), Ground.colour) }
             Text {
                 objectName: "downRate"
                 text: p.downText
                 font.pixelSize: Theme.captionSize
-                color: ChartKit.paletteColor(Theme.dark, 0)
+                color: Theme.readable(ChartKit.paletteColor(Theme.dark, 0), Ground.colour)
             }
         }
         Item { Layout.fillWidth: true }

@@ -562,7 +562,7 @@ Rectangle {
                             text: "not on yet"
                             font.pixelSize: Theme.caption2Size
                             font.weight: Font.DemiBold
-                            color: Theme.orange
+                            color: Theme.readable(Theme.orange, Ground.colour)
                         }
                         SymbolButton {
                             objectName: "deleteRule"
