@@ -188,8 +188,8 @@ double PanelKit::fittedPanelHeight(double ideal, double margin, const QVariant& 
     return tavimo::fittedPanelHeight(ideal, margin, optionalNumber(frame));
 }
 
-QColor PanelKit::readableLabel(const QColor& colour, const QColor& ground, const QColor& text) {
-    return readableOn(colour, ground, text);
+QColor PanelKit::readableLabel(const QColor& colour, const QColor& ground, const QColor& text, double ratio) {
+    return readableOn(colour, ground, text, ratio);
 }
 
 QString PanelKit::versionLine() { return tavimo::versionLine(); }

@@ -53,9 +53,9 @@ public:
     // The same for the frame height `frame` (undefined: no screen); a binding that
     // passes `visibleFrameHeight` follows the panel's room.
     Q_INVOKABLE static double fittedPanelHeight(double ideal, double margin, const QVariant& frame);
-    // A coloured label's colour that reads (3:1) on `ground`: its own where it does,
-    // else moved towards the text colour only as far as needed.
-    Q_INVOKABLE static QColor readableLabel(const QColor& colour, const QColor& ground, const QColor& text);
+    // A coloured label's colour that reads (`ratio`, 3:1 by default) on `ground`: its own
+    // where it does, else moved towards the text colour only as far as needed.
+    Q_INVOKABLE static QColor readableLabel(const QColor& colour, const QColor& ground, const QColor& text, double ratio = 3);
     Q_INVOKABLE static QString versionLine();
     // The address of the view file "<name>.qml" anywhere in the app's view module, or ""
     // while the app has no such view: hosts place the views of other parts by name.

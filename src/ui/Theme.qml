@@ -79,8 +79,9 @@ QtObject {
     // A coloured text or symbol in `colour` where that reads at 3:1 on `ground` (what it is
     // drawn on, its `Ground.colour`), else moved towards the text colour only as far as
     // needed: a tint that reads on the light scheme's card may not on a matched desktop
-    // colour or on a wash of itself.
-    function readable(colour, ground) { return PanelKit.readableLabel(colour, ground, primaryText) }
+    // colour or on a wash of itself. The aim is 3.4:1 because the softened edges of small
+    // letters never reach their full colour: a 10 px label at 3.0:1 draws at about 2.7:1.
+    function readable(colour, ground) { return PanelKit.readableLabel(colour, ground, primaryText, 3.4) }
 
     // The stage colours of the four tabs, the status green and the Geek card's purple.
     readonly property color stageBoostColor: accentOrange
