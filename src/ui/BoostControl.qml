@@ -41,7 +41,7 @@ Item {
                 Layout.alignment: p.statusWraps ? Qt.AlignTop : Qt.AlignVCenter
                 symbol: p.statusIcon
                 size: 12
-                color: Theme.readable(Theme.named(p.statusColour), Ground.colour)
+                tint: Theme.named(p.statusColour)
             }
             Text {
                 Layout.fillWidth: p.statusWraps
@@ -119,7 +119,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                SymbolIcon { symbol: "figure.walk"; size: 14; color: Theme.readable(Theme.accentOrange, Ground.colour) }
+                SymbolIcon { symbol: "figure.walk"; size: 14; tint: Theme.accentOrange }
                 Text { text: "Boost On Away Mode"; font: Theme.headline; color: Theme.readable(Theme.accentOrange, Ground.colour) }
                 Item { Layout.fillWidth: true }
                 Text {

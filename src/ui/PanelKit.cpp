@@ -192,6 +192,10 @@ QColor PanelKit::readableLabel(const QColor& colour, const QColor& ground, const
     return readableOn(colour, ground, text, ratio);
 }
 
+QColor PanelKit::readableDimmed(const QColor& text, double alpha, const QColor& ground, double ratio) {
+    return tavimo::readableDimmed(text, alpha, ground, ratio);
+}
+
 QString PanelKit::versionLine() { return tavimo::versionLine(); }
 
 QString PanelKit::viewSource(const QString& name) {

@@ -1,4 +1,6 @@
+#include "ModelScenes.h"
 #include "NetworkScene.h"
+#include "SmartGuardScene.h"
 #include "ViewHarness.h"
 #include "ViewLooks.h"
 #include "network/NetworkMonitor.h"
@@ -10,6 +12,7 @@
 #include "ui/WallpaperTheme.h"
 
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickWindow>
 #include <QTest>
 #include <functional>
@@ -92,11 +95,20 @@ QStringList lowContrastIn(test::ViewHarness& h, const QString& where) {
     return lowContrast(*h.root()->window(), h.root(), [&h] { test::settleFrame(h); }, where);
 }
 
-// A hub state the Boost tab draws differently.
-struct HubState {
+// A state a tab draws differently: one of the hub, or of the view itself.
+struct TabState {
     const char* name;
+    int tab;
     std::function<void(AppModel&)> set;
+    std::function<void(test::ViewHarness&)> show = [](test::ViewHarness&) {};
 };
+
+// The Disk tab asks before it empties the Trash: its Cancel and Empty buttons and the warning.
+void confirmEmptyTrash(test::ViewHarness& h) {
+    for (QQuickItem* item = h.findObject(QStringLiteral("emptyTrash")); item; item = item->parentItem())
+        if (item->setProperty("confirmEmptyTrash", true)) return;
+    ADD_FAILURE() << "no Empty Trash to confirm";
+}
 
 QString described(const char* host, bool geek, const QString& tab, const ContrastLook& look) {
     return QStringLiteral("%1 %2 %3, %4").arg(QLatin1String(host), geek ? QStringLiteral("Geek") : QStringLiteral("Simple"), tab,
@@ -105,30 +117,36 @@ QString described(const char* host, bool geek, const QString& tab, const Contras
 
 // Every tab of `host` in Simple and Geek mode, the Boost tab also boosting and away.
 QStringList lowContrastInTabs(const char* host, const ContrastLook& look) {
-    const HubState states[] = {{"", [](AppModel&) {}},
-                               {" boosting", [](AppModel& m) { m.setAiActive(true); }},
-                               {" away", [](AppModel& m) { m.setAwayMode(true); }}};
+    const auto plain = [](AppModel&) {};
+    const TabState states[] = {{"", 0, plain},
+                               {" boosting", 0, [](AppModel& m) { m.setAiActive(true); }},
+                               {" away", 0, [](AppModel& m) { m.setAwayMode(true); }},
+                               {"", 1, plain},
+                               {"", 2, plain},
+                               {" confirming Empty Trash", 2, plain, confirmEmptyTrash},
+                               {"", 3, plain}};
     const char* tabs[] = {"Boost", "VRAM", "Disk", "Network"};
     QStringList low;
     for (const bool geek : {false, true})
-        for (int tab = 0; tab < 4; ++tab)
-            for (const HubState& state : states) {
-                if (tab != 0 && *state.name) continue;
-                InLook in(look);
-                test::NetworkScene s;
-                test::ViewHarness h;
-                s.showTabIn(h, geek, look.dark);
-                s.model->setTabIndex(tab);
-                s.model->setLastUserAppPID(4242);
-                state.set(*s.model);
-                const QString file = QLatin1String(host) + QStringLiteral(".qml");
-                if (!h.load(file)) return {file + QStringLiteral(" did not load: ") + joined(h.warnings()).c_str()};
-                test::settleFrame(h);
-                const QString where = described(host, geek, QLatin1String(tabs[tab]) + QLatin1String(state.name), look);
-                low << lowContrastIn(h, where);
-                h.screenshot(QStringLiteral("contrast-") + where.simplified().replace(QStringLiteral(", "), QStringLiteral("-"))
-                                                                 .replace(QLatin1Char(' '), QLatin1Char('-')));
-            }
+        for (const TabState& state : states) {
+            const int tab = state.tab;
+            InLook in(look);
+            test::NetworkScene s;
+            test::ViewHarness h;
+            s.showTabIn(h, geek, look.dark);
+            s.model->setTabIndex(tab);
+            s.model->setLastUserAppPID(4242);
+            state.set(*s.model);
+            const QString file = QLatin1String(host) + QStringLiteral(".qml");
+            if (!h.load(file)) return {file + QStringLiteral(" did not load: ") + joined(h.warnings()).c_str()};
+            test::settleFrame(h);
+            state.show(h);
+            test::settleFrame(h);
+            const QString where = described(host, geek, QLatin1String(tabs[tab]) + QLatin1String(state.name), look);
+            low << lowContrastIn(h, where);
+            h.screenshot(QStringLiteral("contrast-") + where.simplified().replace(QStringLiteral(", "), QStringLiteral("-"))
+                                                             .replace(QLatin1Char(' '), QLatin1Char('-')));
+        }
     return low;
 }
 
@@ -206,5 +224,64 @@ TEST(Contrast, RulesWindowInBothSchemes) {
         const QStringList low = lowContrastIn(h, QStringLiteral("Rules, ") + QLatin1String(look.name));
         EXPECT_TRUE(low.isEmpty()) << joined(low);
         h.screenshot(QStringLiteral("contrast-Rules-") + QLatin1String(look.name));
+    }
+}
+
+namespace {
+
+// A card on its own, drawn as the panel draws it in `look`: on the panel's colour, in the
+// scheme made for it, which the views measure their dimmed text against.
+void onPanelGround(test::ViewHarness& h, const InLook& in, const ContrastLook& look) {
+    const QColor ground = in.theme.background() && look.desktop ? *in.theme.background()
+                                                                : QColor(look.dark ? "#2a2a2c" : "#ececec");
+    h.root()->window()->setColor(ground);
+    QObject* theme = QQmlExpression(qmlContext(h.root()), h.root(), QStringLiteral("Theme")).evaluate().value<QObject*>();
+    ASSERT_NE(theme, nullptr);
+    theme->setProperty("scheme", look.dark ? "dark" : "light");
+    theme->setProperty("ground", ground);
+    test::settleFrame(h);
+}
+
+} // namespace
+
+// The cards' states the tabs do not show by themselves: the shared memory card asking
+// before it quits an idle app, the Smart Guard card quiet and with runaway apps, one
+// calmed, while a music app plays and memory is full.
+TEST(Contrast, CardStatesInEveryLook) {
+    for (const ContrastLook& look : kPanelLooks) {
+        QStringList low;
+        {
+            InLook in(look);
+            test::SceneHub v(test::Scene::loaded);
+            test::ViewHarness h;
+            ASSERT_NE(h.load(QStringLiteral("models/SharedMemoryCard.qml"), v.props(), QSize(372, 640)), nullptr)
+                << joined(h.warnings());
+            onPanelGround(h, in, look);
+            QObject* presenter = h.root()->property("presenter").value<QObject*>();
+            ASSERT_NE(presenter, nullptr);
+            QMetaObject::invokeMethod(presenter, "askQuit", Q_ARG(int, 41));
+            test::settleFrame(h);
+            ASSERT_NE(h.findText(QStringLiteral("Quit now")), nullptr);
+            low << lowContrastIn(h, QStringLiteral("Shared memory card asking to quit, ") + QLatin1String(look.name));
+            h.screenshot(QStringLiteral("contrast-SharedMemoryCard-") + QString::fromLatin1(look.name).replace(' ', '-'));
+        }
+        for (const bool busy : {false, true}) {
+            InLook in(look);
+            test::Guard g(busy ? QStringList{QStringLiteral("Render"), QStringLiteral("Encode")} : QStringList{});
+            if (busy) {
+                g.musicAndFullMemory();
+                g.guard->calm(g.guard->runaways()[1]);
+            }
+            test::ViewHarness h;
+            ASSERT_NE(h.load(QStringLiteral("SmartGuardCard.qml"),
+                             {{QStringLiteral("guardian"), QVariant::fromValue<QObject*>(g.guard.get())}}, QSize(340, 10)),
+                      nullptr)
+                << joined(h.warnings());
+            onPanelGround(h, in, look);
+            const QString state = busy ? QStringLiteral("busy") : QStringLiteral("quiet");
+            low << lowContrastIn(h, QStringLiteral("Smart Guard card %1, %2").arg(state, QLatin1String(look.name)));
+            h.screenshot(QStringLiteral("contrast-SmartGuardCard-%1-%2").arg(state, QString::fromLatin1(look.name).replace(' ', '-')));
+        }
+        EXPECT_TRUE(low.isEmpty()) << joined(low);
     }
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTest>
@@ -353,6 +354,19 @@ bool drawnInOwnColours(QQuickItem* item, QRgb glyph, QRgb ground) {
     return off > 0.2;
 }
 
+// A text by its words; a symbol from the icon font, whose glyph prints as nothing, by its name.
+QString shownName(const QQuickItem* item) {
+    const QVariant symbol = item->property("symbol");
+    if (symbol.isValid()) return QStringLiteral("symbol \"%1\"").arg(symbol.toString());
+    return QStringLiteral("\"%1\"").arg(item->property("text").toString());
+}
+
+// The view file the item is written in, to find it by.
+QString declaredIn(const QQuickItem* item) {
+    const QQmlContext* context = qmlContext(item);
+    return context ? context->baseUrl().fileName() : QString();
+}
+
 } // namespace
 
 QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ratio) {
@@ -381,7 +395,9 @@ QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ra
                 if (c > best) std::tie(best, glyph, ground) = std::tuple(c, a, b);
             }
         if (best > 0 && best < ratio && !drawnInOwnColours(t.item, glyph, ground))
-            low << QStringLiteral("\"%1\" %2:1").arg(t.item->property("text").toString(), QString::number(best, 'f', 2));
+            low << QStringLiteral("%1 %2:1 (%3 on %4, %5)")
+                       .arg(shownName(t.item), QString::number(best, 'f', 2), QColor(glyph).name(), QColor(ground).name(),
+                            declaredIn(t.item));
     }
     return low;
 }

@@ -53,8 +53,7 @@ ColumnLayout {
         contentItem: Text {
             text: control.text
             font: control.font
-            color: Theme.filledLabel(Ground.colour)
-            opacity: control.enabled ? 1 : 0.55
+            color: Theme.buttonLabel(Theme.filledLabel(Ground.colour), control.enabled, Ground.colour)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -81,7 +80,7 @@ ColumnLayout {
                 visible: tick.checked
                 symbol: "checkmark"
                 size: 11
-                color: "white"
+                tint: "white"
             }
         }
     }
@@ -114,7 +113,7 @@ ColumnLayout {
 
             RowLayout {
                 Layout.fillWidth: true
-                SymbolIcon { symbol: "internaldrive"; size: Theme.headlineSize; color: Theme.primaryText }
+                SymbolIcon { symbol: "internaldrive"; size: Theme.headlineSize; tint: Theme.primaryText }
                 Text { text: "Startup disk"; font: Theme.headline; color: Theme.primaryText }
                 Item { Layout.fillWidth: true }
                 Text {
@@ -122,7 +121,7 @@ ColumnLayout {
                     text: p.freeText
                     font.pixelSize: Theme.title3Size
                     font.weight: Font.DemiBold
-                    color: p.nearlyFull ? Theme.red : Theme.primaryText
+                    color: p.nearlyFull ? Theme.readable(Theme.red, Ground.colour) : Theme.primaryText
                 }
             }
             StorageBar {
@@ -137,12 +136,12 @@ ColumnLayout {
                 visible: p.forecast.length > 0
                 Layout.fillWidth: true
                 spacing: 4
-                SymbolIcon { symbol: "chart.line.downtrend.xyaxis"; size: Theme.captionSize; color: Theme.orange }
+                SymbolIcon { symbol: "chart.line.downtrend.xyaxis"; size: Theme.captionSize; tint: Theme.orange }
                 Text {
                     Layout.fillWidth: true
                     text: p.forecast
                     font: Theme.caption
-                    color: Theme.orange
+                    color: Theme.readable(Theme.orange, Ground.colour)
                     wrapMode: Text.Wrap
                 }
             }
@@ -251,7 +250,7 @@ ColumnLayout {
                             Layout.preferredWidth: 16
                             symbol: row.modelData.icon
                             size: Theme.calloutSize + 2
-                            color: Theme.secondaryText
+                            tint: Theme.secondaryText
                         }
                         Text {
                             Layout.fillWidth: true
@@ -366,7 +365,7 @@ ColumnLayout {
                         Layout.preferredWidth: 16
                         symbol: "trash"
                         size: Theme.calloutSize + 2
-                        color: Theme.secondaryText
+                        tint: Theme.secondaryText
                     }
                     ColumnLayout {
                         spacing: 1

@@ -37,7 +37,7 @@ ColumnLayout {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             spacing: 4
-            SymbolIcon { symbol: pill.symbol; size: 12; color: Theme.readable(pill.tint, Ground.colour) }
+            SymbolIcon { symbol: pill.symbol; size: 12; tint: pill.tint }
             Text { text: pill.word; font: Theme.caption; color: Theme.readable(pill.tint, Ground.colour) }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
             Text {
