@@ -32,12 +32,12 @@ Button {
                 visible: control.symbol.length > 0
                 symbol: control.symbol
                 size: 15
-                tint: parent.ink
+                tint: label.ink
             }
             Text {
                 text: control.text
                 font: control.font
-                color: parent.ink
+                color: label.ink
             }
         }
     }
