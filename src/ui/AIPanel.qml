@@ -79,12 +79,12 @@ ColumnLayout {
                 visible: p.heatWarningShown
                 Layout.fillWidth: true
                 spacing: 6
-                SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "thermometer.sun.fill"; size: 12; color: Theme.orange }
+                SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "thermometer.sun.fill"; size: 12; tint: Theme.orange }
                 Text {
                     Layout.fillWidth: true
                     text: "Mac is hot and slowing down – let it cool."
                     font: Theme.caption
-                    color: Theme.orange
+                    color: Theme.readable(Theme.orange, Ground.colour)
                     wrapMode: Text.Wrap
                 }
             }
@@ -103,7 +103,7 @@ ColumnLayout {
                     anchors.fill: parent
                     anchors.margins: 10
                     spacing: 8
-                    SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "memorychip"; size: 14; color: Theme.orange }
+                    SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "memorychip"; size: 14; tint: Theme.orange }
                     ColumnLayout {
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop

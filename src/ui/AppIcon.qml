@@ -27,7 +27,7 @@ Item {
             anchors.centerIn: parent
             symbol: PanelKit.appIconSymbol(appIcon.pid)
             size: 12
-            color: PanelKit.appIconAccent(appIcon.pid) ? Theme.accentOrange : Theme.secondaryText
+            tint: PanelKit.appIconAccent(appIcon.pid) ? Theme.accentOrange : Theme.secondaryText
         }
     }
 }

@@ -51,7 +51,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             symbol: info.icon
             size: 12
-            color: info.iconColour
+            tint: info.iconColour
         }
         Text {
             id: infoText
@@ -67,7 +67,7 @@ Rectangle {
         property string icon
         property string title
         spacing: 4
-        SymbolIcon { symbol: parent.icon; size: 11; color: Theme.secondaryText }
+        SymbolIcon { symbol: parent.icon; size: 11; tint: Theme.secondaryText }
         Text { text: parent.title; font.pixelSize: Theme.captionSize; font.weight: Font.DemiBold; color: Theme.secondaryText }
     }
 
@@ -88,7 +88,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            SymbolIcon { symbol: "wand.and.stars"; size: 15; color: Theme.accentOrange }
+            SymbolIcon { symbol: "wand.and.stars"; size: 15; tint: Theme.accentOrange }
             Text { text: "Autopilot"; font: Theme.headline; color: Theme.primaryText }
             Item { Layout.fillWidth: true }
             RowLayout {
@@ -220,7 +220,7 @@ Rectangle {
                         Layout.alignment: Qt.AlignTop
                         symbol: "power"
                         size: 12
-                        color: Theme.accentOrange
+                        tint: Theme.accentOrange
                     }
                     Text {
                         Layout.fillWidth: true
@@ -265,7 +265,7 @@ Rectangle {
                         Layout.alignment: Qt.AlignTop
                         symbol: "sparkles"
                         size: 12
-                        color: Theme.accentOrange
+                        tint: Theme.accentOrange
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -286,7 +286,7 @@ Rectangle {
                                 Layout.alignment: Qt.AlignTop
                                 symbol: "slider.horizontal.3"
                                 size: 11
-                                color: Theme.secondaryText
+                                tint: Theme.secondaryText
                             }
                             Text {
                                 Layout.fillWidth: true
@@ -347,7 +347,7 @@ Rectangle {
                         Layout.alignment: Qt.AlignTop
                         symbol: event.modelData.icon
                         size: 11
-                        color: event.modelData.kind === "boost" ? Theme.accentOrange
+                        tint: event.modelData.kind === "boost" ? Theme.accentOrange
                              : event.modelData.kind === "warn" ? Theme.orange
                              : event.modelData.kind === "done" ? Theme.green : Theme.secondaryText
                     }

@@ -24,21 +24,22 @@ Button {
         implicitHeight: label.implicitHeight
         RowLayout {
             id: label
+            readonly property color ink: Theme.buttonLabel(control.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText,
+                                                           control.enabled, Ground.colour)
             anchors.centerIn: parent
             spacing: 6
             SymbolIcon {
                 visible: control.symbol.length > 0
                 symbol: control.symbol
                 size: 15
-                color: control.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText
+                tint: label.ink
             }
             Text {
                 text: control.text
                 font: control.font
-                color: control.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText
+                color: label.ink
             }
         }
-        opacity: control.enabled ? 1 : 0.45
     }
     background: Rectangle {
         implicitHeight: 30

@@ -41,13 +41,13 @@ Item {
                 Layout.alignment: p.statusWraps ? Qt.AlignTop : Qt.AlignVCenter
                 symbol: p.statusIcon
                 size: 12
-                color: Theme.named(p.statusColour)
+                tint: Theme.named(p.statusColour)
             }
             Text {
                 Layout.fillWidth: p.statusWraps
                 text: p.statusText
                 font: Theme.caption
-                color: Theme.named(p.statusColour)
+                color: Theme.readable(Theme.named(p.statusColour), Ground.colour)
                 wrapMode: p.statusWraps ? Text.Wrap : Text.NoWrap
                 HoverHandler { id: statusHover }
                 ToolTip.visible: statusHover.hovered && p.statusHelp.length > 0
@@ -119,8 +119,8 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                SymbolIcon { symbol: "figure.walk"; size: 14; color: Theme.accentOrange }
-                Text { text: "Boost On Away Mode"; font: Theme.headline; color: Theme.accentOrange }
+                SymbolIcon { symbol: "figure.walk"; size: 14; tint: Theme.accentOrange }
+                Text { text: "Boost On Away Mode"; font: Theme.headline; color: Theme.readable(Theme.accentOrange, Ground.colour) }
                 Item { Layout.fillWidth: true }
                 Text {
                     visible: p.awayTimerShown

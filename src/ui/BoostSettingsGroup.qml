@@ -24,13 +24,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 6
-        SymbolIcon {
-            symbol: "chevron.right"
-            size: 12
-            color: Theme.secondaryText
-            rotation: group.expanded ? 90 : 0
-            Behavior on rotation { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
-        }
+        DisclosureChevron { open: group.expanded; turns: true }
         Text { text: "Settings"; font: Theme.callout; color: Theme.primaryText }
         Item { Layout.fillWidth: true }
         Text { text: p.countText; font: Theme.callout; color: Theme.secondaryText }
@@ -73,7 +67,7 @@ ColumnLayout {
                             Layout.alignment: Qt.AlignTop
                             symbol: "slider.horizontal.3"
                             size: 12
-                            color: Theme.accentOrange
+                            tint: Theme.accentOrange
                         }
                         Text {
                             Layout.fillWidth: true

@@ -20,7 +20,7 @@ DisclosureGroup {
             Layout.fillWidth: true
             text: modelData.text
             font: Theme.caption
-            color: modelData.warning ? Theme.orange : Theme.secondaryText
+            color: modelData.warning ? Theme.readable(Theme.orange, Ground.colour) : Theme.secondaryText
             wrapMode: Text.Wrap
         }
     }

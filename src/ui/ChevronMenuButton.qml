@@ -16,7 +16,7 @@ AbstractButton {
     contentItem: SymbolIcon {
         symbol: "chevron.down"
         size: 13
-        color: Theme.secondaryText
+        tint: Theme.secondaryText
         opacity: button.enabled ? 1 : 0.4
     }
     background: Item {}

@@ -23,18 +23,12 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 6
-        SymbolIcon {
-            symbol: "chevron.right"
-            size: 12
-            color: Theme.secondaryText
-            rotation: group.expanded ? 90 : 0
-            Behavior on rotation { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
-        }
+        DisclosureChevron { open: group.expanded; turns: true }
         SymbolIcon {
             visible: group.icon.length > 0
             symbol: group.icon
             size: 13
-            color: group.titleColour
+            tint: group.titleColour
         }
         Text { text: group.title; font: group.titleFont; color: group.titleColour }
         Item { Layout.fillWidth: true }

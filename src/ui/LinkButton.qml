@@ -16,7 +16,7 @@ AbstractButton {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: control.tint
-        opacity: control.down ? 0.6 : control.enabled ? 1 : 0.45
+        color: Theme.buttonLabel(control.tint, control.enabled, Ground.colour)
+        opacity: control.down ? 0.6 : 1
     }
 }

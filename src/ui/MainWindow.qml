@@ -123,12 +123,12 @@ Rectangle {
                     visible: appModel.message.length > 0
                     Layout.fillWidth: true
                     spacing: 6
-                    SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 12; color: Theme.orange }
+                    SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 12; tint: Theme.orange }
                     Text {
                         Layout.fillWidth: true
                         text: appModel.message
                         font: Theme.caption
-                        color: Theme.orange
+                        color: Theme.readable(Theme.orange, Ground.colour)
                         wrapMode: Text.Wrap
                     }
                 }

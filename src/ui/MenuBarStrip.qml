@@ -23,7 +23,7 @@ Rectangle {
             visible: strip.heat
             symbol: "thermometer.sun.fill"
             size: 16
-            color: Theme.red
+            tint: Theme.red
         }
         Image {
             visible: !strip.heat

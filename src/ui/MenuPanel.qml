@@ -30,6 +30,11 @@ Rectangle {
         property: "scheme"
         value: panel.matched ? (WallpaperTheme.isDark ? "dark" : "light") : ""
     }
+    Binding {
+        target: Theme
+        property: "ground"
+        value: panel.color
+    }
     // The controls' own colours (buttons, boxes, tooltips) follow the same scheme. Back in
     // the system's scheme the panel's palette is reset, so it follows the system's again,
     // through its later changes too (a colour put back would stay as it was then). Set once
@@ -149,7 +154,7 @@ Rectangle {
                             text: "+"
                             font.pixelSize: 30
                             font.weight: Font.Black
-                            color: Theme.accentOrange
+                            color: Theme.readable(Theme.accentOrange, Ground.colour)
                             Layout.leftMargin: -6
                             Layout.topMargin: 16
                         }
@@ -236,12 +241,12 @@ Rectangle {
             visible: appModel.message.length > 0
             Layout.fillWidth: true
             spacing: 6
-            SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "exclamationmark.triangle.fill"; size: 12; color: Theme.orange }
+            SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "exclamationmark.triangle.fill"; size: 12; tint: Theme.orange }
             Text {
                 Layout.fillWidth: true
                 text: appModel.message
                 font: Theme.caption
-                color: Theme.orange
+                color: Theme.readable(Theme.orange, Ground.colour)
                 wrapMode: Text.Wrap
             }
         }
@@ -257,7 +262,7 @@ Rectangle {
                 SymbolIcon {
                     symbol: appModel.hardware.isAppleSilicon ? "apple.logo" : "cpu"
                     size: 12
-                    color: Theme.secondaryText
+                    tint: Theme.secondaryText
                 }
                 Text {
                     objectName: "macLabel"
@@ -284,7 +289,7 @@ Rectangle {
                 contentItem: SymbolIcon {
                     symbol: AppStorage.matchDesktopBackground ? "paintpalette.fill" : "paintpalette"
                     size: 15
-                    color: Theme.secondaryText
+                    tint: Theme.secondaryText
                 }
             }
             AbstractButton {
@@ -295,7 +300,7 @@ Rectangle {
                 ToolTip.text: "Quit Tavimo"
                 onClicked: panel.quitApp()
                 background: Item {}
-                contentItem: SymbolIcon { symbol: "power"; size: 15; color: Theme.secondaryText }
+                contentItem: SymbolIcon { symbol: "power"; size: 15; tint: Theme.secondaryText }
             }
         }
     }

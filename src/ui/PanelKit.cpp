@@ -188,8 +188,12 @@ double PanelKit::fittedPanelHeight(double ideal, double margin, const QVariant& 
     return tavimo::fittedPanelHeight(ideal, margin, optionalNumber(frame));
 }
 
-QColor PanelKit::readableLabel(const QColor& colour, const QColor& ground, const QColor& text) {
-    return readableOn(colour, ground, text);
+QColor PanelKit::readableLabel(const QColor& colour, const QColor& ground, const QColor& text, double ratio) {
+    return readableOn(colour, ground, text, ratio);
+}
+
+QColor PanelKit::readableDimmed(const QColor& text, double alpha, const QColor& ground, double ratio) {
+    return tavimo::readableDimmed(text, alpha, ground, ratio);
 }
 
 QString PanelKit::versionLine() { return tavimo::versionLine(); }

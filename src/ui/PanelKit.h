@@ -53,9 +53,11 @@ public:
     // The same for the frame height `frame` (undefined: no screen); a binding that
     // passes `visibleFrameHeight` follows the panel's room.
     Q_INVOKABLE static double fittedPanelHeight(double ideal, double margin, const QVariant& frame);
-    // A coloured label's colour that reads (3:1) on `ground`: its own where it does,
-    // else moved towards the text colour only as far as needed.
-    Q_INVOKABLE static QColor readableLabel(const QColor& colour, const QColor& ground, const QColor& text);
+    // A coloured label's colour that reads (`ratio`, 3:1 by default) on `ground`: its own
+    // where it does, else moved towards the text colour only as far as needed.
+    Q_INVOKABLE static QColor readableLabel(const QColor& colour, const QColor& ground, const QColor& text, double ratio = 3);
+    // The text colour `text` dimmed to `alpha`, or less dimmed where that keeps `ratio` on `ground`.
+    Q_INVOKABLE static QColor readableDimmed(const QColor& text, double alpha, const QColor& ground, double ratio = 3);
     Q_INVOKABLE static QString versionLine();
     // The address of the view file "<name>.qml" anywhere in the app's view module, or ""
     // while the app has no such view: hosts place the views of other parts by name.

@@ -46,4 +46,15 @@ QColor readableOn(const QColor& colour, const QColor& ground, const QColor& text
     return text;
 }
 
+QColor readableDimmed(const QColor& text, double alpha, const QColor& ground, double ratio) {
+    const QColor t = text.toRgb(), under = ground.toRgb();
+    for (int percent = int(std::lround(alpha * 100)); percent < 100; ++percent) {
+        const double a = percent / 100.0;
+        const auto mix = [a](int top, int bottom) { return int(std::lround(top * a + bottom * (1 - a))); };
+        const QColor shown(mix(t.red(), under.red()), mix(t.green(), under.green()), mix(t.blue(), under.blue()));
+        if (contrastRatio(shown, under) >= ratio) return QColor::fromRgbF(t.redF(), t.greenF(), t.blueF(), float(a));
+    }
+    return QColor::fromRgbF(t.redF(), t.greenF(), t.blueF(), 1);
+}
+
 } // namespace tavimo

@@ -17,4 +17,8 @@ double contrastRatio(const QColor& a, const QColor& b);
 // when even that does not reach the ratio.
 QColor readableOn(const QColor& colour, const QColor& ground, const QColor& text, double ratio = 3);
 
+// `text` at opacity `alpha`, or at the least opacity above it (in steps of 1 %) that keeps
+// `ratio` against the opaque `ground`: dimmed text stays see-through, only less so.
+QColor readableDimmed(const QColor& text, double alpha, const QColor& ground, double ratio = 3);
+
 } // namespace tavimo

@@ -149,7 +149,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         text: gauge.detail
         font.pixelSize: Theme.caption2Size
-        color: Qt.rgba(gauge.ink.r, gauge.ink.g, gauge.ink.b, 0.55)
+        color: PanelKit.readableDimmed(gauge.ink, 0.55, Ground.colour, 3.4)
         maximumLineCount: 1
         elide: Text.ElideRight
         fontSizeMode: Text.HorizontalFit

@@ -56,12 +56,12 @@ ColumnLayout {
             spacing: 6
             RowLayout {
                 spacing: 4
-                SymbolIcon { symbol: "sparkles"; size: 11; color: Theme.accentOrange }
+                SymbolIcon { symbol: "sparkles"; size: 11; tint: Theme.accentOrange }
                 Text {
                     text: "Learned this week"
                     font.pixelSize: Theme.captionSize
                     font.weight: Font.DemiBold
-                    color: Theme.accentOrange
+                    color: Theme.readable(Theme.accentOrange, Ground.colour)
                 }
             }
             Text {
@@ -104,7 +104,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignTop
             symbol: "clock.badge.checkmark"
             size: 12
-            color: Theme.accentOrange
+            tint: Theme.accentOrange
         }
         ColumnLayout {
             Layout.fillWidth: true

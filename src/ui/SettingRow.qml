@@ -26,7 +26,7 @@ RowLayout {
         Layout.preferredWidth: 16
         symbol: row.icon
         size: 14
-        color: Theme.secondaryText
+        tint: Theme.secondaryText
     }
     Text {
         text: row.title
@@ -37,7 +37,7 @@ RowLayout {
         visible: row.needsPassword
         symbol: "lock.fill"
         size: Theme.caption2Size
-        color: Theme.tertiaryText
+        tint: Theme.tertiaryText
         HoverHandler { id: lockHover }
         ToolTip.visible: lockHover.hovered
         ToolTip.text: "Asks for your password"

@@ -13,8 +13,7 @@ Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: control.tint
-        opacity: control.enabled ? 1 : 0.45
+        color: Theme.buttonLabel(control.tint, control.enabled, Ground.colour)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

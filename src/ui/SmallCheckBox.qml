@@ -31,7 +31,7 @@ CheckBox {
             visible: control.checked
             symbol: "checkmark"
             size: 11
-            color: "white"
+            tint: "white"
         }
     }
     contentItem: Text {

@@ -45,7 +45,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            SymbolIcon { symbol: "shield.lefthalf.filled"; size: 15; color: Theme.accentOrange }
+            SymbolIcon { symbol: "shield.lefthalf.filled"; size: 15; tint: Theme.accentOrange }
             Text { text: "Smart guard"; font: Theme.headline; color: Theme.primaryText }
             // The summary takes the rest of the row, at its right end, and is cut short
             // only when the row has no room for all of it.
@@ -70,8 +70,8 @@ Rectangle {
             ToolTip.visible: protectionHover.hovered
             ToolTip.delay: 600
             ToolTip.text: "Background work paused, other apps held back, heat guard won't slow it."
-            SymbolIcon { symbol: "music.note"; size: 11; color: Theme.accentOrange }
-            Text { text: p.protectionLine; font: Theme.caption; color: Theme.accentOrange }
+            SymbolIcon { symbol: "music.note"; size: 11; tint: Theme.accentOrange }
+            Text { text: p.protectionLine; font: Theme.caption; color: Theme.readable(Theme.accentOrange, Ground.colour) }
         }
 
         ColumnLayout {
@@ -81,14 +81,14 @@ Rectangle {
             spacing: 3
             RowLayout {
                 spacing: 4
-                SymbolIcon { symbol: "memorychip"; size: 12; color: forecastTitle.color }
+                SymbolIcon { symbol: "memorychip"; size: 12; tint: forecastTitle.color }
                 Text {
                     id: forecastTitle
                     objectName: "forecastTitle"
                     text: p.forecastTitle
                     font.pixelSize: Theme.calloutSize
                     font.weight: Font.DemiBold
-                    color: Theme.named(p.forecastColour)
+                    color: Theme.readable(Theme.named(p.forecastColour), Ground.colour)
                 }
             }
             Text {
@@ -130,14 +130,14 @@ Rectangle {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 4
-                        SymbolIcon { symbol: row.modelData.icon; size: 12; color: rowTitle.color }
+                        SymbolIcon { symbol: row.modelData.icon; size: 12; tint: rowTitle.color }
                         Text {
                             id: rowTitle
                             Layout.fillWidth: true
                             text: row.modelData.title
                             font.pixelSize: Theme.calloutSize
                             font.weight: Font.DemiBold
-                            color: row.modelData.calmed ? Theme.secondaryText : Theme.orange
+                            color: row.modelData.calmed ? Theme.secondaryText : Theme.readable(Theme.orange, Ground.colour)
                             wrapMode: Text.Wrap
                         }
                     }

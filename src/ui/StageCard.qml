@@ -50,7 +50,7 @@ AbstractButton {
             visible: card.inline
             anchors.centerIn: parent
             spacing: 5
-            Text { text: card.emoji; font.pixelSize: 15 }
+            Text { text: card.emoji; font.family: Theme.emojiFamily; color: Theme.primaryText; font.pixelSize: 15 }
             Text {
                 text: card.title
                 font.pixelSize: 14
@@ -65,7 +65,7 @@ AbstractButton {
             visible: card.compact && !card.inline
             anchors.centerIn: parent
             spacing: 2
-            Text { Layout.alignment: Qt.AlignHCenter; text: card.emoji; font.pixelSize: 16 }
+            Text { Layout.alignment: Qt.AlignHCenter; text: card.emoji; font.family: Theme.emojiFamily; color: Theme.primaryText; font.pixelSize: 16 }
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 text: card.title
@@ -92,7 +92,7 @@ AbstractButton {
             }
             RowLayout {
                 spacing: 6
-                Text { text: card.emoji; font.pixelSize: 17 }
+                Text { text: card.emoji; font.family: Theme.emojiFamily; color: Theme.primaryText; font.pixelSize: 17 }
                 Text {
                     text: card.title
                     font.pixelSize: 18

@@ -55,7 +55,7 @@ Rectangle {
                 objectName: "placeholderStatus"
                 text: placeholder.face ? placeholder.face.status : ""
                 font: Theme.caption
-                color: placeholder.face ? Theme.named(placeholder.face.statusColour) : Theme.secondaryText
+                color: placeholder.face ? Theme.readable(Theme.named(placeholder.face.statusColour), Ground.colour) : Theme.secondaryText
             }
         }
     }

@@ -41,11 +41,23 @@ QtObject {
     readonly property font caption: Qt.font({ pixelSize: captionSize })
     readonly property font caption2: Qt.font({ pixelSize: caption2Size })
 
+    // Emoji in colour; where the font is missing they fall back to a plain font and take
+    // the text colour, never the default black.
+    readonly property string emojiFamily: "Noto Color Emoji"
+
     // Colours.
     readonly property color primaryText: paletteScheme ? palette.windowText : (dark ? "#f2f2f2" : "#1d1d1f")
-    readonly property color secondaryText: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.55)
-    readonly property color tertiaryText: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.3)
     readonly property color windowBackground: paletteScheme ? palette.window : (dark ? "#1e1e1e" : "#f5f5f5")
+    // What the texts of these views lie on: the window's colour, unless the views set their
+    // own (the menu-bar panel, on a desktop colour). Dimmed text is measured on a card over
+    // it, the ground closest to the text colour that texts commonly sit on.
+    property color ground: windowBackground
+    readonly property color cardGround: Qt.tint(ground, Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.06))
+    // Secondary and tertiary text: the text colour dimmed to 55 % and 30 %, less where that
+    // would fall under 3:1 on the ground (aiming at 3.4:1 as `readable` does), so on a
+    // desktop colour or in the dark scheme they stay dimmer than the text yet read.
+    readonly property color secondaryText: PanelKit.readableDimmed(primaryText, 0.55, cardGround, 3.4)
+    readonly property color tertiaryText: PanelKit.readableDimmed(primaryText, 0.3, cardGround, 3.4)
     readonly property color panelBackground: dark ? "#2a2a2c" : "#ececec"
     readonly property color cardBackground: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
     readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
@@ -68,8 +80,21 @@ QtObject {
     readonly property color cardFill: Qt.rgba(primaryText.r, primaryText.g, primaryText.b, 0.05)
 
     // The label of a button filled with a colour, for the `fill` it is drawn on: white
-    // where white reads there (3:1), else moved towards the dark text only as far as needed.
-    function filledLabel(fill) { return PanelKit.readableLabel("white", fill, "#1d1d1f") }
+    // where white reads there (aiming at 3.4:1, as `readable` does), else the dark text.
+    // A grey in between would read as a disabled button, so it is white or the dark text.
+    function filledLabel(fill) { return Qt.colorEqual(PanelKit.readableLabel("white", fill, "#1d1d1f", 3.4), "white") ? "white" : "#1d1d1f" }
+
+    // A coloured text or symbol in `colour` where that reads at 3:1 on `ground` (what it is
+    // drawn on, its `Ground.colour`), else moved towards the text colour only as far as
+    // needed: a tint that reads on the light scheme's card may not on a matched desktop
+    // colour or on a wash of itself. The aim is 3.4:1 because the softened edges of small
+    // letters never reach their full colour: a 10 px label at 3.0:1 draws at about 2.7:1.
+    // A glyph of thinner strokes aims higher (`aim`).
+    function readable(colour, ground, aim) { return PanelKit.readableLabel(colour, ground, primaryText, aim === undefined ? 3.4 : aim) }
+
+    // A button's label: `colour` while it can be pressed; while it can't, dimmed text that
+    // still reads on `ground`, where a faded label would not.
+    function buttonLabel(colour, enabled, ground) { return readable(enabled ? colour : tertiaryText, ground) }
 
     // The stage colours of the four tabs, the status green and the Geek card's purple.
     readonly property color stageBoostColor: accentOrange

@@ -32,12 +32,12 @@ ColumnLayout {
             spacing: 8
             RowLayout {
                 spacing: 4
-                SymbolIcon { symbol: "arrow.down.circle.fill"; size: Theme.captionSize + 2; color: Theme.accentOrange }
+                SymbolIcon { symbol: "arrow.down.circle.fill"; size: Theme.captionSize + 2; tint: Theme.accentOrange }
                 Text {
                     text: p.offerText
                     font.pixelSize: Theme.captionSize
                     font.weight: Font.DemiBold
-                    color: Theme.accentOrange
+                    color: Theme.readable(Theme.accentOrange, Ground.colour)
                 }
             }
             Item { Layout.fillWidth: true }
@@ -59,7 +59,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignTop
             symbol: "arrow.triangle.2.circlepath"
             size: Theme.captionSize + 2
-            color: Theme.secondaryText
+            tint: Theme.secondaryText
         }
         Text {
             Layout.fillWidth: true

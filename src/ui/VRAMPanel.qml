@@ -86,7 +86,7 @@ ColumnLayout {
                             RowLayout {
                                 Layout.fillWidth: true
                                 spacing: 6
-                                SymbolIcon { symbol: modelData.symbol; size: 14; color: Theme.primaryText }
+                                SymbolIcon { symbol: modelData.symbol; size: 14; tint: Theme.primaryText }
                                 Text {
                                     Layout.fillWidth: true
                                     text: modelData.name
@@ -143,7 +143,7 @@ ColumnLayout {
                                     objectName: "freeText"
                                     text: modelData.freeText
                                     font: Theme.caption
-                                    color: modelData.red ? Theme.red : Theme.secondaryText
+                                    color: modelData.red ? Theme.readable(Theme.red, Ground.colour) : Theme.secondaryText
                                 }
                             }
                         }
@@ -189,7 +189,7 @@ ColumnLayout {
                                 visible: parent.iconSource === ""
                                 symbol: "app"
                                 size: 16
-                                color: Theme.secondaryText
+                                tint: Theme.secondaryText
                             }
                         }
                         Text {
@@ -205,7 +205,7 @@ ColumnLayout {
                             visible: modelData.boosted
                             text: "boosted"
                             font: Theme.caption2
-                            color: Theme.accentOrange
+                            color: Theme.readable(Theme.accentOrange, Ground.colour)
                         }
                         Item { Layout.fillWidth: boostedText.visible }
                         Text {
@@ -241,7 +241,7 @@ ColumnLayout {
                             ToolTip.visible: hovered
                             ToolTip.delay: 600
                             ToolTip.text: "Keep it open"
-                            contentItem: SymbolIcon { symbol: "xmark"; size: 12; color: Theme.secondaryText }
+                            contentItem: SymbolIcon { symbol: "xmark"; size: 12; tint: Theme.secondaryText }
                             background: Item {}
                             onClicked: p.cancelQuit()
                         }

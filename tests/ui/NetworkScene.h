@@ -3,10 +3,14 @@
 #include "HeldNetwork.h"
 #include "ViewHarness.h"
 #include "network/NetworkMonitor.h"
+#include "network/TraceRoute.h"
 #include "network/TrafficHistory.h"
 #include "platform/Defaults.h"
+#include "platform/linux/LinuxCommandTable.h"
+#include "support/FakeProcessLauncher.h"
 #include "support/AppModelFixture.h"
 #include "ui/AppStorage.h"
+#include "ui/network/NetworkInspectorWindow.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -55,6 +59,18 @@ struct NetworkScene {
         return {{QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())},
                 {QStringLiteral("net"), QVariant::fromValue<QObject*>(net.get())}};
     }
+};
+
+// The inspector's window owner over the network scene, with an engine of the test's own.
+struct InspectorWindowRig {
+    NetworkScene s;
+    QQmlEngine engine;
+    LinuxCommandTable commands{[] { return std::nullopt; }};
+    FakeProcessLauncher launcher;
+    TraceRoute trace{*s.net, commands, launcher, s.f.clock};
+    NetworkInspectorWindow owner{{s.net.get(), &trace, &s.history, &s.f.clock, &engine}};
+
+    InspectorWindowRig() { engine.addImportPath(QStringLiteral("qrc:/")); }
 };
 
 } // namespace tavimo::test

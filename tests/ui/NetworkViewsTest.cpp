@@ -95,21 +95,7 @@ TEST(NetworkViews, InThePanelAndTheMainWindow) {
 
 // The inspector's window: made once at its size and title, hidden on close with its
 // state kept, shown again as it was.
-namespace {
-
-// The inspector's window owner over the network scene, with an engine of the test's own.
-struct InspectorWindowRig {
-    test::NetworkScene s;
-    QQmlEngine engine;
-    LinuxCommandTable commands{[] { return std::nullopt; }};
-    test::FakeProcessLauncher launcher;
-    TraceRoute trace{*s.net, commands, launcher, s.f.clock};
-    NetworkInspectorWindow owner{{s.net.get(), &trace, &s.history, &s.f.clock, &engine}};
-
-    InspectorWindowRig() { engine.addImportPath(q("qrc:/")); }
-};
-
-} // namespace
+using test::InspectorWindowRig;
 
 TEST(NetworkViews, InspectorWindowKeepsItsStateAcrossClose) {
     InspectorWindowRig rig;

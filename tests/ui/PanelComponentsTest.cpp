@@ -201,3 +201,44 @@ TEST(ReadableColour, MovesTowardsTheTextOnlyAsFarAsNeeded) {
     // A text colour that does not read either: the text colour, the best there is.
     EXPECT_EQ(readableOn(QColor(128, 128, 128), QColor(120, 120, 120), QColor(110, 110, 110)), QColor(110, 110, 110));
 }
+
+// Dimmed text keeps its dimming where it reads, else is dimmed less, and no less than it
+// needs: it stays see-through in the text's own colour.
+TEST(ReadableColour, DimmedTextIsDimmedLessOnlyWhereItMustBe) {
+    const QColor darkText(0x1d, 0x1d, 0x1f), lightText(0xf2, 0xf2, 0xf2);
+    struct Case {
+        const char* what;
+        QColor text;
+        double alpha;
+        QColor ground;
+        double kept;  // the opacity it keeps; 0 where it must change
+    };
+    const Case cases[] = {
+        {"secondary on the light scheme's panel", darkText, 0.55, QColor(0xec, 0xec, 0xec), 0.55},
+        {"secondary on the dark scheme's card", lightText, 0.55, QColor(0x34, 0x34, 0x36), 0.55},
+        {"secondary on a card over a pale blue desktop colour", darkText, 0.55, QColor(0xab, 0xbc, 0xd2), 0},
+        {"tertiary on the light scheme's panel", darkText, 0.3, QColor(0xec, 0xec, 0xec), 0},
+        {"tertiary on a dark desktop colour", lightText, 0.3, QColor(0x4f, 0x4a, 0x3c), 0},
+    };
+    const auto shown = [](const QColor& c, const QColor& ground) {
+        const double a = c.alphaF();
+        return QColor::fromRgbF(float(c.redF() * a + ground.redF() * (1 - a)), float(c.greenF() * a + ground.greenF() * (1 - a)),
+                                float(c.blueF() * a + ground.blueF() * (1 - a)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor dimmed = readableDimmed(c.text, c.alpha, c.ground, 3.4);
+        EXPECT_EQ(dimmed.rgb(), c.text.rgb()) << "the text's own colour";
+        if (c.kept > 0) {
+            EXPECT_NEAR(dimmed.alphaF(), c.kept, 0.005);
+            continue;
+        }
+        EXPECT_GT(dimmed.alphaF(), c.alpha);
+        EXPECT_LT(dimmed.alphaF(), 1) << "still dimmed";
+        EXPECT_GE(contrastRatio(shown(dimmed, c.ground), c.ground), 3.4);
+        const QColor lessDimmed(c.text.red(), c.text.green(), c.text.blue(), int(std::lround((dimmed.alphaF() - 0.01) * 255)));
+        EXPECT_LT(contrastRatio(shown(lessDimmed, c.ground), c.ground), 3.4) << "dimmed less than it needs";
+    }
+    // Where even the text colour does not reach the ratio: the text colour, opaque.
+    EXPECT_EQ(readableDimmed(QColor(128, 128, 128), 0.5, QColor(120, 120, 120), 3), QColor(128, 128, 128));
+}

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTest>
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <tuple>
+#include <vector>
 
 // The app's QML types are linked in statically: this pulls their registration into the
 // test program once for every view test.
@@ -307,6 +310,96 @@ double drawnContrast(const QImage& shot, const QRectF& box) {
     double best = 1;
     for (const auto& [pixel, n] : counts) best = std::max(best, contrastRatio(QColor(pixel), QColor(ground)));
     return best;
+}
+
+namespace {
+
+struct ShownText {
+    QQuickItem* item;
+    QRect box;  // in the picture's pixels, cut to what its clipping parents and the window show
+};
+
+void collectShownTexts(QQuickItem* item, QRectF visible, std::vector<ShownText>& out) {
+    if (!item->isVisible() || item->opacity() <= 0) return;
+    const QRectF own = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (item->clip()) visible = visible.intersected(own);
+    if (visible.isEmpty()) return;
+    const bool textual = item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+    if (textual && !item->property("text").toString().trimmed().isEmpty()) {
+        const qreal dpr = item->window()->devicePixelRatio();
+        const QRectF box = own.intersected(visible);
+        if (!box.isEmpty())
+            out.push_back({item, QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect()});
+    }
+    for (QQuickItem* child : item->childItems()) collectShownTexts(child, visible, out);
+}
+
+// A colour emoji is a picture in colours of its own, not letters in the text's colour:
+// it has no letter or digit, and its pixel that stands out most is no blend of the
+// text's colour and the ground. A symbol drawn in a plain font in the text's colour
+// (a black "⚡") is measured as letters are.
+bool drawnInOwnColours(QQuickItem* item, QRgb glyph, QRgb ground) {
+    const QString text = item->property("text").toString();
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); })) return false;
+    const QColor colour = item->property("color").value<QColor>();
+    // The blend nearest the pixel, on the line from the ground to the text's colour.
+    const double d[3] = {colour.redF() - qRed(ground) / 255.0, colour.greenF() - qGreen(ground) / 255.0,
+                         colour.blueF() - qBlue(ground) / 255.0};
+    const double p[3] = {(qRed(glyph) - qRed(ground)) / 255.0, (qGreen(glyph) - qGreen(ground)) / 255.0,
+                         (qBlue(glyph) - qBlue(ground)) / 255.0};
+    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double t = dd > 0 ? std::clamp((p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / dd, 0.0, 1.0) : 0.0;
+    double off = 0;
+    for (int i = 0; i < 3; ++i) off += std::abs(p[i] - t * d[i]);
+    return off > 0.2;
+}
+
+// A text by its words; a symbol from the icon font, whose glyph prints as nothing, by its name.
+QString shownName(const QQuickItem* item) {
+    const QVariant symbol = item->property("symbol");
+    if (symbol.isValid()) return QStringLiteral("symbol \"%1\"").arg(symbol.toString());
+    return QStringLiteral("\"%1\"").arg(item->property("text").toString());
+}
+
+// The view file the item is written in, to find it by.
+QString declaredIn(const QQuickItem* item) {
+    const QQmlContext* context = qmlContext(item);
+    return context ? context->baseUrl().fileName() : QString();
+}
+
+} // namespace
+
+QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ratio) {
+    std::vector<ShownText> texts;
+    collectShownTexts(root ? root : window.contentItem(), QRectF(QPointF(0, 0), window.size()), texts);
+    const QImage with = ViewHarness::grab(window).convertToFormat(QImage::Format_RGB32);
+    std::vector<qreal> opacities;
+    for (const ShownText& t : texts) {
+        opacities.push_back(t.item->opacity());
+        t.item->setOpacity(0);
+    }
+    const QImage without = ViewHarness::grab(window).convertToFormat(QImage::Format_RGB32);
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i].item->setOpacity(opacities[i]);
+    ViewHarness::grab(window);
+    QStringList low;
+    if (with.isNull() || with.size() != without.size()) return {QStringLiteral("the window could not be pictured")};
+    for (const ShownText& t : texts) {
+        const QRect r = t.box.intersected(with.rect());
+        double best = 0;
+        QRgb glyph = 0, ground = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
+                if (a == b) continue;
+                const double c = contrastRatio(QColor(a), QColor(b));
+                if (c > best) std::tie(best, glyph, ground) = std::tuple(c, a, b);
+            }
+        if (best > 0 && best < ratio && !drawnInOwnColours(t.item, glyph, ground))
+            low << QStringLiteral("%1 %2:1 (%3 on %4, %5)")
+                       .arg(shownName(t.item), QString::number(best, 'f', 2), QColor(glyph).name(), QColor(ground).name(),
+                            declaredIn(t.item));
+    }
+    return low;
 }
 
 } // namespace tavimo::test

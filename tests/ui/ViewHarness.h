@@ -78,4 +78,14 @@ QStringList bottomPressesAstray(QQuickWindow& window);
 // softened edge). 0 for a box outside the picture.
 double drawnContrast(const QImage& shot, const QRectF& box);
 
+// Every text shown in `window` under `root` (a label, a control's text, a symbol or emoji
+// glyph) whose letters fall short of `ratio` against what is drawn right behind them, one
+// line each: the text and the contrast drawn. The window is pictured with its texts and
+// without them (made transparent for the moment), so the ground is the very pixel behind
+// each letter, over a plain fill, a wash, a gradient or a picture alike; a text's contrast
+// is that of its pixel that stands out most from its own ground. A text with no pixel on
+// screen (cut off by a clipping parent or the window, covered, fully transparent, or of no
+// size) is not looked at, nor is a colour emoji, a picture in colours of its own.
+QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ratio = 3);
+
 } // namespace tavimo::test

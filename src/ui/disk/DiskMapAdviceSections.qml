@@ -43,12 +43,12 @@ ColumnLayout {
             ToolTip.visible: headHover.hovered
             ToolTip.delay: 600
             ToolTip.text: "Worked out on this Mac from names, sizes and dates. Nothing is removed unless you collect it and confirm."
-            SymbolIcon { symbol: "sparkles"; size: Theme.calloutSize + 2; color: Theme.accentOrange }
+            SymbolIcon { symbol: "sparkles"; size: Theme.calloutSize + 2; tint: Theme.accentOrange }
             Text {
                 text: "Suggestions"
                 font.pixelSize: Theme.calloutSize
                 font.weight: Font.DemiBold
-                color: Theme.accentOrange
+                color: Theme.readable(Theme.accentOrange, Ground.colour)
             }
         }
         Repeater {
@@ -63,7 +63,7 @@ ColumnLayout {
                     Layout.preferredWidth: 16
                     symbol: row.modelData.icon
                     size: Theme.captionSize + 4
-                    color: Theme.accentOrange
+                    tint: Theme.accentOrange
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -122,7 +122,7 @@ ColumnLayout {
         spacing: 4
         RowLayout {
             spacing: 4
-            SymbolIcon { symbol: "arrow.up.right"; size: Theme.calloutSize + 2; color: Theme.primaryText }
+            SymbolIcon { symbol: "arrow.up.right"; size: Theme.calloutSize + 2; tint: Theme.primaryText }
             Text {
                 text: p.growthTitle
                 font.pixelSize: Theme.calloutSize
@@ -150,7 +150,7 @@ ColumnLayout {
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                 }
-                Text { text: growthRow.modelData.deltaText; font: Theme.caption; color: Theme.orange }
+                Text { text: growthRow.modelData.deltaText; font: Theme.caption; color: Theme.readable(Theme.orange, Ground.colour) }
             }
         }
     }

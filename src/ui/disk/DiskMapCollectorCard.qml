@@ -34,7 +34,7 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            SymbolIcon { symbol: "tray.full"; size: Theme.calloutSize + 2; color: Theme.primaryText }
+            SymbolIcon { symbol: "tray.full"; size: Theme.calloutSize + 2; tint: Theme.primaryText }
             Text {
                 text: "Collector"
                 font.pixelSize: Theme.calloutSize
@@ -93,7 +93,7 @@ Rectangle {
                 contentItem: Text {
                     text: "Clear"
                     font: Theme.caption
-                    color: Theme.accent
+                    color: Theme.readable(Theme.accent, Ground.colour)
                     opacity: clear.down ? 0.6 : 1
                 }
             }

@@ -36,7 +36,7 @@ ColumnLayout {
                 Layout.preferredWidth: 14
                 symbol: row.modelData.icon
                 size: Theme.captionSize + 2
-                color: Theme.secondaryText
+                tint: Theme.secondaryText
             }
             AbstractButton {
                 id: name

@@ -80,7 +80,7 @@ Rectangle {
                     SymbolIcon {
                         symbol: p.scanButtonSymbol
                         size: 14
-                        color: Theme.filledLabel(Ground.colour)
+                        tint: Theme.filledLabel(Ground.colour)
                     }
                     Text {
                         text: p.scanButtonTitle
@@ -208,7 +208,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignTop
                 symbol: "lock"
                 size: Theme.captionSize + 2
-                color: Theme.secondaryText
+                tint: Theme.secondaryText
             }
             Text {
                 Layout.fillWidth: true
@@ -300,7 +300,7 @@ Rectangle {
                 Layout.preferredWidth: 18
                 symbol: row.modelData.icon
                 size: 15
-                color: row.selected ? Theme.accentOrange : Theme.secondaryText
+                tint: row.selected ? Theme.accentOrange : Theme.secondaryText
             }
             Text {
                 text: row.modelData.name
@@ -327,7 +327,7 @@ Rectangle {
             SymbolIcon {
                 symbol: row.selected ? "checkmark.circle.fill" : "circle"
                 size: 14
-                color: row.selected ? Theme.accentOrange
+                tint: row.selected ? Theme.accentOrange
                                     : Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b,
                                               Theme.secondaryText.a * 0.6)
             }
@@ -356,14 +356,14 @@ Rectangle {
             SymbolIcon {
                 symbol: crumb.symbol
                 size: Theme.captionSize + 3
-                color: Theme.accent
+                tint: Theme.accent
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 visible: crumb.label.length > 0
                 text: crumb.label
                 font: Theme.caption
-                color: Theme.accent
+                color: Theme.readable(Theme.accent, Ground.colour)
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -55,8 +55,7 @@ ColumnLayout {
         contentItem: Text {
             text: control.text
             font: control.font
-            color: Theme.filledLabel(Ground.colour)
-            opacity: control.enabled ? 1 : 0.55
+            color: Theme.buttonLabel(Theme.filledLabel(Ground.colour), control.enabled, Ground.colour)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -83,7 +82,7 @@ ColumnLayout {
                 visible: tick.checked
                 symbol: "checkmark"
                 size: 11
-                color: "white"
+                tint: "white"
             }
         }
     }
@@ -116,7 +115,7 @@ ColumnLayout {
 
             RowLayout {
                 Layout.fillWidth: true
-                SymbolIcon { symbol: "internaldrive"; size: Theme.headlineSize; color: Theme.primaryText }
+                SymbolIcon { symbol: "internaldrive"; size: Theme.headlineSize; tint: Theme.primaryText }
                 Text { text: "Startup disk"; font: Theme.headline; color: Theme.primaryText }
                 Item { Layout.fillWidth: true }
                 Text {
@@ -124,7 +123,7 @@ ColumnLayout {
                     text: p.freeText
                     font.pixelSize: Theme.title3Size
                     font.weight: Font.DemiBold
-                    color: p.nearlyFull ? Theme.red : Theme.primaryText
+                    color: p.nearlyFull ? Theme.readable(Theme.red, Ground.colour) : Theme.primaryText
                 }
             }
             StorageBar {
@@ -139,12 +138,12 @@ ColumnLayout {
                 visible: p.forecast.length > 0
                 Layout.fillWidth: true
                 spacing: 4
-                SymbolIcon { symbol: "chart.line.downtrend.xyaxis"; size: Theme.captionSize; color: Theme.orange }
+                SymbolIcon { symbol: "chart.line.downtrend.xyaxis"; size: Theme.captionSize; tint: Theme.orange }
                 Text {
                     Layout.fillWidth: true
                     text: p.forecast
                     font: Theme.caption
-                    color: Theme.orange
+                    color: Theme.readable(Theme.orange, Ground.colour)
                     wrapMode: Text.Wrap
                 }
             }
@@ -253,7 +252,7 @@ ColumnLayout {
                             Layout.preferredWidth: 16
                             symbol: row.modelData.icon
                             size: Theme.calloutSize + 2
-                            color: Theme.secondaryText
+                            tint: Theme.secondaryText
                         }
                         Text {
                             Layout.fillWidth: true
@@ -374,7 +373,7 @@ ColumnLayout {
                         Layout.preferredWidth: 16
                         symbol: "trash"
                         size: Theme.calloutSize + 2
-                        color: Theme.secondaryText
+                        tint: Theme.secondaryText
                     }
                     ColumnLayout {
                         spacing: 1
@@ -418,7 +417,7 @@ ColumnLayout {
                     visible: panel.confirmEmptyTrash
                     text: "This permanently deletes everything in the Trash."
                     font: Theme.caption
-                    color: Theme.red
+                    color: Theme.readable(Theme.red, Ground.colour)
                 }
             }
 

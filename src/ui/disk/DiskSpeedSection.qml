@@ -54,7 +54,7 @@ Rectangle {
                         Layout.preferredWidth: 16
                         Layout.alignment: Qt.AlignVCenter
                         symbol: row.modelData.icon
-                        color: Theme.secondaryText
+                        tint: Theme.secondaryText
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -95,13 +95,13 @@ Rectangle {
                         text: "Read"
                         font.pixelSize: Theme.caption2Size
                         font.weight: Font.DemiBold
-                        color: ChartKit.paletteColor(Theme.dark, 0)
+                        color: Theme.readable(ChartKit.paletteColor(Theme.dark, 0), Ground.colour)
                     }
                     Text {
                         text: "Write"
                         font.pixelSize: Theme.caption2Size
                         font.weight: Font.DemiBold
-                        color: ChartKit.paletteColor(Theme.dark, 1)
+                        color: Theme.readable(ChartKit.paletteColor(Theme.dark, 1), Ground.colour)
                     }
                     Text { text: "Now"; font: Theme.caption; color: Theme.secondaryText }
                     Text { text: row.isTarget ? row.modelData.nowRead : ""; font: Theme.caption; color: Theme.primaryText }
@@ -126,7 +126,7 @@ Rectangle {
                     Layout.leftMargin: 24
                     text: line
                     font: Theme.caption2
-                    color: row.isTarget && row.modelData.error !== "" ? Theme.orange : Theme.secondaryText
+                    color: row.isTarget && row.modelData.error !== "" ? Theme.readable(Theme.orange, Ground.colour) : Theme.secondaryText
                 }
             }
         }

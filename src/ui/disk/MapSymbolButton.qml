@@ -28,7 +28,7 @@ AbstractButton {
     contentItem: SymbolIcon {
         symbol: control.symbol
         size: control.size
-        color: control.tint
-        opacity: control.enabled ? (control.down ? 0.6 : 1) : 0.35
+        tint: control.enabled ? control.tint : Theme.tertiaryText
+        opacity: control.down ? 0.6 : 1
     }
 }

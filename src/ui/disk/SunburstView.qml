@@ -83,7 +83,7 @@ Item {
                 visible: chart.centreArrow
                 symbol: "arrow.up.circle"
                 size: Theme.captionSize + 2
-                color: Theme.secondaryText
+                tint: Theme.secondaryText
             }
         }
     }

@@ -65,7 +65,7 @@ Item {
                     Layout.preferredWidth: 16
                     symbol: "eye.slash"
                     size: Theme.calloutSize + 2
-                    color: Theme.secondaryText
+                    tint: Theme.secondaryText
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -101,7 +101,7 @@ Item {
                     Layout.preferredWidth: 16
                     symbol: "lock.shield"
                     size: Theme.calloutSize + 2
-                    color: Theme.red
+                    tint: Theme.red
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -162,7 +162,7 @@ Item {
                             visible: parent.parent.checked
                             symbol: "checkmark"
                             size: 11
-                            color: "white"
+                            tint: "white"
                         }
                     }
                 }
@@ -170,7 +170,7 @@ Item {
                     Layout.preferredWidth: 16
                     symbol: row.modelData.icon
                     size: Theme.calloutSize + 2
-                    color: Theme.secondaryText
+                    tint: Theme.secondaryText
                 }
                 Text {
                     text: row.modelData.name

@@ -79,14 +79,14 @@ Rectangle {
                 SymbolIcon {
                     symbol: "wand.and.stars"
                     size: 11
-                    color: tuningText.color
+                    tint: tuningText.color
                 }
                 Text {
                     id: tuningText
                     text: p.tuningLabel
                     font.pixelSize: Theme.captionSize
                     font.weight: Font.DemiBold
-                    color: p.autopilotOn ? Theme.accentOrange : Theme.secondaryText
+                    color: p.autopilotOn ? Theme.readable(Theme.accentOrange, Ground.colour) : Theme.secondaryText
                 }
             }
             RowLayout {
@@ -98,12 +98,12 @@ Rectangle {
                 ToolTip.visible: actionHover.hovered
                 ToolTip.delay: 600
                 ToolTip.text: p.lastAction
-                SymbolIcon { symbol: "checkmark.circle"; size: 11; color: Theme.green }
+                SymbolIcon { symbol: "checkmark.circle"; size: 11; tint: Theme.green }
                 Text {
                     Layout.fillWidth: true
                     text: p.lastAction
                     font: Theme.caption
-                    color: Theme.green
+                    color: Theme.readable(Theme.green, Ground.colour)
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -185,7 +185,7 @@ Rectangle {
                             id: badge
                             anchors.centerIn: parent
                             spacing: 3
-                            SymbolIcon { symbol: modelData.symbol; size: 10; color: capsule.tone }
+                            SymbolIcon { symbol: modelData.symbol; size: 10; tint: capsule.tone }
                             Text {
                                 text: modelData.badge
                                 font.pixelSize: Theme.caption2Size
@@ -227,7 +227,7 @@ Rectangle {
                 RowLayout {
                     required property var modelData
                     Layout.fillWidth: true
-                    SymbolIcon { symbol: "brain.head.profile"; size: 14; color: Theme.accentOrange }
+                    SymbolIcon { symbol: "brain.head.profile"; size: 14; tint: Theme.accentOrange }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 1

@@ -41,7 +41,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             symbol: row.modelData.icon
             size: 13
-            color: row.modelData.done ? Theme.accentOrange : Theme.secondaryText
+            tint: row.modelData.done ? Theme.accentOrange : Theme.secondaryText
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -40,7 +40,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            SymbolIcon { symbol: "brain.head.profile"; size: 15; color: Theme.accentOrange }
+            SymbolIcon { symbol: "brain.head.profile"; size: 15; tint: Theme.accentOrange }
             Text { text: "Ollama"; font: Theme.headline; color: Theme.primaryText }
             Item { Layout.fillWidth: true }
             Rectangle {
@@ -178,7 +178,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: p.measureStatus
                 font: Theme.caption
-                color: Theme.orange
+                color: Theme.readable(Theme.orange, Ground.colour)
                 wrapMode: Text.Wrap
             }
         }
@@ -206,7 +206,7 @@ Rectangle {
                 ToolTip.visible: keepHover.hovered
                 ToolTip.text: "Keeps the model in memory so answers start right away."
                 ToolTip.delay: 600
-                SymbolIcon { Layout.preferredWidth: 16; symbol: "pin"; size: 14; color: Theme.secondaryText }
+                SymbolIcon { Layout.preferredWidth: 16; symbol: "pin"; size: 14; tint: Theme.secondaryText }
                 Text { text: "Keep model loaded"; font: Theme.callout; color: Theme.primaryText }
                 Item { Layout.fillWidth: true }
                 SegmentedPicker {
@@ -269,7 +269,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: "Restart Ollama to use these."
                     font: Theme.caption
-                    color: Theme.orange
+                    color: Theme.readable(Theme.orange, Ground.colour)
                     wrapMode: Text.Wrap
                 }
                 LinkButton {

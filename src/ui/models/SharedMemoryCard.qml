@@ -42,7 +42,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             symbol: row.done ? "checkmark.circle.fill" : "circle"
             size: 12
-            color: row.done ? Theme.green : Theme.secondaryText
+            tint: row.done ? Theme.green : Theme.secondaryText
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -79,7 +79,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            SymbolIcon { symbol: "memorychip"; size: 15; color: Theme.accentOrange }
+            SymbolIcon { symbol: "memorychip"; size: 15; tint: Theme.accentOrange }
             Text {
                 Layout.fillWidth: true
                 text: "No VRAM – using RAM, CPU and GPU"

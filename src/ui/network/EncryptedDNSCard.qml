@@ -24,7 +24,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 4
-            SymbolIcon { symbol: "lock.icloud"; size: Theme.subheadlineSize + 2; color: Theme.primaryText }
+            SymbolIcon { symbol: "lock.icloud"; size: Theme.subheadlineSize + 2; tint: Theme.primaryText }
             Text {
                 text: "Encrypted DNS"
                 font.pixelSize: Theme.subheadlineSize
@@ -67,7 +67,7 @@ Rectangle {
                     y: (picker.height - height) / 2
                     symbol: "chevron.down"
                     size: 10
-                    color: Theme.secondaryText
+                    tint: Theme.secondaryText
                 }
                 background: Rectangle {
                     radius: 5
@@ -99,7 +99,7 @@ Rectangle {
             visible: card.p.opened
             Layout.fillWidth: true
             spacing: 6
-            SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "info.circle"; size: 12; color: Theme.secondaryText }
+            SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "info.circle"; size: 12; tint: Theme.secondaryText }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
@@ -125,7 +125,7 @@ Rectangle {
             Layout.fillWidth: true
             text: card.p.error
             font: Theme.caption2
-            color: Theme.panelRed
+            color: Theme.readable(Theme.panelRed, Ground.colour)
             wrapMode: Text.Wrap
         }
     }

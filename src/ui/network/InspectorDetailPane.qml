@@ -69,14 +69,14 @@ Item {
             SymbolIcon {
                 symbol: chip.symbol
                 size: Theme.headlineSize + 2
-                color: chip.tint
+                tint: chip.tint
             }
             Item { implicitWidth: 2 }
             Text {
                 text: chip.bytes
                 font.pixelSize: Theme.title3Size
                 font.weight: Font.DemiBold
-                color: chip.tint
+                color: Theme.readable(chip.tint, Ground.colour)
             }
         }
     }
@@ -146,7 +146,7 @@ Item {
                     visible: p.iconSource === ""
                     symbol: "gearshape.2"
                     size: 36
-                    color: Theme.secondaryText
+                    tint: Theme.secondaryText
                 }
             }
             Text {

@@ -22,11 +22,7 @@ ColumnLayout {
 
     readonly property color selectedFill: Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, 0.1)
 
-    component Chevron: SymbolIcon {
-        property bool open
-        symbol: open ? "chevron.down" : "chevron.right"
-        size: Theme.caption2Size + 2
-        color: Theme.secondaryText
+    component Chevron: DisclosureChevron {
         Layout.preferredWidth: 10
     }
     component Divider: Rectangle {
@@ -48,7 +44,7 @@ ColumnLayout {
         SymbolIcon {
             symbol: "magnifyingglass"
             size: 14
-            color: Theme.secondaryText
+            tint: Theme.secondaryText
         }
         TextField {
             id: searchField
@@ -72,7 +68,7 @@ ColumnLayout {
             contentItem: SymbolIcon {
                 symbol: "xmark.circle.fill"
                 size: 14
-                color: Theme.secondaryText
+                tint: Theme.secondaryText
             }
             background: Item {}
             onClicked: column.inspector.search = ""
@@ -194,7 +190,7 @@ ColumnLayout {
                         visible: b.r.iconSource === ""
                         symbol: b.r.symbol
                         size: 18
-                        color: Theme.secondaryText
+                        tint: Theme.secondaryText
                     }
                 }
                 Text {
@@ -233,7 +229,7 @@ ColumnLayout {
                     objectName: "domainSymbol"
                     symbol: b.r.symbol
                     size: 14
-                    color: Theme.secondaryText
+                    tint: Theme.secondaryText
                 }
                 Text {
                     Layout.fillWidth: true
@@ -282,7 +278,7 @@ ColumnLayout {
                     Layout.preferredWidth: 12
                     symbol: b.r.symbol
                     size: b.r.symbol === "nosign" ? 11 : 5
-                    color: b.r.symbol === "nosign" ? Theme.red : Theme.secondaryText
+                    tint: b.r.symbol === "nosign" ? Theme.red : Theme.secondaryText
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -331,7 +327,7 @@ ColumnLayout {
                     Layout.preferredWidth: 22
                     symbol: b.r.symbol
                     size: 15
-                    color: Theme.secondaryText
+                    tint: Theme.secondaryText
                 }
                 Text {
                     Layout.fillWidth: true
@@ -400,22 +396,22 @@ ColumnLayout {
         spacing: 14
         RowLayout {
             spacing: 3
-            SymbolIcon { symbol: "arrow.up"; size: 11; color: ChartKit.paletteColor(Theme.dark, 1) }
+            SymbolIcon { symbol: "arrow.up"; size: 11; tint: ChartKit.paletteColor(Theme.dark, 1) }
             Text {
                 objectName: "upRate"
                 text: p.upText
                 font.pixelSize: Theme.captionSize
-                color: ChartKit.paletteColor(Theme.dark, 1)
+                color: Theme.readable(ChartKit.paletteColor(Theme.dark, 1), Ground.colour)
             }
         }
         RowLayout {
             spacing: 3
-            SymbolIcon { symbol: "arrow.down"; size: 11; color: ChartKit.paletteColor(Theme.dark, 0) }
+            SymbolIcon { symbol: "arrow.down"; size: 11; tint: ChartKit.paletteColor(Theme.dark, 0) }
             Text {
                 objectName: "downRate"
                 text: p.downText
                 font.pixelSize: Theme.captionSize
-                color: ChartKit.paletteColor(Theme.dark, 0)
+                color: Theme.readable(ChartKit.paletteColor(Theme.dark, 0), Ground.colour)
             }
         }
         Item { Layout.fillWidth: true }

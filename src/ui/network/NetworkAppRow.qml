@@ -44,11 +44,7 @@ ColumnLayout {
             ToolTip.text: row.disclosureTip
             Accessible.name: row.disclosureLabel
             hoverEnabled: true
-            contentItem: SymbolIcon {
-                symbol: row.expanded ? "chevron.down" : "chevron.right"
-                size: Theme.caption2Size + 2
-                color: Theme.secondaryText
-            }
+            contentItem: DisclosureChevron { open: row.expanded }
             background: Item {}
             onClicked: row.presenter.toggleExpanded(row.appId)
         }
@@ -82,7 +78,7 @@ ColumnLayout {
                         visible: row.iconSource === ""
                         symbol: "gearshape.2"
                         size: 16
-                        color: Theme.secondaryText
+                        tint: Theme.secondaryText
                     }
                 }
                 Text {
@@ -171,7 +167,7 @@ ColumnLayout {
                     Layout.preferredWidth: 14
                     symbol: connection.blocked ? "nosign" : "globe"
                     size: Theme.captionSize + 2
-                    color: connection.blocked ? Theme.red : Theme.secondaryText
+                    tint: connection.blocked ? Theme.red : Theme.secondaryText
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

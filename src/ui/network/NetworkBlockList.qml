@@ -41,7 +41,7 @@ ColumnLayout {
                 objectName: "blocked-" + modelData
                 Layout.fillWidth: true
                 spacing: 8
-                SymbolIcon { symbol: "nosign"; size: Theme.captionSize + 2; color: Theme.red }
+                SymbolIcon { symbol: "nosign"; size: Theme.captionSize + 2; tint: Theme.red }
                 TextEdit {
                     Layout.fillWidth: true
                     text: line.modelData

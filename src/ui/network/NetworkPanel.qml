@@ -58,7 +58,7 @@ ColumnLayout {
         property string rate
         property string caption
         spacing: 8
-        SymbolIcon { symbol: parent.symbol; size: Theme.title2Size + 3; color: parent.tint }
+        SymbolIcon { symbol: parent.symbol; size: Theme.title2Size + 3; tint: parent.tint }
         ColumnLayout {
             spacing: 0
             Text {

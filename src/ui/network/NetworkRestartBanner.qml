@@ -23,7 +23,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         symbol: "shield.slash"
         size: Theme.captionSize + 3
-        color: Theme.orange
+        tint: Theme.orange
     }
     Text {
         Layout.fillWidth: true

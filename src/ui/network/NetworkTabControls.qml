@@ -52,7 +52,7 @@ ColumnLayout {
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width)
                 spacing: 5
-                SymbolIcon { symbol: button.symbol; size: Theme.bodySize + 1; color: Theme.primaryText }
+                SymbolIcon { symbol: button.symbol; size: Theme.bodySize + 1; tint: Theme.primaryText }
                 Text {
                     Layout.fillWidth: true
                     text: button.text
@@ -89,7 +89,7 @@ ColumnLayout {
     RowLayout {
         objectName: "soundsLine"
         spacing: 6
-        SymbolIcon { symbol: "speaker.wave.2"; size: Theme.captionSize + 2; color: Theme.secondaryText }
+        SymbolIcon { symbol: "speaker.wave.2"; size: Theme.captionSize + 2; tint: Theme.secondaryText }
         Text { text: "Sounds:"; font: Theme.caption; color: Theme.primaryText }
         SoundBox {
             objectName: "soundNewAppBox"

@@ -44,7 +44,7 @@ Column {
             anchors.centerIn: parent
             symbol: "desktopcomputer"
             size: 18
-            color: "black"
+            tint: "black"
         }
     }
 

@@ -70,8 +70,7 @@ Rectangle {
         contentItem: Text {
             text: push.text
             font: push.font
-            color: push.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText
-            opacity: push.enabled ? 1 : 0.45
+            color: Theme.buttonLabel(push.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText, push.enabled, Ground.colour)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
@@ -100,7 +99,7 @@ Rectangle {
         contentItem: SymbolIcon {
             symbol: symbolButton.symbol
             size: symbolButton.size
-            color: symbolButton.tint
+            tint: symbolButton.tint
             opacity: symbolButton.down ? 0.6 : 1
         }
         background: Item {}
@@ -216,7 +215,7 @@ Rectangle {
                                 Layout.preferredWidth: 18
                                 symbol: filterRow.modelData.symbol
                                 size: 14
-                                color: Theme.named(filterRow.modelData.colour)
+                                tint: Theme.named(filterRow.modelData.colour)
                             }
                             Text {
                                 text: filterRow.modelData.title
@@ -269,7 +268,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 contentItem: RowLayout {
                                     spacing: 6
-                                    SymbolIcon { symbol: "folder.fill"; size: 13; color: Theme.blue }
+                                    SymbolIcon { symbol: "folder.fill"; size: 13; tint: Theme.blue }
                                     Text {
                                         Layout.fillWidth: true
                                         text: groupRow.modelData.name
@@ -318,7 +317,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 contentItem: RowLayout {
                                     spacing: 6
-                                    SymbolIcon { symbol: "shield.lefthalf.filled"; size: 13; color: Theme.orange }
+                                    SymbolIcon { symbol: "shield.lefthalf.filled"; size: 13; tint: Theme.orange }
                                     Text {
                                         Layout.fillWidth: true
                                         text: listRow.modelData.name
@@ -382,7 +381,7 @@ Rectangle {
                         anchors.fill: parent
                         anchors.margins: 6
                         spacing: 6
-                        SymbolIcon { symbol: "magnifyingglass"; size: 13; color: Theme.secondaryText }
+                        SymbolIcon { symbol: "magnifyingglass"; size: 13; tint: Theme.secondaryText }
                         TextField {
                             id: searchField
                             objectName: "searchField"
@@ -433,7 +432,7 @@ Rectangle {
                         anchors.centerIn: parent
                         symbol: p.headerSymbol
                         size: 20
-                        color: "white"
+                        tint: "white"
                     }
                 }
                 ColumnLayout {
@@ -503,13 +502,13 @@ Rectangle {
                         SymbolIcon {
                             symbol: ruleRow.actionSymbol
                             size: 15
-                            color: Theme.named(ruleRow.actionColour)
+                            tint: Theme.named(ruleRow.actionColour)
                         }
                         SymbolIcon {
                             Layout.preferredWidth: 14
                             symbol: ruleRow.kindSymbol
                             size: 13
-                            color: Theme.secondaryText
+                            tint: Theme.secondaryText
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -562,7 +561,7 @@ Rectangle {
                             text: "not on yet"
                             font.pixelSize: Theme.caption2Size
                             font.weight: Font.DemiBold
-                            color: Theme.orange
+                            color: Theme.readable(Theme.orange, Ground.colour)
                         }
                         SymbolButton {
                             objectName: "deleteRule"
@@ -605,7 +604,7 @@ Rectangle {
                     visible: p.applySymbol !== ""
                     size: 16
                     symbol: p.applySymbol
-                    color: Theme.named(p.applyColour)
+                    tint: Theme.named(p.applyColour)
                 }
                 Text {
                     objectName: "applyText"
@@ -934,7 +933,7 @@ Rectangle {
                 visible: p.addError !== ""
                 text: p.addError
                 font: Theme.caption
-                color: Theme.red
+                color: Theme.readable(Theme.red, Ground.colour)
             }
             RowLayout {
                 Layout.fillWidth: true

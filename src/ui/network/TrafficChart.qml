@@ -37,15 +37,15 @@ ColumnLayout {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             spacing: 4
-            SymbolIcon { symbol: pill.symbol; size: 12; color: pill.tint }
-            Text { text: pill.word; font: Theme.caption; color: pill.tint }
+            SymbolIcon { symbol: pill.symbol; size: 12; tint: pill.tint }
+            Text { text: pill.word; font: Theme.caption; color: Theme.readable(pill.tint, Ground.colour) }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
             Text {
                 objectName: pill.word + "Total"
                 text: pill.total
                 font.pixelSize: Theme.calloutSize
                 font.weight: Font.DemiBold
-                color: pill.tint
+                color: Theme.readable(pill.tint, Ground.colour)
             }
         }
     }
