@@ -24,7 +24,7 @@ namespace {
 using test::visibleNamed;
 
 // Scrolls the tab's sections until `item` is in view, then clicks it.
-void click(QQuickItem* item) {
+void clickInView(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
     for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
         if (!up->inherits("QQuickFlickable")) continue;
@@ -178,7 +178,7 @@ TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
         test::settleFrame(h);
         const QString bytes = h.findObject("cleanupButton")->property("text").toString().mid(QString("Free up ").size());
         EXPECT_NE(h.findText(QString::number(kinds) + " kinds of leftovers · " + bytes), nullptr);
-        click(h.findObject("cleanupButton"));
+        clickInView(h.findObject("cleanupButton"));
         test::settleFrame(h);
         EXPECT_TRUE(itemShown(h, "cleanupConfirm"));
         EXPECT_FALSE(itemShown(h, "cleanupButton"));
@@ -194,7 +194,7 @@ TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
         f.cleaner->setSelected(f.cleaner->categories()[0].id, true);
         test::settleFrame(h);
 
-        click(h.findObject("emptyTrash"));
+        clickInView(h.findObject("emptyTrash"));
         test::settleFrame(h);
         EXPECT_TRUE(itemShown(h, "trashWarning"));
         EXPECT_FALSE(itemShown(h, "emptyTrash"));
@@ -207,8 +207,8 @@ TEST(DiskPanelView, SimpleModeFromMeasuringToConfirmations) {
             EXPECT_GE(test::drawnContrast(confirming, title->mapRectToScene(title->boundingRect())), 3) << name;
         }
 
-        click(h.findObject("trashCancel"));
-        click(h.findObject("cleanupCancel"));
+        clickInView(h.findObject("trashCancel"));
+        clickInView(h.findObject("cleanupCancel"));
         test::settleFrame(h);
         EXPECT_FALSE(itemShown(h, "trashWarning"));
         EXPECT_TRUE(itemShown(h, "emptyTrash"));
@@ -225,10 +225,10 @@ TEST(DiskPanelView, TheTrashCardEmptiesAfterItsConfirmation) {
     ASSERT_NE(f.load(h, false), nullptr);
     f.finish();
     test::settleFrame(h);
-    click(h.findObject("emptyTrash"));
+    clickInView(h.findObject("emptyTrash"));
     test::settleFrame(h);
     f.trash.size = 0;
-    click(h.findObject("trashEmpty"));
+    clickInView(h.findObject("trashEmpty"));
     test::settleFrame(h);
     EXPECT_FALSE(itemShown(h, "trashWarning"));
     EXPECT_EQ(f.cleaner->message(), QStringLiteral("Trash emptied."));
@@ -260,7 +260,7 @@ TEST(DiskPanelView, GeekModeBigFilesPendingFileAndLeftovers) {
         ASSERT_EQ(f.reveal.requests.size(), 1);
         EXPECT_EQ(f.reveal.requests[0], f.cleaner->categories()[0].items);
 
-        click(h.findObject("bigFilesFind"));
+        clickInView(h.findObject("bigFilesFind"));
         EXPECT_TRUE(f.cleaner->isFindingBigFiles());
         test::settleFrame(h);
         EXPECT_TRUE(itemShown(h, "bigFilesChecked"));
@@ -277,31 +277,31 @@ TEST(DiskPanelView, GeekModeBigFilesPendingFileAndLeftovers) {
         // One pending file at a time, keyed by its URL.
         QList<QQuickItem*> moves = visibleNamed(panel, "bigFileMoveToTrash");
         ASSERT_EQ(moves.size(), 2);
-        click(moves[0]);
+        clickInView(moves[0]);
         test::settleFrame(h);
         EXPECT_EQ(visibleNamed(panel, "bigFileTrash").size(), 1);
-        click(visibleNamed(panel, "bigFileMoveToTrash")[0]);
+        clickInView(visibleNamed(panel, "bigFileMoveToTrash")[0]);
         test::settleFrame(h);
         EXPECT_EQ(visibleNamed(panel, "bigFileTrash").size(), 1) << "the second row takes over";
         EXPECT_EQ(visibleNamed(panel, "bigFileMoveToTrash").size(), 1);
 
         // The leftover: ticked, then the move confirmation.
         EXPECT_FALSE(h.findObject("leftoversMove")->isEnabled());
-        click(visibleNamed(panel, "leftoverTick").value(0));
+        clickInView(visibleNamed(panel, "leftoverTick").value(0));
         test::settleFrame(h);
         EXPECT_TRUE(h.findObject("leftoversMove")->isEnabled());
-        click(h.findObject("leftoversMove"));
+        clickInView(h.findObject("leftoversMove"));
         test::settleFrame(h);
         EXPECT_TRUE(itemShown(h, "leftoversConfirm"));
         h.screenshot("DiskPanel-bigfiles" + look.suffix());
 
-        click(visibleNamed(panel, "bigFileKeep").value(0));
+        clickInView(visibleNamed(panel, "bigFileKeep").value(0));
         test::settleFrame(h);
         EXPECT_TRUE(visibleNamed(panel, "bigFileTrash").isEmpty()) << "Keep it clears the pending file";
-        click(visibleNamed(panel, "leftoverTick").value(0));
+        clickInView(visibleNamed(panel, "leftoverTick").value(0));
         test::settleFrame(h);
         EXPECT_TRUE(h.findObject("leftoversConfirmMove")->isEnabled()) << "the confirming Move is never disabled";
-        click(h.findObject("leftoversConfirmMove"));
+        clickInView(h.findObject("leftoversConfirmMove"));
         test::settleFrame(h);
         EXPECT_FALSE(itemShown(h, "leftoversConfirm"));
         EXPECT_TRUE(f.trash.moved.isEmpty()) << "nothing ticked: nothing moved";
@@ -322,7 +322,7 @@ TEST(DiskPanelView, ThePendingFileComesBackWithItsUrl) {
     f.finish();
     test::settleFrame(h);
     EXPECT_EQ(visibleNamed(panel, "bigFileTrash").size(), 1) << "the same URL listed again confirms again";
-    click(visibleNamed(panel, "bigFileTrash").value(0));
+    clickInView(visibleNamed(panel, "bigFileTrash").value(0));
     test::settleFrame(h);
     EXPECT_EQ(f.trash.moved, QStringList{f.film});
     EXPECT_EQ(panel->property("pendingFile").toString(), "");
@@ -339,7 +339,7 @@ TEST(DiskPanelView, ARevealThatShowedNothingSaysSoAtTheButton) {
     const QList<QQuickItem*> reveals = visibleNamed(panel, "bigFileReveal");
     ASSERT_EQ(reveals.size(), 2);
     f.reveal.fails = true;
-    click(reveals.value(1));
+    clickInView(reveals.value(1));
     test::settleFrame(h);
     ASSERT_EQ(f.reveal.requests.size(), 1);
     EXPECT_NE(h.findTextInWindow(said), nullptr);
@@ -347,7 +347,7 @@ TEST(DiskPanelView, ARevealThatShowedNothingSaysSoAtTheButton) {
     EXPECT_EQ(reveals[0]->property("failure").toString(), QString());
     h.screenshot(QStringLiteral("DiskPanel-reveal-failed"));
     f.reveal.fails = false;
-    click(reveals.value(0));
+    clickInView(reveals.value(0));
     test::settleFrame(h);
     EXPECT_EQ(f.reveal.requests.size(), 2);
     EXPECT_EQ(h.findTextInWindow(said), nullptr);
@@ -367,11 +367,11 @@ TEST(DiskPanelView, ABigFileNamedInBytesThatAreNotUtf8IsRevealedAndMovedByThem) 
     EXPECT_NE(h.findText(name), nullptr);
 
     // Largest first: the library (no reveal, no move), the installer, then this file.
-    click(visibleNamed(panel, "bigFileReveal").value(1));
+    clickInView(visibleNamed(panel, "bigFileReveal").value(1));
     EXPECT_EQ(f.reveal.requests.value(0), QStringList{named});
-    click(visibleNamed(panel, "bigFileMoveToTrash").value(1));
+    clickInView(visibleNamed(panel, "bigFileMoveToTrash").value(1));
     test::settleFrame(h);
-    click(visibleNamed(panel, "bigFileTrash").value(0));
+    clickInView(visibleNamed(panel, "bigFileTrash").value(0));
     test::settleFrame(h);
     EXPECT_EQ(f.trash.moved, QStringList{named});
     EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
