@@ -8,6 +8,7 @@
 #include "support/FakeProcessSource.h"
 #include "support/FakeResourceUsage.h"
 #include "support/FakeRunningApps.h"
+#include "support/ImmediateQueues.h"
 #include "support/TempDir.h"
 
 #include <memory>
@@ -30,7 +31,7 @@ struct GuardFixture {
 
     std::unique_ptr<SmartGuard> make() {
         return std::make_unique<SmartGuard>(
-            SmartGuard::Services{&defaults, &clock, &source, &notices, &usage, &control, &apps});
+            SmartGuard::Services{&defaults, &clock, &source, &notices, &usage, &control, &apps, nullptr, immediateQueues()});
     }
     // The guard's log callback, into `log` as "icon: text".
     SmartGuard::LogFn logger() {
