@@ -181,8 +181,9 @@ void Autopilot::setEnabled(bool on) {
         return;
     }
     hub_.setAutoBoostEnabled(false);
-    if (hub_.autoBoostPID()) stop(QStringLiteral("Autopilot turned off – back to normal"));
-    hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Autopilot off"));
+    const auto off = [this] { hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Autopilot off")); };
+    if (hub_.autoBoostPID()) stop(QStringLiteral("Autopilot turned off – back to normal"), off);
+    else off();
 }
 
 bool Autopilot::applyLearnedSettings(const QString& app) {

@@ -35,8 +35,11 @@ void ManualBoost::restoring(bool allowPassword, std::function<void(const QString
         QStringList lines = manual_.restore(allowPassword);
         // What away mode could not put back is tried again with every ending.
         dispatch::Lane::Answer away = hub_.retryAwayHolds();
-        return [lines = std::move(lines), away = std::move(away), done] {
+        return [this, lines = std::move(lines), away = std::move(away), done]() mutable {
             if (away) away();
+            // The restore's first line says whether all is back: away mode's holds count too.
+            if (const std::optional<QString> left = leftHeldBack(manual_); left && !lines.isEmpty())
+                lines.front() = QStringLiteral("⚠︎ ") + *left;
             done(lines);
         };
     });

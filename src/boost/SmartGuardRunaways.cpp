@@ -205,8 +205,7 @@ void SmartGuard::calm(const Runaway& runaway) {
         const std::optional<ProcessInfo> info = processes_.info(runaway.pid);
         return [this, runaway, info] {
             if (info) calmedStarts_[runaway.pid] = info->startTime;
-            const auto entry = std::find_if(runaways_.begin(), runaways_.end(),
-                                            [&](const Runaway& r) { return r.pid == runaway.pid; });
+            const auto entry = std::find(runaways_.begin(), runaways_.end(), runaway);
             if (entry != runaways_.end()) {
                 entry->calmed = true;
                 emit changed();

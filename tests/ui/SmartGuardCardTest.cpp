@@ -2,6 +2,7 @@
 #include "ViewLooks.h"
 #include "boost/GuardFixture.h"
 #include "ui/AppStorage.h"
+#include "support/HeldQueues.h"
 #include "ui/SmartGuardCardPresenter.h"
 #include "ui/SmartGuardCardText.h"
 #include "support/TestText.h"
@@ -26,7 +27,9 @@ constexpr int kCores = 8;
 // A guard that has listed runaway apps: `names` run on 7 of 8 cores for two minutes
 // while they usually use 1.
 struct Guard : test::GuardFixture {
-    explicit Guard(const QStringList& names = {}) {
+    // `held`: the guard's calm waits there until the test runs it.
+    explicit Guard(const QStringList& names = {}, test::HeldQueues* held = nullptr) {
+        if (held) queues = held->queues();
         QJsonObject root;
         for (const QString& name : names)
             root.insert(name, QJsonObject{{"cores", 1.0}, {"memory", 0.0}, {"samples", 60}});
@@ -249,4 +252,24 @@ TEST(SmartGuardCardView, QuitAlert) {
     }
     AppStorage::shared().setGeekMode(false);
     test::ViewHarness::setDark(false);
+}
+
+// The card's Calm returns before the process is moved (a move can wait on the kernel): the
+// move waits on the background queue, and the entry is marked once it has run.
+TEST(SmartGuardCardPresenter, CalmMovesTheProcessOffTheMainThread) {
+    test::HeldQueues queues;
+    Guard g({QStringLiteral("Render")}, &queues);
+    SmartGuardCardPresenter p;
+    p.setGuardian(g.guard.get());
+    ASSERT_EQ(g.guard->runaways().size(), 1u);
+    p.calm(7);
+    EXPECT_TRUE(g.control.changes.empty()) << "no process moved on the main thread";
+    EXPECT_TRUE(g.guard->calming());
+    EXPECT_FALSE(g.guard->runaways()[0].calmed);
+    queues.runBackground();
+    EXPECT_TRUE(g.control.background.count(7));
+    EXPECT_FALSE(g.guard->runaways()[0].calmed);
+    queues.runMain();
+    EXPECT_TRUE(g.guard->runaways()[0].calmed);
+    EXPECT_FALSE(g.guard->calming());
 }
