@@ -26,14 +26,15 @@ AwayMode::AwayMode(AppModel& hub, Services services, const Clock& clock, dispatc
 AwayMode::~AwayMode() = default;
 
 void AwayMode::start() {
+    // A boost that is being applied or undone is not built on.
+    if (hub_.boostWorking()) return;
     const std::optional<PID> last = hub_.lastUserAppPID();
     if (!hub_.aiTargetPID() && last && hub_.isRunningApp(*last)) {
         hub_.chooseTarget(*last);
         hub_.tick();
     }
     const std::optional<ProcessSample> target = hub_.targetProcess();
-    // A boost that is being applied or undone is not built on.
-    if (!target || hub_.boostWorking()) return;
+    if (!target) return;
 
     wasBusy_ = false;
     hub_.setAutoBoostPaused(false);

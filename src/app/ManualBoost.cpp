@@ -66,7 +66,9 @@ void ManualBoost::boostNow() {
 }
 
 void ManualBoost::startFullBoost(const AIOptions& options, AIWorkload workload, std::function<void()> then) {
-    if (hub_.boostWorking() || !hub_.aiTargetPID()) return;
+    // Queued behind work already handed in (the sampling tick of Boost may have started some):
+    // the clicks that start a boost refuse while a boost is applied or undone.
+    if (!hub_.aiTargetPID()) return;
     if (hub_.autoBoostPID()) hub_.stopAutoBoost(std::nullopt);
     hub_.setAutoSuppressedPID(std::nullopt);
 
