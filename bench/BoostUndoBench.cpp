@@ -107,16 +107,6 @@ protected:
     void sampleProcesses() override { setProcesses(nextProcesses); }
 };
 
-// Runs the main thread's event loop until `done`, at most 120 s.
-template <class Done>
-void serveUntil(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-}
-
 double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -127,6 +117,30 @@ double threadCpuMs() {
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+
+// The longest turn of the main thread's event loop, in ms: its wall time and what the
+// thread itself computed in it (the rest it waited, or the machine ran something else).
+struct Turn {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Runs the main thread's event loop until `done`, at most 120 s; its longest turn (the
+// work's answer on the main thread among them).
+template <class Done>
+Turn serveUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    Turn longest;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        const auto turn = std::chrono::steady_clock::now();
+        const double cpu = threadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (const double wall = msSince(turn); wall > longest.wall) longest = {wall, threadCpuMs() - cpu};
+        QThread::msleep(1);
+    }
+    return longest;
+}
+
 
 } // namespace
 
@@ -141,6 +155,7 @@ static void BM_BoostUndoForkingTreeWindowBlocked(benchmark::State& state) {
     }
     test::AppModelFixture f;
     double blocked = 0, windowCpu = 0, total = 0, members = 0, left = 0, worstBlocked = 0;
+    Turn longestTurn;
     for (auto _ : state) {
         ForkingTree tree(int(state.range(0)));
         pid_t app = ::fork();
@@ -172,7 +187,8 @@ static void BM_BoostUndoForkingTreeWindowBlocked(benchmark::State& state) {
         hub.turnFullBoostOff();
         const double windowBlocked = msSince(start);
         windowCpu += threadCpuMs() - cpuStart;
-        serveUntil([&] { return !hub.aiActive(); });
+        if (const Turn turn = serveUntil([&] { return !hub.aiActive(); }); turn.wall > longestTurn.wall)
+            longestTurn = turn;
         const double undo = msSince(start);
         state.SetIterationTime(windowBlocked / 1000);
 
@@ -187,6 +203,9 @@ static void BM_BoostUndoForkingTreeWindowBlocked(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["window_blocked_ms"] = blocked / n;
     state.counters["window_blocked_worst_ms"] = worstBlocked;
+    // The longest the window's thread was busy at once while the undo ran on (its answer included).
+    state.counters["window_longest_turn_ms"] = longestTurn.wall;
+    state.counters["window_longest_turn_cpu_ms"] = longestTurn.cpu;
     // Of the blocked time, what the window's thread itself computed; the rest it waited.
     state.counters["window_cpu_ms"] = windowCpu / n;
     state.counters["undo_ms"] = total / n;

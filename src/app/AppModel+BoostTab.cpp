@@ -128,7 +128,9 @@ void AppModel::setHeatLimitC(double limit) {
 
 void AppModel::setAutopilot(bool on) { autopilot_->setEnabled(on); }
 
-void AppModel::stopAutoBoost(const std::optional<QString>& message) { autopilot_->stop(message); }
+void AppModel::stopAutoBoost(const std::optional<QString>& message, std::function<void()> then) {
+    autopilot_->stop(message, std::move(then));
+}
 
 void AppModel::restoreUsualSettings() { autopilot_->restoreUsualSettings(); }
 

@@ -20,10 +20,11 @@ std::vector<NowItem> AppModel::nowItems() const {
         items.push_back(NowItem{QString::fromLatin1(id), icon, text});
     };
     const QString app = targetName();
-    // The manual optimizer is the work's alone while a boost is applied or undone.
-    const AIOptimizer* boosting = autoBoostPID_                    ? autoOptimizer_.get()
-                                  : aiActive_ && !boostWorking() ? optimizer_.get()
-                                                                 : nullptr;
+    // The optimizers are the boost lane's alone while it works.
+    const AIOptimizer* boosting = boostWorking()   ? nullptr
+                                  : autoBoostPID_ ? autoOptimizer_.get()
+                                  : aiActive_     ? optimizer_.get()
+                                                  : nullptr;
 
     if (awayMode_) {
         add("away", QStringLiteral("figure.walk"),

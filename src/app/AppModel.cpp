@@ -63,6 +63,7 @@ AppModel::AppModel(Setup setup)
       gpuSettings_(setup.gpuSettings ? *setup.gpuSettings : GPUSettings::system()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
       queues_(pending_.guard(std::move(setup.queues))),
+      boostLane_(queues_, this, [this] { emit changed(); }),
       learning_(setup.learning ? *setup.learning : MacLearning::shared()),
       routines_(setup.routines ? *setup.routines : Routines::shared()),
       guard_(setup.guard ? *setup.guard : SmartGuard::shared()),
@@ -82,7 +83,7 @@ AppModel::AppModel(Setup setup)
                                                        setup.cleaner ? *setup.cleaner : DiskCleaner::shared())),
       target_(std::make_unique<TargetChoice>(*this, apps_, learning_)),
       workload_(std::make_unique<WorkloadDetector>(*this, learning_)),
-      manualBoost_(std::make_unique<ManualBoost>(*this, *optimizer_, *autoOptimizer_, routines_, clock_, queues_)),
+      manualBoost_(std::make_unique<ManualBoost>(*this, *optimizer_, *autoOptimizer_, routines_, clock_)),
       away_(std::make_unique<AwayMode>(
           *this,
           AwayMode::Services{&control_, setup.sound ? setup.sound : &SystemSound::system(),
@@ -124,7 +125,10 @@ AppModel::AppModel() : AppModel([] {
 
 // Background reads hand their answers to the hub and its concerns: wait for any still
 // running before those go.
-AppModel::~AppModel() { pending_.close(); }
+AppModel::~AppModel() {
+    boostLane_.close();
+    pending_.close();
+}
 
 AppModel& AppModel::shared() {
     static AppModel* instance = new AppModel;
@@ -159,7 +163,8 @@ void AppModel::tick() {
     detectWorkload();
     if (settled) runAutopilot();
     noteAutoWorkload();
-    if (settled) learnStartup();
+    // Startup calming moves processes on this thread: not while other work moves some.
+    if (!boostWorking() && !guard_.calming()) learnStartup();
     runRoutines();
     runHeatGuard();
     checkMemory();
@@ -315,7 +320,11 @@ void AppModel::endFullBoostQuietly(const QString& firstLine, std::function<void(
     manualBoost_->endQuietly(firstLine, std::move(then));
 }
 
-bool AppModel::boostWorking() const { return manualBoost_->working(); }
+void AppModel::runBoostWork(dispatch::Lane::Work work) { boostLane_.run(std::move(work)); }
+
+void AppModel::prepareBoostWork(std::function<dispatch::Lane::Work()> prepare) {
+    boostLane_.runPrepared(std::move(prepare));
+}
 
 void AppModel::boostedAppQuit() { manualBoost_->boostedAppQuit(); }
 
@@ -326,6 +335,12 @@ std::optional<QString> AppModel::logBackToNormal(const AIOptimizer& optimizer, c
 }
 
 std::optional<int> AppModel::autoOffSecondsLeft() const { return manualBoost_->autoOffSecondsLeft(); }
+
+std::optional<QString> AppModel::leftHeldBack() const { return manualBoost_->leftHeldBack(*optimizer_); }
+
+QStringList AppModel::awayStillHeldNames() const { return away_->stillHeldNames(); }
+
+dispatch::Lane::Answer AppModel::retryAwayHolds() { return away_->release({}); }
 
 void AppModel::startAwayMode() { away_->start(); }
 
@@ -433,13 +448,14 @@ void AppModel::startupNote() {
 void AppModel::restoreAll() {
     // Calmed login apps run normally again; the workload samples of the last boost
     // are kept only in memory until now.
+    // Work still being carried out finishes first; work not started yet never starts, so
+    // that the owners hold all that is changed and the steps below reach it.
+    boostLane_.close();
     learning_.stopCalming();
     learning_.save();
     guard_.keepCalmedAtQuit();
     heatGuard_->stop(std::nullopt);
     away_->restoreAtQuit();
-    // A boost still being applied or undone finishes first; one not started yet never starts.
-    manualBoost_->settle();
     optimizer_->restore(false);
     autoOptimizer_->restore(false);
     for (const PID pid : boostedPIDs_)

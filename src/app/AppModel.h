@@ -363,8 +363,15 @@ public:
     void undoAll();
     // Ends the manual boost without a prompt; its step list starts with `firstLine`; then `then`.
     void endFullBoostQuietly(const QString& firstLine, std::function<void()> then = {});
-    // The manual boost is being applied or undone off the main thread: its state is half done.
-    bool boostWorking() const;
+    // A boost, an undo or away mode's holds are being carried out off the main thread:
+    // the boost state is half done until the work's answer has run.
+    bool boostWorking() const { return boostLane_.busy(); }
+    // Hands `work` (process moves, priorities, the password prompt of a boost or a hold) to
+    // the one lane every boost concern shares: it runs off the main thread after the work
+    // handed in before it, and what it returns runs on the main thread when it is done.
+    void runBoostWork(dispatch::Lane::Work work);
+    // The same, with the work made on the main thread when its turn comes (`Lane::runPrepared`).
+    void prepareBoostWork(std::function<dispatch::Lane::Work()> prepare);
     // The target of a running manual boost quit.
     void boostedAppQuit();
     // Logs what a boost that just started did to other processes.
@@ -373,6 +380,13 @@ public:
     // as a warning instead, what stays held back or that the password is still needed, and
     // returns that sentence.
     std::optional<QString> logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal);
+    // What the manual boost's restores and away mode's ends could not put back, as one
+    // sentence; none when all is back.
+    std::optional<QString> leftHeldBack() const;
+    // The names of the processes away mode's ends could not give back yet.
+    QStringList awayStillHeldNames() const;
+    // On the boost lane: tries again what away mode's ends left held; the answer records it.
+    dispatch::Lane::Answer retryAwayHolds();
     // The manual boost's optimizer, which away mode's boost uses too.
     const AIOptimizer& fullBoostOptimizer() const { return *optimizer_; }
     // Seconds until the automatic Boost-off; none while the app works or no boost runs.
@@ -397,7 +411,7 @@ public:
     // The Autopilot switch.
     void setAutopilot(bool on);
     // Ends an Autopilot boost (safe when none runs); `message` is logged when one ran.
-    void stopAutoBoost(const std::optional<QString>& message);
+    void stopAutoBoost(const std::optional<QString>& message, std::function<void()> then = {});
     // Puts back the three switches and the heat limit an app's saved settings replaced.
     void restoreUsualSettings();
     // The Autopilot card's Forget for the app stored under `appKey`.
@@ -484,6 +498,8 @@ private:
     Defaults& defaults_;
     dispatch::PendingWork pending_;
     dispatch::Queues queues_;  // its background work (and its concerns') is counted in pending_
+    // Closed first when the hub goes, so that no job outlives the concerns it works on.
+    dispatch::Lane boostLane_;
     MacLearning& learning_;
     Routines& routines_;
     SmartGuard& guard_;

@@ -110,10 +110,20 @@ void Autopilot::letGo() {
 }
 
 void Autopilot::start(PID pid) {
-    const QString name = hub_.targetName();
-    const bool learned = applyLearnedSettings(name);
-    // None of these switches needs the password, so there is never a prompt.
-    optimizer_.boost(hub_.targetPIDs(), hub_.processes(), options(), AIWorkload::both, hub_.hardware());
+    // Made when its turn comes, so that a stop handed in before it has put back the settings first.
+    hub_.prepareBoostWork([this, pid]() -> dispatch::Lane::Work {
+        const QString name = hub_.targetName();
+        const bool learned = applyLearnedSettings(name);
+        // None of these switches needs the password, so there is never a prompt.
+        return [this, pid, name, learned, pids = hub_.targetPIDs(), samples = hub_.processes(), options = options(),
+                hardware = hub_.hardware()]() -> dispatch::Lane::Answer {
+            optimizer_.boost(pids, samples, options, AIWorkload::both, hardware);
+            return [this, pid, name, learned] { started(pid, name, learned); };
+        };
+    });
+}
+
+void Autopilot::started(PID pid, const QString& name, bool learned) {
     hub_.setAutoBoostPID(pid);
     name_ = name;
     hub_.setAutoBoostStarted(clock_.now());
@@ -130,9 +140,26 @@ void Autopilot::start(PID pid) {
     hub_.logBoostEffects(optimizer_);
 }
 
-void Autopilot::stop(const std::optional<QString>& message) {
+void Autopilot::stop(const std::optional<QString>& message, std::function<void()> then) {
+    hub_.prepareBoostWork([this, message, then = std::move(then)]() -> dispatch::Lane::Work {
+        // Without a boost nothing is undone (what an earlier one left held is tried at the next).
+        if (!hub_.autoBoostPID()) {
+            stopped(message);
+            if (then) then();
+            return {};
+        }
+        return [this, message, then]() -> dispatch::Lane::Answer {
+            optimizer_.restore(false);
+            return [this, message, then] {
+                stopped(message);
+                if (then) then();
+            };
+        };
+    });
+}
+
+void Autopilot::stopped(const std::optional<QString>& message) {
     // Restored first: the line says whether all is back.
-    optimizer_.restore(false);
     if (hub_.autoBoostPID()) {
         const std::optional<QDateTime> started = hub_.autoBoostStarted();
         if (message) hub_.logBackToNormal(optimizer_, *message + boostedForText(started, clock_));
@@ -154,8 +181,9 @@ void Autopilot::setEnabled(bool on) {
         return;
     }
     hub_.setAutoBoostEnabled(false);
-    if (hub_.autoBoostPID()) stop(QStringLiteral("Autopilot turned off – back to normal"));
-    hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Autopilot off"));
+    const auto off = [this] { hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Autopilot off")); };
+    if (hub_.autoBoostPID()) stop(QStringLiteral("Autopilot turned off – back to normal"), off);
+    else off();
 }
 
 bool Autopilot::applyLearnedSettings(const QString& app) {
@@ -231,8 +259,12 @@ void Autopilot::forgetSettings(const QString& key, const QString& name) {
 }
 
 void Autopilot::redoBoost() {
-    optimizer_.restore(false);
-    optimizer_.boost(hub_.targetPIDs(), hub_.processes(), options(), AIWorkload::both, hub_.hardware());
+    hub_.runBoostWork([this, pids = hub_.targetPIDs(), samples = hub_.processes(), options = options(),
+                       hardware = hub_.hardware()]() -> dispatch::Lane::Answer {
+        optimizer_.restore(false);
+        optimizer_.boost(pids, samples, options, AIWorkload::both, hardware);
+        return {};
+    });
 }
 
 } // namespace tavimo

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -42,10 +43,11 @@ public:
 
     // The tick's step, right after workload detection.
     void run();
-    // Boosts the target; `pid` becomes the boosted pid.
+    // Boosts the target on the hub's boost lane; `pid` becomes the boosted pid once it is done.
     void start(PID pid);
-    // Ends the boost (safe when none runs); `message` is logged when one ran.
-    void stop(const std::optional<QString>& message);
+    // Ends the boost on the boost lane (safe when none runs); `message` is logged when one
+    // ran, and then `then` runs.
+    void stop(const std::optional<QString>& message, std::function<void()> then = {});
     // The Autopilot switch.
     void setEnabled(bool on);
     // How long the target must stay busy before it is boosted.
@@ -68,6 +70,10 @@ private:
 
     // Restores and boosts again with the current switches, showing nothing.
     void redoBoost();
+    // The boost of `pid` under `name` runs; `learned`: its remembered settings are in force.
+    void started(PID pid, const QString& name, bool learned);
+    // The boost is undone: the hub's state and the line that says so.
+    void stopped(const std::optional<QString>& message);
     void letGo();
 
     AppModel& hub_;

@@ -26,14 +26,15 @@ AwayMode::AwayMode(AppModel& hub, Services services, const Clock& clock, dispatc
 AwayMode::~AwayMode() = default;
 
 void AwayMode::start() {
+    // A boost that is being applied or undone is not built on.
+    if (hub_.boostWorking()) return;
     const std::optional<PID> last = hub_.lastUserAppPID();
     if (!hub_.aiTargetPID() && last && hub_.isRunningApp(*last)) {
         hub_.chooseTarget(*last);
         hub_.tick();
     }
     const std::optional<ProcessSample> target = hub_.targetProcess();
-    // A boost that is being applied or undone is not built on.
-    if (!target || hub_.boostWorking()) return;
+    if (!target) return;
 
     wasBusy_ = false;
     hub_.setAutoBoostPaused(false);
@@ -59,14 +60,42 @@ void AwayMode::begin() {
 
 void AwayMode::backgroundOthers() {
     const std::vector<PID> family = hub_.targetPIDs();
+    std::vector<std::pair<PID, QString>> hold;
     for (const ProcessSample& s : hub_.processes()) {
         if (s.pid == hub_.ownPID() || std::find(family.begin(), family.end(), s.pid) != family.end()) continue;
-        if (backgrounded_.count(s.pid) || s.cpuPercentOfMac < 0.5) continue;
+        if (backgrounded_.count(s.pid) || stillHeld_.count(s.pid) || s.cpuPercentOfMac < 0.5) continue;
         // Creative apps with a kind get no exception here: only the target runs freely.
         if (!BoostVocabulary::isHoldable(s.name)) continue;
-        // One that refuses is tried again on the next tick.
-        if (changes_->setBackground(s.pid, true)) backgrounded_.insert(s.pid);
+        hold.emplace_back(s.pid, BoostVocabulary::appName(s.name));
     }
+    if (hold.empty()) return;
+    hub_.runBoostWork([this, hold = std::move(hold)]() mutable -> dispatch::Lane::Answer {
+        // One that refuses is tried again on the next tick.
+        std::erase_if(hold, [this](const auto& entry) { return !changes_->setBackground(entry.first, true); });
+        return [this, hold = std::move(hold)] {
+            for (const auto& [pid, name] : hold) {
+                backgrounded_.insert(pid);
+                names_[pid] = name;
+            }
+        };
+    });
+}
+
+dispatch::Lane::Answer AwayMode::release(std::map<PID, QString> pids) {
+    // Only the processes that were moved: an id that names another process now is left
+    // alone. What stays held stays on record and is named until a later try brings it back.
+    pids.insert(stillHeld_.begin(), stillHeld_.end());
+    std::map<PID, QString> kept;
+    for (const auto& [pid, name] : pids)
+        if (changes_->releaseBackground(pid) == ProcessChanges::Release::kept) kept.emplace(pid, name);
+    return [this, kept = std::move(kept)] { stillHeld_ = kept; };
+}
+
+QStringList AwayMode::stillHeldNames() const {
+    QStringList names;
+    for (const auto& [pid, name] : stillHeld_)
+        if (!names.contains(name)) names << name;
+    return names;
 }
 
 void AwayMode::watch() {
@@ -104,9 +133,11 @@ void AwayMode::watch() {
 
 void AwayMode::end(bool finished) {
     if (!hub_.awayMode()) return;
-    // Only the processes that were moved: an id that names another process now is left alone.
-    for (const PID pid : backgrounded_) changes_->setBackground(pid, false);
+    std::map<PID, QString> held;
+    for (const PID pid : backgrounded_) held.emplace(pid, names_.count(pid) ? names_[pid] : QString::number(pid));
+    hub_.runBoostWork([this, held = std::move(held)] { return release(held); });
     backgrounded_.clear();
+    names_.clear();
     hub_.setAwayMode(false);
     hub_.setAwayStarted(std::nullopt);
     idleSince_.reset();
@@ -115,7 +146,7 @@ void AwayMode::end(bool finished) {
     if (!finished) {
         // Its own lines already say what stays held back, or that the password is still needed.
         hub_.turnFullBoostOff([this] {
-            if (!hub_.aiActive() && !hub_.fullBoostOptimizer().leftHeldBack())
+            if (!hub_.aiActive() && !hub_.leftHeldBack())
                 hub_.log(QStringLiteral("checkmark.circle"), QStringLiteral("Away mode stopped – back to normal"),
                          AppModel::Kind::done);
         });
@@ -137,8 +168,9 @@ void AwayMode::notifyDone(const QString& body) {
 }
 
 void AwayMode::restoreAtQuit() {
-    // Only the processes that were moved: an id that names another process now is left alone.
-    for (const PID pid : backgrounded_) changes_->setBackground(pid, false);
+    // Every process it moved, its answer run or not (the boost lane is closed by now); an
+    // id that names another process now is left alone.
+    for (const PID pid : changes_->backgrounded()) changes_->releaseBackground(pid);
 }
 
 } // namespace tavimo

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -50,8 +52,13 @@ public:
     void watch();
     // `finished`: the app is done (the watch); false: the user stopped away mode.
     void end(bool finished);
-    // Sends newly busy other processes to background priority.
+    // Sends newly busy other processes to background priority, on the hub's boost lane.
     void backgroundOthers();
+    // On the boost lane: gives `pids` (with the names they are shown by) and what an earlier
+    // end left held their normal priority back; the answer records what still stays held.
+    dispatch::Lane::Answer release(std::map<PID, QString> pids);
+    // The processes an end could not give back yet, each name once.
+    QStringList stillHeldNames() const;
     // The sound, and the notice that the app is done; `body` says how the Mac was left.
     void notifyDone(const QString& body);
     // At quit: the processes it sent to the background get their normal priority back.
@@ -74,6 +81,8 @@ private:
 
     QString appName_;  // the target's name at start, used in every message
     std::set<PID> backgrounded_;
+    std::map<PID, QString> names_;      // the backgrounded processes' names
+    std::map<PID, QString> stillHeld_;  // what an end could not give back; tried again by each later end
     std::optional<QDateTime> idleSince_;
     bool wasBusy_ = false;  // the app has been seen busy since the start
 };

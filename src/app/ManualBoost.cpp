@@ -19,27 +19,29 @@ constexpr double kAutoOffSeconds = 120;
 } // namespace
 
 ManualBoost::ManualBoost(AppModel& hub, AIOptimizer& manual, AIOptimizer& autopilot, Routines& routines,
-                         const Clock& clock, dispatch::Queues queues)
-    : hub_(hub),
-      manual_(manual),
-      autopilot_(autopilot),
-      routines_(routines),
-      clock_(clock),
-      queues_(work_.guard(std::move(queues))) {}
-
-ManualBoost::~ManualBoost() { settle(); }
-
-void ManualBoost::settle() { work_.close(); }
+                         const Clock& clock)
+    : hub_(hub), manual_(manual), autopilot_(autopilot), routines_(routines), clock_(clock) {}
 
 void ManualBoost::withOptimizer(std::function<QStringList(AIOptimizer&)> work,
                                 std::function<void(const QStringList&)> done) {
-    working_ = true;
-    queues_.background([this, work = std::move(work), done = std::move(done)] {
+    hub_.runBoostWork([this, work = std::move(work), done = std::move(done)]() -> dispatch::Lane::Answer {
         QStringList lines = work(manual_);
-        queues_.main(&hub_, [this, lines = std::move(lines), done] {
-            working_ = false;
+        return [lines = std::move(lines), done] { done(lines); };
+    });
+}
+
+void ManualBoost::restoring(bool allowPassword, std::function<void(const QStringList&)> done) {
+    hub_.runBoostWork([this, allowPassword, done = std::move(done)]() -> dispatch::Lane::Answer {
+        QStringList lines = manual_.restore(allowPassword);
+        // What away mode could not put back is tried again with every ending.
+        dispatch::Lane::Answer away = hub_.retryAwayHolds();
+        return [this, lines = std::move(lines), away = std::move(away), done]() mutable {
+            if (away) away();
+            // The restore's first line says whether all is back: away mode's holds count too.
+            if (const std::optional<QString> left = leftHeldBack(manual_); left && !lines.isEmpty())
+                lines.front() = QStringLiteral("⚠︎ ") + *left;
             done(lines);
-        });
+        };
     });
 }
 
@@ -50,6 +52,8 @@ void ManualBoost::forgetBoosted() {
 }
 
 void ManualBoost::boostNow() {
+    // A click while a boost is applied or undone starts nothing over it.
+    if (hub_.boostWorking()) return;
     // A manual Boost lets Autopilot work again afterwards.
     hub_.setAutoBoostPaused(false);
     const std::optional<std::int32_t> last = hub_.lastUserAppPID();
@@ -62,7 +66,9 @@ void ManualBoost::boostNow() {
 }
 
 void ManualBoost::startFullBoost(const AIOptions& options, AIWorkload workload, std::function<void()> then) {
-    if (working_ || !hub_.aiTargetPID()) return;
+    // Queued behind work already handed in (the sampling tick of Boost may have started some):
+    // the clicks that start a boost refuse while a boost is applied or undone.
+    if (!hub_.aiTargetPID()) return;
     if (hub_.autoBoostPID()) hub_.stopAutoBoost(std::nullopt);
     hub_.setAutoSuppressedPID(std::nullopt);
 
@@ -100,25 +106,23 @@ void ManualBoost::boostStarted(const QStringList& lines) {
 
 void ManualBoost::turnBoostOff() {
     // A second click while the boost is applied or undone starts nothing over it.
-    if (working_) return;
+    if (hub_.boostWorking()) return;
     if (hub_.awayMode()) hub_.endAwayMode(false);
     else if (hub_.aiActive()) turnFullBoostOff();
     else if (hub_.pendingPasswordUndo()) undoAll();
 
     if (hub_.autoBoostPID()) {
         hub_.setAutoBoostStoppedByYou(true);
-        hub_.stopAutoBoost(QStringLiteral("You turned Boost off – back to normal"));
-        hub_.setAiLog({QStringLiteral("✓ Automatic boost turned off")});
+        hub_.stopAutoBoost(QStringLiteral("You turned Boost off – back to normal"),
+                           [this] { hub_.setAiLog({QStringLiteral("✓ Automatic boost turned off")}); });
     }
     // Autopilot starts nothing new until the user presses Boost or resumes it.
     if (hub_.autoBoostEnabled()) hub_.setAutoBoostPaused(true);
 }
 
 void ManualBoost::turnFullBoostOff(std::function<void()> then) {
-    if (working_) return;
     forgetBoosted();
-    withOptimizer([](AIOptimizer& optimizer) { return optimizer.restore(true); },
-                  [this, then = std::move(then)](QStringList lines) {
+    restoring(true, [this, then = std::move(then)](QStringList lines) {
                       const bool stillOn = manual_.isActive();
                       hub_.setAiActive(stillOn);
                       hub_.setPendingPasswordUndo(false);
@@ -132,8 +136,8 @@ void ManualBoost::turnFullBoostOff(std::function<void()> then) {
 }
 
 void ManualBoost::undoAll() {
-    if (working_) return;
-    withOptimizer([](AIOptimizer& optimizer) { return optimizer.restore(true); }, [this](const QStringList& lines) {
+    if (hub_.boostWorking()) return;
+    restoring(true, [this](const QStringList& lines) {
         hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
         hub_.setAiLog(lines);
         if (!hub_.pendingPasswordUndo()) logBackToNormal(manual_, QStringLiteral("All Boost settings undone"));
@@ -149,10 +153,8 @@ void ManualBoost::boostedAppQuit() {
 }
 
 void ManualBoost::endQuietly(const QString& firstLine, std::function<void()> then) {
-    if (working_) return;
     forgetBoosted();
-    withOptimizer([](AIOptimizer& optimizer) { return optimizer.restore(false); },
-                  [this, firstLine, then = std::move(then)](const QStringList& lines) {
+    restoring(false, [this, firstLine, then = std::move(then)](const QStringList& lines) {
                       hub_.setAiLog(QStringList{firstLine} + lines);
                       // Turn off Boost finishes what needs the password.
                       hub_.setAiActive(manual_.isActive());
@@ -167,13 +169,19 @@ void ManualBoost::maintain() {
     if (lastHoldCheck_.isValid() && lastHoldCheck_.msecsTo(now) < 5000) return;
     lastHoldCheck_ = now;
 
-    const auto [held, paused] = optimizer->maintain(hub_.targetPIDs(), hub_.processes());
-    if (!held.isEmpty()) {
-        hub_.countHeldBack(held.size());
-        hub_.log(QStringLiteral("tortoise"), joinedNames(held) + QStringLiteral(" got busy – held back"));
-    }
-    if (!paused.isEmpty())
-        hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Paused background work: ") + joinedNames(paused));
+    hub_.runBoostWork([this, optimizer, pids = hub_.targetPIDs(),
+                       samples = hub_.processes()]() -> dispatch::Lane::Answer {
+        auto [held, paused] = optimizer->maintain(pids, samples);
+        if (held.isEmpty() && paused.isEmpty()) return {};
+        return [this, held = std::move(held), paused = std::move(paused)] {
+            if (!held.isEmpty()) {
+                hub_.countHeldBack(held.size());
+                hub_.log(QStringLiteral("tortoise"), joinedNames(held) + QStringLiteral(" got busy – held back"));
+            }
+            if (!paused.isEmpty())
+                hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Paused background work: ") + joinedNames(paused));
+        };
+    });
 }
 
 void ManualBoost::checkAutoOff() {
@@ -191,8 +199,7 @@ void ManualBoost::autoOff() {
     const QString name = hub_.targetName();
     hub_.setFullBoostIdleSince(std::nullopt);
     forgetBoosted();
-    withOptimizer([](AIOptimizer& optimizer) { return optimizer.restore(false); },
-                  [this, name](const QStringList& lines) { autoOffDone(name, lines); });
+    restoring(false, [this, name](const QStringList& lines) { autoOffDone(name, lines); });
 }
 
 void ManualBoost::autoOffDone(const QString& name, const QStringList& lines) {
@@ -206,12 +213,21 @@ void ManualBoost::autoOffDone(const QString& name, const QStringList& lines) {
     }
     hub_.log(kCheck, turnedOff + QStringLiteral(". Some settings need your password to undo."), AppModel::Kind::done);
     // The password does not bring back what stays held: named on its own.
-    if (const std::optional<QString> left = manual_.leftHeldBack())
+    if (const std::optional<QString> left = leftHeldBack(manual_))
         hub_.log(QStringLiteral("exclamationmark.triangle"), *left, AppModel::Kind::warn);
 }
 
+std::optional<QString> ManualBoost::leftHeldBack(const AIOptimizer& optimizer) const {
+    QStringList names = optimizer.stillHeldNames();
+    // Away mode's holds end with the manual boost's: what it left held counts with it.
+    if (&optimizer == &manual_)
+        for (const QString& name : hub_.awayStillHeldNames())
+            if (!names.contains(name)) names << name;
+    return AIOptimizer::heldBackSentence(names);
+}
+
 std::optional<QString> ManualBoost::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
-    std::optional<QString> left = optimizer.leftHeldBack();
+    std::optional<QString> left = leftHeldBack(optimizer);
     // A restore without the password leaves what needs it changed: not back to normal either.
     if (!left && optimizer.needsPasswordToUndo()) left = QStringLiteral("Some settings need your password to undo.");
     if (left) hub_.log(QStringLiteral("exclamationmark.triangle"), *left, AppModel::Kind::warn);

@@ -2,7 +2,6 @@
 
 #include "boost/AIOptions.h"
 #include "boost/AIWorkload.h"
-#include "platform/Dispatch.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,15 +20,13 @@ class Routines;
 // password, the upkeep that holds back apps which got busy after a boost started,
 // and the automatic Boost-off that ends a manual boost after 2 minutes without
 // heavy work (never with a prompt). The state it publishes lives in the hub.
-// The optimizer's apply and undo (process moves, priorities, the password prompt) run off
-// the window's thread; the step list and log lines follow on the main thread when they
-// finish. Meanwhile the manual optimizer is the work's alone: a start or end asked for
-// then is refused, and the hub's tick leaves the boost alone (`working`).
+// The optimizer's apply, upkeep and undo (process moves, priorities, the password prompt)
+// run on the hub's boost lane, off the window's thread; the step list and log lines follow
+// on the main thread when they finish. Meanwhile a click on Boost, Turn off Boost or Restore
+// normal is refused, and the hub's tick leaves the boost alone (`AppModel::boostWorking`).
 class ManualBoost {
 public:
-    ManualBoost(AppModel& hub, AIOptimizer& manual, AIOptimizer& autopilot, Routines& routines, const Clock& clock,
-                dispatch::Queues queues);
-    ~ManualBoost();
+    ManualBoost(AppModel& hub, AIOptimizer& manual, AIOptimizer& autopilot, Routines& routines, const Clock& clock);
 
     // The Boost button.
     void boostNow();
@@ -53,6 +50,9 @@ public:
     // as a warning instead, what stays held back or that the password is still needed, and
     // returns that sentence.
     std::optional<QString> logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal);
+    // What `optimizer`'s restores (and, for the manual one, away mode's) could not put back,
+    // as one sentence; none when all is back.
+    std::optional<QString> leftHeldBack(const AIOptimizer& optimizer) const;
     // The target of a manual boost quit: restores without a prompt.
     void boostedAppQuit();
     // Ends the manual boost without a prompt, the step list headed by `firstLine`, then
@@ -60,11 +60,6 @@ public:
     void endQuietly(const QString& firstLine, std::function<void()> then = {});
     // Seconds until the automatic Boost-off; none while the app works.
     std::optional<int> autoOffSecondsLeft() const;
-    // A boost is being applied or undone off the main thread.
-    bool working() const { return working_; }
-    // At quit: waits for work that runs and drops what has not started, so that the
-    // optimizer holds all that is changed and the quit's restore reaches it.
-    void settle();
 
 private:
     void autoOff();
@@ -72,6 +67,9 @@ private:
     void autoOffDone(const QString& name, const QStringList& lines);
     // `work` on the manual optimizer off the main thread, then `done` with its lines on it.
     void withOptimizer(std::function<QStringList(AIOptimizer&)> work, std::function<void(const QStringList&)> done);
+    // The manual optimizer's restore, and another try at what away mode left held, off the
+    // main thread; then `done` with the restore's lines.
+    void restoring(bool allowPassword, std::function<void(const QStringList&)> done);
     // Takes the manual optimizer's top-priority processes out of the hub's set.
     void forgetBoosted();
 
@@ -81,9 +79,6 @@ private:
     Routines& routines_;
     const Clock& clock_;
     QDateTime lastHoldCheck_;  // invalid: the distant past
-    dispatch::PendingWork work_;
-    dispatch::Queues queues_;  // its background work is counted in work_
-    bool working_ = false;
 };
 
 } // namespace tavimo

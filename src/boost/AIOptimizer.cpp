@@ -325,9 +325,15 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     return lines;
 }
 
-std::optional<QString> AIOptimizer::leftHeldBack() const {
+std::optional<QString> AIOptimizer::leftHeldBack() const { return heldBackSentence(stillHeldNames()); }
+
+QStringList AIOptimizer::stillHeldNames() const {
     QStringList names;
     for (const auto& [pid, name] : stillHeld_) addOnce(names, name);
+    return names;
+}
+
+std::optional<QString> AIOptimizer::heldBackSentence(const QStringList& names) {
     if (names.isEmpty()) return std::nullopt;
     return QStringLiteral("Some settings weren't restored: ") + joinedNames(names) +
            (names.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) + QStringLiteral(" still held back.");

@@ -79,6 +79,10 @@ public:
     // What no restore could put back so far, as one sentence naming the processes that
     // stay held back (the step list shows it with its warning mark); none when all is back.
     std::optional<QString> leftHeldBack() const;
+    // The names of what no restore could put back so far, each once.
+    QStringList stillHeldNames() const;
+    // The sentence that names what stays held back; none for no names.
+    static std::optional<QString> heldBackSentence(const QStringList& names);
     bool isActive() const;
     bool needsPasswordToUndo() const;
     // A top priority an earlier run left on a process that refuses to give it back

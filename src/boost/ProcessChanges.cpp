@@ -24,6 +24,12 @@ ProcessChanges::Release ProcessChanges::releaseBackground(std::int32_t pid) {
     return same ? Release::back : Release::gone;
 }
 
+std::vector<std::int32_t> ProcessChanges::backgrounded() const {
+    std::vector<std::int32_t> pids;
+    for (const auto& [pid, held] : background_) pids.push_back(pid);
+    return pids;
+}
+
 bool ProcessChanges::setBackground(std::int32_t pid, bool on) {
     if (!on) return releaseBackground(pid) == Release::back;
     const std::optional<ProcessInfo> info = source_.info(pid);

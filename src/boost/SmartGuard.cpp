@@ -45,6 +45,7 @@ SmartGuard::SmartGuard(Services services, QObject* parent)
       apps_(services.apps ? *services.apps : RunningApps::system()),
       changes_(std::make_unique<ProcessChanges>(control_, processes_, services.journal)),
       journal_(services.journal),
+      lane_(std::move(services.queues), this),
       performanceEnabled_(defaults().boolValue(performanceKey, true)),
       lastBaselineSave_(clock_.now().toUTC()) {
     if (const std::optional<QByteArray> data = defaults().data(QString::fromLatin1(baselineKey)))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Dispatch.h"
 #include "platform/ResourceUsage.h"
 #include "sampling/ProcessSample.h"
 #include "sampling/SystemSnapshot.h"
@@ -112,6 +113,8 @@ public:
         RunningApps* apps = nullptr;
         // Where a calmed process is noted; none keeps no journal.
         ChangeJournal* journal = nullptr;
+        // Where the card's calm is carried out: off the main thread, the answer back on it.
+        dispatch::Queues queues;
     };
 
     // `defaults`: the store to use; none means the shared store at each call.
@@ -151,15 +154,19 @@ public:
     // The processes judged runaways, in the order they were listed.
     const std::vector<Runaway>& runaways() const { return runaways_; }
     const std::map<QString, Baseline>& baselines() const { return baselines_; }
-    // The card's actions on one listed runaway. Calm: background priority, after which
-    // the entry stays listed until the process ends; false when the system refused.
-    Q_INVOKABLE bool calm(const tavimo::Runaway& runaway);
+    // The card's actions on one listed runaway. Calm: background priority, carried out off
+    // the main thread (a move may wait on the kernel); once done the entry is marked calmed
+    // and stays listed until the process ends. Nothing changes when the system refuses.
+    Q_INVOKABLE void calm(const tavimo::Runaway& runaway);
+    // A calm is being carried out.
+    bool calming() const { return lane_.busy(); }
     // Asks the app to quit the ordinary way, else sends SIGTERM; the entry goes.
     Q_INVOKABLE void quit(const tavimo::Runaway& runaway);
     // Leaves every process of the entry's app alone for 24 hours; the entry goes.
     Q_INVOKABLE void ignoreToday(const tavimo::Runaway& runaway);
-    // At quit: the calmed processes keep their background priority, as the user chose,
-    // and leave the journal, so the next launch does not take them for a crash's leftovers.
+    // At quit: a calm under way finishes first; the calmed processes keep their background
+    // priority, as the user chose, and leave the journal, so the next launch does not take
+    // them for a crash's leftovers.
     void keepCalmedAtQuit();
 
     // Names of processes never judged: the system's own and this app's.
@@ -199,6 +206,7 @@ private:
     std::unique_ptr<ProcessChanges> changes_;
     ChangeJournal* journal_;
     std::map<PID, std::uint64_t> calmedStarts_;  // calmed processes and their start times
+    dispatch::Lane lane_;  // the calms; goes before changes_, which its jobs use
 
     bool performanceEnabled_;
     std::optional<ProcessSample> musicApp_;

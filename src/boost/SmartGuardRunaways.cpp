@@ -198,17 +198,20 @@ std::optional<std::map<QString, SmartGuard::Baseline>> SmartGuard::decodeBaselin
     return baselines;
 }
 
-bool SmartGuard::calm(const Runaway& runaway) {
-    // Nothing gives it its priority back; the journal holds it until quit, for a crash.
-    if (!changes_->setBackground(runaway.pid, true)) return false;
-    if (const std::optional<ProcessInfo> info = processes_.info(runaway.pid))
-        calmedStarts_[runaway.pid] = info->startTime;
-    const auto entry = std::find(runaways_.begin(), runaways_.end(), runaway);
-    if (entry != runaways_.end()) {
-        entry->calmed = true;
-        emit changed();
-    }
-    return true;
+void SmartGuard::calm(const Runaway& runaway) {
+    lane_.run([this, runaway]() -> dispatch::Lane::Answer {
+        // Nothing gives it its priority back; the journal holds it until quit, for a crash.
+        if (!changes_->setBackground(runaway.pid, true)) return {};
+        const std::optional<ProcessInfo> info = processes_.info(runaway.pid);
+        return [this, runaway, info] {
+            if (info) calmedStarts_[runaway.pid] = info->startTime;
+            const auto entry = std::find(runaways_.begin(), runaways_.end(), runaway);
+            if (entry != runaways_.end()) {
+                entry->calmed = true;
+                emit changed();
+            }
+        };
+    });
 }
 
 void SmartGuard::quit(const Runaway& runaway) {
@@ -223,6 +226,7 @@ void SmartGuard::ignoreToday(const Runaway& runaway) {
 }
 
 void SmartGuard::keepCalmedAtQuit() {
+    lane_.close();
     if (journal_)
         for (const auto& [pid, start] : calmedStarts_) journal_->remove(pid, start, ProcessChange::Kind::background);
     calmedStarts_.clear();

@@ -63,4 +63,52 @@ void PendingWork::close() {
     state_->idle.wait(lock, [this] { return state_->running == 0; });
 }
 
+Lane::Lane(Queues queues, QObject* context, std::function<void()> busyChanged)
+    : queues_(pending_.guard(std::move(queues))),
+      context_(context),
+      busyChanged_(std::move(busyChanged)) {}
+
+Lane::~Lane() { close(); }
+
+void Lane::run(Work work) {
+    runPrepared([work = std::move(work)] { return work; });
+}
+
+void Lane::runPrepared(std::function<Work()> prepare) {
+    if (closed_) return;
+    waiting_.push_back(std::move(prepare));
+    if (!busy_) startNext();
+}
+
+void Lane::startNext() {
+    setBusy(true);
+    while (!closed_ && !waiting_.empty()) {
+        std::function<Work()> prepare = std::move(waiting_.front());
+        waiting_.pop_front();
+        Work work = prepare();
+        if (!work) continue;
+        queues_.background([this, work = std::move(work)] {
+            Answer answer = work();
+            queues_.main(context_, [this, answer = std::move(answer)] {
+                if (answer) answer();
+                startNext();
+            });
+        });
+        return;
+    }
+    setBusy(false);
+}
+
+void Lane::setBusy(bool busy) {
+    if (busy_ == busy) return;
+    busy_ = busy;
+    if (busyChanged_) busyChanged_();
+}
+
+void Lane::close() {
+    closed_ = true;
+    waiting_.clear();
+    pending_.close();
+}
+
 } // namespace tavimo::dispatch

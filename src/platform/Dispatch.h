@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -46,6 +47,46 @@ public:
 private:
     struct State;
     std::shared_ptr<State> state_;
+};
+
+// Work that waits on the kernel for one owner (process moves, priorities, prompts), one
+// job at a time and in the order handed in, off the main thread. Each job's answer runs
+// on the main thread before the next job is prepared, so a job sees all that came before
+// it. Its bookkeeping lives on the main thread; the owner's destructor (or quit) closes it.
+class Lane {
+public:
+    // Runs on the main thread when the work is done.
+    using Answer = std::function<void()>;
+    // Runs off the main thread; none: nothing to do.
+    using Work = std::function<Answer()>;
+
+    // `busyChanged`: called on the main thread when the lane starts or stops working.
+    Lane(Queues queues, QObject* context, std::function<void()> busyChanged = {});
+    ~Lane();
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+
+    // `work` runs after every job handed in before it.
+    void run(Work work);
+    // `prepare` runs on the main thread when the job's turn comes (at once on an idle lane),
+    // reading the state the jobs before it left, and gives the work (none: nothing to do).
+    void runPrepared(std::function<Work()> prepare);
+    // A job has been handed in and has not finished on the main thread.
+    bool busy() const { return busy_; }
+    // Skips what has not started and waits for what runs; later work is dropped.
+    void close();
+
+private:
+    void startNext();
+    void setBusy(bool busy);
+
+    PendingWork pending_;
+    Queues queues_;
+    QObject* context_;
+    std::function<void()> busyChanged_;
+    std::deque<std::function<Work()>> waiting_;
+    bool busy_ = false;
+    bool closed_ = false;
 };
 
 } // namespace tavimo::dispatch

@@ -46,8 +46,13 @@ bool BoostControlPresenter::buttonOn() const { return hub() && hub()->isBusy(); 
 QString BoostControlPresenter::buttonTitle() const { return bc::buttonTitle(buttonOn()); }
 QString BoostControlPresenter::buttonIcon() const { return bc::buttonIcon(buttonOn()); }
 QString BoostControlPresenter::buttonHelp() const { return bc::buttonHelp(buttonOn()); }
-bool BoostControlPresenter::buttonEnabled() const { return bc::buttonEnabled(buttonOn(), hasTargetOrLastApp()); }
-bool BoostControlPresenter::awayButtonEnabled() const { return hasTargetOrLastApp(); }
+// While a boost is applied or undone the buttons wait for it: a click then would be refused.
+bool BoostControlPresenter::buttonEnabled() const {
+    return !boostWorking() && bc::buttonEnabled(buttonOn(), hasTargetOrLastApp());
+}
+bool BoostControlPresenter::awayButtonEnabled() const { return !boostWorking() && hasTargetOrLastApp(); }
+
+bool BoostControlPresenter::boostWorking() const { return hub() && hub()->boostWorking(); }
 
 bool BoostControlPresenter::hasTargetOrLastApp() const {
     return hub() && (hub()->aiTargetPID() || hub()->lastUserAppPID());

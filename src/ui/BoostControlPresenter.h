@@ -83,6 +83,7 @@ protected:
 
 private:
     bool hasTargetOrLastApp() const;
+    bool boostWorking() const;
 
     // The status line, worked out once per change of the hub.
     boost_control::StatusLine line_;

@@ -32,7 +32,9 @@ QStringList ownLines(BoostHub& h) {
 }
 
 struct AutopilotHub : BoostHub {
-    explicit AutopilotHub(bool battery = false) {
+    // `held`: background work and hand-offs wait there until the test runs them.
+    explicit AutopilotHub(bool battery = false, HeldQueues* held = nullptr) : BoostHub(8, held) {
+        if (held) held->drain();
         MacProfile profile;
         profile.isLaptop = true;
         profile.busyCores = 1.6;
@@ -321,4 +323,50 @@ TEST(Autopilot, SettingsChangedWithoutAnAutopilotBoostAreNotSaved) {
     h.hub().setHeatLimitC(85);
     EXPECT_TRUE(h.hub().activity().empty());
     EXPECT_TRUE(h.learning.store().apps.isEmpty());
+}
+
+// Autopilot's boost and its undo return before any process is moved: that work waits on the
+// background queue, and the hub's state and the lines come once it has run. Meanwhile the
+// ticks leave the boost alone.
+TEST(Autopilot, BoostAndUndoWaitOnTheBackgroundQueue) {
+    HeldQueues queues;
+    AutopilotHub h(false, &queues);
+    h.run(301, QStringLiteral("Mail"), 10);
+    h.run(300, kEditor, kBusy, true);
+    h.ticksFor(5);
+    // The samplers' own reads.
+    queues.drain();
+    ASSERT_FALSE(h.hub().autoBoostPID());
+    ASSERT_FALSE(h.control.background.count(301));
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool boosted;  // after the work
+        QString line;
+    };
+    const std::vector<Step> steps{
+        {"start", [&] { h.tickAfter(1); }, true, "Editor is working hard – Autopilot boosted it"},
+        {"stop", [&] { h.hub().setAutopilot(false); }, false, "Autopilot turned off – back to normal (boosted 1 s)"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::size_t changes = h.control.changes.size();
+        const qsizetype lines = h.hub().activity().size();
+        step.act();
+        EXPECT_EQ(h.control.changes.size(), changes) << "no process changed on the main thread";
+        EXPECT_EQ(h.hub().activity().size(), lines);
+        EXPECT_EQ(h.hub().autoBoostPID().has_value(), !step.boosted);
+        EXPECT_TRUE(h.hub().boostWorking());
+        h.tickAfter(1);
+        EXPECT_EQ(queues.background.size(), 1u) << "the tick starts nothing over it";
+
+        queues.runBackground();
+        EXPECT_EQ(h.control.background.count(301), step.boosted ? 1u : 0u);
+        EXPECT_EQ(h.hub().activity().size(), lines);
+        queues.drain();
+        EXPECT_FALSE(h.hub().boostWorking());
+        EXPECT_EQ(h.hub().autoBoostPID().has_value(), step.boosted);
+        EXPECT_EQ(h.logCount(step.line), 1) << ownLines(h).join(" | ").toStdString();
+    }
 }

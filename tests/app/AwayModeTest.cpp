@@ -205,3 +205,75 @@ TEST(AwayMode, QuitLeavesAReusedIdAlone) {
     h.hub().restoreAll();
     EXPECT_TRUE(h.control.undone.empty());
 }
+
+// Away mode's own holds and releases return before any process is moved: they wait on the
+// background queue, and the lines come once they have run.
+TEST(AwayMode, HoldsAndReleasesWaitOnTheBackgroundQueue) {
+    HeldQueues queues;
+    BoostHub h(8, &queues);
+    queues.drain();
+    h.run(300, kRender, 50, true);
+    h.apps.activate(RunningApp{300, true, std::nullopt, std::nullopt});
+    h.hub().startAwayMode();
+    queues.drain();
+    ASSERT_TRUE(h.hub().awayMode());
+
+    h.run(310, QStringLiteral("Chat"), 1);
+    std::size_t changes = h.control.changes.size();
+    h.hub().tick();
+    EXPECT_EQ(h.control.changes.size(), changes) << "no process held on the main thread";
+    EXPECT_TRUE(h.hub().boostWorking());
+    queues.drain();
+    EXPECT_TRUE(h.control.background.count(310));
+
+    h.hub().setActivity({});
+    changes = h.control.changes.size();
+    h.hub().turnBoostOff();
+    EXPECT_EQ(h.control.changes.size(), changes) << "no process released on the main thread";
+    EXPECT_TRUE(h.hub().activity().empty());
+    queues.drain();
+    EXPECT_FALSE(h.control.background.count(310));
+    EXPECT_EQ(h.logCount("Away mode stopped – back to normal"), 1);
+}
+
+// A process away mode held that an end cannot give back is named by that end, which then
+// never says back to normal; the next ending tries it again.
+TEST(AwayMode, AProcessAnEndCouldNotGiveBackIsNamedAndTriedAgain) {
+    const QString held = QStringLiteral("Some settings weren't restored: Chat is still held back.");
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "the app finished" : "the user stopped it");
+        AwayHub h;
+        h.run(310, QStringLiteral("Chat"), 1);
+        h.hub().tick();
+        ASSERT_TRUE(h.control.background.count(310));
+        h.control.refuseUndo = {310};
+        h.hub().setActivity({});
+        if (finished) {
+            h.quit(300);
+            h.hub().tick();
+        } else {
+            h.hub().turnBoostOff();
+        }
+        EXPECT_FALSE(h.hub().awayMode());
+        EXPECT_TRUE(h.control.background.count(310));
+        EXPECT_GE(h.logCount(held), 1) << h.logTexts().join(" | ").toStdString();
+        for (const QString& line : h.logTexts()) EXPECT_FALSE(line.contains("back to normal")) << line.toStdString();
+        EXPECT_FALSE(h.hub().aiLog().contains("✓ Back to normal")) << h.hub().aiLog().join(" | ").toStdString();
+        EXPECT_TRUE(h.hub().aiLog().contains("⚠︎ " + held)) << h.hub().aiLog().join(" | ").toStdString();
+        if (finished) {
+            ASSERT_EQ(h.notices.posted.size(), 1u);
+            EXPECT_EQ(h.notices.posted[0].body, held);
+        }
+
+        // The next away mode leaves it alone, and its end gives it back.
+        h.control.refuseUndo.clear();
+        h.run(300, kRender, 50, true);
+        h.apps.activate(RunningApp{300, true, std::nullopt, std::nullopt});
+        h.hub().startAwayMode();
+        h.hub().setActivity({});
+        h.hub().turnBoostOff();
+        EXPECT_FALSE(h.control.background.count(310));
+        EXPECT_EQ(h.logCount("Away mode stopped – back to normal"), 1) << h.logTexts().join(" | ").toStdString();
+        EXPECT_EQ(h.logCount(held), 0);
+    }
+}

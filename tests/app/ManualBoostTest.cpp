@@ -391,3 +391,22 @@ TEST(ManualBoost, QuitWhileBoostWorkWaitsLeavesNothingChanged) {
         EXPECT_EQ(h.control.nice[300], 0);
     }
 }
+
+// Boost samples the app it adopts before boosting it; work that tick hands on (Autopilot
+// letting go of another app) runs first, and the boost follows behind it, not refused.
+TEST(ManualBoost, BoostFollowsTheWorkOfItsOwnSamplingTick) {
+    HeldQueues queues;
+    BoostHub h(8, &queues);
+    queues.drain();
+    h.run(200, QStringLiteral("Game"), 30, true);
+    h.hub().setAutoBoostPID(200);
+    frontApp(h, 300, kManualEditor, 1);
+    h.hub().boostNow();
+    EXPECT_TRUE(h.hub().boostWorking());
+    EXPECT_FALSE(h.hub().aiActive());
+    queues.drain();
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_TRUE(h.hub().aiActive());
+    EXPECT_EQ(h.hub().aiTargetPID(), 300);
+    EXPECT_EQ(h.logCount("Full boost on for Editor"), 1);
+}

@@ -8,6 +8,7 @@
 #include "support/FakeProcessSource.h"
 #include "support/FakeResourceUsage.h"
 #include "support/FakeRunningApps.h"
+#include "support/ImmediateQueues.h"
 #include "support/TempDir.h"
 
 #include <memory>
@@ -24,13 +25,15 @@ struct GuardFixture {
     FakeResourceUsage usage;
     FakeProcessControl control;
     FakeRunningApps apps;
+    // Where the guard's calm runs: at once, unless a test hands in others.
+    dispatch::Queues queues = immediateQueues();
     std::unique_ptr<SmartGuard> guard = make();
     std::vector<ProcessSample> processes;
     QStringList log;
 
     std::unique_ptr<SmartGuard> make() {
         return std::make_unique<SmartGuard>(
-            SmartGuard::Services{&defaults, &clock, &source, &notices, &usage, &control, &apps});
+            SmartGuard::Services{&defaults, &clock, &source, &notices, &usage, &control, &apps, nullptr, queues});
     }
     // The guard's log callback, into `log` as "icon: text".
     SmartGuard::LogFn logger() {

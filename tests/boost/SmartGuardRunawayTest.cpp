@@ -292,7 +292,7 @@ TEST(SmartGuardRunaways, ListLogsAndNotifiesOnceAndKeepsItsEntries) {
     f.excluded.clear();
 
     // Calmed: frozen, even when quiet, until the process ends.
-    ASSERT_TRUE(f.guard->calm(f.guard->runaways()[0]));
+    f.guard->calm(f.guard->runaways()[0]);
     EXPECT_TRUE(f.control.background.count(7));
     f.check();
     ASSERT_EQ(f.guard->runaways().size(), 1u);
@@ -315,7 +315,7 @@ TEST(SmartGuardRunaways, CalmQuitAndIgnore) {
     ASSERT_EQ(f.guard->runaways().size(), 3u);
 
     f.control.refuseBackground = {7};
-    EXPECT_FALSE(f.guard->calm(f.guard->runaways()[0]));
+    f.guard->calm(f.guard->runaways()[0]);
     EXPECT_FALSE(f.guard->runaways()[0].calmed) << "refused: nothing changes";
 
     // Quit: the app is asked first; without an app, or when it refuses, SIGTERM.
@@ -377,10 +377,12 @@ TEST(SmartGuardRunaways, ACalmedProcessIsJournaledUntilQuitAndKeepsItsPriority) 
     f.learned("App", 2.0, 0);
     ChangeJournal journal(f.dir.file(QStringLiteral("journal")), QStringLiteral("boot"));
     f.guard = std::make_unique<SmartGuard>(
-        SmartGuard::Services{&f.defaults, &f.clock, &f.source, &f.notices, &f.usage, &f.control, &f.apps, &journal});
+        SmartGuard::Services{&f.defaults, &f.clock, &f.source, &f.notices, &f.usage, &f.control, &f.apps, &journal,
+                             immediateQueues()});
     f.run(7, "App", 7);
     f.checkFor(125);
-    ASSERT_TRUE(f.guard->calm(f.guard->runaways().at(0)));
+    f.guard->calm(f.guard->runaways().at(0));
+    ASSERT_TRUE(f.guard->runaways().at(0).calmed);
     EXPECT_EQ(journal.entries().size(), 1u) << "a crash now would give it its priority back";
     f.guard->keepCalmedAtQuit();
     EXPECT_TRUE(journal.entries().empty());

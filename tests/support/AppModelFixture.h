@@ -87,7 +87,8 @@ struct AppModelFixture {
     FakeMachineSleep sleep;
     // The smart guard the tick ends with; its notices go to `notices`.
     FakeResourceUsage usage;
-    SmartGuard guard{SmartGuard::Services{&defaults, &clock, &processes, &notices, &usage, &control, &apps}};
+    SmartGuard guard{
+        SmartGuard::Services{&defaults, &clock, &processes, &notices, &usage, &control, &apps, nullptr, immediateQueues()}};
     // The startup disk's tested read speed.
     std::optional<double> driveReadMBps;
 

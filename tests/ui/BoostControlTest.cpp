@@ -1,4 +1,5 @@
 #include "support/AppModelFixture.h"
+#include "support/HeldQueues.h"
 #include "ui/BoostControlPresenter.h"
 #include "ui/BoostControlText.h"
 
@@ -178,4 +179,35 @@ TEST(BoostControlPresenter, AwayCardFigures) {
     c.p.setNotifyWhenDone(false);
     EXPECT_TRUE(c.model->awaySleepWhenDone());
     EXPECT_FALSE(c.model->awayNotifyWhenDone());
+}
+
+// While a boost is applied or undone off the main thread the Boost and away buttons wait for
+// it, and a click on them starts nothing; they come back when it is done.
+TEST(BoostControlPresenter, ButtonsWaitWhileBoostWorkRuns) {
+    test::HeldQueues queues;
+    test::AppModelFixture f;
+    AppModel::Setup setup = f.setup();
+    setup.queues.background = queues.queues().background;
+    setup.queues.main = queues.queues().main;
+    AppModel model(std::move(setup));
+    queues.drain();
+    BoostControlPresenter p;
+    p.setModel(&model);
+    model.setLastUserAppPID(300);
+    model.setAutoBoostPID(4242);
+    ASSERT_TRUE(p.buttonEnabled());
+
+    p.pressBoost();
+    EXPECT_TRUE(model.boostWorking());
+    EXPECT_FALSE(p.buttonEnabled());
+    EXPECT_FALSE(p.awayButtonEnabled());
+    EXPECT_EQ(p.buttonTitle(), QStringLiteral("Turn off Boost")) << "still on until the undo is done";
+    p.pressBoost();
+    p.startAway();
+    EXPECT_EQ(queues.background.size(), 1u) << "the clicks started nothing";
+
+    queues.drain();
+    EXPECT_FALSE(model.autoBoostPID());
+    EXPECT_TRUE(p.buttonEnabled());
+    EXPECT_TRUE(p.awayButtonEnabled());
 }

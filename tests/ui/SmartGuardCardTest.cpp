@@ -2,6 +2,7 @@
 #include "ViewLooks.h"
 #include "SmartGuardScene.h"
 #include "ui/AppStorage.h"
+#include "support/HeldQueues.h"
 #include "ui/SmartGuardCardPresenter.h"
 #include "ui/SmartGuardCardText.h"
 #include "support/TestText.h"
@@ -214,4 +215,24 @@ TEST(SmartGuardCardView, QuitAlert) {
     }
     AppStorage::shared().setGeekMode(false);
     test::ViewHarness::setDark(false);
+}
+
+// The card's Calm returns before the process is moved (a move can wait on the kernel): the
+// move waits on the background queue, and the entry is marked once it has run.
+TEST(SmartGuardCardPresenter, CalmMovesTheProcessOffTheMainThread) {
+    test::HeldQueues queues;
+    Guard g({QStringLiteral("Render")}, &queues);
+    SmartGuardCardPresenter p;
+    p.setGuardian(g.guard.get());
+    ASSERT_EQ(g.guard->runaways().size(), 1u);
+    p.calm(7);
+    EXPECT_TRUE(g.control.changes.empty()) << "no process moved on the main thread";
+    EXPECT_TRUE(g.guard->calming());
+    EXPECT_FALSE(g.guard->runaways()[0].calmed);
+    queues.runBackground();
+    EXPECT_TRUE(g.control.background.count(7));
+    EXPECT_FALSE(g.guard->runaways()[0].calmed);
+    queues.runMain();
+    EXPECT_TRUE(g.guard->runaways()[0].calmed);
+    EXPECT_FALSE(g.guard->calming());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boost/GuardFixture.h"
+#include "support/HeldQueues.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +14,9 @@ inline constexpr int kCores = 8;
 // A guard that has listed runaway apps: `names` run on 7 of 8 cores for two minutes
 // while they usually use 1.
 struct Guard : GuardFixture {
-    explicit Guard(const QStringList& names = {}) {
+    // `held`: the guard's calm waits there until the test runs it.
+    explicit Guard(const QStringList& names = {}, HeldQueues* held = nullptr) {
+        if (held) queues = held->queues();
         QJsonObject root;
         for (const QString& name : names)
             root.insert(name, QJsonObject{{"cores", 1.0}, {"memory", 0.0}, {"samples", 60}});
