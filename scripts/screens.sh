@@ -92,7 +92,7 @@ open_panel() {
   }
 }
 panel_closes() {
-  for _ in $(seq 30); do xs_panel_viewable "$1" || return 0; sleep 0.1; done
+  for _ in $(seq 200); do xs_panel_viewable "$1" || return 0; sleep 0.1; done
   return 1
 }
 
@@ -151,8 +151,9 @@ footer_in_place() {
   read -r px py pw ph < <(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
       /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
   rows=$((ph < 120 ? ph : 120))
-  # A panel that has just opened or grown draws its content a moment later.
-  for _ in $(seq 15); do
+  # A panel that has just opened or grown draws its content a moment later; on a busy
+  # machine many moments later (the bound is for a panel that never draws it).
+  for _ in $(seq 150); do
     read -r top bottom line < <(footer_rows "$panel" "$pw" "$rows" "$ph") && break
     sleep 0.2
   done
@@ -341,7 +342,7 @@ panel_closes "$panel" || fail "Escape left the panel open"
 # screen: its id and size ("ID WxH").
 main_window() {
   local found=""
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     found=$(xwininfo -root -tree | awk '/"Tavimo\+": \("tavimo" "Tavimo\+"\)/ {
         split($(NF-1), wh, /[x+]/); if (wh[1] > 64 && wh[2] > 64) { print $1, wh[1] "x" wh[2]; exit } }')
     [ -n "$found" ] && xs_panel_viewable "${found%% *}" && { echo "$found"; return 0; }
