@@ -92,7 +92,7 @@ open_panel() {
   }
 }
 panel_closes() {
-  for _ in $(seq 30); do xs_panel_viewable "$1" || return 0; sleep 0.1; done
+  for _ in $(seq 200); do xs_panel_viewable "$1" || return 0; sleep 0.1; done
   return 1
 }
 
@@ -151,8 +151,9 @@ footer_in_place() {
   read -r px py pw ph < <(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
       /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
   rows=$((ph < 120 ? ph : 120))
-  # A panel that has just opened or grown draws its content a moment later.
-  for _ in $(seq 15); do
+  # A panel that has just opened or grown draws its content a moment later; on a busy
+  # machine many moments later (the bound is for a panel that never draws it).
+  for _ in $(seq 150); do
     read -r top bottom line < <(footer_rows "$panel" "$pw" "$rows" "$ph") && break
     sleep 0.2
   done
@@ -165,12 +166,39 @@ footer_in_place() {
     fail "the panel's footer is cut (340x${fh}+${fx}+${fy} in ${pw}x${ph}+${px}+${py}): $what"
 }
 
+# The middle of the lowest small button at the end of the content's rows, as "X Y" in
+# the panel's window: a box 16 to 32 rows high whose border ends at x 346 (the content,
+# 340 wide, inside the panel's inset of 16, less its right border), 28 to 120 wide. The
+# ground is the panel's own at the row's start. A card ends there too, but is higher; a
+# wide button is wider. Only the tab's own rows count, under the mode row (the
+# full-screen button, 172 down).
+find_button() {
+  import -window "$1" png:- | convert png:- -alpha off -depth 8 txt:- | awk '
+    NR > 1 { split($1, xy, /[,:]/); x = xy[1]; c[x, xy[2]] = $3; if (xy[2] > h) h = xy[2] }
+    END {
+      start = -1
+      for (y = 0; y <= h + 1; y++) {
+        if (y <= h && c[344, y] != c[4, y]) { if (start < 0) start = y; continue }
+        if (start > 200 && y - start >= 16 && y - start <= 32) {
+          # Its fill, in the row under its top border that no title reaches, from its
+          # left border to its right one.
+          top = start + 2
+          for (left = 330; left > 16 && c[left - 1, top] == c[330, top]; left--);
+          if (c[330, top] != c[4, top] && left <= 318 && left > 226) found = 331 " " int((start + y) / 2)
+        }
+        start = -1
+      }
+      if (found == "") exit 1
+      print found
+    }'
+}
+
 # The Disk tab in Geek mode, "Big files & duplicates" and "Find", over a home that has
 # two big files of the same content and an installer: pictured as
 # OUTDIR/panel-NAME-disk-find.png once the search has shown them. The panel keeps its
 # place at every step. Leaves the panel in Simple mode on the Boost tab.
 disk_find() {
-  local panel=$1 name=$2 wx wy h before after last
+  local panel=$1 name=$2 wx wy h before after last at row
   mkdir -p "$HOME/Downloads" "$HOME/Movies"
   # Space taken on the disk, not sparse: the search counts allocated sizes. Gone at the
   # end, or when the script ends early.
@@ -185,12 +213,21 @@ disk_find() {
   wx=$(xwininfo -id "$panel" | awk '/Absolute upper-left X/ {print $4}')
   wy=$(xwininfo -id "$panel" | awk '/Absolute upper-left Y/ {print $4}')
   h=$(xwininfo -id "$panel" | awk '/Height:/ {print $2}')
-  # Scrolled to its end, the tab shows "Big files & duplicates" last, its Find button
-  # at the right, 106 above the panel's bottom edge (the footer and the gaps below it).
-  xdotool mousemove $((wx + 186)) $((wy + h / 2)) click --repeat 60 --delay 10 5
-  sleep 0.6
-  before=$(import -window "$panel" -crop 372x40+0+$((h - 126)) +repage png:- | md5sum)
-  xdotool mousemove $((wx + 324)) $((wy + h - 106)) click 1
+  # Scrolled to its end, the tab shows "Big files & duplicates" last, its Find button at
+  # the right. Rows above it can still grow (a new home's first drive-speed test), so the
+  # button is looked for in a picture each time, and clicked where two pictures agree.
+  at=""
+  for _ in $(seq 40); do
+    xdotool mousemove $((wx + 186)) $((wy + h / 2)) click --repeat 60 --delay 5 5
+    last=$at
+    at=$(find_button "$panel") || true
+    [ -n "$at" ] && [ "$at" = "$last" ] && break
+    sleep 0.25
+  done
+  [ -n "$at" ] && [ "$at" = "$last" ] || fail "the Find button of the Disk tab was not found ($name)"
+  row=$(( ${at#* } - 20 ))
+  before=$(import -window "$panel" -crop 372x40+0+$row +repage png:- | md5sum)
+  xdotool mousemove $((wx + ${at% *})) $((wy + ${at#* })) click 1
   # The search shows its results in a moment: the pictures change, then hold for a
   # while (the count of files checked can stand still for a moment on its way).
   last=""
@@ -202,7 +239,7 @@ disk_find() {
     if [ "$after" = "$last" ]; then ((++still < 4)) || break; else still=0; fi
     last=$after
   done
-  [ "$(import -window "$panel" -crop 372x40+0+$((h - 126)) +repage png:- | md5sum)" != "$before" ] ||
+  [ "$(import -window "$panel" -crop 372x40+0+$row +repage png:- | md5sum)" != "$before" ] ||
     fail "the Find button of the Disk tab was not hit ($name)"
   xdotool mousemove $((wx + 186)) $((wy + h / 2)) click --repeat 80 --delay 5 5
   panel_in_place "$panel" "$name, Disk tab in Geek mode with big files found" "$geom"
@@ -251,7 +288,10 @@ away_mode() {
   "${user[@]}" nice -n 19 timeout 120 "$home/whisper" -c 'while :; do :; done' &
   load=$!
   trap 'kill "$load" 2>/dev/null; xs_stop' EXIT
-  HOME=$home XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb "${user[@]}" "$app" >>"$out/app.log" 2>&1 &
+  (
+    xs_use_home "$home"
+    XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb exec "${user[@]}" "$app" >>"$out/app.log" 2>&1
+  ) &
   xs_apps+=($!)
   geom=$(xs_tray_icon) || fail "the tray icon was not found ($name, Away Mode)"
   x=$(echo "$geom" | cut -d+ -f2)
@@ -302,7 +342,7 @@ panel_closes "$panel" || fail "Escape left the panel open"
 # screen: its id and size ("ID WxH").
 main_window() {
   local found=""
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     found=$(xwininfo -root -tree | awk '/"Tavimo\+": \("tavimo" "Tavimo\+"\)/ {
         split($(NF-1), wh, /[x+]/); if (wh[1] > 64 && wh[2] > 64) { print $1, wh[1] "x" wh[2]; exit } }')
     [ -n "$found" ] && xs_panel_viewable "${found%% *}" && { echo "$found"; return 0; }
@@ -362,7 +402,7 @@ for p in "${xs_apps[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/nul
 xs_apps=()
 xs_tempdir dark_config
 tt_dark_scheme "$dark_config"
-QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME=$dark_config xs_start_app "$app" "$out/app.log"
+QT_QPA_PLATFORMTHEME=qt6ct SCREENS_CONFIG_HOME=$dark_config xs_start_app "$app" "$out/app.log"
 geom=$(xs_tray_icon) || fail "the tray icon was not found in the dark scheme"
 x=$(echo "$geom" | cut -d+ -f2)
 y=$(echo "$geom" | cut -d+ -f3)

@@ -9,7 +9,11 @@
 #   xs_start_tray COLOUR [EDGE]  trayer with that background (0xRRGGBB) along the top
 #                             or the bottom EDGE (top unless told), ending any earlier one
 #   xs_start_app APP LOG      the app, on this display whatever QT_QPA_PLATFORM the caller set,
-#                             with a home (SCREENS_HOME when set) and a runtime folder of its own
+#                             with a home (SCREENS_HOME when set), XDG folders in it (the
+#                             configuration in SCREENS_CONFIG_HOME when set) and a runtime
+#                             folder of its own
+#   xs_use_home DIR [CONFIG]  exports HOME as DIR and the XDG folders in it (the
+#                             configuration in CONFIG when given)
 #   xs_tempdir NAME           a new folder, its path in the variable NAME, removed by xs_stop
 #   xs_tray_icon              prints the tray icon's geometry (WxH+X+Y); fails when none shows
 #   xs_open_panel X Y         clicks the tray icon at X,Y; prints the panel's window id
@@ -20,12 +24,15 @@ xs_tray=""
 xs_bus=""
 xs_bus_dir=""
 xs_apps=()
-# The folders the run made, and the caller's home and runtime folder, put back at the end:
-# a run leaves no temporary folder behind.
+# The folders the run made, and the caller's home, XDG and runtime folders, put back at
+# the end: a run leaves no temporary folder behind.
 xs_made=()
-xs_home=$HOME
-xs_runtime=${XDG_RUNTIME_DIR-}
-xs_runtime_set=${XDG_RUNTIME_DIR+1}
+xs_folders=(HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR)
+xs_saved=()
+for xs_var in "${xs_folders[@]}"; do
+  if [ -n "${!xs_var+1}" ]; then xs_saved+=("$xs_var=${!xs_var}"); fi
+done
+unset xs_var
 
 xs_stop() {
   local i
@@ -42,8 +49,8 @@ xs_stop() {
   [ -z "$xs_bus_dir" ] || rm -rf "$xs_bus_dir"
   [ ${#xs_made[@]} -eq 0 ] || rm -rf "${xs_made[@]}"
   xs_made=()
-  export HOME=$xs_home
-  if [ -n "$xs_runtime_set" ]; then export XDG_RUNTIME_DIR=$xs_runtime; else unset XDG_RUNTIME_DIR; fi
+  unset "${xs_folders[@]}"
+  [ ${#xs_saved[@]} -eq 0 ] || export "${xs_saved[@]}"
   xs_tray=""
   xs_bus=""
   xs_bus_dir=""
@@ -124,11 +131,17 @@ xs_tempdir() {
   printf -v "$1" %s "$xs_dir"
 }
 
+xs_use_home() {
+  export HOME=$1 XDG_CONFIG_HOME=${2:-$1/.config} XDG_DATA_HOME=$1/.local/share XDG_CACHE_HOME=$1/.cache \
+    XDG_STATE_HOME=$1/.local/state
+}
+
 xs_start_app() {
   local app=$1 log=$2 home=${SCREENS_HOME-}
-  # A home of its own (SCREENS_HOME when set), so no setting of the user's is touched.
+  # A home and XDG folders of its own (SCREENS_HOME when set), so no setting or data of
+  # the user's is touched, wherever the caller's XDG folders point.
   [ -n "$home" ] || xs_tempdir home
-  export HOME=$home
+  xs_use_home "$home" "${SCREENS_CONFIG_HOME-}"
   xs_tempdir XDG_RUNTIME_DIR
   export XDG_RUNTIME_DIR
   # Whatever platform the caller chose for its own tools, the app draws on this display.

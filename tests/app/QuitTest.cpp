@@ -73,8 +73,9 @@ TEST(Quit, RunningAppQuitsInOrderOnSigterm) {
     std::vector<QByteArray> env;
     for (char** e = environ; *e; ++e) {
         const QByteArray entry(*e);
+        // The app gets a home of its own, and every XDG folder follows it there.
         if (entry.startsWith("HOME=") || entry.startsWith("XDG_RUNTIME_DIR=") || entry.startsWith("QT_QPA_PLATFORM=") ||
-            entry.startsWith("XDG_CONFIG_HOME="))
+            (entry.startsWith("XDG_") && entry.contains("_HOME=")))
             continue;
         env.push_back(entry);
     }

@@ -8,6 +8,7 @@
 #include "support/HeldQueues.h"
 #include "support/ImmediateQueues.h"
 
+#include "support/MountNamespace.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingBlockTable.h"
 #include "support/ShellAdmin.h"
@@ -486,10 +487,9 @@ TEST_F(HostsFileTest, AnEditMadeWhileThePromptIsUpStaysAndNothingChanges) {
          "127.0.0.2 localhost\n"},
     };
     const QString real = dir.file(QStringLiteral("managed-hosts"));
-    const bool root = ::geteuid() == 0;
+    const std::optional<QString> noMount = test::privateMountNamespaceMissing();
     for (const auto& [what, layout] : layouts) {
-        // Only root may mount, even in a namespace of its own.
-        if (layout == Layout::mounted && !root) continue;
+        if (layout == Layout::mounted && noMount) continue;
         SCOPED_TRACE(what);
         const QString target = layout == Layout::link ? real : hostsFile;
         QFile::remove(hostsFile);
@@ -537,6 +537,7 @@ TEST_F(HostsFileTest, AnEditMadeWhileThePromptIsUpStaysAndNothingChanges) {
         }
         EXPECT_EQ(layout == Layout::link, QFileInfo(hostsFile).isSymLink());
     }
+    if (noMount) GTEST_SKIP() << "a bind-mounted hosts file not tried: " << qPrintable(*noMount);
 }
 
 // An SELinux label or an access list on the hosts file is an extended attribute: the new

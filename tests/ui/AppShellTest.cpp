@@ -1,4 +1,5 @@
 #include "network/NetworkMonitor.h"
+#include "support/ActiveWindow.h"
 #include "support/AppModelFixture.h"
 #include "support/WaitUntil.h"
 #include "ui/AppShell.h"
@@ -152,14 +153,14 @@ TEST(AppShell, PanelClosesOnEscapeClickOutsideAndFocusLoss) {
         {"click outside", [](QQuickView* p) { QTest::mousePress(p, Qt::LeftButton, {}, QPoint(-40, p->height() + 40)); }, true},
         {"another window takes the focus", [&](QQuickView*) {
              other.show();
-             other.requestActivate();
+             EXPECT_TRUE(makeActive(&other));
          }, true},
     };
     for (const auto& c : cases) {
         other.hide();
         s.shell->showPanel();
         QQuickView* panel = s.shell->panelWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(panel)) << c.what;
+        ASSERT_TRUE(makeActive(panel)) << c.what;
         c.act(panel);
         EXPECT_TRUE(waitUntil([&] { return s.shell->isPanelShown() != c.closes; })) << c.what;
         s.shell->closePanel();
@@ -317,7 +318,7 @@ TEST(AppShell, TitleTogglesAboutAndAPanelOpensWithoutIt) {
     ShellFixture s;
     s.shell->showPanel();
     QQuickView* panel = s.shell->panelWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_TRUE(makeActive(panel));
     QQuickItem* title = panel->rootObject()->findChild<QQuickItem*>(QStringLiteral("titleButton"));
     QObject* about = panel->rootObject()->findChild<QObject*>(QStringLiteral("aboutPopup"));
     ASSERT_NE(title, nullptr);
@@ -381,7 +382,7 @@ TEST(AppShell, IconAndClickOutsideCloseThePanelWithAboutOpen) {
     for (const auto& c : cases) {
         s.shell->showPanel();
         QQuickView* panel = s.shell->panelWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(panel)) << c.what;
+        ASSERT_TRUE(makeActive(panel)) << c.what;
         QQuickItem* title = panel->rootObject()->findChild<QQuickItem*>(QStringLiteral("titleButton"));
         QObject* about = panel->rootObject()->findChild<QObject*>(QStringLiteral("aboutPopup"));
         ASSERT_NE(title, nullptr);
@@ -405,7 +406,7 @@ TEST(AppShell, CtrlWClosesTheMainWindow) {
         QQuickWindow* main = s.shell->findMainWindow();
         ASSERT_NE(main, nullptr);
         if (fullScreen) main->showFullScreen();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main)) << fullScreen;
+        ASSERT_TRUE(makeActive(main)) << fullScreen;
         QTest::keyClick(main, Qt::Key_W, Qt::ControlModifier);
         EXPECT_FALSE(main->isVisible()) << (fullScreen ? "full screen" : "a window");
         main->close();

@@ -4,6 +4,7 @@
 #include "network/TraceRoute.h"
 #include "network/TrafficHistory.h"
 #include "platform/linux/LinuxCommandTable.h"
+#include "support/ActiveWindow.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeProcessLauncher.h"
 #include "support/TestText.h"
@@ -148,7 +149,7 @@ TEST(NetworkViews, InspectorClosesWithCtrlW) {
     owner.show(q("org.gnome.Geary"));
     QQuickWindow* window = owner.window();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(test::makeActive(window));
     ASSERT_TRUE(s.net->inspectorOpen());
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));

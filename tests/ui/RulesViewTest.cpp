@@ -2,6 +2,7 @@
 #include "ViewLooks.h"
 #include "network/NetworkMonitor.h"
 #include "network/RuleBookTestAccess.h"
+#include "support/ActiveWindow.h"
 #include "support/FakeCommandRunner.h"
 #include "support/HeldQueues.h"
 #include "support/RecordingBlockTable.h"
@@ -352,7 +353,7 @@ TEST(RulesWindow, EscapeClosesASheetAndCtrlWTheWindow) {
     owner.show();
     QQuickWindow* window = owner.window();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(test::makeActive(window));
     RulesViewPresenter* p = owner.presenter();
     ASSERT_NE(p, nullptr);
     const struct {

@@ -5,6 +5,7 @@
 #include "support/WaitUntil.h"
 #include "ui/AppShell.h"
 
+#include <QQuickView>
 #include <memory>
 
 namespace tavimo::test {
@@ -20,8 +21,10 @@ struct ShellFixture {
         Defaults::setShared(&f.defaults);
         shell = std::make_unique<AppShell>(*model, &net, f.ollama.get());
         shell->start();
-        // The windows are built once the event loop turns, after the menu-bar item shows.
-        waitUntil([&] { return shell->mainWindow() != nullptr; });
+        // The windows are built once the event loop turns, after the menu-bar item shows;
+        // the launch shows the main window and closes it again a moment later. A test
+        // starts once that is done, so the launch's close never meets the test's windows.
+        waitUntil([&] { return shell->mainWindow() != nullptr && !shell->mainWindow()->isVisible(); });
     }
     ~ShellFixture() {
         shell.reset();
