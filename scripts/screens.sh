@@ -351,15 +351,18 @@ main_window() {
   return 1
 }
 # The panel's full-screen button opens the main window. The button is
-# the first thing in the panel's right half drawn in the accent orange (its title):
-# the Boost tab card to its left, the gauges below it.
+# the first thing in the panel's right half drawn in a strong orange (its title, in
+# whichever shade of the accent orange reads on the panel): the Boost tab card to its
+# left, the gauges below it.
 panel=$(open_panel)
 find_full_screen_button() {
   import -window "$panel" "$out/panel-full-screen-button.png"
   convert "$out/panel-full-screen-button.png" -alpha off -depth 8 txt:- | awk '
     NR > 1 {
       split($1, xy, /[,:]/); x = xy[1]; y = xy[2]
-      if ($3 != "#C25E00" || x < 186) next
+      if (x < 186) next
+      gsub(/[()]/, "", $2); split($2, c, ",")
+      if (c[1] < 150 || c[2] < 60 || c[2] > 120 || c[3] > 40) next
       if (top == "") top = y
       if (y > top + 12) next
       sx += x; sy += y; n++
