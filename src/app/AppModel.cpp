@@ -163,7 +163,8 @@ void AppModel::tick() {
     detectWorkload();
     if (settled) runAutopilot();
     noteAutoWorkload();
-    // Startup calming moves processes on this thread: not while other work moves some.
+    // Startup calming moves processes on the boost lane; it decides on settled state only,
+    // so not while that lane (or the guard's calm) still works, even work this tick began.
     if (!boostWorking() && !guard_.calming()) learnStartup();
     runRoutines();
     runHeatGuard();
@@ -237,7 +238,8 @@ void AppModel::learnStartup() {
     const bool allowCalming = !autoBoostPID_ && !aiActive_ && !awayMode_;
     const std::optional<QString> learned =
         learning_.startupTick(processes_, front ? std::optional<PID>(front->pid) : std::nullopt, protectedPIDs,
-                              allowCalming, system_.cpuPercent);
+                              allowCalming, system_.cpuPercent,
+                              [this](std::function<dispatch::Lane::Answer()> work) { runBoostWork(std::move(work)); });
     if (learned) log(QStringLiteral("brain.head.profile"), *learned, Kind::info);
 }
 

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,11 @@ public:
     static constexpr double calmFor = 30;      // seconds of calm that make the machine ready
     static constexpr qint64 minSeen = 2;       // heavy start-ups before a login app is calmed
     static constexpr double minCPUSeconds = 60;
+
+    // Where the watch's process moves run: handed work that runs off the main thread and
+    // returns what then runs on the main thread (a `dispatch::Lane`'s work). None: at once.
+    using Answer = std::function<void()>;
+    using Moves = std::function<void(std::function<Answer()> work)>;
 
     // One "Learned on this Mac" row; `id` is the app's key in the store.
     struct LearnedRow {
@@ -135,12 +141,16 @@ public:
     std::map<QString, QString> calmCandidates() const;
     // One tick of the watch. `protectedPIDs` are never calmed; `allowCalming` false
     // releases the calmed apps and stops calming for this start-up. Returns the log
-    // line once the start-up has been learned.
+    // line once the start-up has been learned. The calming and releasing run through
+    // `moves`; an app counts as calmed once its move has answered.
     std::optional<QString> startupTick(const std::vector<ProcessSample>& processes, std::optional<PID> frontmost,
-                                       const std::set<PID>& protectedPIDs, bool allowCalming, double macCPUPercent);
-    // Records the finished start-up and returns its log line.
-    QString finishRestart(double readySeconds);
-    // At quit: the calmed apps get their priority back and calming stops.
+                                       const std::set<PID>& protectedPIDs, bool allowCalming, double macCPUPercent,
+                                       const Moves& moves = {});
+    // Records the finished start-up and returns its log line; the calmed apps are
+    // released through `moves`.
+    QString finishRestart(double readySeconds, const Moves& moves = {});
+    // At quit, with no move still running: every app the watch holds back gets its
+    // priority back, here, and calming stops.
     void stopCalming();
     const std::optional<Watch>& watch() const { return watch_; }
     bool watchDone() const { return watchDone_; }
@@ -151,8 +161,11 @@ private:
     LearnedApp& touch(const QString& app);
     const LearnedApp* find(const QString& app) const;
     QString rowText(const LearnedApp& app, const QString& key, double defaultDelay) const;
-    // Clears background priority of every process the watch calmed.
-    void restoreCalmed(Watch& watch);
+    // Hands to `moves` the release of `release` and the calming of `calm`; those calmed
+    // are recorded when the work answers, while the watch still calms.
+    void move(std::vector<PID> release, std::map<PID, QString> calm, const Moves& moves);
+    // Releases every process the watch calmed and forgets them.
+    void restoreCalmed(Watch& watch, const Moves& moves);
 
     Defaults* defaults_;
     const Clock& clock_;

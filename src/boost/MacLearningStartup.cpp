@@ -21,6 +21,12 @@ constexpr double kCountedCPUPercent = 2.0;
 constexpr qsizetype kKeptRestarts = 12;
 constexpr std::size_t kRecordedApps = 8;
 
+std::vector<MacLearning::PID> pidsOf(const std::map<MacLearning::PID, QString>& processes) {
+    std::vector<MacLearning::PID> pids;
+    for (const auto& [pid, name] : processes) pids.push_back(pid);
+    return pids;
+}
+
 double secondsSince1970(const QDateTime& t) { return t.toMSecsSinceEpoch() / 1000.0; }
 
 // Apps never held back at start-up: sound, security, input devices, this app and the system's own.
@@ -75,7 +81,7 @@ std::map<QString, QString> MacLearning::calmCandidates() const {
 
 std::optional<QString> MacLearning::startupTick(const std::vector<ProcessSample>& processes,
                                                 std::optional<PID> frontmost, const std::set<PID>& protectedPIDs,
-                                                bool allowCalming, double macCPUPercent) {
+                                                bool allowCalming, double macCPUPercent, const Moves& moves) {
     if (!watch_ || watchDone_) return std::nullopt;
     Watch& w = *watch_;
     const QDateTime now = clock_.now();
@@ -88,8 +94,11 @@ std::optional<QString> MacLearning::startupTick(const std::vector<ProcessSample>
     }
     w.lastTick = now;
 
+    std::vector<PID> release;
+    std::map<PID, QString> calm;
     if (!allowCalming) {
-        if (!w.calmed.empty()) restoreCalmed(w);
+        release = pidsOf(w.calmed);
+        w.calmed.clear();
         w.calmOff = true;
     }
 
@@ -110,14 +119,14 @@ std::optional<QString> MacLearning::startupTick(const std::vector<ProcessSample>
             w.names[key] = s.name;
         }
         if (candidates.count(key) && !w.calmOff && !w.calmed.count(s.pid) && s.pid != frontmost &&
-            !protectedPIDs.count(s.pid) && key != frontName && changes_->setBackground(s.pid, true))
-            w.calmed.emplace(s.pid, s.name);
+            !protectedPIDs.count(s.pid) && key != frontName)
+            calm.emplace(s.pid, s.name);
     }
 
     // The user turned to a calmed app, or it became the boost's: it runs normally again.
     for (auto it = w.calmed.begin(); it != w.calmed.end();) {
         if (it->first == frontmost || it->second.toLower() == frontName || protectedPIDs.count(it->first)) {
-            changes_->setBackground(it->first, false);
+            release.push_back(it->first);
             it = w.calmed.erase(it);
         } else {
             ++it;
@@ -137,16 +146,21 @@ std::optional<QString> MacLearning::startupTick(const std::vector<ProcessSample>
     } else if (sinceBoot >= window) {
         ready = now;
     }
-    if (!ready) return std::nullopt;
-    return finishRestart(w.boot.msecsTo(*ready) / 1000.0);
+    if (!ready) {
+        move(std::move(release), std::move(calm), moves);
+        return std::nullopt;
+    }
+    // The ready start-up calms nothing more; what this tick let go goes with the rest.
+    move(std::move(release), {}, moves);
+    return finishRestart(w.boot.msecsTo(*ready) / 1000.0, moves);
 }
 
-QString MacLearning::finishRestart(double readySeconds) {
+QString MacLearning::finishRestart(double readySeconds, const Moves& moves) {
     QStringList calmedNames;
     if (watch_) {
         for (const auto& [pid, name] : watch_->calmed)
             if (!calmedNames.contains(name)) calmedNames << name;
-        restoreCalmed(*watch_);
+        restoreCalmed(*watch_, moves);
     }
     std::sort(calmedNames.begin(), calmedNames.end());
     watchDone_ = true;
@@ -183,16 +197,44 @@ QString MacLearning::finishRestart(double readySeconds) {
     return line;
 }
 
-void MacLearning::restoreCalmed(Watch& watch) {
-    // A process that has ended since refuses; nothing is left to undo for it.
-    for (const auto& [pid, name] : watch.calmed) changes_->setBackground(pid, false);
+void MacLearning::move(std::vector<PID> release, std::map<PID, QString> calm, const Moves& moves) {
+    if (release.empty() && calm.empty()) return;
+    // Off the main thread: only the process changes are touched, which no one else uses.
+    std::function<Answer()> work = [this, release = std::move(release), calm = std::move(calm), moves]() -> Answer {
+        // A process that has ended since refuses; nothing is left to undo for it.
+        for (const PID pid : release) changes_->setBackground(pid, false);
+        std::map<PID, QString> calmed;
+        for (const auto& [pid, name] : calm)
+            if (changes_->setBackground(pid, true)) calmed.emplace(pid, name);
+        if (calmed.empty()) return {};
+        return [this, calmed = std::move(calmed), moves] {
+            if (watch_ && !watch_->calmOff && !watchDone_) {
+                watch_->calmed.insert(calmed.begin(), calmed.end());
+                return;
+            }
+            // Calming stopped while they were being calmed: they go back at once.
+            move(pidsOf(calmed), {}, moves);
+        };
+    };
+    if (moves) {
+        moves(std::move(work));
+    } else if (const Answer answer = work()) {
+        answer();
+    }
+}
+
+void MacLearning::restoreCalmed(Watch& watch, const Moves& moves) {
+    std::vector<PID> release = pidsOf(watch.calmed);
     watch.calmed.clear();
+    move(std::move(release), {}, moves);
 }
 
 void MacLearning::stopCalming() {
     if (!watch_) return;
-    restoreCalmed(*watch_);
+    watch_->calmed.clear();
     watch_->calmOff = true;
+    // Also those whose calming ran but whose answer never came.
+    for (const PID pid : changes_->backgrounded()) changes_->setBackground(pid, false);
 }
 
 } // namespace tavimo
