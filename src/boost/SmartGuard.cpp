@@ -30,9 +30,15 @@ constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 
 QString wholeNumber(double value) { return QString::number(static_cast<long long>(value)); }
 
+SmartGuard::Services makeServices(Defaults* defaults) {
+    SmartGuard::Services services;
+    services.defaults = defaults;
+    return services;
+}
+
 } // namespace
 
-SmartGuard::SmartGuard(Defaults* defaults, QObject* parent) : SmartGuard(Services{defaults}, parent) {}
+SmartGuard::SmartGuard(Defaults* defaults, QObject* parent) : SmartGuard(makeServices(defaults), parent) {}
 
 SmartGuard::SmartGuard(Services services, QObject* parent)
     : QObject(parent),
