@@ -283,9 +283,10 @@ away_mode() {
   chown "$uid:$uid" "$home"
   user=(setpriv --reuid="$uid" --regid="$uid" --clear-groups --)
   # A load whose program is named as an AI tool is one the app takes for a target; it
-  # ends by itself.
+  # ends by itself. It runs at the usual priority: on a machine whose cores are all busy
+  # a lowered one would get too little of a core to look busy.
   cp "$(command -v sh)" "$home/whisper"
-  "${user[@]}" nice -n 19 timeout 120 "$home/whisper" -c 'while :; do :; done' &
+  "${user[@]}" timeout 180 "$home/whisper" -c 'while :; do :; done' &
   load=$!
   trap 'kill "$load" 2>/dev/null; xs_stop' EXIT
   (
@@ -302,8 +303,9 @@ away_mode() {
   tt_click "$panel" 56 113
   before=$(panel_height "$panel")
   # "Boost On Away Mode" ends 14 above the line over the footer; it waits for the app
-  # to find its target. The card takes the place of both buttons, and the panel grows.
-  for _ in $(seq 15); do
+  # to find its target, which takes longer on a busy machine. The card takes the place
+  # of both buttons, and the panel grows.
+  for _ in $(seq 90); do
     click_over_footer "$panel" 22
     h=$(panel_height "$panel")
     ((h > before + 60)) && break
