@@ -156,26 +156,26 @@ void AppModel::tick() {
     // Each later concern puts its one call in its slot below, keeping this order.
     findCandidates();
     // While a boost is applied or undone, no step acts on its half-done state (or on the
-    // processes it is moving); they run again at the first tick after it.
-    const bool settled = !boostWorking();
-    if (settled) watchAway();
-    if (settled) updateTarget();
+    // processes it is moving); they run again at the first tick after it. Asked anew before
+    // each step: an earlier step of this tick may have started work on the boost lane.
+    if (!boostWorking()) watchAway();
+    if (!boostWorking()) updateTarget();
     detectWorkload();
-    if (settled) runAutopilot();
+    if (!boostWorking()) runAutopilot();
     noteAutoWorkload();
     // Startup calming moves processes on the boost lane; it decides on settled state only,
-    // so not while that lane (or the guard's calm) still works, even work this tick began.
+    // so not while that lane (or the guard's calm) still works.
     if (!boostWorking() && !guard_.calming()) learnStartup();
     runRoutines();
     runHeatGuard();
     checkMemory();
-    if (settled) maintainBoost();
+    if (!boostWorking()) maintainBoost();
     updateStats();
     watchOllama();
     tuneOllama();
-    if (settled) checkAutoOff();
+    if (!boostWorking()) checkAutoOff();
     manageAIModels();
-    if (settled) detectBottleneck();
+    if (!boostWorking()) detectBottleneck();
     checkPowerSource();
     runSmartGuard();
 }

@@ -108,10 +108,16 @@ void BottleneckWatch::detect() {
 
     AIOptimizer* optimizer = hub_.autoBoostPID() ? &autopilot_ : hub_.aiActive() ? &manual_ : nullptr;
     if (!optimizer) return;
-    const QStringList held = optimizer->maintain(hub_.targetPIDs(), hub_.processes()).first;
-    if (held.isEmpty()) return;
-    hub_.countHeldBack(held.size());
-    hub_.log(QStringLiteral("tortoise"), QStringLiteral("Held back ") + joinedNames(held));
+    // On the boost lane, like every other change to the optimizers' processes.
+    hub_.runBoostWork([this, optimizer, pids = hub_.targetPIDs(),
+                       samples = hub_.processes()]() -> dispatch::Lane::Answer {
+        QStringList held = optimizer->maintain(pids, samples).first;
+        if (held.isEmpty()) return {};
+        return [this, held = std::move(held)] {
+            hub_.countHeldBack(held.size());
+            hub_.log(QStringLiteral("tortoise"), QStringLiteral("Held back ") + joinedNames(held));
+        };
+    });
 }
 
 } // namespace tavimo

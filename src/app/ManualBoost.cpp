@@ -114,7 +114,12 @@ void ManualBoost::turnBoostOff() {
     if (hub_.autoBoostPID()) {
         hub_.setAutoBoostStoppedByYou(true);
         hub_.stopAutoBoost(QStringLiteral("You turned Boost off – back to normal"),
-                           [this] { hub_.setAiLog({QStringLiteral("✓ Automatic boost turned off")}); });
+                           [this] {
+                               // Like the log line: no tick while something stays held.
+                               const std::optional<QString> left = notBackToNormal(autopilot_);
+                               hub_.setAiLog({left ? QStringLiteral("⚠︎ ") + *left
+                                                   : QStringLiteral("✓ Automatic boost turned off")});
+                           });
     }
     // Autopilot starts nothing new until the user presses Boost or resumes it.
     if (hub_.autoBoostEnabled()) hub_.setAutoBoostPaused(true);
@@ -226,10 +231,15 @@ std::optional<QString> ManualBoost::leftHeldBack(const AIOptimizer& optimizer) c
     return AIOptimizer::heldBackSentence(names);
 }
 
-std::optional<QString> ManualBoost::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
+std::optional<QString> ManualBoost::notBackToNormal(const AIOptimizer& optimizer) const {
     std::optional<QString> left = leftHeldBack(optimizer);
     // A restore without the password leaves what needs it changed: not back to normal either.
     if (!left && optimizer.needsPasswordToUndo()) left = QStringLiteral("Some settings need your password to undo.");
+    return left;
+}
+
+std::optional<QString> ManualBoost::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
+    std::optional<QString> left = notBackToNormal(optimizer);
     if (left) hub_.log(QStringLiteral("exclamationmark.triangle"), *left, AppModel::Kind::warn);
     else hub_.log(kCheck, backToNormal, AppModel::Kind::done);
     return left;

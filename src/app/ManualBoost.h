@@ -53,6 +53,9 @@ public:
     // What `optimizer`'s restores (and, for the manual one, away mode's) could not put back,
     // as one sentence; none when all is back.
     std::optional<QString> leftHeldBack(const AIOptimizer& optimizer) const;
+    // What keeps `optimizer`'s last restore from being back to normal: what stays held back,
+    // or else that the password is still needed; none when all is back.
+    std::optional<QString> notBackToNormal(const AIOptimizer& optimizer) const;
     // The target of a manual boost quit: restores without a prompt.
     void boostedAppQuit();
     // Ends the manual boost without a prompt, the step list headed by `firstLine`, then

@@ -58,6 +58,8 @@ const std::vector<Ending> kBoostEndings = {
      [](BoostHub& h) { h.hub().turnBoostOff(); }, QStringLiteral("Away mode stopped – back to normal"), true},
     {"away mode finished", [](BoostHub& h) { frontEditor(h, 50), h.hub().startAwayMode(); }, quitEditor,
      QStringLiteral("Editor finished – away mode ended, back to normal"), false, true},
+    {"Turn off Boost during an Autopilot boost", autopilotBoost, [](BoostHub& h) { h.hub().turnBoostOff(); },
+     QStringLiteral("You turned Boost off – back to normal (boosted 0 s)")},
 };
 
 } // namespace
@@ -107,6 +109,11 @@ TEST(BackToNormal, EveryEndingSaysWhetherAllIsBack) {
                 if (mail == Mail::staysHeld) {
                     EXPECT_EQ(h.logCount(stillHeld), 1);
                 }
+            }
+            // The step list of an ending that sums it up in one line says the same.
+            if (ending.backToNormal == kBoostEndings.back().backToNormal) {
+                EXPECT_EQ(h.hub().aiLog(), QStringList{allBack ? QStringLiteral("✓ Automatic boost turned off")
+                                                               : QStringLiteral("⚠︎ ") + warningText});
             }
             EXPECT_EQ(h.notices.posted.size(), ending.notifies ? 1u : 0u);
             if (ending.notifies && !h.notices.posted.empty()) {

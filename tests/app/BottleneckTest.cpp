@@ -14,11 +14,13 @@ const QString kCPULine =
 struct BottleneckHub : BoostHub {
     SystemSnapshot snap = SystemSnapshot::empty();
 
-    BottleneckHub() {
+    // `held`: the boost lane's work waits until the test runs the queues.
+    explicit BottleneckHub(HeldQueues* held = nullptr) : BoostHub(8, held) {
         hub().setAutopilot(false);
         run(100, QStringLiteral("Render"), 50, true);
         tickAfter(1);
         hub().chooseTarget(100);
+        if (held) held->drain();
         apply();
     }
     void apply() { hub().nextSystem = snap; }
@@ -177,5 +179,48 @@ TEST(Bottleneck, TheRunningBoostHoldsBackOtherBusyAppsForCPUMemoryAndDiskOnly) {
         EXPECT_EQ(h.logCount(QStringLiteral("Held back Compiler, Indexer")), c.holds ? 1 : 0) << c.what;
         EXPECT_EQ(h.hub().stats().appsHeldBack - heldBefore, c.holds ? 2 : 0) << c.what;
         EXPECT_EQ(h.control.background.count(200), c.holds ? 1u : 0u) << c.what;
+    }
+}
+
+// The bottleneck's hold goes on the boost lane: confirmed in the tick whose upkeep just
+// queued work there, or on a free lane, nothing is moved by the tick itself, and each app
+// is held back once.
+TEST(Bottleneck, HoldsBackOnTheBoostLaneOnly) {
+    struct Case {
+        const char* what;
+        double sinceUpkeep;  // seconds from the last upkeep to the tick that confirms the bottleneck
+        const char* heldLine;
+    };
+    const Case cases[] = {
+        {"the upkeep queued work in the same tick", 5, "Compiler, Indexer got busy – held back"},
+        {"a free lane", 4, "Held back Compiler, Indexer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldQueues queues;
+        BottleneckHub h(&queues);
+        h.hub().startFullBoost(h.hub().aiOptions(), AIWorkload::cpu);
+        queues.drain();
+        h.tickAfter(1);  // the upkeep looks
+        queues.drain();
+        h.snap.cpuPercent = 95;
+        h.apply();
+        const qint64 heldBefore = h.hub().stats().appsHeldBack;
+        h.tickAfter(1);  // first seen
+        h.tickAfter(10 - c.sinceUpkeep);  // the upkeep looks again
+        queues.drain();
+        h.run(200, QStringLiteral("Compiler"), 30);
+        h.run(201, QStringLiteral("Indexer"), 20);
+
+        h.tickAfter(c.sinceUpkeep);  // seen for 10 s
+        EXPECT_EQ(h.control.background.count(200), 0u) << "moved by the tick, beside the lane's work";
+        EXPECT_EQ(h.control.background.count(201), 0u);
+        queues.drain();
+        h.tickAfter(1);
+        queues.drain();
+        EXPECT_EQ(h.hub().bottleneck(), Bottleneck::cpu);
+        EXPECT_EQ(h.logCount(QString::fromUtf8(c.heldLine)), 1) << h.logTexts().join(" | ").toStdString();
+        EXPECT_EQ(h.control.background.count(200), 1u);
+        EXPECT_EQ(h.hub().stats().appsHeldBack - heldBefore, 2);
     }
 }
