@@ -149,11 +149,14 @@ public:
         if (!frozen_.isEmpty()) writeFile(frozen_ + QStringLiteral("/cgroup.freeze"), "0");
         if (freezerGroup_.isEmpty()) return;
         // Each thaws as it lands in its own group, so none is born in the frozen one; one
-        // born there before goes where the group's top is.
+        // born there before goes where the group's top is. Where its own group has gone
+        // meanwhile (its owner removed it once emptied), the nearest one left takes it.
         const QString above = QFileInfo(freezerGroup_).path();
         for (const QByteArray& member : membersOf(freezerGroup_)) {
             const auto origin = origins_.find(member.toInt());
-            writeFile((origin == origins_.end() ? above : origin->second) + QStringLiteral("/cgroup.procs"), member);
+            const QString own = origin == origins_.end() ? above : origin->second;
+            for (const QString& to : {own, nearestGroup(own, above), above})
+                if (writeFile(to + QStringLiteral("/cgroup.procs"), member)) break;
         }
         // Any that could not move runs on all the same.
         writeFile(freezerGroup_ + QStringLiteral("/freezer.state"), "THAWED");
