@@ -172,6 +172,12 @@ TEST(BlockFilter, LinuxStepsFollowWhatThereIsToDo) {
     steps = LinuxCommandTable([] { return std::nullopt; }, tools).blockSteps(apply);
     ASSERT_EQ(steps.size(), 7u);  // stage, hosts path check, hosts check, hosts, filter, flush, clean up
     EXPECT_TRUE(steps[1].checksHostsPath && !steps[1].checksHosts);
+    // Tools where Debian installs them, which a /usr kept apart has as well.
+    EXPECT_TRUE(steps[1].line.contains(rootSafePath(tools.hostsFile, QStringLiteral("tavimo_hosts"),
+                                                    {QStringLiteral("/bin/readlink"), QStringLiteral("/usr/bin/find"),
+                                                     QStringLiteral("/usr/bin/id")},
+                                                    tools.trustedFolder)))
+        << steps[1].line.toStdString();
     EXPECT_TRUE(steps[2].checksHosts && !steps[2].checksHostsPath);
     EXPECT_TRUE(steps[4].line.contains("'/usr/sbin/nft' -f"));
     EXPECT_EQ(steps[5], (BlockStep{"/usr/bin/resolvectl flush-caches", false}));
@@ -226,7 +232,7 @@ namespace {
 // refused.
 std::optional<QByteArray> checkedPath(const QByteArray& path, const QString& trusted) {
     const QString line = rootSafePath(QFile::decodeName(path), QStringLiteral("found"),
-                                      {QStringLiteral("/usr/bin/readlink"), QStringLiteral("/usr/bin/find"),
+                                      {QStringLiteral("/bin/readlink"), QStringLiteral("/usr/bin/find"),
                                        QStringLiteral("/usr/bin/id")},
                                       trusted) +
                          QStringLiteral(" && printf '%s' \"$found\"");

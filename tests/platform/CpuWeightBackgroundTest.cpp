@@ -73,6 +73,7 @@ TEST(CpuWeightBackground, SharedUnitGoesToAScopeOfItsOwnAndBack) {
     EXPECT_EQ(manager.unitOfProcess(41), QStringLiteral("vte-spawn-1.scope"));
     EXPECT_EQ(manager.calls,
               (QStringList{"StartTransientUnit tavimo-held-41.scope Slice=app-org.gnome.Terminal.slice PIDs=41 CPUWeight=1",
+                           "SetUnitProperties tavimo-held-41.scope CPUWeight=200",
                            "AttachProcessesToUnit vte-spawn-1.scope 41"}));
 }
 
@@ -222,5 +223,41 @@ TEST(CpuWeightBackground, AProcessHeldFromInsideAnothersScopeGoesBackWhereThatOn
             EXPECT_EQ(fake.in(unit), all);
             EXPECT_TRUE(fake.scopesOfOurs().isEmpty());
         }
+    }
+}
+
+// A held process forks while the undo moves it back: the child is born in the scope after
+// its list was read. The scope never keeps anyone at the lowest weight: it is emptied, or
+// (a child born at every move) it runs at the earlier weight.
+TEST(CpuWeightBackground, ChildBornInTheScopeDuringTheUndoIsNotLeftAtTheLowestWeight) {
+    struct Case {
+        const char* what;
+        int children;  // how many moves fork one
+        bool scopeEmptied;
+    };
+    const Case cases[] = {
+        {"one child", 1, true},
+        {"a child at every move", 1000, false},
+    };
+    const QString unit = QStringLiteral("vte-spawn-1.scope");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSystemdUserManager manager;
+        manager.units[unit] = {{40, 41}, 200};
+        CpuWeightBackground background(&manager, QStringLiteral("/proc"), kNoMounts);
+        const std::optional<BackgroundChange> change = background.plan(41);
+        ASSERT_TRUE(change && background.apply(41, *change));
+        int forks = 0;
+        std::int32_t nextPid = 100;
+        manager.whileAttaching = [&](std::int32_t) {
+            if (forks++ < c.children) manager.units[change->unit].pids.push_back(nextPid++);
+        };
+
+        EXPECT_TRUE(background.undo(41, *change));
+        const std::optional<std::uint64_t> weight = manager.cpuWeight(change->unit);
+        EXPECT_EQ(!weight, c.scopeEmptied);
+        if (weight) EXPECT_EQ(*weight, 200u);
+        EXPECT_EQ(manager.unitOfProcess(41), unit);
+        if (c.scopeEmptied) EXPECT_EQ(manager.unitOfProcess(100), unit);
     }
 }

@@ -105,14 +105,17 @@ TEST(DBusSystemdUserManager, SharedUnitGoesToAScopeOfItsOwn) {
         ASSERT_TRUE(on.background->undo(77, *change));
         if (delegated) {
             EXPECT_EQ(on.manager->unit(unit)->pids, (std::vector<std::int32_t>{78, 77, 79}));
-            EXPECT_EQ(lines(on.manager->calls()), lines(QStringList({"GetUnitProcesses(s) " + scope,
-                                                                     "AttachProcessesToUnit(ssau) " + unit + " \"\" [77]",
-                                                                     "AttachProcessesToUnit(ssau) " + unit + " \"\" [79]"})));
+            EXPECT_EQ(lines(on.manager->calls()),
+                      lines(QStringList({"SetUnitProperties(sba(sv)) " + scope + " true [CPUWeight:t=[not set]]",
+                                         "GetUnitProcesses(s) " + scope,
+                                         "AttachProcessesToUnit(ssau) " + unit + " \"\" [77]",
+                                         "AttachProcessesToUnit(ssau) " + unit + " \"\" [79]",
+                                         "GetUnitProcesses(s) " + scope})));
         } else {
             EXPECT_EQ(on.manager->unit(scope)->cpuWeight, kNotSet) << "the scope has the unit's own weight";
             EXPECT_EQ(lines(on.manager->calls()),
-                      lines(QStringList({"GetUnitProcesses(s) " + scope, "AttachProcessesToUnit(ssau) " + unit + " \"\" [77]",
-                                   "SetUnitProperties(sba(sv)) " + scope + " true [CPUWeight:t=[not set]]"})));
+                      lines(QStringList({"SetUnitProperties(sba(sv)) " + scope + " true [CPUWeight:t=[not set]]",
+                                         "GetUnitProcesses(s) " + scope, "AttachProcessesToUnit(ssau) " + unit + " \"\" [77]"})));
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
     bool attach(const QString& unit, std::int32_t pid) override {
         calls << QStringLiteral("AttachProcessesToUnit %1 %2").arg(unit).arg(pid);
         if (refuseAttach || !units.count(unit)) return false;
+        if (whileAttaching) whileAttaching(pid);
         leave(pid);
         units[unit].pids.push_back(pid);
         return true;
@@ -63,6 +65,8 @@ public:
     std::map<QString, Unit> units;
     QStringList calls;
     bool refuseAttach = false;
+    // Runs inside each accepted attach, before the process moves (a child it forks then).
+    std::function<void(std::int32_t pid)> whileAttaching;
 
 private:
     // A scope left empty is gone, as systemd collects it.

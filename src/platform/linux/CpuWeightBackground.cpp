@@ -149,11 +149,14 @@ public:
         if (!frozen_.isEmpty()) writeFile(frozen_ + QStringLiteral("/cgroup.freeze"), "0");
         if (freezerGroup_.isEmpty()) return;
         // Each thaws as it lands in its own group, so none is born in the frozen one; one
-        // born there before goes where the group's top is.
+        // born there before goes where the group's top is. Where its own group has gone
+        // meanwhile (its owner removed it once emptied), the nearest one left takes it.
         const QString above = QFileInfo(freezerGroup_).path();
         for (const QByteArray& member : membersOf(freezerGroup_)) {
             const auto origin = origins_.find(member.toInt());
-            writeFile((origin == origins_.end() ? above : origin->second) + QStringLiteral("/cgroup.procs"), member);
+            const QString own = origin == origins_.end() ? above : origin->second;
+            for (const QString& to : {own, nearestGroup(own, above), above})
+                if (writeFile(to + QStringLiteral("/cgroup.procs"), member)) break;
         }
         // Any that could not move runs on all the same.
         writeFile(freezerGroup_ + QStringLiteral("/freezer.state"), "THAWED");
@@ -332,18 +335,21 @@ int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) const 
 
 bool CpuWeightBackground::emptyScope(const BackgroundChange& change) const {
     if (!manager_) return false;
-    const std::optional<std::vector<std::int32_t>> members = manager_->unitProcesses(change.unit);
-    // The manager collects a scope with its last process.
-    if (!members) return !manager_->cpuWeight(change.unit);
-    // Back into the unit they came from; where the manager does not allow that, the
-    // scope takes that unit's earlier weight.
-    bool attached = true;
-    for (std::int32_t member : *members)
-        if (!manager_->attach(change.from, member)) {
-            attached = false;
+    // First the scope gets the weight they had, so that none waits at the lowest while
+    // the others move, nor after, where one cannot move.
+    const bool raised = manager_->setCPUWeight(change.unit, change.earlierWeight);
+    // Back into the unit they came from. A process may start another while they move,
+    // which is then born in the scope: a few rounds catch those.
+    std::optional<std::vector<std::int32_t>> members = manager_->unitProcesses(change.unit);
+    for (int round = 0; round < 8 && members && !members->empty(); ++round) {
+        if (std::any_of(members->begin(), members->end(),
+                        [&](std::int32_t member) { return !manager_->attach(change.from, member); }))
             break;
-        }
-    return attached || manager_->setCPUWeight(change.unit, change.earlierWeight);
+        members = manager_->unitProcesses(change.unit);
+    }
+    // The manager collects a scope with its last process; what stays behind runs at its
+    // earlier weight.
+    return members ? members->empty() || raised : raised || !manager_->cpuWeight(change.unit);
 }
 
 bool CpuWeightBackground::emptyGroup(const BackgroundChange& change) const {

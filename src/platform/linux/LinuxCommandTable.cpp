@@ -157,10 +157,11 @@ std::vector<BlockStep> LinuxCommandTable::blockSteps(const BlockApply& apply) co
         // Root acts only through folders no user can change: where the hosts file, or a
         // link on the way to it, lies in a folder another user may write (a link into a
         // home folder), a name there could be swapped for a link to any file of the
-        // system while root writes, chowns or renames it. There nothing changes.
+        // system while root writes, chowns or renames it. There nothing changes. Each
+        // tool is named where Debian installs it, which a /usr kept apart has too.
         BlockStep safe{QStringLiteral("[ -n \"$tavimo_stage\" ] && %1 || %2")
                            .arg(rootSafePath(tools.hostsFile, QStringLiteral("tavimo_hosts"),
-                                             {QStringLiteral("/usr/bin/readlink"), QStringLiteral("/usr/bin/find"),
+                                             {QStringLiteral("/bin/readlink"), QStringLiteral("/usr/bin/find"),
                                               QStringLiteral("/usr/bin/id")},
                                              tools.trustedFolder),
                                 giveUp),
