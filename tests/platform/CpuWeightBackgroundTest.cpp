@@ -256,8 +256,12 @@ TEST(CpuWeightBackground, ChildBornInTheScopeDuringTheUndoIsNotLeftAtTheLowestWe
         EXPECT_TRUE(background.undo(41, *change));
         const std::optional<std::uint64_t> weight = manager.cpuWeight(change->unit);
         EXPECT_EQ(!weight, c.scopeEmptied);
-        if (weight) EXPECT_EQ(*weight, 200u);
+        if (weight) {
+            EXPECT_EQ(*weight, 200u);
+        }
         EXPECT_EQ(manager.unitOfProcess(41), unit);
-        if (c.scopeEmptied) EXPECT_EQ(manager.unitOfProcess(100), unit);
+        if (c.scopeEmptied) {
+            EXPECT_EQ(manager.unitOfProcess(100), unit);
+        }
     }
 }
