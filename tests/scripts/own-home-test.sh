@@ -20,10 +20,10 @@ printf '{"hours":[]}\n' >"$seed/.local/share/Tavimo/traffic.json"
 before=$(snapshot)
 cp -a "$seed" "$work/seed"
 
-for spec in "$@"; do
-  binary=${spec%%:*}
+for run in "$@"; do
+  binary=${run%%:*}
   filter='*'
-  [ "$spec" = "$binary" ] || filter=${spec#*:}
+  [ "$run" = "$binary" ] || filter=${run#*:}
   for xdg in unset set; do
     tmp=$work/tmp
     mkdir -p "$tmp"
