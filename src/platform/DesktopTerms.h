@@ -21,6 +21,8 @@ struct DesktopTerms {
     QString trashPlace;
     // Where a running app shows while its window is open, as a sentence names it.
     QString dock;
+    // It keeps an icon there that opens the app while no window is open.
+    bool dockKeepsIcon = false;
 
     static const DesktopTerms& system();
 };

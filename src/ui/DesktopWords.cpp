@@ -28,9 +28,9 @@ QString DesktopWords::showInDock(const DesktopTerms& terms) { return QStringLite
 // The Dock keeps an icon that opens the panel; a taskbar lists the app only while its
 // main window is open.
 QString DesktopWords::showInDockHelp(const DesktopTerms& terms) {
-    return terms.dock == QLatin1String("the Dock") ? QStringLiteral("Click the Dock icon to open the panel.")
-                                                   : QStringLiteral("The main window is listed in ") + terms.dock +
-                                                         QStringLiteral(" while it is open.");
+    return terms.dockKeepsIcon ? QStringLiteral("Click the Dock icon to open the panel.")
+                               : QStringLiteral("The main window is listed in ") + terms.dock +
+                                     QStringLiteral(" while it is open.");
 }
 
 QString DesktopWords::showIn() { return showIn(DesktopTerms::system()); }

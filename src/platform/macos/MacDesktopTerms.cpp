@@ -5,7 +5,7 @@ namespace tavimo::macos {
 const DesktopTerms& desktopTerms() {
     static const DesktopTerms terms{QStringLiteral("Finder"), QStringLiteral("Quick Look"), true, true, true,
                                      QStringLiteral("the Trash in the Dock"),
-                                     QStringLiteral("the Dock")};
+                                     QStringLiteral("the Dock"), true};
     return terms;
 }
 
