@@ -4,8 +4,6 @@
 #include "support/CgroupSandbox.h"
 #include "support/ChildProcess.h"
 
-#include <QFileInfo>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,8 +18,9 @@ namespace {
 // root), while it keeps growing a tree of short-lived processes (each forks two and
 // waits; 200 and more at a time). Ended with the sandbox.
 struct HeldForkingTree {
-    test::CgroupSandbox box;
+    // Declared before the sandbox, which thaws and ends the tree before it is reaped.
     test::ChildProcess tree{test::ChildProcess::forkingTree()};
+    test::CgroupSandbox box;
     std::unique_ptr<LinuxProcessControl> control;
     std::unique_ptr<ProcessChanges> changes;
     QString group;
@@ -50,15 +49,39 @@ struct HeldForkingTree {
         }
         return count;
     }
+    // Processes of the sandbox frozen (a freezer group, v1, or a frozen group, unified) or stopped.
+    int frozen() const {
+        int count = 0;
+        for (const QString& g : everyGroup()) {
+            const QByteArray freezer = test::CgroupSandbox::readAll(g + QStringLiteral("/freezer.state")).trimmed();
+            const bool groupFrozen = (!freezer.isEmpty() && freezer != "THAWED") ||
+                                     test::CgroupSandbox::readAll(g + QStringLiteral("/cgroup.freeze")).trimmed() == "1";
+            for (const QByteArray& member : test::CgroupSandbox::members(g)) {
+                const char state = test::ChildProcess::state(member.toInt());
+                count += groupFrozen || state == 'T' || state == 't' ? 1 : 0;
+            }
+        }
+        return count;
+    }
+    // Groups of the app's own name in either hierarchy.
+    int groupsLeft() const { return int(everyGroup().filter(QStringLiteral("/tavimo-held-")).size()); }
+
+private:
+    QStringList everyGroup() const {
+        QStringList groups = test::CgroupSandbox::groupsBelow(box.top());
+        if (!box.freezerTop().isEmpty()) groups += test::CgroupSandbox::groupsBelow(box.freezerTop());
+        return groups;
+    }
 };
 
 } // namespace
 
 // The undo of one such hold, eight times: how long it takes (the iteration time and its
 // longest), how many were held when it began, how many processes it leaves at the
-// low weight (per undo, and how many undos left any), and how many undos said "back".
+// low weight (per undo, and how many undos left any), how many undos said "back", and
+// right after each: processes frozen or stopped, and groups of the app's left (both per undo).
 static void BM_UndoOfAForkingTree(benchmark::State& state) {
-    double longest = 0, held = 0, leftLow = 0, undosLeavingLow = 0, back = 0, groupsLeft = 0;
+    double longest = 0, held = 0, leftLow = 0, undosLeavingLow = 0, back = 0, groupsLeft = 0, frozen = 0;
     for (auto _ : state) {
         HeldForkingTree fixture;
         if (const QString why = fixture.hold(); !why.isEmpty()) {
@@ -75,7 +98,8 @@ static void BM_UndoOfAForkingTree(benchmark::State& state) {
         leftLow += low;
         undosLeavingLow += low > 0 ? 1 : 0;
         back += undone ? 1 : 0;
-        groupsLeft += QFileInfo::exists(fixture.group) ? 1 : 0;
+        groupsLeft += fixture.groupsLeft();
+        frozen += fixture.frozen();
     }
     const double runs = double(state.iterations());
     state.counters["undo_ms_longest"] = longest;
@@ -83,6 +107,7 @@ static void BM_UndoOfAForkingTree(benchmark::State& state) {
     state.counters["left_at_low_weight"] = leftLow / runs;
     state.counters["undos_leaving_low"] = undosLeavingLow;
     state.counters["undos_back"] = back;
-    state.counters["groups_left"] = groupsLeft;
+    state.counters["groups_left"] = groupsLeft / runs;
+    state.counters["frozen_or_stopped"] = frozen / runs;
 }
 BENCHMARK(BM_UndoOfAForkingTree)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);

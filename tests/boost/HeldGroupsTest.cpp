@@ -377,41 +377,6 @@ TEST(HeldGroups, AProcessWhoseGroupHasGoneGoesToTheNearestGroupLeft) {
     }
 }
 
-// While a held process moves back it waits frozen in a freezer group of the app's own
-// (cgroup v1); the freezer group it came from may be gone by then (its owner removed it
-// once emptied). It goes to the nearest freezer group left on that path, else the
-// freezer's top, and the app's freezer group goes: nothing stays in it.
-TEST(HeldGroups, AProcessWhoseFreezerGroupHasGoneLeavesTheAppsFreezerGroup) {
-    struct Case {
-        const char* what;
-        QString recorded;  // its freezer group, as /proc named it
-        QString landing;   // where it ends up, below the freezer's top
-    };
-    const Case cases[] = {
-        {"a group above is left", QStringLiteral("/slice/app.scope"), QStringLiteral("/slice")},
-        {"nothing of the path is left", QStringLiteral("/gone/app.scope"), QString()},
-    };
-    CgroupSandbox box;
-    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
-    if (box.freezerTop().isEmpty()) GTEST_SKIP() << "no freezer hierarchy of its own here";
-    ASSERT_TRUE(QDir().mkdir(box.freezerTop() + QStringLiteral("/slice")));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ChildProcess process({"/bin/sleep", "300"});
-        ASSERT_TRUE(box.put(process.pid()));
-        box.tellFreezerGroup(process.pid(), c.recorded);
-        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
-        const std::optional<BackgroundChange> change = control.planBackground(process.pid());
-        ASSERT_TRUE(change && control.applyBackground(process.pid(), *change));
-
-        EXPECT_TRUE(control.undoBackground(process.pid(), *change));
-        const QString landing = box.freezerTop() + c.landing;
-        EXPECT_TRUE(CgroupSandbox::members(landing).contains(QByteArray::number(process.pid())));
-        EXPECT_EQ(CgroupSandbox::readAll(landing + QStringLiteral("/freezer.state")).trimmed(), "THAWED");
-        EXPECT_FALSE(QFileInfo::exists(box.freezerTop() + QStringLiteral("/tavimo-held-%1").arg(process.pid())));
-    }
-}
-
 // A held process that keeps starting processes (a tree of 200 and more, each forking
 // two and waiting): once it is released nothing of the tree is at the low weight, the
 // app's group is gone or back at the weight the process had, and no process is left

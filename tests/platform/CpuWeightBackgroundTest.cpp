@@ -1,5 +1,6 @@
 #include "platform/linux/CpuWeightBackground.h"
 #include "platform/linux/LinuxProcessControl.h"
+#include "support/CgroupSandbox.h"
 #include "support/ChildProcess.h"
 #include "support/FakeSystemdUserManager.h"
 #include "support/QtPrinters.h"
@@ -11,11 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace tavimo;
+using tavimo::test::CgroupSandbox;
 using tavimo::test::ChildProcess;
 using tavimo::test::FakeSystemdUserManager;
 using tavimo::test::TempDir;
@@ -264,4 +271,186 @@ TEST(CpuWeightBackground, ChildBornInTheScopeDuringTheUndoIsNotLeftAtTheLowestWe
             EXPECT_EQ(manager.unitOfProcess(100), unit);
         }
     }
+}
+
+// A held process forks while the undo moves it back, one child at every move: the undo
+// leaves its scope at the earlier weight, and the next call that holds or releases
+// anything moves the rest back and lets the scope go.
+TEST(CpuWeightBackground, ALaterCallFinishesTheScopeAnUndoLeft) {
+    const QString unit = QStringLiteral("vte-spawn-1.scope");
+    FakeSystemdUserManager manager;
+    manager.units[unit] = {{40, 41, 50}, 200};
+    CpuWeightBackground background(&manager, QStringLiteral("/proc"), kNoMounts);
+    const std::optional<BackgroundChange> change = background.plan(41);
+    ASSERT_TRUE(change && background.apply(41, *change));
+    std::int32_t nextPid = 100;
+    manager.whileAttaching = [&](std::int32_t) { manager.units[change->unit].pids.push_back(nextPid++); };
+    ASSERT_TRUE(background.undo(41, *change));
+    ASSERT_EQ(manager.cpuWeight(change->unit), 200u) << "left at the earlier weight";
+
+    manager.whileAttaching = nullptr;  // the storm is over
+    const std::optional<BackgroundChange> other = background.plan(50);
+    ASSERT_TRUE(other && background.apply(50, *other));
+    EXPECT_FALSE(manager.cpuWeight(change->unit)) << "the scope went with its last process";
+    const std::vector<std::int32_t>& back = manager.units[unit].pids;
+    EXPECT_EQ(std::count_if(back.begin(), back.end(), [](std::int32_t pid) { return pid >= 100; }), nextPid - 100);
+}
+
+namespace {
+
+// The processes of the sandbox that are stopped, or frozen by a freezer group (v1) or a
+// frozen group (unified), with where they are.
+QStringList frozenOrStopped(const CgroupSandbox& box) {
+    QStringList found;
+    QStringList groups = CgroupSandbox::groupsBelow(box.top());
+    if (!box.freezerTop().isEmpty()) groups += CgroupSandbox::groupsBelow(box.freezerTop());
+    for (const QString& group : groups) {
+        const QByteArray freezer = CgroupSandbox::readAll(group + QStringLiteral("/freezer.state")).trimmed();
+        const bool frozen = (!freezer.isEmpty() && freezer != "THAWED") ||
+                            CgroupSandbox::readAll(group + QStringLiteral("/cgroup.freeze")).trimmed() == "1";
+        for (const QByteArray& member : CgroupSandbox::members(group)) {
+            const char state = ChildProcess::state(member.toInt());
+            if (frozen || state == 'T' || state == 't') found << group + QLatin1Char(' ') + QString::fromLatin1(member) + QLatin1Char(' ') + QLatin1Char(state);
+        }
+    }
+    return found;
+}
+
+// The groups of the app's own name left in the sandbox's hierarchies.
+QStringList ownGroupsLeft(const CgroupSandbox& box) {
+    QStringList groups = CgroupSandbox::groupsBelow(box.top());
+    if (!box.freezerTop().isEmpty()) groups += CgroupSandbox::groupsBelow(box.freezerTop());
+    return groups.filter(QStringLiteral("/tavimo-held-"));
+}
+
+// A held process on the real tree (as root) that keeps growing a tree of short-lived
+// processes, 200 and more at a time.
+struct HeldTree {
+    explicit HeldTree(const QList<QByteArray>& argv = ChildProcess::forkingTree()) : tree(argv) {}
+    // Declared before the sandbox, which thaws and ends the tree before it is reaped.
+    ChildProcess tree;
+    CgroupSandbox box;
+    LinuxProcessControl control{box.procRoot(), nullptr, box.mountInfo()};
+    std::optional<BackgroundChange> change;
+
+    // Empty when the tree is in the sandbox and its hold is planned; else why not.
+    QString why() {
+        if (!box.usable()) return QStringLiteral("the control-group tree is not writable here (run as root)");
+        if (!box.put(tree.pid()) || !(change = control.planBackground(tree.pid())))
+            return QStringLiteral("the tree cannot be held here");
+        return {};
+    }
+    // Holds it until its group has grown to 200.
+    bool hold() {
+        return control.applyBackground(tree.pid(), *change) &&
+               ChildProcess::eventually([&] { return CgroupSandbox::members(change->unit).size() >= 100; });
+    }
+    // The undo run by an app of its own, which this kills `after` it began (none: not
+    // killed); false when the app could not be started or failed.
+    bool undoInApp(std::optional<std::chrono::microseconds> after) {
+        const pid_t app = ::fork();
+        if (app < 0) return false;
+        if (app == 0) {
+            LinuxProcessControl own(box.procRoot(), nullptr, box.mountInfo());
+            ::_exit(own.undoBackground(tree.pid(), *change) ? 0 : 1);
+        }
+        if (after) {
+            std::this_thread::sleep_for(*after);
+            ::kill(app, SIGKILL);
+        }
+        int status = 0;
+        while (::waitpid(app, &status, 0) < 0 && errno == EINTR) {}
+        return after || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+};
+
+} // namespace
+
+// The app is killed (kill -9) at moments spread over the undo of a held tree that keeps
+// forking: at none of them is a process of the tree left frozen or stopped. 30 moments,
+// spread over the time one undo takes here, keep the run to some seconds.
+TEST(CpuWeightBackground, AnAppKilledDuringTheUndoLeavesNoProcessFrozenOrStopped) {
+    HeldTree held;
+    if (const QString why = held.why(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(held.hold());
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(held.undoInApp(std::nullopt));
+    const auto oneUndo = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+
+    constexpr int kMoments = 30;
+    for (int moment = 0; moment < kMoments; ++moment) {
+        ASSERT_TRUE(held.hold());
+        const auto after = oneUndo * moment / kMoments;
+        held.undoInApp(after);
+        const QStringList stopped = frozenOrStopped(held.box);
+        EXPECT_TRUE(stopped.isEmpty()) << stopped.size() << " frozen or stopped (" << stopped.value(0).toStdString()
+                                       << " …), killed " << after.count() << " µs into an undo of " << oneUndo.count() << " µs";
+        // The test's own undo gives all back for the next moment.
+        ASSERT_TRUE(held.control.undoBackground(held.tree.pid(), *held.change));
+    }
+}
+
+// A process the undo cannot move back (a real-time one, which its old group has no
+// real-time share for) keeps the app's group at the earlier weight: the process counts
+// as back, and once it has gone the next call that holds or releases anything removes
+// the group, so none of the app's is left.
+TEST(CpuWeightBackground, ALaterCallRemovesTheGroupAnUndoLeft) {
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here (run as root)";
+    if (!QFileInfo::exists(box.top() + QStringLiteral("/cpu.rt_runtime_us")))
+        GTEST_SKIP() << "no real-time share per group here (cgroup v1 with real-time group scheduling only)";
+    ChildProcess held({"/bin/sleep", "300"});
+    ChildProcess realTime({"/bin/sleep", "300"});
+    ASSERT_TRUE(box.put(held.pid()));
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    const std::optional<BackgroundChange> change = control.planBackground(held.pid());
+    ASSERT_TRUE(change && control.applyBackground(held.pid(), *change));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly) && file.write(text) == text.size() && file.flush();
+    };
+    // Started by the held one, and real-time there.
+    ASSERT_TRUE(write(box.top() + QStringLiteral("/cpu.rt_runtime_us"), "10000"));
+    ASSERT_TRUE(write(change->unit + QStringLiteral("/cpu.rt_runtime_us"), "10000"));
+    ASSERT_TRUE(write(change->unit + QStringLiteral("/cgroup.procs"), QByteArray::number(realTime.pid())));
+    const sched_param priority{1};
+    ASSERT_EQ(::sched_setscheduler(realTime.pid(), SCHED_FIFO, &priority), 0);
+
+    ASSERT_TRUE(control.undoBackground(held.pid(), *change));
+    ASSERT_EQ(CgroupSandbox::members(change->unit), QList<QByteArray>{QByteArray::number(realTime.pid())});
+    EXPECT_EQ(CgroupSandbox::readAll(change->unit + QStringLiteral("/cpu.shares")).trimmed(),
+              CgroupSandbox::readAll(box.box() + QStringLiteral("/cpu.shares")).trimmed());
+    realTime.end();
+
+    ChildProcess later({"/bin/sleep", "300"});
+    ASSERT_TRUE(box.put(later.pid()));
+    const std::optional<BackgroundChange> other = control.planBackground(later.pid());
+    ASSERT_TRUE(other && control.applyBackground(later.pid(), *other));
+    ASSERT_TRUE(control.undoBackground(later.pid(), *other));
+    EXPECT_EQ(ownGroupsLeft(box).join(QLatin1Char(' ')).toStdString(), "");
+}
+
+// An earlier build froze a tree while it moved it, and its run was killed meanwhile: the
+// start moves the tree out of that freezer group before it thaws, so no process is born
+// there after, and the group goes.
+TEST(CpuWeightBackground, TheStartEmptiesAFrozenGroupAnEarlierBuildLeftBeforeItThaws) {
+    ChildProcess tree(ChildProcess::forkingTree());  // before the sandbox, which ends it
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here (run as root)";
+    if (box.freezerTop().isEmpty()) GTEST_SKIP() << "no freezer hierarchy of its own here (cgroup v1 only)";
+    const QString left = box.freezerTop() + QStringLiteral("/tavimo-held-%1").arg(::getpid());
+    ASSERT_TRUE(QDir().mkdir(left));
+    ASSERT_TRUE(box.put(tree.pid()));
+    QFile procs(left + QStringLiteral("/cgroup.procs"));
+    ASSERT_TRUE(procs.open(QIODevice::WriteOnly) && procs.write(QByteArray::number(tree.pid())) > 0);
+    procs.close();
+    ASSERT_TRUE(ChildProcess::eventually([&] { return CgroupSandbox::members(left).size() >= 200; }));
+    QFile state(left + QStringLiteral("/freezer.state"));
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly) && state.write("FROZEN") > 0);
+    state.close();  // frozen, or (a tree that forks) on the way there
+
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    control.sweepBackground({});
+    EXPECT_FALSE(QFileInfo::exists(left)) << CgroupSandbox::members(left).size() << " processes in it";
+    EXPECT_EQ(frozenOrStopped(box).size(), 0);
 }

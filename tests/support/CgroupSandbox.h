@@ -100,12 +100,6 @@ public:
         dir_.write(QStringLiteral("proc/%1/cgroup").arg(pid), (unified_ ? "0::" : "1:cpu:") + group.toUtf8() + '\n');
         return true;
     }
-    // What the sandbox's /proc names as the process's freezer group (a path below the
-    // freezer's top), whether or not that group exists; the process itself stays put.
-    void tellFreezerGroup(pid_t pid, const QString& group) {
-        const QString file = QStringLiteral("proc/%1/cgroup").arg(pid);
-        dir_.write(file, readAll(dir_.file(file)) + "2:freezer:" + group.toUtf8() + '\n');
-    }
     // The process ids a group holds.
     static QList<QByteArray> members(const QString& group) {
         QList<QByteArray> pids = readAll(group + QStringLiteral("/cgroup.procs")).split('\n');

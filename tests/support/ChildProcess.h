@@ -60,8 +60,13 @@ public:
 
     // The one-letter state from /proc ('T' = stopped); '?' when unreadable.
     static char state(pid_t pid) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text;
+        try {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            return '?';  // it ended while it was read
+        }
         const auto close = text.rfind(')');
         if (close == std::string::npos || close + 2 >= text.size()) return '?';
         return text[close + 2];

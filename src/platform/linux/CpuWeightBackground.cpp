@@ -69,14 +69,12 @@ std::optional<QString> freezerMount(const QString& mountInfo) {
     return std::nullopt;
 }
 
-// The process's group in the hierarchy of `controller` (the unified one: none), as a
-// path below its mount ("/" for the root).
-std::optional<QString> groupOf(const QString& procRoot, std::int32_t pid, bool unified,
-                               const QByteArray& controller = "cpu") {
+// The process's group in the CPU hierarchy, as a path below its mount ("/" for the root).
+std::optional<QString> groupOf(const QString& procRoot, std::int32_t pid, bool unified) {
     for (const QByteArray& line : readFile(procRoot + QStringLiteral("/%1/cgroup").arg(pid)).split('\n')) {
         const QList<QByteArray> fields = line.split(':');
         if (fields.size() < 3) continue;
-        const bool match = unified ? fields[0] == "0" && fields[1].isEmpty() : fields[1].split(',').contains(controller);
+        const bool match = unified ? fields[0] == "0" && fields[1].isEmpty() : fields[1].split(',').contains("cpu");
         // The path may itself hold colons.
         if (match) return QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + 2));
     }
@@ -124,66 +122,21 @@ QString nearestGroup(QString group, const QString& top) {
     return group;
 }
 
-// Keeps a group's processes from running while they move, so that none starts another
-// in the group meanwhile: the unified tree freezes the group itself (a process moved
-// out thaws as it lands); with a v1 freezer each process joins a frozen group of the
-// app's own there and goes back to its own freezer group after. Whatever happens, all
-// is thawed when this goes; a start after a crash thaws what a run left (`sweep`).
-// Without a freezer the processes run on, and the rounds of the move catch what they start.
-class StillForMove {
-public:
-    StillForMove(const QString& group, const std::optional<QString>& freezer, QString procRoot)
-        : procRoot_(std::move(procRoot)) {
-        if (writeFile(group + QStringLiteral("/cgroup.freeze"), "1")) {
-            frozen_ = group;
-        } else if (freezer) {
-            const QString own = *freezer + QLatin1Char('/') + QFileInfo(group).fileName();
-            QDir().mkdir(own);
-            if (writeFile(own + QStringLiteral("/freezer.state"), "FROZEN"))
-                freezerGroup_ = own;
-            else
-                QDir().rmdir(own);
-        }
-    }
-    ~StillForMove() {
-        if (!frozen_.isEmpty()) writeFile(frozen_ + QStringLiteral("/cgroup.freeze"), "0");
-        if (freezerGroup_.isEmpty()) return;
-        // Each thaws as it lands in its own group, so none is born in the frozen one; one
-        // born there before goes where the group's top is. Where its own group has gone
-        // meanwhile (its owner removed it once emptied), the nearest one left takes it.
-        const QString above = QFileInfo(freezerGroup_).path();
-        for (const QByteArray& member : membersOf(freezerGroup_)) {
-            const auto origin = origins_.find(member.toInt());
-            const QString own = origin == origins_.end() ? above : origin->second;
-            for (const QString& to : {own, nearestGroup(own, above), above})
-                if (writeFile(to + QStringLiteral("/cgroup.procs"), member)) break;
-        }
-        // Any that could not move runs on all the same.
-        writeFile(freezerGroup_ + QStringLiteral("/freezer.state"), "THAWED");
-        removeIfEmpty(freezerGroup_);
-    }
-    StillForMove(const StillForMove&) = delete;
-    StillForMove& operator=(const StillForMove&) = delete;
+// How many times a move reads a group's processes again: a process may start another
+// while they move, which is then born in the group, and each round catches those. Nothing
+// is kept from running meanwhile, so an app that dies at any moment leaves no process
+// stopped; what one move leaves (a tree that forks faster) is moved by a later one.
+constexpr int kMoveRounds = 8;
 
-    void hold(const QList<QByteArray>& members) {
-        if (freezerGroup_.isEmpty()) return;
-        const QString mount = QFileInfo(freezerGroup_).path();
-        for (const QByteArray& member : members) {
-            const std::int32_t pid = member.toInt();
-            if (origins_.count(pid)) continue;
-            const std::optional<QString> path = groupOf(procRoot_, pid, false, "freezer");
-            const QString origin = path ? QDir::cleanPath(mount + QLatin1Char('/') + *path) : mount;
-            origins_[pid] = origin == freezerGroup_ ? mount : origin;
-            writeFile(freezerGroup_ + QStringLiteral("/cgroup.procs"), member);
-        }
+// Moves the processes of `group` into `to`, round after round while new ones turn up.
+// One that ends meanwhile is no failure; the group tells at the end.
+void moveMembers(const QString& group, const QString& to) {
+    for (int round = 0; round < kMoveRounds; ++round) {
+        const QList<QByteArray> members = membersOf(group);
+        if (members.isEmpty()) return;
+        for (const QByteArray& member : members) writeFile(to + QStringLiteral("/cgroup.procs"), member);
     }
-
-private:
-    QString procRoot_;
-    QString frozen_;        // the unified group frozen
-    QString freezerGroup_;  // the v1 freezer's group of the app's own
-    std::map<std::int32_t, QString> origins_;
-};
+}
 
 } // namespace
 
@@ -200,7 +153,7 @@ std::optional<BackgroundChange> CpuWeightBackground::plan(std::int32_t pid) cons
 
 std::vector<BackgroundChange> CpuWeightBackground::standing() const {
     std::vector<BackgroundChange> changes;
-    for (const auto& [pid, change] : held_) changes.push_back(change);
+    for (const auto& [unit, held] : held_) changes.push_back(held.change);
     return changes;
 }
 
@@ -214,7 +167,8 @@ std::optional<BackgroundChange> CpuWeightBackground::planUnit(std::int32_t pid) 
     // A scope made for another held process is left for one of its own even when this
     // process is the last one in it, so that it can go back where that one came from.
     const bool scopeOfAnother = std::any_of(held_.begin(), held_.end(), [&](const auto& held) {
-        return held.first != pid && held.second.way == BackgroundChange::Way::ownScope && held.second.unit == *unit;
+        return held.first == *unit && held.second.change.way == BackgroundChange::Way::ownScope &&
+               *unit != ownName(pid) + QStringLiteral(".scope");
     });
     BackgroundChange change;
     change.earlierWeight = *weight;
@@ -253,6 +207,7 @@ bool CpuWeightBackground::moveToGroup(const QString& group, std::int32_t pid) co
 }
 
 bool CpuWeightBackground::apply(std::int32_t pid, const BackgroundChange& change) {
+    finishRaised();
     bool applied = false;
     switch (change.way) {
     case BackgroundChange::Way::unitWeight:
@@ -272,7 +227,7 @@ bool CpuWeightBackground::apply(std::int32_t pid, const BackgroundChange& change
         break;
     }
     }
-    if (applied) held_[pid] = change;
+    if (applied) held_[change.unit] = Held{change, false};
     return applied;
 }
 
@@ -310,14 +265,16 @@ QStringList ownGroupsBelow(const QString& mount) {
 
 } // namespace
 
-int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) const {
-    // A run that ended in the middle of a move leaves its processes frozen: they run
-    // again first, wherever they are.
+int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) {
+    finishRaised();
+    // An earlier build froze processes while it moved them, and a run of it that ended in
+    // the middle of a move left them frozen in a freezer group of its own: they leave it
+    // while it is still frozen, so that none starts another in it, and each runs again as
+    // it lands.
     if (const std::optional<QString> freezer = freezerMount(mountInfo_))
         for (const QString& group : ownGroupsBelow(*freezer)) {
+            moveMembers(group, QFileInfo(group).path());
             writeFile(group + QStringLiteral("/freezer.state"), "THAWED");
-            for (const QByteArray& member : membersOf(group))
-                writeFile(QFileInfo(group).path() + QStringLiteral("/cgroup.procs"), member);
             removeIfEmpty(group);
         }
     const std::optional<Hierarchy> hierarchy = cpuHierarchy(mountInfo_);
@@ -325,73 +282,74 @@ int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) const 
     QSet<QString> kept;
     for (const BackgroundChange& change : held)
         if (change.way == BackgroundChange::Way::ownGroup) kept.insert(QDir::cleanPath(change.unit));
+    for (const auto& [unit, standing] : held_) kept.insert(unit);
     int removed = 0;
     for (const QString& group : ownGroupsBelow(hierarchy->mount)) {
+        // The unified tree's groups were frozen in place.
         writeFile(group + QStringLiteral("/cgroup.freeze"), "0");
         if (!kept.contains(group) && removeIfEmpty(group)) ++removed;
     }
     return removed;
 }
 
-bool CpuWeightBackground::emptyScope(const BackgroundChange& change) const {
-    if (!manager_) return false;
-    // First the scope gets the weight they had, so that none waits at the lowest while
-    // the others move, nor after, where one cannot move.
-    const bool raised = manager_->setCPUWeight(change.unit, change.earlierWeight);
-    // Back into the unit they came from. A process may start another while they move,
-    // which is then born in the scope: a few rounds catch those.
-    std::optional<std::vector<std::int32_t>> members = manager_->unitProcesses(change.unit);
-    for (int round = 0; round < 8 && members && !members->empty(); ++round) {
-        if (std::any_of(members->begin(), members->end(),
-                        [&](std::int32_t member) { return !manager_->attach(change.from, member); }))
-            break;
-        members = manager_->unitProcesses(change.unit);
-    }
-    // The manager collects a scope with its last process; what stays behind runs at its
-    // earlier weight.
-    return members ? members->empty() || raised : raised || !manager_->cpuWeight(change.unit);
+bool CpuWeightBackground::raise(const BackgroundChange& change) const {
+    if (change.way == BackgroundChange::Way::ownScope) return manager_ && manager_->setCPUWeight(change.unit, change.earlierWeight);
+    const std::optional<Hierarchy> hierarchy = cpuHierarchy(mountInfo_);
+    if (!hierarchy) return false;
+    const QString file = weightFile(change.unit);
+    const std::uint64_t earlier =
+        change.earlierWeight != UINT64_MAX
+            ? change.earlierWeight
+            : weightOf(nearestGroup(change.from, hierarchy->mount)).value_or(file.endsWith(QLatin1String("cpu.weight")) ? 100 : 1024);
+    return writeFile(file, QByteArray::number(qulonglong(earlier)));
 }
 
-bool CpuWeightBackground::emptyGroup(const BackgroundChange& change) const {
+bool CpuWeightBackground::moveOut(const BackgroundChange& change) const {
+    if (change.way == BackgroundChange::Way::ownScope) {
+        if (!manager_) return false;
+        std::optional<std::vector<std::int32_t>> members = manager_->unitProcesses(change.unit);
+        for (int round = 0; round < kMoveRounds && members && !members->empty(); ++round) {
+            if (std::any_of(members->begin(), members->end(),
+                            [&](std::int32_t member) { return !manager_->attach(change.from, member); }))
+                break;
+            members = manager_->unitProcesses(change.unit);
+        }
+        // The manager collects a scope with its last process.
+        return members ? members->empty() : !manager_->cpuWeight(change.unit);
+    }
     if (!QFileInfo::exists(change.unit)) return true;
     const std::optional<Hierarchy> hierarchy = cpuHierarchy(mountInfo_);
     if (!hierarchy) return false;
-    const QString home = nearestGroup(change.from, hierarchy->mount);
-    // First the group gets the weight they had, so that none waits at the lowest while
-    // the others move, nor after, where one cannot move.
-    const QString file = weightFile(change.unit);
-    const std::uint64_t earlier = change.earlierWeight != UINT64_MAX ? change.earlierWeight
-                                  : weightOf(home).value_or(file.endsWith(QLatin1String("cpu.weight")) ? 100 : 1024);
-    const bool raised = writeFile(file, QByteArray::number(qulonglong(earlier)));
-    {
-        StillForMove still(change.unit, freezerMount(mountInfo_), procRoot_);
-        // A process may start another while they move, which is then born in the group:
-        // a few rounds catch those.
-        for (int round = 0; round < 8; ++round) {
-            const QList<QByteArray> members = membersOf(change.unit);
-            if (members.isEmpty()) break;
-            still.hold(members);
-            // One that ends meanwhile is no failure; the group tells at the end.
-            for (const QByteArray& member : members) moveToGroup(home, member.toInt());
-        }
-    }
-    // What stays behind runs at its earlier weight; the group goes with it (`sweep`).
-    return removeIfEmpty(change.unit) || raised;
+    moveMembers(change.unit, nearestGroup(change.from, hierarchy->mount));
+    return removeIfEmpty(change.unit);
+}
+
+void CpuWeightBackground::finishRaised() {
+    for (auto it = held_.begin(); it != held_.end();)
+        it = it->second.raised && moveOut(it->second.change) ? held_.erase(it) : std::next(it);
 }
 
 bool CpuWeightBackground::undo(std::int32_t pid, const BackgroundChange& change) {
     if (!ours(pid, change)) return false;
-    bool back = false;
-    switch (change.way) {
-    case BackgroundChange::Way::unitWeight:
+    finishRaised();
+    if (change.way == BackgroundChange::Way::unitWeight) {
         // A unit that has gone took its weight with it.
-        back = manager_ && (manager_->setCPUWeight(change.unit, change.earlierWeight) || !manager_->cpuWeight(change.unit));
-        break;
-    case BackgroundChange::Way::ownScope: back = emptyScope(change); break;
-    case BackgroundChange::Way::ownGroup: back = emptyGroup(change); break;
+        const bool back = manager_ && (manager_->setCPUWeight(change.unit, change.earlierWeight) || !manager_->cpuWeight(change.unit));
+        if (back) held_.erase(change.unit);
+        return back;
     }
-    if (back) held_.erase(pid);
-    return back;
+    // First the scope or group gets the weight they had, so that none waits at the lowest
+    // while the others move, nor after, where one cannot move. Where the group has gone,
+    // there is nothing to raise.
+    const bool raised = (change.way == BackgroundChange::Way::ownGroup && !QFileInfo::exists(change.unit)) || raise(change);
+    if (moveOut(change)) {
+        held_.erase(change.unit);
+        return true;
+    }
+    // What stays behind runs at the earlier weight: the process counts as back, and the
+    // next call here moves the rest and removes what was made for it.
+    if (raised) held_[change.unit] = Held{change, true};
+    return raised;
 }
 
 } // namespace tavimo

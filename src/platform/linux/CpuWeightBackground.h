@@ -21,6 +21,10 @@ class SystemdUserManager;
 // What a held process starts is born in its unit, scope or group: the undo returns all
 // of them, and a process held from inside another's goes back where that one came from.
 // Where the group a process came from has gone, it goes to the nearest one above it.
+// The undo raises the weight before it moves anyone and stops no process, so that an app
+// that dies at any moment leaves nothing at the lowest weight and nothing stopped; what a
+// tree forks faster than the undo moves stays at the earlier weight, and every later
+// apply, undo or sweep moves it and removes the group once empty.
 class CpuWeightBackground {
 public:
     // `manager`: none where no user manager answers. The roots are for tests.
@@ -30,12 +34,12 @@ public:
     std::optional<BackgroundChange> plan(std::int32_t pid) const;
     bool apply(std::int32_t pid, const BackgroundChange& change);
     // Also for a process that has gone: what its change still holds goes back. True when
-    // nothing of it stays held.
+    // nothing of it stays held (at the lowest weight).
     bool undo(std::int32_t pid, const BackgroundChange& change);
-    // Thaws every group named as the app names its own (a run that ended mid-move may
-    // have left one frozen), and removes the empty ones that `held` does not name,
-    // anywhere in the CPU hierarchy; how many of those went.
-    int sweep(const std::vector<BackgroundChange>& held) const;
+    // Thaws every group named as the app names its own (a run of an earlier build that
+    // ended mid-move may have left one frozen), and removes the empty ones that neither
+    // `held` nor this run names, anywhere in the CPU hierarchy; how many of those went.
+    int sweep(const std::vector<BackgroundChange>& held);
 
     // The weight a held-back unit gets: systemd's lowest. A control group of our own
     // gets the lowest its hierarchy allows.
@@ -48,15 +52,24 @@ private:
     std::optional<BackgroundChange> planGroup(std::int32_t pid) const;
     bool ours(std::int32_t pid, const BackgroundChange& change) const;
     bool moveToGroup(const QString& group, std::int32_t pid) const;
-    bool emptyGroup(const BackgroundChange& change) const;
-    bool emptyScope(const BackgroundChange& change) const;
+    // A scope or group of the app's own back at the weight its processes had.
+    bool raise(const BackgroundChange& change) const;
+    // Its processes back where they came from, in a few rounds; true when it has gone.
+    bool moveOut(const BackgroundChange& change) const;
+    // Moves out and removes what earlier undos left raised.
+    void finishRaised();
     std::vector<BackgroundChange> standing() const;
 
     SystemdUserManager* manager_;
     QString procRoot_;
     QString mountInfo_;
-    // The changes applied in this run and not yet undone, by process.
-    std::map<std::int32_t, BackgroundChange> held_;
+    // What this run made or lowered and is still there, by unit or group; `raised`: undone
+    // as far as the weight goes, with processes still to move out.
+    struct Held {
+        BackgroundChange change;
+        bool raised = false;
+    };
+    std::map<QString, Held> held_;
 };
 
 } // namespace tavimo
