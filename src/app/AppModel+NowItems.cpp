@@ -60,9 +60,9 @@ std::vector<NowItem> AppModel::nowItems() const {
         if (!paused.isEmpty()) add("paused", QStringLiteral("pause.circle"), QStringLiteral("Paused ") + joinedNames(paused));
         if (boosting->caffeinate) add("awake", QStringLiteral("moon.zzz"), QStringLiteral("Keeping the Mac awake"));
     }
-    if (awayMode_ && !away_->backgrounded().empty())
+    if (awayMode_ && away_->heldCount() > 0)
         add("awayheld", QStringLiteral("tortoise"),
-            QString::number(away_->backgrounded().size()) + QStringLiteral(" other apps in background mode"));
+            QString::number(away_->heldCount()) + QStringLiteral(" other apps in background mode"));
     if (ollama_.isPreloading())
         add("preload", QStringLiteral("tray.and.arrow.down"),
             QStringLiteral("Preloading ") + ollama_.lastUsedModel().value_or(QStringLiteral("the model")) +

@@ -342,7 +342,7 @@ std::optional<QString> AppModel::leftHeldBack() const { return manualBoost_->lef
 
 QStringList AppModel::awayStillHeldNames() const { return away_->stillHeldNames(); }
 
-dispatch::Lane::Answer AppModel::retryAwayHolds() { return away_->release({}); }
+dispatch::Lane::Answer AppModel::retryAwayHolds() { return away_->releaseAll(); }
 
 void AppModel::startAwayMode() { away_->start(); }
 

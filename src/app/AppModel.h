@@ -385,7 +385,8 @@ public:
     std::optional<QString> leftHeldBack() const;
     // The names of the processes away mode's ends could not give back yet.
     QStringList awayStillHeldNames() const;
-    // On the boost lane: tries again what away mode's ends left held; the answer records it.
+    // On the boost lane: gives back what away mode holds (after its end, what that end could
+    // not give back); the answer notes what still stays held.
     dispatch::Lane::Answer retryAwayHolds();
     // The manual boost's optimizer, which away mode's boost uses too.
     const AIOptimizer& fullBoostOptimizer() const { return *optimizer_; }

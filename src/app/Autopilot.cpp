@@ -181,9 +181,10 @@ void Autopilot::setEnabled(bool on) {
         return;
     }
     hub_.setAutoBoostEnabled(false);
-    const auto off = [this] { hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Autopilot off")); };
-    if (hub_.autoBoostPID()) stop(QStringLiteral("Autopilot turned off – back to normal"), off);
-    else off();
+    // Through the lane even when nothing is boosted yet: a boost still being applied is
+    // boosted when the stop's turn comes, and undone by it.
+    stop(QStringLiteral("Autopilot turned off – back to normal"),
+         [this] { hub_.log(QStringLiteral("pause.circle"), QStringLiteral("Autopilot off")); });
 }
 
 bool Autopilot::applyLearnedSettings(const QString& app) {
@@ -259,11 +260,15 @@ void Autopilot::forgetSettings(const QString& key, const QString& name) {
 }
 
 void Autopilot::redoBoost() {
-    hub_.runBoostWork([this, pids = hub_.targetPIDs(), samples = hub_.processes(), options = options(),
-                       hardware = hub_.hardware()]() -> dispatch::Lane::Answer {
-        optimizer_.restore(false);
-        optimizer_.boost(pids, samples, options, AIWorkload::both, hardware);
-        return {};
+    // Made when its turn comes: after a stop handed in before it there is nothing to boost again.
+    hub_.prepareBoostWork([this]() -> dispatch::Lane::Work {
+        if (!hub_.autoBoostPID()) return {};
+        return [this, pids = hub_.targetPIDs(), samples = hub_.processes(), options = options(),
+                hardware = hub_.hardware()]() -> dispatch::Lane::Answer {
+            optimizer_.restore(false);
+            optimizer_.boost(pids, samples, options, AIWorkload::both, hardware);
+            return {};
+        };
     });
 }
 

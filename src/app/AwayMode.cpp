@@ -63,39 +63,44 @@ void AwayMode::backgroundOthers() {
     std::vector<std::pair<PID, QString>> hold;
     for (const ProcessSample& s : hub_.processes()) {
         if (s.pid == hub_.ownPID() || std::find(family.begin(), family.end(), s.pid) != family.end()) continue;
-        if (backgrounded_.count(s.pid) || stillHeld_.count(s.pid) || s.cpuPercentOfMac < 0.5) continue;
+        if (s.cpuPercentOfMac < 0.5) continue;
         // Creative apps with a kind get no exception here: only the target runs freely.
         if (!BoostVocabulary::isHoldable(s.name)) continue;
         hold.emplace_back(s.pid, BoostVocabulary::appName(s.name));
     }
     if (hold.empty()) return;
-    hub_.runBoostWork([this, hold = std::move(hold)]() mutable -> dispatch::Lane::Answer {
-        // One that refuses is tried again on the next tick.
-        std::erase_if(hold, [this](const auto& entry) { return !changes_->setBackground(entry.first, true); });
-        return [this, hold = std::move(hold)] {
-            for (const auto& [pid, name] : hold) {
-                backgrounded_.insert(pid);
-                names_[pid] = name;
-            }
+    // Made when its turn comes, between lane jobs, from what the jobs before it recorded:
+    // what it holds already (an earlier end could not give it back) stays as it is, and a
+    // tick with nothing new leaves the lane free.
+    hub_.prepareBoostWork([this, hold = std::move(hold)]() mutable -> dispatch::Lane::Work {
+        std::erase_if(hold, [this](const auto& entry) { return changes_->holdsBackground(entry.first); });
+        if (hold.empty()) return {};
+        return [this, hold = std::move(hold)]() -> dispatch::Lane::Answer {
+            // One that refuses is tried again on the next tick.
+            for (const auto& [pid, name] : hold)
+                if (changes_->setBackground(pid, true)) names_[pid] = name;
+            return [this, count = changes_->backgrounded().size()] { heldCount_ = count; };
         };
     });
 }
 
-dispatch::Lane::Answer AwayMode::release(std::map<PID, QString> pids) {
+dispatch::Lane::Answer AwayMode::releaseAll() {
     // Only the processes that were moved: an id that names another process now is left
     // alone. What stays held stays on record and is named until a later try brings it back.
-    pids.insert(stillHeld_.begin(), stillHeld_.end());
-    std::map<PID, QString> kept;
-    for (const auto& [pid, name] : pids)
-        if (changes_->releaseBackground(pid) == ProcessChanges::Release::kept) kept.emplace(pid, name);
-    return [this, kept = std::move(kept)] { stillHeld_ = kept; };
-}
-
-QStringList AwayMode::stillHeldNames() const {
-    QStringList names;
-    for (const auto& [pid, name] : stillHeld_)
-        if (!names.contains(name)) names << name;
-    return names;
+    QStringList kept;
+    for (const PID pid : changes_->backgrounded()) {
+        const auto name = names_.find(pid);
+        if (changes_->releaseBackground(pid) != ProcessChanges::Release::kept) {
+            if (name != names_.end()) names_.erase(name);
+        } else {
+            const QString shown = name != names_.end() ? name->second : QString::number(pid);
+            if (!kept.contains(shown)) kept << shown;
+        }
+    }
+    return [this, kept, count = changes_->backgrounded().size()] {
+        stillHeldNames_ = kept;
+        heldCount_ = count;
+    };
 }
 
 void AwayMode::watch() {
@@ -133,11 +138,8 @@ void AwayMode::watch() {
 
 void AwayMode::end(bool finished) {
     if (!hub_.awayMode()) return;
-    std::map<PID, QString> held;
-    for (const PID pid : backgrounded_) held.emplace(pid, names_.count(pid) ? names_[pid] : QString::number(pid));
-    hub_.runBoostWork([this, held = std::move(held)] { return release(held); });
-    backgrounded_.clear();
-    names_.clear();
+    // Read when its turn on the lane comes, so that a hold still queued or running is covered.
+    hub_.runBoostWork([this] { return releaseAll(); });
     hub_.setAwayMode(false);
     hub_.setAwayStarted(std::nullopt);
     idleSince_.reset();

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 namespace tavimo {
 
@@ -54,17 +53,17 @@ public:
     void end(bool finished);
     // Sends newly busy other processes to background priority, on the hub's boost lane.
     void backgroundOthers();
-    // On the boost lane: gives `pids` (with the names they are shown by) and what an earlier
-    // end left held their normal priority back; the answer records what still stays held.
-    dispatch::Lane::Answer release(std::map<PID, QString> pids);
-    // The processes an end could not give back yet, each name once.
-    QStringList stillHeldNames() const;
+    // On the boost lane: gives every process it holds its normal priority back, what an
+    // earlier end could not give back included; the answer notes what still stays held.
+    dispatch::Lane::Answer releaseAll();
+    // The processes the last end could not give back, each name once.
+    const QStringList& stillHeldNames() const { return stillHeldNames_; }
     // The sound, and the notice that the app is done; `body` says how the Mac was left.
     void notifyDone(const QString& body);
     // At quit: the processes it sent to the background get their normal priority back.
     void restoreAtQuit();
-    // The processes it sent to the background and has not given back yet.
-    const std::set<PID>& backgrounded() const { return backgrounded_; }
+    // How many processes it holds in the background, as its last work on the lane found.
+    std::size_t heldCount() const { return heldCount_; }
 
 private:
     friend struct test::AppModelAccess;
@@ -72,7 +71,12 @@ private:
     void begin();
 
     AppModel& hub_;
+    // What it holds is recorded here, by the lane work that moves the processes, and read by
+    // the lane work that gives them back: an end queued behind a hold gives back what that
+    // hold moved, whether or not its answer has run. Like `names_`, touched only by lane work,
+    // by a lane job being prepared (between jobs), and at quit once the lane is closed.
     std::unique_ptr<ProcessChanges> changes_;
+    std::map<PID, QString> names_;  // the held processes' names
     SystemSound& sound_;
     LocalNotifications& notices_;
     MachineSleep& sleep_;
@@ -80,9 +84,9 @@ private:
     dispatch::Queues queues_;
 
     QString appName_;  // the target's name at start, used in every message
-    std::set<PID> backgrounded_;
-    std::map<PID, QString> names_;      // the backgrounded processes' names
-    std::map<PID, QString> stillHeld_;  // what an end could not give back; tried again by each later end
+    // On the main thread, as the lane work last reported them.
+    std::size_t heldCount_ = 0;
+    QStringList stillHeldNames_;  // what the last end could not give back; tried again by each later end
     std::optional<QDateTime> idleSince_;
     bool wasBusy_ = false;  // the app has been seen busy since the start
 };

@@ -33,7 +33,8 @@ void ManualBoost::withOptimizer(std::function<QStringList(AIOptimizer&)> work,
 void ManualBoost::restoring(bool allowPassword, std::function<void(const QStringList&)> done) {
     hub_.runBoostWork([this, allowPassword, done = std::move(done)]() -> dispatch::Lane::Answer {
         QStringList lines = manual_.restore(allowPassword);
-        // What away mode could not put back is tried again with every ending.
+        // What away mode could not put back is tried again with every ending (none of these
+        // runs while away mode does: its own end comes first).
         dispatch::Lane::Answer away = hub_.retryAwayHolds();
         return [this, lines = std::move(lines), away = std::move(away), done]() mutable {
             if (away) away();

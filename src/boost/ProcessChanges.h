@@ -33,6 +33,7 @@ public:
     Release releaseBackground(std::int32_t pid);
     // The processes this owner holds at background priority now.
     std::vector<std::int32_t> backgrounded() const;
+    bool holdsBackground(std::int32_t pid) const { return background_.count(pid) > 0; }
     // A nice value through the process's owner rights.
     bool setNice(std::int32_t pid, int value);
     // Notes, before an administrator batch runs, that it will change these processes' nice value.

@@ -92,6 +92,8 @@ void BoostControlPresenter::startAway() {
     if (awayButtonEnabled()) hub()->startAwayMode();
 }
 
+// Stop stays pressable while the boost lane works: its release and undo queue behind the
+// work already handed in and give back what that work holds, so a stop is never refused.
 void BoostControlPresenter::stopAway() {
     if (hub()) hub()->endAwayMode(false);
 }

@@ -370,3 +370,28 @@ TEST(Autopilot, BoostAndUndoWaitOnTheBackgroundQueue) {
         EXPECT_EQ(h.logCount(step.line), 1) << ownLines(h).join(" | ").toStdString();
     }
 }
+
+// A switch changed while Autopilot's stop waits on the lane boosts nothing again after it.
+TEST(Autopilot, ASwitchChangedWhileTheStopWaitsBoostsNothingAgain) {
+    HeldQueues queues;
+    AutopilotHub h(false, &queues);
+    h.run(301, QStringLiteral("Mail"), 10);
+    h.run(300, kEditor, kBusy, true);
+    for (int i = 0; i < 6; ++i) {
+        h.tickAfter(1);
+        queues.drain();
+    }
+    ASSERT_TRUE(h.hub().autoBoostPID());
+    ASSERT_TRUE(h.control.background.count(301));
+
+    h.hub().setAutopilot(false);
+    ASSERT_TRUE(h.hub().autoBoostPID()) << "the stop waits on the lane";
+    AIOptions options = h.hub().aiOptions();
+    options.keepAwake = false;
+    h.hub().setAiOptions(options);
+    queues.drain();
+
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_FALSE(h.control.background.count(301)) << "Mail is not held back again";
+    EXPECT_EQ(h.logCount("Autopilot turned off – back to normal (boosted 0 s)"), 1) << ownLines(h).join(" | ").toStdString();
+}

@@ -10,12 +10,15 @@ namespace {
 const QString kRender = QStringLiteral("Render");
 
 // Away mode started for "Render" (pid 300, the last app the user brought to the
-// front), busy on 4 of the 8 cores.
+// front), busy on 4 of the 8 cores. `held`: the boost lane's work waits there, and has
+// run up to the start.
 struct AwayHub : BoostHub {
-    AwayHub() {
+    explicit AwayHub(HeldQueues* held = nullptr) : BoostHub(8, held) {
+        if (held) held->drain();
         run(300, kRender, 50, true);
         apps.activate(RunningApp{300, true, std::nullopt, std::nullopt});
         model->startAwayMode();
+        if (held) held->drain();
     }
     void busy() { setCPU(300, 50); }
     // 0.2 cores: quiet.
@@ -210,12 +213,7 @@ TEST(AwayMode, QuitLeavesAReusedIdAlone) {
 // background queue, and the lines come once they have run.
 TEST(AwayMode, HoldsAndReleasesWaitOnTheBackgroundQueue) {
     HeldQueues queues;
-    BoostHub h(8, &queues);
-    queues.drain();
-    h.run(300, kRender, 50, true);
-    h.apps.activate(RunningApp{300, true, std::nullopt, std::nullopt});
-    h.hub().startAwayMode();
-    queues.drain();
+    AwayHub h(&queues);
     ASSERT_TRUE(h.hub().awayMode());
 
     h.run(310, QStringLiteral("Chat"), 1);
@@ -276,4 +274,24 @@ TEST(AwayMode, AProcessAnEndCouldNotGiveBackIsNamedAndTriedAgain) {
         EXPECT_EQ(h.logCount("Away mode stopped – back to normal"), 1) << h.logTexts().join(" | ").toStdString();
         EXPECT_EQ(h.logCount(held), 0);
     }
+}
+
+// The quiet minute ends away mode in the very watch that hands a newly busy process to the lane:
+// the end gives that process back too, and only then says all is back.
+TEST(AwayMode, AnEndInTheTickOfAHoldGivesBackWhatTheHoldTakes) {
+    HeldQueues queues;
+    AwayHub h(&queues);
+    h.tickAfter(1);
+    queues.drain();
+    h.quiet();
+    h.tickAfter(1);
+    queues.drain();
+    ASSERT_TRUE(h.hub().awayMode());
+
+    h.run(310, QStringLiteral("Chat"), 1);
+    h.tickAfter(60);
+    EXPECT_FALSE(h.hub().awayMode()) << "the end came in the tick that holds Chat";
+    queues.drain();
+    EXPECT_FALSE(h.control.background.count(310)) << "Chat given back";
+    EXPECT_EQ(h.logCount("Render finished – away mode ended, back to normal"), 1) << h.logTexts().join(" | ").toStdString();
 }

@@ -44,15 +44,20 @@ struct BoostHub : AppModelFixture {
     QByteArray oldHome = qgetenv("HOME");
     // Work the hub asked to run later, with its delay.
     std::deque<std::pair<double, std::function<void()>>> later;
+    // Where `beforeHub` makes one, the learner the hub uses instead of `learning`.
+    std::unique_ptr<MacLearning> learner;
     std::unique_ptr<ScriptedModel> model;
 
     // `held`: background work and hand-offs to the main thread wait there until the test runs them.
-    explicit BoostHub(int cores = 8, HeldQueues* held = nullptr) {
+    // `beforeHub`: runs on the fixture before the hub is made.
+    explicit BoostHub(int cores = 8, HeldQueues* held = nullptr, const std::function<void(BoostHub&)>& beforeHub = {}) {
         qputenv("HOME", home.path().toUtf8());
         processes.cores = cores;
         // The keep-awake processes the fake control starts.
         for (PID pid = control.nextPID; pid < control.nextPID + 8; ++pid) processes.add(pid, "/x/keepawake");
+        if (beforeHub) beforeHub(*this);
         AppModel::Setup s = setup();
+        if (learner) s.learning = learner.get();
         s.commands = &table;
         if (held) {
             const dispatch::Queues queues = held->queues();

@@ -70,7 +70,7 @@ TEST(NowItems, AwayModeHidesTheBoostLines) {
     BoostHub h;
     h.hub().setAiActive(true);
     h.hub().setAwayMode(true);
-    AppModelAccess::awayBackgrounded(h.hub()) = {301, 302, 303};
+    AppModelAccess::awayHeldCount(h.hub()) = 3;
     const std::vector<NowItem> items = h.hub().nowItems();
     EXPECT_EQ(ids(items), (QStringList{"away", "awayheld"}));
     EXPECT_EQ(items.front().text, "Away mode: the app gets about 90% of the Mac");

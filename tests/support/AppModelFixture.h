@@ -156,7 +156,7 @@ struct AppModelAccess {
     static std::vector<ProcessSample>& aiCandidates(AppModel& m) { return m.aiCandidates_; }
     static QString& autoBoostName(AppModel& m) { return m.autopilot_->name_; }
     static HeatGuard& heatGuard(AppModel& m) { return *m.heatGuard_; }
-    static std::set<AppModel::PID>& awayBackgrounded(AppModel& m) { return m.away_->backgrounded_; }
+    static std::size_t& awayHeldCount(AppModel& m) { return m.away_->heldCount_; }
     static std::int64_t& diskSampleCount(AppModel& m) { return m.diskSampleCount_; }
 };
 
