@@ -271,7 +271,9 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (!steps[i].required || result.succeeded[i]) continue;
         if (steps[i].checksHostsPath)
-            return QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was changed.");
+            return QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was "
+                                  "changed: make /etc/hosts a plain file again, or keep the file it links to in a "
+                                  "folder only root can change.");
         if (steps[i].checksHosts)
             return QStringLiteral("The hosts file changed while waiting for the password. Try again.");
         return failure;

@@ -14,6 +14,8 @@ public:
 
     // Apple's own processors (an Apple machine, whatever system it runs).
     virtual bool isAppleSilicon() const = 0;
+    // A processor of Intel's, as the processor itself reports its maker.
+    virtual bool isIntelProcessor() const = 0;
     virtual int physicalCores() const = 0;
     // Performance cores of a hybrid processor; 0 where cores are all alike.
     virtual int performanceCores() const = 0;

@@ -15,6 +15,9 @@ struct ProcessInfo {
     // a pid whose start time changed names another process.
     std::uint64_t startTime = 0;
     std::uint64_t residentBytes = 0;
+    // Which program the process runs, in an opaque unit that only compares for
+    // equality: an exec keeps the pid and the start time but changes this.
+    std::uint64_t programMark = 0;
 };
 
 // What the kernel tells about processes. Every call is one read; nothing is cached.

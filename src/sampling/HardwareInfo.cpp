@@ -12,6 +12,7 @@ QString HardwareInfo::cleanBrand(QString brand) {
 HardwareInfo HardwareInfo::probe(const HardwareSource& source) {
     HardwareInfo h;
     h.isAppleSilicon = source.isAppleSilicon();
+    h.isIntel = source.isIntelProcessor();
     h.physicalCores = source.physicalCores();
     h.performanceCores = source.performanceCores();
     h.ramGB = double(source.physicalMemoryBytes()) / double(1ull << 30);

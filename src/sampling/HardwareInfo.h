@@ -14,6 +14,7 @@ struct HardwareInfo {
     Q_PROPERTY(QStringList gpuNames MEMBER gpuNames)
     Q_PROPERTY(bool hasSpinningDisk MEMBER hasSpinningDisk)
     Q_PROPERTY(bool isAppleSilicon MEMBER isAppleSilicon CONSTANT)
+    Q_PROPERTY(bool isIntel MEMBER isIntel CONSTANT)
     Q_PROPERTY(int physicalCores MEMBER physicalCores CONSTANT)
     Q_PROPERTY(int performanceCores MEMBER performanceCores CONSTANT)
     Q_PROPERTY(double ramGB MEMBER ramGB CONSTANT)
@@ -24,6 +25,7 @@ public:
     QStringList gpuNames;
     bool hasSpinningDisk = false;
     bool isAppleSilicon = false;
+    bool isIntel = false;  // a processor of Intel's
     int physicalCores = 0;
     int performanceCores = 0;
     double ramGB = 0;  // bytes ÷ 2^30

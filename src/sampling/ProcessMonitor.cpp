@@ -35,14 +35,17 @@ std::vector<ProcessSample> ProcessMonitor::sample() {
                                               [](const Known& k, const Key& key) { return k.key < key; });
         double share = 0;
         QString name;
-        if (earlier != known_.end() && earlier->key == key) {
+        const bool same = earlier != known_.end() && earlier->key == key;
+        if (same && interval != 0 && cpu >= earlier->cpu)
+            share = double(cpu - earlier->cpu) / double(interval) / double(coreCount_) * 100.0;
+        // A launcher that execs the real program keeps its pid and start time: the
+        // name is looked up again only when the program changed.
+        if (same && earlier->programMark == e.info.programMark) {
             name = earlier->name;
-            if (interval != 0 && cpu >= earlier->cpu)
-                share = double(cpu - earlier->cpu) / double(interval) / double(coreCount_) * 100.0;
         } else {
             name = processName(e.pid, source_);
         }
-        seen_.push_back({key, cpu, name});
+        seen_.push_back({key, cpu, e.info.programMark, name});
         list.push_back({e.pid, std::move(name), std::min(share, 100.0), e.info.parentPID});
     }
     // The platform's table lists by rising id already.

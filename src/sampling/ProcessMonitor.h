@@ -38,6 +38,7 @@ private:
     struct Known {
         Key key;
         std::uint64_t cpu = 0;
+        std::uint64_t programMark = 0;
         QString name;
     };
 

@@ -258,6 +258,7 @@ Rectangle {
             Layout.fillWidth: true
             HoverHandler { id: macHover }
             RowLayout {
+                objectName: "macKind"
                 spacing: 4
                 SymbolIcon {
                     symbol: appModel.hardware.isAppleSilicon ? "apple.logo" : "cpu"
@@ -274,7 +275,7 @@ Rectangle {
                 }
                 ToolTip.visible: macHover.hovered
                 ToolTip.delay: 600
-                ToolTip.text: appModel.hardware.isAppleSilicon ? "Apple Silicon Mac" : "Intel Mac"
+                ToolTip.text: MenuPanelText.macHelp(appModel.hardware)
             }
             Item { Layout.fillWidth: true }
             AbstractButton {

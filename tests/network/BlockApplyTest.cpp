@@ -38,6 +38,11 @@ namespace {
 
 const QString begin = QStringLiteral("# Tavimo rules \u2013 begin");
 const QString end = QStringLiteral("# Tavimo rules \u2013 end");
+// What the user reads when root's hosts step refuses a file behind a folder others
+// can change: why, and what to do about it.
+const QString kFolderOthersCanChange = QStringLiteral(
+    "The hosts file is reached through a folder other users can change, so nothing was changed: make /etc/hosts a "
+    "plain file again, or keep the file it links to in a folder only root can change.");
 
 struct BlockTest : test::RuleBookFixture, test::MonitorFakes {
     test::FakeCommandRunner runner;
@@ -230,8 +235,7 @@ TEST_F(BlockTest, OutcomesOfThePrompt) {
     }
     for (const char* failed : {"1 2 3 4", "1 2 3 4 5"}) {
         runner.adminResults = {AdminOutcome::failed(QStringLiteral("tavimo-failed-steps: %1").arg(failed))};
-        EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}),
-                  QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was changed."));
+        EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), kFolderOthersCanChange);
         EXPECT_FALSE(monitor->blocksLoaded());
     }
     runner.adminResults = {AdminOutcome::failed(QStringLiteral("no resolver\ntavimo-failed-steps: 5"))};
@@ -721,8 +725,6 @@ TEST_F(HostsFileTest, AsRootNothingIsWrittenThroughAFolderAnotherUserCanChange) 
         {"a link into a root folder its group may write", "shared", "hosts", "../shared/hosts", top + "/shared/hosts", {}, 10},
         {"a link into a sticky folder", "sticky", "hosts", top + "/sticky/hosts", top + "/sticky/hosts", {}, 10},
     };
-    const QString sentence =
-        QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was changed.");
     for (const Layout& layout : refused) {
         SCOPED_TRACE(layout.what);
         test::TempDir::writeTo(layout.file, user0);
@@ -736,7 +738,7 @@ TEST_F(HostsFileTest, AsRootNothingIsWrittenThroughAFolderAnotherUserCanChange) 
         for (int run = 0; run < layout.runs; ++run) {
             makeLink(layout.link, hostsFile);
             for (const auto& [at, names] : layout.more) makeLink(names, at);
-            EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), sentence);
+            EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), kFolderOthersCanChange);
             if (decoyNow() != decoyBefore) {
                 ++changed;
                 test::TempDir::writeTo(decoy, decoyBefore.bytes);

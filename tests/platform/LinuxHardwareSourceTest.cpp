@@ -24,7 +24,29 @@ const QByteArray kArmCPUInfo =
     "processor\t: 1\nBogoMIPS\t: 48.00\nCPU implementer\t: 0x41\n\n"
     "processor\t: 2\nBogoMIPS\t: 48.00\n\n";
 
+const QByteArray kAmdCPUInfo =
+    "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC 7B13 64-Core Processor\n\n"
+    "processor\t: 1\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC 7B13 64-Core Processor\n\n";
+
 } // namespace
+
+TEST(LinuxHardwareSourceTest, IntelOnlyWhereTheProcessorNamesIntelItsMaker) {
+    const struct {
+        const char* what;
+        QByteArray cpuinfo;  // none written when empty
+        bool intel;
+    } cases[] = {
+        {"Intel's", kHybridCPUInfo, true},
+        {"AMD's", kAmdCPUInfo, false},
+        {"an Arm processor, which names no maker", kArmCPUInfo, false},
+        {"no processor facts", {}, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (!c.cpuinfo.isEmpty()) dir.write("proc/cpuinfo", c.cpuinfo);
+        EXPECT_EQ(LinuxHardwareSource(dir.file("proc"), dir.file("sys")).isIntelProcessor(), c.intel) << c.what;
+    }
+}
 
 TEST(LinuxHardwareSourceTest, CoresAndBrandFromCPUInfo) {
     TempDir dir;

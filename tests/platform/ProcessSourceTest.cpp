@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -13,7 +16,7 @@ using namespace tavimo;
 TEST(LinuxProcessSource, ParsesStatWithSpacesAndParenthesesInTheName) {
     const QByteArray line =
         "1234 (Web (Content) x) S 77 1234 1234 0 -1 4194560 100 0 0 0 250 50 0 0 20 0 5 0 98765 1000 321 "
-        "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
+        "18446744073709551615 94557630418944 94557630520000 140726713573152 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
     const std::string text = line.toStdString();
     const auto st = LinuxProcessSource::parseStat(text);
     ASSERT_TRUE(st);
@@ -23,8 +26,37 @@ TEST(LinuxProcessSource, ParsesStatWithSpacesAndParenthesesInTheName) {
     EXPECT_EQ(st->stimeTicks, 50u);
     EXPECT_EQ(st->startTicks, 98765u);
     EXPECT_EQ(st->rssPages, 321);
+    EXPECT_EQ(st->layout, "94557630418944 94557630520000 140726713573152");
     EXPECT_FALSE(LinuxProcessSource::parseStat("12 (cut off) S 1 2"));
     EXPECT_FALSE(LinuxProcessSource::parseStat("garbage"));
+}
+
+TEST(LinuxProcessSource, ProgramMarkChangesWithTheProgramOnly) {
+    // "pid (name) state ppid ... utime stime ... starttime vsize rss rsslim startcode endcode startstack"
+    const auto line = [](const char* name, const char* run, const char* code) {
+        return QStringLiteral("700 (%1) S 1 700 700 0 -1 4194560 0 0 0 0 %2 0 0 0 20 0 1 0 5000 1000 %2 "
+                              "18446744073709551615 %3 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n")
+            .arg(QLatin1String(name), QLatin1String(run), QLatin1String(code))
+            .toStdString();
+    };
+    const auto mark = [](const std::string& text) {
+        const auto st = LinuxProcessSource::parseStat(text);
+        return st ? std::optional(LinuxProcessSource::toInfo(*st).programMark) : std::nullopt;
+    };
+    const auto before = mark(line("firefox", "10", "94000000000000 94000000100000 140700000000000"));
+    ASSERT_TRUE(before);
+    EXPECT_EQ(mark(line("firefox", "99", "94000000000000 94000000100000 140700000000000")), before)
+        << "it ran and grew: the same program";
+    const struct {
+        const char* what;
+        std::string text;
+    } execs[] = {
+        {"another short name", line("firefox-bin", "10", "94000000000000 94000000100000 140700000000000")},
+        {"code elsewhere", line("firefox", "10", "94000000400000 94000000100000 140700000000000")},
+        {"code of another length", line("firefox", "10", "94000000000000 94000000200000 140700000000000")},
+        {"a new stack", line("firefox", "10", "94000000000000 94000000100000 140700000001000")},
+    };
+    for (const auto& e : execs) EXPECT_NE(mark(e.text), before) << e.what;
 }
 
 TEST(LinuxProcessSource, FixtureTreeListsProgramsAndSkipsKernelThreads) {

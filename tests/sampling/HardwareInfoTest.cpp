@@ -10,10 +10,12 @@ TEST(HardwareInfoTest, QuickProbe) {
     intel.physical = 6;
     intel.memory = 24ull << 30;
     intel.brand = "Intel(R) Core(TM) i7-8700B CPU @ 3.20GHz";
+    intel.intel = true;
     intel.gpus = {"Radeon Pro 560X"};
     intel.rotational = true;
     const HardwareInfo h = HardwareInfo::probe(intel);
     EXPECT_FALSE(h.isAppleSilicon);
+    EXPECT_TRUE(h.isIntel);
     EXPECT_EQ(h.performanceCores, 0);
     EXPECT_EQ(h.physicalCores, 6);
     EXPECT_EQ(h.ramGB, 24);
@@ -34,6 +36,7 @@ TEST(HardwareInfoTest, QuickProbe) {
     const HardwareInfo a = HardwareInfo::probe(apple);
     EXPECT_TRUE(a.runsTranslated);
     EXPECT_TRUE(a.isAppleSilicon);
+    EXPECT_FALSE(a.isIntel);
     EXPECT_EQ(a.performanceCores, 8);
     EXPECT_EQ(a.ramGB, 1.5);
     EXPECT_EQ(a.displayName(), "Apple M1 Pro") << "nothing to remove";

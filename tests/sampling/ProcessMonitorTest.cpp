@@ -1,6 +1,14 @@
 #include "sampling/ProcessMonitor.h"
 #include "support/FakeClock.h"
+#include "support/ChildProcess.h"
 #include "support/FakeProcessSource.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +112,64 @@ TEST(ProcessMonitor, NamesAreLookedUpOnlyForNewPidsAndAfresheAfterAGap) {
     const auto list = m.sample();
     EXPECT_EQ(src.pathLookups, 3);
     EXPECT_EQ(find(list, 2)->name, QStringLiteral("b-renamed"));
+}
+
+TEST(ProcessMonitor, NameFollowsTheProgramAfterAnExec) {
+    // A launcher script run by the shell, and a helper sampled between its fork and
+    // its exec: each keeps its pid and start time when it becomes the real program.
+    FakeProcessSource src;
+    src.cores = 1;
+    FakeClock clock;
+    src.add(20, "/usr/bin/dash", 0);
+    src.add(21, "/usr/sbin/runuser", 0);
+    ProcessMonitor m(src, clock);
+    m.sample();
+    clock.advance(1);
+    src.exec(20, "/usr/lib/meeting/meeting");
+    src.exec(21, "/usr/bin/Mail");
+    src.setCPU(20, kSecond / 2);
+    auto list = m.sample();
+    EXPECT_EQ(find(list, 20)->name, QStringLiteral("meeting"));
+    EXPECT_EQ(find(list, 21)->name, QStringLiteral("Mail"));
+    EXPECT_DOUBLE_EQ(find(list, 20)->cpuPercentOfMac, 50.0) << "the same process: its time runs on";
+    const int lookups = src.pathLookups;
+    clock.advance(1);
+    list = m.sample();
+    EXPECT_EQ(find(list, 20)->name, QStringLiteral("meeting"));
+    EXPECT_EQ(src.pathLookups, lookups) << "no exec since: the name is kept";
+}
+
+TEST(ProcessMonitor, RealScriptThatExecsAProgramOfItsOwnNameIsNamedAfterTheProgram) {
+    // A script named "sleep" runs in the shell with the short name "sleep"; once it
+    // execs /bin/sleep the short name stays and only the program changed.
+    test::TempDir dir;
+    const QString script = dir.write(QStringLiteral("sleep"), "#!/bin/sh\nread go < \"$1\"\nexec /bin/sleep 30\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0755), 0);
+    const QByteArray fifo = QFile::encodeName(dir.file(QStringLiteral("go")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    test::ChildProcess child({QFile::encodeName(script), fifo});
+    ASSERT_GT(child.pid(), 0);
+    // Each sample sees the program settled, waiting (a sample in the middle of an
+    // exec reads a layout not yet made, and is set right by the sample after it).
+    const auto waiting = [&] { return test::ChildProcess::state(child.pid()) == 'S'; };
+    ASSERT_TRUE(test::ChildProcess::eventually(waiting));
+    const QString shell = processName(child.pid());
+    ASSERT_NE(shell, QStringLiteral("sleep")) << "the script runs in its shell";
+
+    ProcessMonitor m;
+    auto list = m.sample();
+    ASSERT_NE(find(list, child.pid()), nullptr);
+    EXPECT_EQ(find(list, child.pid())->name, shell);
+
+    const int go = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(go, 0);
+    ASSERT_EQ(::write(go, "\n", 1), 1);
+    ::close(go);
+    ASSERT_TRUE(test::ChildProcess::eventually(
+        [&] { return processName(child.pid()) == QStringLiteral("sleep") && waiting(); }));
+    list = m.sample();
+    ASSERT_NE(find(list, child.pid()), nullptr);
+    EXPECT_EQ(find(list, child.pid())->name, QStringLiteral("sleep"));
 }
 
 TEST(ProcessMonitor, UnreadableTaskIsLeftOutAndSameInstantGivesZero) {

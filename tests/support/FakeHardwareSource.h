@@ -8,6 +8,7 @@ namespace tavimo::test {
 class FakeHardwareSource final : public HardwareSource {
 public:
     bool appleSilicon = false;
+    bool intel = false;
     int physical = 0;
     int performance = 0;
     std::uint64_t memory = 0;
@@ -18,6 +19,7 @@ public:
     bool translated = false;
 
     bool isAppleSilicon() const override { return appleSilicon; }
+    bool isIntelProcessor() const override { return intel; }
     int physicalCores() const override { return physical; }
     int performanceCores() const override { return performance; }
     std::uint64_t physicalMemoryBytes() const override { return memory; }

@@ -19,7 +19,7 @@ public:
     Entry& add(std::int32_t pid, const QByteArray& path, std::uint64_t cpuNanos = 0, std::int32_t parent = 1) {
         if (!entries.count(pid)) order.push_back(pid);
         Entry& e = entries[pid];
-        e.info = ProcessInfo{cpuNanos, parent, 1, 0};
+        e.info = ProcessInfo{cpuNanos, parent, 1, 0, 0};
         e.path = path.isEmpty() ? std::nullopt : std::optional<QByteArray>(path);
         e.shortName = std::nullopt;
         return e;
@@ -29,6 +29,14 @@ public:
         std::erase(order, pid);
     }
     void setCPU(std::int32_t pid, std::uint64_t nanos) { entries.at(pid).info->cpuTimeNanos = nanos; }
+    // The process runs another program: the same pid, start time, parent and CPU
+    // time, a new executable and short name.
+    void exec(std::int32_t pid, const QByteArray& path) {
+        Entry& e = entries.at(pid);
+        e.path = path;
+        e.shortName = path.mid(path.lastIndexOf('/') + 1).left(15);
+        ++e.info->programMark;
+    }
 
     std::vector<std::int32_t> allPIDs() const override { return listingFails ? std::vector<std::int32_t>{} : order; }
     std::optional<ProcessInfo> info(std::int32_t pid) const override {

@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlProperty>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdlib>
 
@@ -165,6 +166,24 @@ TEST(PanelViews, MenuPanelPlacesTheCardAndTheGeekSettings) {
         EXPECT_EQ(h.findText(QStringLiteral("Settings")) != nullptr, geek);
         EXPECT_FALSE(QImage(h.screenshot(QStringLiteral("MenuPanel-boost") + name)).isNull());
     });
+}
+
+TEST(PanelViews, MenuPanelFooterSaysIntelOnlyOnAnIntelProcessor) {
+    for (const bool intel : {false, true}) {
+        ViewFixture v;
+        HardwareInfo hw = v.model->hardware();
+        hw.cpuName = intel ? QStringLiteral("Intel Core i7-8700B @ 3.20GHz") : QStringLiteral("AMD EPYC 7B13 64-Core Processor");
+        hw.isAppleSilicon = false;
+        hw.isIntel = intel;
+        v.model->setHardware(hw);
+        test::ViewHarness h;
+        h.engine().rootContext()->setContextProperty(QStringLiteral("appModel"), v.model.get());
+        ASSERT_NE(loadClean(h, QStringLiteral("MenuPanel.qml")), nullptr);
+        QQuickItem* kind = h.findObject(QStringLiteral("macKind"));
+        ASSERT_NE(kind, nullptr);
+        const QString help = QQmlProperty(kind, QStringLiteral("ToolTip.text"), qmlContext(kind)).read().toString();
+        EXPECT_EQ(help, intel ? QStringLiteral("Intel Mac") : QStringLiteral("Mac")) << hw.cpuName.toStdString();
+    }
 }
 
 TEST(PanelViews, AboutViewAndComponents) {

@@ -17,6 +17,7 @@ struct CPUEntry {
     QByteArray physicalID;
     QByteArray coreID;
     QByteArray modelName;
+    QByteArray vendorID;
 };
 
 std::vector<CPUEntry> parseCPUInfo(const QByteArray& text) {
@@ -35,6 +36,7 @@ std::vector<CPUEntry> parseCPUInfo(const QByteArray& text) {
         else if (key == "physical id") current.physicalID = value;
         else if (key == "core id") current.coreID = value;
         else if (key == "model name") current.modelName = value;
+        else if (key == "vendor_id") current.vendorID = value;
     }
     if (open) entries.push_back(current);
     return entries;
@@ -65,6 +67,15 @@ bool LinuxHardwareSource::isAppleSilicon() const {
     if (!compatible) return false;
     for (const QByteArray& entry : compatible->split('\0'))
         if (entry.startsWith("apple,")) return true;
+    return false;
+}
+
+bool LinuxHardwareSource::isIntelProcessor() const {
+    // The maker's name the processor reports; a brand text may say anything.
+    const auto text = linuxfs::readSmallFile(proc_ + QStringLiteral("/cpuinfo"));
+    if (!text) return false;
+    for (const CPUEntry& e : parseCPUInfo(*text))
+        if (!e.vendorID.isEmpty()) return e.vendorID == "GenuineIntel";
     return false;
 }
 

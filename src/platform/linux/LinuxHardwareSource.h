@@ -11,6 +11,7 @@ public:
                                  QString sysRoot = QStringLiteral("/sys"));
 
     bool isAppleSilicon() const override;
+    bool isIntelProcessor() const override;
     int physicalCores() const override;
     int performanceCores() const override;
     std::uint64_t physicalMemoryBytes() const override;

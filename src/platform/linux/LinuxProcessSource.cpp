@@ -9,10 +9,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace tavimo {
 
@@ -74,6 +76,21 @@ std::optional<LinuxProcessSource::Stat> LinuxProcessSource::parseStat(std::strin
         ++field;
     }
     if (parsed != 6) return std::nullopt;
+    // Fields 26 to 28, kept as text only to compare: the library's word-wide search
+    // skips the long numbers from field 25 on at a fraction of the scan's cost. A line
+    // without them still gives the facts above.
+    const auto space = [end](const char* from) -> const char* {
+        return from && from < end ? static_cast<const char*>(::memchr(from, ' ', std::size_t(end - from))) : nullptr;
+    };
+    const auto after = [](const char* at) { return at ? at + 1 : nullptr; };
+    if (field == 25) {
+        const char* const layout = after(space(p));
+        if (const char* const stack = after(space(after(space(layout))))) {
+            const char* stop = space(stack);
+            if (!stop) stop = std::find(stack, end, '\n');
+            st.layout = std::string_view(layout, std::size_t(stop - layout));
+        }
+    }
     return st;
 }
 
@@ -112,6 +129,11 @@ ProcessInfo LinuxProcessSource::toInfo(const Stat& st) {
     info.parentPID = st.ppid;
     info.startTime = st.startTicks;
     info.residentBytes = st.rssPages > 0 ? std::uint64_t(st.rssPages) * pageSize : 0;
+    // An exec sets the short name from the new file's name and lays out new code and
+    // stack (placed at random): a script that execs a program of its own name still
+    // changes the layout, and a process this one may not look into its short name.
+    const std::hash<std::string_view> hash;
+    info.programMark = hash(st.comm) * 0x9e3779b97f4a7c15ull ^ hash(st.layout);
     return info;
 }
 

@@ -31,6 +31,9 @@ public:
         std::uint64_t stimeTicks = 0;
         std::uint64_t startTicks = 0;
         std::int64_t rssPages = 0;
+        // Fields 26 to 28 as written: where the program's code and stack lie, set by
+        // each exec; "1 1 0" for a process whose memory this one may not look into.
+        std::string_view layout;
     };
     static std::optional<Stat> parseStat(std::string_view text);
     // Kernel threads have no program and no app's work: they are never sampled.
