@@ -392,9 +392,9 @@ TEST(CpuWeightBackground, AnAppKilledDuringTheUndoLeavesNoProcessFrozenOrStopped
 
 // A process the undo cannot move back (a real-time one, which its old group has no
 // real-time share for) keeps the app's group at the earlier weight: the process counts
-// as back, and once it has gone the next call that holds or releases anything removes
-// the group, so none of the app's is left.
-TEST(CpuWeightBackground, ALaterCallRemovesTheGroupAnUndoLeft) {
+// as back, and once it has gone the group goes too, though no boost holds or releases
+// anything again.
+TEST(CpuWeightBackground, AGroupAnUndoLeftGoesOnceItsProcessesHaveGone) {
     CgroupSandbox box;
     if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here (run as root)";
     if (!QFileInfo::exists(box.top() + QStringLiteral("/cpu.rt_runtime_us")))
@@ -422,12 +422,8 @@ TEST(CpuWeightBackground, ALaterCallRemovesTheGroupAnUndoLeft) {
               CgroupSandbox::readAll(box.box() + QStringLiteral("/cpu.shares")).trimmed());
     realTime.end();
 
-    ChildProcess later({"/bin/sleep", "300"});
-    ASSERT_TRUE(box.put(later.pid()));
-    const std::optional<BackgroundChange> other = control.planBackground(later.pid());
-    ASSERT_TRUE(other && control.applyBackground(later.pid(), *other));
-    ASSERT_TRUE(control.undoBackground(later.pid(), *other));
-    EXPECT_EQ(ownGroupsLeft(box).join(QLatin1Char(' ')).toStdString(), "");
+    EXPECT_TRUE(ChildProcess::eventually([&] { return ownGroupsLeft(box).isEmpty(); }, std::chrono::seconds(20)))
+        << ownGroupsLeft(box).join(QLatin1Char(' ')).toStdString();
 }
 
 // An earlier build froze a tree while it moved it, and its run was killed meanwhile: the

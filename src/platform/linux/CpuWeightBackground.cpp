@@ -324,9 +324,22 @@ bool CpuWeightBackground::moveOut(const BackgroundChange& change) const {
     return removeIfEmpty(change.unit);
 }
 
-void CpuWeightBackground::finishRaised() {
-    for (auto it = held_.begin(); it != held_.end();)
-        it = it->second.raised && moveOut(it->second.change) ? held_.erase(it) : std::next(it);
+bool CpuWeightBackground::finishRaised() {
+    bool left = false;
+    for (auto it = held_.begin(); it != held_.end();) {
+        const bool raised = it->second.raised;
+        if (raised && moveOut(it->second.change)) {
+            it = held_.erase(it);
+            continue;
+        }
+        left = left || raised;
+        ++it;
+    }
+    return left;
+}
+
+bool CpuWeightBackground::leftRaised() const {
+    return std::any_of(held_.begin(), held_.end(), [](const auto& entry) { return entry.second.raised; });
 }
 
 bool CpuWeightBackground::undo(std::int32_t pid, const BackgroundChange& change) {

@@ -40,6 +40,11 @@ public:
     // ended mid-move may have left one frozen), and removes the empty ones that neither
     // `held` nor this run names, anywhere in the CPU hierarchy; how many of those went.
     int sweep(const std::vector<BackgroundChange>& held);
+    // Moves out and removes what earlier undos left raised; true when something of that
+    // kind is still there (its processes could not move yet).
+    bool finishRaised();
+    // Something an undo left raised is still there.
+    bool leftRaised() const;
 
     // The weight a held-back unit gets: systemd's lowest. A control group of our own
     // gets the lowest its hierarchy allows.
@@ -56,8 +61,6 @@ private:
     bool raise(const BackgroundChange& change) const;
     // Its processes back where they came from, in a few rounds; true when it has gone.
     bool moveOut(const BackgroundChange& change) const;
-    // Moves out and removes what earlier undos left raised.
-    void finishRaised();
     std::vector<BackgroundChange> standing() const;
 
     SystemdUserManager* manager_;

@@ -115,7 +115,28 @@ LinuxProcessControl::LinuxProcessControl(QString procRoot, std::unique_ptr<Syste
                                          QString mountInfo)
     : root_(std::move(procRoot)), mountInfo_(std::move(mountInfo)), manager_(std::move(manager)), managerAsked_(true) {}
 
-LinuxProcessControl::~LinuxProcessControl() = default;
+LinuxProcessControl::~LinuxProcessControl() {
+    {
+        std::lock_guard lock(backgroundLock_);
+        ending_ = true;
+    }
+    tidyWake_.notify_all();
+    if (tidier_.joinable()) tidier_.join();
+}
+
+void LinuxProcessControl::tidyLater() {
+    if (tidying_ || ending_ || !background_ || !background_->leftRaised()) return;
+    // A thread that has stopped tidying only returns: it needs the lock no more.
+    if (tidier_.joinable()) tidier_.join();
+    tidying_ = true;
+    tidier_ = std::thread([this] { tidy(); });
+}
+
+void LinuxProcessControl::tidy() {
+    std::unique_lock lock(backgroundLock_);
+    while (!tidyWake_.wait_for(lock, kTidyEvery, [this] { return ending_; }) && background_->finishRaised()) {}
+    tidying_ = false;
+}
 
 CpuWeightBackground& LinuxProcessControl::background() {
     if (!managerAsked_) {

@@ -3,8 +3,11 @@
 #include "platform/ProcessControl.h"
 #include "platform/linux/SystemdUserManager.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace tavimo {
 
@@ -45,9 +48,19 @@ private:
     template <class Use>
     auto withBackground(Use use) {
         std::lock_guard lock(backgroundLock_);
-        return use(background());
+        auto result = use(background());
+        tidyLater();
+        return result;
     }
     CpuWeightBackground& background();
+    // Where an undo left a group at the earlier weight with processes it could not move
+    // yet, a thread of its own tries again every few seconds until the group has gone,
+    // so no group of the app's outlives its processes for want of another boost.
+    // Called with `backgroundLock_` held.
+    void tidyLater();
+    void tidy();
+
+    static constexpr std::chrono::seconds kTidyEvery{2};
 
     QString root_;
     QString mountInfo_ = QStringLiteral("/proc/self/mountinfo");
@@ -55,6 +68,10 @@ private:
     bool managerAsked_ = false;
     std::unique_ptr<CpuWeightBackground> background_;
     std::mutex backgroundLock_;
+    std::condition_variable tidyWake_;
+    std::thread tidier_;
+    bool tidying_ = false;
+    bool ending_ = false;
 };
 
 } // namespace tavimo
