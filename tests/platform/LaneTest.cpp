@@ -110,7 +110,7 @@ TEST(Lane, JobRunsAndAnswersWhileTheSharedPoolIsFull) {
         serveUntil([&] { return !lane.busy(); });
     }
     pool->setMaxThreadCount(oldMax);
-    EXPECT_EQ(order, (QStringList{"job", "answer", "pool free"}));
+    EXPECT_EQ(order.join(QStringLiteral(", ")), QStringLiteral("job, answer, pool free"));
 }
 
 // Closing a lane whose job waits on a program that never ends (a prompt nobody answers)
@@ -127,7 +127,9 @@ TEST(Lane, CloseEndsAJobsWaitOnAProgramThatNeverEnds) {
             std::printf("skipped %s: without root the line would go to the password prompt\n", c.name);
             continue;
         }
-        test::HungCommand hung, after;
+        test::HungCommand hung;
+        TempDir dir;
+        const QString afterClose = dir.file(QStringLiteral("after close"));
         // Shared with the job, which may outlive this scope on the old code's failure.
         struct Outcome {
             std::optional<ProcessResult> tool;
@@ -135,7 +137,8 @@ TEST(Lane, CloseEndsAJobsWaitOnAProgramThatNeverEnds) {
         };
         const auto outcome = std::make_shared<Outcome>();
         auto lane = std::make_unique<dispatch::Lane>(dispatch::Queues{}, nullptr);
-        lane->run([&c, outcome, line = hung.line(), next = after.line()]() -> dispatch::Lane::Answer {
+        lane->run([&c, outcome, line = hung.line(),
+                   next = QStringLiteral("touch ") + shellQuote(afterClose)]() -> dispatch::Lane::Answer {
             LinuxCommandRunner runner;
             if (c.admin) outcome->admin = runner.runAdmin({line});
             else outcome->tool = runner.runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
@@ -158,7 +161,7 @@ TEST(Lane, CloseEndsAJobsWaitOnAProgramThatNeverEnds) {
         if (c.admin) EXPECT_EQ(outcome->admin, stopped);
         else EXPECT_EQ(outcome->tool, ProcessResult{});
         EXPECT_EQ(outcome->next, stopped);
-        EXPECT_FALSE(after.pid(std::chrono::milliseconds(0))) << "a program started after the close";
+        EXPECT_FALSE(QFile::exists(afterClose)) << "a program started after the close";
     }
 }
 
