@@ -450,8 +450,9 @@ void AppModel::startupNote() {
 void AppModel::restoreAll() {
     // Calmed login apps run normally again; the workload samples of the last boost
     // are kept only in memory until now.
-    // Work still being carried out finishes first; work not started yet never starts, so
-    // that the owners hold all that is changed and the steps below reach it.
+    // Work still being carried out finishes first, a prompt or tool it waits on ended at
+    // once as a failure, so quit never waits on a person; work not started yet never
+    // starts, so that the owners hold all that is changed and the steps below reach it.
     boostLane_.close();
     learning_.stopCalming();
     learning_.save();

@@ -5,12 +5,25 @@
 #include <QTimer>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <utility>
 
 namespace tavimo::dispatch {
 
 void background(std::function<void()> work) {
     QThreadPool::globalInstance()->start(std::move(work));
+}
+
+void lane(std::function<void()> work) {
+    // Each lane holds at most one thread at a time, and there are fewer lanes than threads
+    // here. Never destroyed: a pool's end waits for its jobs, and the app's end must not.
+    static QThreadPool* const pool = [] {
+        auto* lanes = new QThreadPool;
+        lanes->setMaxThreadCount(16);
+        return lanes;
+    }();
+    pool->start(std::move(work));
 }
 
 void onMain(QObject* context, std::function<void()> work) {
@@ -37,8 +50,10 @@ PendingWork::PendingWork() : state_(std::make_shared<State>()) {}
 
 PendingWork::~PendingWork() { close(); }
 
-std::function<void()> PendingWork::track(std::function<void()> work) const {
-    return [state = state_, work = std::move(work)] {
+std::function<void()> PendingWork::track(std::function<void()> work) const { return track(state_, std::move(work)); }
+
+std::function<void()> PendingWork::track(std::shared_ptr<State> state, std::function<void()> work) {
+    return [state = std::move(state), work = std::move(work)] {
         {
             std::lock_guard lock(state->mutex);
             if (state->closed) return;
@@ -50,10 +65,12 @@ std::function<void()> PendingWork::track(std::function<void()> work) const {
     };
 }
 
+// The wrappers hold the state, not this object, so a copy of the queues may outlive it.
 Queues PendingWork::guard(Queues queues) const {
-    queues.background = [this, background = std::move(queues.background)](std::function<void()> work) {
-        background(track(std::move(work)));
-    };
+    for (auto* start : {&queues.background, &queues.lane})
+        *start = [state = state_, start = std::move(*start)](std::function<void()> work) {
+            start(track(state, std::move(work)));
+        };
     return queues;
 }
 
@@ -63,51 +80,126 @@ void PendingWork::close() {
     state_->idle.wait(lock, [this] { return state_->running == 0; });
 }
 
-Lane::Lane(Queues queues, QObject* context, std::function<void()> busyChanged)
-    : queues_(pending_.guard(std::move(queues))),
-      context_(context),
-      busyChanged_(std::move(busyChanged)) {}
+struct CallOff::Job {
+    std::mutex mutex;
+    bool calledOff = false;
+    CallOff* innermost = nullptr;
 
-Lane::~Lane() { close(); }
+    void callOff() {
+        std::lock_guard lock(mutex);
+        calledOff = true;
+        for (CallOff* watch = innermost; watch; watch = watch->outer_) watch->stop_();
+    }
+};
+
+namespace {
+
+// The call-off of the lane job this thread runs now.
+thread_local std::shared_ptr<CallOff::Job> runningJob;
+
+class RunningJob {
+public:
+    explicit RunningJob(std::shared_ptr<CallOff::Job> job) : outer_(std::exchange(runningJob, std::move(job))) {}
+    ~RunningJob() { runningJob = std::move(outer_); }
+    RunningJob(const RunningJob&) = delete;
+    RunningJob& operator=(const RunningJob&) = delete;
+
+private:
+    std::shared_ptr<CallOff::Job> outer_;
+};
+
+} // namespace
+
+// The stop runs under the job's lock, so it never outlives the watch that set it.
+CallOff::CallOff(std::function<void()> stop) : job_(runningJob), stop_(std::move(stop)) {
+    if (!job_) return;
+    std::lock_guard lock(job_->mutex);
+    if (job_->calledOff) stop_();
+    outer_ = job_->innermost;
+    job_->innermost = this;
+}
+
+CallOff::~CallOff() {
+    if (!job_) return;
+    std::lock_guard lock(job_->mutex);
+    job_->innermost = outer_;
+}
+
+struct Lane::State {
+    Queues queues;
+    QObject* context = nullptr;
+    std::function<void()> busyChanged;
+    std::deque<std::function<Work()>> waiting;
+    // The call-off of the job handed out and not yet answered.
+    std::shared_ptr<CallOff::Job> running;
+    bool busy = false;
+    bool closed = false;
+
+    void setBusy(bool value) {
+        if (busy == value) return;
+        busy = value;
+        if (busyChanged) busyChanged();
+    }
+};
+
+Lane::Lane(Queues queues, QObject* context, std::function<void()> busyChanged)
+    : state_(std::make_shared<State>()) {
+    state_->queues = pending_.guard(std::move(queues));
+    state_->context = context;
+    state_->busyChanged = std::move(busyChanged);
+}
+
+// An answer still on its way finds the lane gone; one running now finds it closed and
+// its owner's callback dropped.
+Lane::~Lane() {
+    close();
+    state_->busyChanged = nullptr;
+}
 
 void Lane::run(Work work) {
     runPrepared([work = std::move(work)] { return work; });
 }
 
 void Lane::runPrepared(std::function<Work()> prepare) {
-    if (closed_) return;
-    waiting_.push_back(std::move(prepare));
-    if (!busy_) startNext();
+    if (state_->closed) return;
+    state_->waiting.push_back(std::move(prepare));
+    if (!state_->busy) startNext(state_);
 }
 
-void Lane::startNext() {
-    setBusy(true);
-    while (!closed_ && !waiting_.empty()) {
-        std::function<Work()> prepare = std::move(waiting_.front());
-        waiting_.pop_front();
+bool Lane::busy() const { return state_->busy; }
+
+void Lane::startNext(const std::shared_ptr<State>& state) {
+    state->setBusy(true);
+    while (!state->closed && !state->waiting.empty()) {
+        std::function<Work()> prepare = std::move(state->waiting.front());
+        state->waiting.pop_front();
         Work work = prepare();
         if (!work) continue;
-        queues_.background([this, work = std::move(work)] {
-            Answer answer = work();
-            queues_.main(context_, [this, answer = std::move(answer)] {
+        state->running = std::make_shared<CallOff::Job>();
+        state->queues.lane([lane = std::weak_ptr<State>(state), main = state->queues.main, context = state->context,
+                            job = state->running, work = std::move(work)] {
+            Answer answer;
+            {
+                const RunningJob running(job);
+                answer = work();
+            }
+            main(context, [lane, answer = std::move(answer)] {
+                const std::shared_ptr<State> state = lane.lock();
+                if (!state) return;
+                state->running.reset();
                 if (answer) answer();
-                startNext();
+                startNext(state);
             });
         });
         return;
     }
-    setBusy(false);
-}
-
-void Lane::setBusy(bool busy) {
-    if (busy_ == busy) return;
-    busy_ = busy;
-    if (busyChanged_) busyChanged_();
+    state->setBusy(false);
 }
 
 void Lane::close() {
-    closed_ = true;
-    waiting_.clear();
+    state_->closed = true;
+    state_->waiting.clear();
+    if (state_->running) state_->running->callOff();
     pending_.close();
 }
 

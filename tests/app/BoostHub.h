@@ -63,6 +63,7 @@ struct BoostHub : AppModelFixture {
             const dispatch::Queues queues = held->queues();
             s.queues.background = queues.background;
             s.queues.main = queues.main;
+            s.queues.lane = queues.lane;
         }
         s.queues.after = [this](double seconds, QObject*, std::function<void()> work) {
             later.emplace_back(seconds, std::move(work));

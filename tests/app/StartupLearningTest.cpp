@@ -34,6 +34,7 @@ struct StartupHub : AppModelFixture {
             const dispatch::Queues queues = held->queues();
             s.queues.background = queues.background;
             s.queues.main = queues.main;
+            s.queues.lane = queues.lane;
         }
         model = std::make_unique<AppModel>(std::move(s));
         model->tick();

@@ -1,9 +1,11 @@
 #include "platform/CommandRunner.h"
 #include "platform/linux/LinuxCommandRunner.h"
 #include "platform/macos/AppleScriptAdmin.h"
+#include "support/HungCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <unistd.h>
 
 using namespace tavimo;
@@ -110,4 +112,58 @@ TEST(AppleScriptAdmin, ErrorTable) {
     EXPECT_EQ(macos::adminResultFromError(true, 1, QStringLiteral("boom")).message(), QStringLiteral("boom"));
     EXPECT_EQ(macos::adminResultFromError(true, 1, QString()).message(), QString()) << "a message text is kept as it is";
     EXPECT_EQ(macos::adminResultFromError(true, 1, std::nullopt).message(), QStringLiteral("An admin step failed."));
+}
+
+// A tool or an administrator line that never ends is ended, with all it started, once its
+// bound has passed, and fails as a failure (a tool as one that could not run).
+TEST(RunBounds, ALineThatNeverEndsIsEndedAfterItsBoundAndFails) {
+    const std::chrono::milliseconds bound(300);
+    LinuxCommandRunner runner({.process = bound, .admin = bound});
+    struct Case {
+        const char* name;
+        bool admin;
+        bool beside;
+        bool longLine;
+    };
+    const std::vector<Case> cases = {
+        {"tool", false, false, false},
+        {"tool whose shell waits for what it started", false, true, false},
+        {"admin line", true, false, false},
+        {"admin line whose shell waits for what it started", true, true, false},
+        {"admin line longer than one argument", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.admin && ::geteuid() != 0) {
+            std::printf("skipped %s: without root the line would go to the password prompt\n", c.name);
+            continue;
+        }
+        test::HungCommand hung;
+        const QString line = c.beside ? hung.besideLine() : hung.line();
+        if (c.admin) {
+            QStringList commands;
+            if (c.longLine)
+                for (int i = 0; i < 20000; ++i) commands << QStringLiteral("n=%1").arg(i);
+            commands << line;
+            EXPECT_EQ(runner.runAdmin(commands), AdminOutcome::failed(LinuxCommandRunner::adminTimeoutText(bound)));
+        } else {
+            EXPECT_EQ(runner.runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}), ProcessResult{});
+        }
+        // A shell that had not yet written its id had started nothing either.
+        if (const std::optional<pid_t> pid = hung.pid(std::chrono::milliseconds(0))) {
+            EXPECT_TRUE(test::HungCommand::groupEnds(*pid)) << "left running after its bound";
+        }
+    }
+}
+
+TEST(RunBounds, TheAdminTimeoutSaysTheBound) {
+    using std::chrono::milliseconds;
+    const std::vector<std::pair<milliseconds, QString>> cases = {
+        {std::chrono::minutes(5), QStringLiteral("The admin step did not finish within 5 minutes.")},
+        {std::chrono::minutes(1), QStringLiteral("The admin step did not finish within 1 minute.")},
+        {std::chrono::seconds(90), QStringLiteral("The admin step did not finish within 90 seconds.")},
+        {std::chrono::seconds(1), QStringLiteral("The admin step did not finish within 1 second.")},
+        {milliseconds(300), QStringLiteral("The admin step did not finish within 1 second.")},
+    };
+    for (const auto& [bound, text] : cases) EXPECT_EQ(LinuxCommandRunner::adminTimeoutText(bound), text) << bound.count();
 }

@@ -24,6 +24,8 @@ struct HeldQueues {
             std::lock_guard guard(mutex);
             main.push_back(std::move(w));
         };
+        // A lane's jobs wait in the same line as the rest of the background work.
+        q.lane = q.background;
         return q;
     }
     void runFirst(std::deque<std::function<void()>>& q) {

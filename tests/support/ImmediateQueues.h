@@ -11,6 +11,7 @@ inline dispatch::Queues immediateQueues() {
         [](std::function<void()> work) { work(); },
         [](QObject*, std::function<void()> work) { work(); },
         [](double, QObject*, std::function<void()> work) { work(); },
+        [](std::function<void()> work) { work(); },
     };
 }
 

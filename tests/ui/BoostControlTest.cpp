@@ -189,6 +189,7 @@ TEST(BoostControlPresenter, ButtonsWaitWhileBoostWorkRuns) {
     AppModel::Setup setup = f.setup();
     setup.queues.background = queues.queues().background;
     setup.queues.main = queues.queues().main;
+    setup.queues.lane = queues.queues().lane;
     AppModel model(std::move(setup));
     queues.drain();
     BoostControlPresenter p;

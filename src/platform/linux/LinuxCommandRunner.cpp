@@ -1,14 +1,22 @@
 #include "platform/linux/LinuxCommandRunner.h"
 
+#include "platform/Dispatch.h"
 #include "platform/ToolErrors.h"
 #include "platform/linux/ToolSpawn.h"
 
+#include <QScopeGuard>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <thread>
 
 namespace tavimo {
@@ -20,14 +28,39 @@ constexpr const char* kPkexec = "/usr/bin/pkexec";
 // standard input instead.
 constexpr qsizetype kLongestArgument = 100000;
 
-} // namespace
-
-ProcessResult LinuxCommandRunner::runProcess(const QString& path, const QStringList& arguments) {
-    return run(path, arguments, nullptr);
+// Ends a run that may not go on: the whole group it leads, and its reaping. A line behind
+// the prompt that already runs as root is not the app's to end: it is left to finish and
+// reaped when it does.
+void endRun(pid_t pid) {
+    const bool ours = ::kill(pid, SIGKILL) == 0;
+    ::kill(-pid, SIGKILL);
+    if (!ours) return reapWhenEnded(pid);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
-ProcessResult LinuxCommandRunner::run(const QString& path, const QStringList& arguments, const QByteArray* input) {
+} // namespace
+
+LinuxCommandRunner::LinuxCommandRunner(RunBounds bounds) : bounds_(bounds) {}
+
+ProcessResult LinuxCommandRunner::runProcess(const QString& path, const QStringList& arguments) {
+    const Run r = run(path, arguments, nullptr, bounds_.process);
+    return r.end == End::exited ? r.result : ProcessResult{};
+}
+
+LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStringList& arguments,
+                                                const QByteArray* input, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     if (!toolMayStart(path, arguments)) return {};
+    // Written to when the lane job this runs for is called off.
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return {};
+    const dispatch::CallOff callOff([fd = wake[1]] { (void)!::write(fd, "x", 1); });
+    const auto closeWake = qScopeGuard([&] {
+        ::close(wake[0]);
+        ::close(wake[1]);
+    });
+    if (pollfd called{wake[0], POLLIN, 0}; ::poll(&called, 1, 0) > 0) return {{}, End::calledOff};
+
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {};
     // Standard input is a socket, so that writing to a child that has gone raises no SIGPIPE.
@@ -40,7 +73,9 @@ ProcessResult LinuxCommandRunner::run(const QString& path, const QStringList& ar
 
     ToolArguments tool(path, arguments);
     // One pipe for both streams keeps them in the order the tool wrote them.
-    const pid_t pid = spawnTool(tool, {input ? in[1] : -1, fds[1], fds[1]});
+    ToolStreams streams{input ? in[1] : -1, fds[1], fds[1]};
+    streams.ownGroup = true;
+    const pid_t pid = spawnTool(tool, streams);
     ::close(fds[1]);
     if (input) ::close(in[1]);
     if (pid < 0) {
@@ -58,27 +93,52 @@ ProcessResult LinuxCommandRunner::run(const QString& path, const QStringList& ar
                 if (n <= 0) break;
                 done += n;
             }
-            ::close(fd);
+            // The end of the input; the descriptor itself is closed by the reading side.
+            ::shutdown(fd, SHUT_WR);
         });
 
-    // Read to the end first, so a tool that prints much never blocks on a full pipe.
+    // Read to the end and see the tool exit, whichever comes first; where the kernel tells
+    // no exit, the wait after the reading does.
+    const int exitFd = int(::syscall(SYS_pidfd_open, pid, 0));
+    bool reading = true, exited = exitFd < 0;
+    End end = End::exited;
     QByteArray output;
     char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n > 0) { output.append(buf, n); continue; }
-        if (n < 0 && errno == EINTR) continue;
-        break;
+    while (end == End::exited && (reading || !exited)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            end = End::timedOut;
+            break;
+        }
+        pollfd watched[3] = {{reading ? fds[0] : -1, POLLIN, 0}, {exited ? -1 : exitFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (::poll(watched, 3, int(std::min<std::int64_t>(left.count(), INT_MAX))) < 0) continue;
+        if (watched[2].revents) end = End::calledOff;
+        if (watched[1].revents) exited = true;
+        if (watched[0].revents) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n > 0) output.append(buf, n);
+            else if (n == 0 || errno != EINTR) reading = false;
+        }
     }
+    if (exitFd >= 0) ::close(exitFd);
     ::close(fds[0]);
-    if (writer.joinable()) writer.join();
+    if (input) {
+        // A tool that stops reading (or never starts) leaves the writer nothing to wait for.
+        ::shutdown(in[0], SHUT_RDWR);
+        writer.join();
+        ::close(in[0]);
+    }
+    if (end != End::exited) {
+        endRun(pid);
+        return {{}, end};
+    }
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     std::int32_t code = -1;
     if (WIFEXITED(status)) code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) code = WTERMSIG(status);
-    return {code, stringFromData(output)};
+    return {{code, stringFromData(output)}, End::exited};
 }
 
 AdminOutcome LinuxCommandRunner::adminResult(const ProcessResult& result, bool viaPrompt) {
@@ -92,6 +152,16 @@ AdminOutcome LinuxCommandRunner::adminResult(const ProcessResult& result, bool v
     return AdminOutcome::failed(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
 }
 
+QString LinuxCommandRunner::adminTimeoutText(std::chrono::milliseconds bound) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(bound).count();
+    const bool minutes = seconds % 60 == 0;
+    const auto count = minutes ? seconds / 60 : seconds;
+    return QStringLiteral("The admin step did not finish within %1 %2%3.")
+        .arg(count)
+        .arg(minutes ? QStringLiteral("minute") : QStringLiteral("second"))
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
 AdminOutcome LinuxCommandRunner::runAdmin(const QStringList& commands) {
     if (commands.isEmpty()) return AdminOutcome::ran();
     const QByteArray line = commands.join(QStringLiteral("; ")).toUtf8();
@@ -100,8 +170,15 @@ AdminOutcome LinuxCommandRunner::runAdmin(const QStringList& commands) {
     const QStringList shell{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                             viaInput ? QStringLiteral("eval \"$(cat)\"") : QString::fromUtf8(line)};
     const QByteArray* input = viaInput ? &line : nullptr;
-    if (::geteuid() == 0) return adminResult(run(shell[0], shell.mid(1), input), false);
-    return adminResult(run(QString::fromLatin1(kPkexec), shell, input), true);
+    const bool viaPrompt = ::geteuid() != 0;
+    const Run r = viaPrompt ? run(QString::fromLatin1(kPkexec), shell, input, bounds_.admin)
+                            : run(shell[0], shell.mid(1), input, bounds_.admin);
+    switch (r.end) {
+    case End::exited: break;
+    case End::timedOut: return AdminOutcome::failed(adminTimeoutText(bounds_.admin));
+    case End::calledOff: return AdminOutcome::failed(QStringLiteral("The admin step was stopped before it finished."));
+    }
+    return adminResult(r.result, viaPrompt);
 }
 
 CommandRunner& CommandRunner::system() {

@@ -2,22 +2,47 @@
 
 #include "platform/CommandRunner.h"
 
+#include <chrono>
+
 namespace tavimo {
 
+// How long a run may take before it is ended and counted as a failure.
+struct RunBounds {
+    // A plain tool: the ones the app runs answer within seconds, and two minutes is longer
+    // than systemd lets a unit take to stop.
+    std::chrono::milliseconds process = std::chrono::minutes(2);
+    // The administrator prompt and the line behind it: time to notice the prompt, type a
+    // password (again, when mistyped) and run the batch.
+    std::chrono::milliseconds admin = std::chrono::minutes(5);
+};
+
 // Tools started with the limits the app was started with; the administrator prompt
-// through polkit's pkexec.
+// through polkit's pkexec. A run that passes its bound, or whose lane job is called off,
+// is ended with all it started and fails.
 class LinuxCommandRunner final : public CommandRunner {
 public:
+    explicit LinuxCommandRunner(RunBounds bounds = {});
+
     ProcessResult runProcess(const QString& path, const QStringList& arguments) override;
     AdminOutcome runAdmin(const QStringList& commands) override;
 
     // How one run of the privileged shell line went. `viaPrompt` is false when the
     // app already runs as root and no prompt stood in between.
     static AdminOutcome adminResult(const ProcessResult& result, bool viaPrompt);
+    // The failure of an administrator line that did not end within `bound`.
+    static QString adminTimeoutText(std::chrono::milliseconds bound);
 
 private:
-    // runProcess, with `input` (when given) on the program's standard input.
-    static ProcessResult run(const QString& path, const QStringList& arguments, const QByteArray* input);
+    enum class End { exited, timedOut, calledOff };
+    struct Run {
+        ProcessResult result;
+        End end = End::exited;
+    };
+    // runProcess, with `input` (when given) on the program's standard input, ended after `bound`.
+    static Run run(const QString& path, const QStringList& arguments, const QByteArray* input,
+                   std::chrono::milliseconds bound);
+
+    RunBounds bounds_;
 };
 
 } // namespace tavimo

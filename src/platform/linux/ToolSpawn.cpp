@@ -57,6 +57,7 @@ int startChild(void* raw) {
         ::sigaction(signo, &action, nullptr);
     }
     if (c.streams.ownSession) ::setsid();
+    else if (c.streams.ownGroup) ::setpgid(0, 0);
     if (c.streams.in >= 0) placeAs(c.streams.in, STDIN_FILENO);
     placeAs(c.streams.out, STDOUT_FILENO);
     placeAs(c.streams.err, STDERR_FILENO);
@@ -70,15 +71,6 @@ int startChild(void* raw) {
 // Where journald takes a program's output as a stream of lines.
 constexpr char kJournalStream[] = "/run/systemd/journal/stdout";
 
-// Reaps the detached program once it ends; nothing else waits for it.
-void reapWhenEnded(pid_t pid, std::function<void(int)> ended) {
-    std::thread([pid, ended = std::move(ended)] {
-        int status = 0;
-        pid_t reaped = -1;
-        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
-        if (reaped == pid && ended) ended(status);
-    }).detach();
-}
 
 } // namespace
 
@@ -107,6 +99,15 @@ pid_t spawnTool(ToolArguments& tool, const ToolStreams& streams) {
         pid = -1;
     }
     return pid;
+}
+
+void reapWhenEnded(pid_t pid, std::function<void(int status)> ended) {
+    std::thread([pid, ended = std::move(ended)] {
+        int status = 0;
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        if (reaped == pid && ended) ended(status);
+    }).detach();
 }
 
 int journalStream(const QByteArray& socketPath, const QString& identifier) {

@@ -31,6 +31,8 @@ struct ToolStreams {
     int err = -1;
     // Away from the app's session, so that the terminal's interrupt does not reach it.
     bool ownSession = false;
+    // Leading a process group of its own, so that all it starts can be ended with it.
+    bool ownGroup = false;
 };
 
 // Starts the program with these streams and the limits the app was started with. The
@@ -47,6 +49,10 @@ pid_t spawnTool(ToolArguments& tool, const ToolStreams& streams);
 // None when it could not start, or may not start here (toolMayStart).
 std::optional<pid_t> startDetachedTool(const QString& program, const QStringList& arguments,
                                        std::function<void(int status)> ended = {});
+
+// Waits for the started program `pid` to end on a thread of its own, and hands its wait
+// status to `ended` (where given) there; nothing else may wait for it.
+void reapWhenEnded(pid_t pid, std::function<void(int status)> ended = {});
 
 // A stream into the journal listening at `socketPath` (journald's stream socket) whose
 // lines are logged as warnings under `identifier`'s file name; -1 where none listens.
