@@ -10,7 +10,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs
-  libsodium-dev libarchive-dev libxcb1-dev libicu-dev openssl traceroute
+  libsodium-dev libarchive-dev libxcb1-dev libicu-dev libpng-dev openssl traceroute
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-color-emoji
   xvfb xauth trayer imagemagick xdotool x11-utils qt6ct dbus-daemon dbus-bin
   jdupes trash-cli time

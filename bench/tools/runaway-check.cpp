@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     Defaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
     NoNotices notices;
-    SmartGuard guard(SmartGuard::Services{&defaults, &Clock::system(), nullptr, &notices});
+    // Only the checks run: nothing is calmed, so no work goes to a queue.
+    SmartGuard guard(SmartGuard::Services{.defaults = &defaults, .clock = &Clock::system(), .notices = &notices, .queues = {}});
     const int cores = ProcessSource::system().activeProcessorCount();
 
     QDateTime now = Clock::system().now();

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopPicture.h"
 #include "sampling/ScreenState.h"
+#include "ui/PngThumbnail.h"
 #include "ui/ReadableColour.h"
 
 #include <QColorSpace>
@@ -156,11 +157,11 @@ WallpaperTheme::Derived WallpaperTheme::derive(Sample sample, bool dark) {
 
 namespace {
 
-// Pixels that carry their own red, green and blue. Others (a colour table, grey levels,
-// alpha alone) are made so before any scaling: the smooth scaling of a one-bit picture
-// loses its table and gives grey.
+QPixelFormat::ColorModel colourModel(QImage::Format format) { return QImage::toPixelFormat(format).colorModel(); }
+
+// Pixels that carry their own red, green and blue.
 bool hasColourChannels(QImage::Format format) {
-    const QPixelFormat::ColorModel model = QImage::toPixelFormat(format).colorModel();
+    const QPixelFormat::ColorModel model = colourModel(format);
     return model == QPixelFormat::RGB || model == QPixelFormat::BGR;
 }
 
@@ -169,16 +170,30 @@ bool hasColourChannels(QImage::Format format) {
 std::optional<WallpaperTheme::Sample> WallpaperTheme::sampleTopRight(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    // A decoder that can scale (JPEG) reads only the thumbnail's pixels.
-    if (size.isValid() && (size.width() > 96 || size.height() > 96) && hasColourChannels(reader.imageFormat()))
-        reader.setScaledSize(size.scaled(96, 96, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    if (!hasColourChannels(image.format()))
-        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.width() > 96 || image.height() > 96)
-        image = image.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage::Format format = reader.imageFormat();
+    QImage image;
+    if (reader.format() == "png" && !hasColourChannels(format)) {
+        // Qt's PNG reader holds a one-bit, colour-table or grey picture whole, at four bytes
+        // a pixel when it scales, refuses one past its allocation limit even at one bit a
+        // pixel, and its scaled read loses a one-bit picture's colour table.
+        std::optional<QImage> thumbnail = pngThumbnail(path, 96);
+        if (!thumbnail) return std::nullopt;
+        image = *std::move(thumbnail);
+    } else {
+        const QSize size = reader.size();
+        // A decoder that can scale (JPEG) reads only the thumbnail's pixels. Pixels
+        // without colour or grey of their own (a colour table, alpha alone) are made full
+        // colour before any scaling, so that colours are blended, not table entries.
+        const bool keepsColour = hasColourChannels(format) || colourModel(format) == QPixelFormat::Grayscale;
+        if (size.isValid() && (size.width() > 96 || size.height() > 96) && keepsColour)
+            reader.setScaledSize(size.scaled(96, 96, Qt::KeepAspectRatio));
+        image = reader.read();
+        if (image.isNull()) return std::nullopt;
+        if (!keepsColour)
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (image.width() > 96 || image.height() > 96)
+            image = image.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
         image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied)

@@ -5,6 +5,7 @@
 #include "support/FakeLocalNotifications.h"
 #include "support/FakeOllamaServer.h"
 #include "support/FakeOllamaServerControl.h"
+#include "support/OllamaTestConfig.h"
 #include "support/FakeRoutineHub.h"
 #include "support/FakeUploadHistory.h"
 #include "support/TempDir.h"
@@ -52,11 +53,7 @@ struct RoutinesFixture {
 
     // Starts the Ollama client (its first poll done), then the routines.
     Routines& make() {
-        Ollama::Config config;
-        config.base = http.base();
-        config.pollInterval = 0;
-        config.restoreAtStart = false;
-        ollama = std::make_unique<Ollama>(config, &defaults, &control);
+        ollama = std::make_unique<Ollama>(test::ollamaTestConfig(http), &defaults, &control);
         EXPECT_TRUE(waitUntil([&] { return !ollama->isPolling(); }));
         defaults.setData(QStringLiteral("routines"), store.encoded());
         routines = std::make_unique<Routines>(&defaults, clock, RoutineServices{ollama.get(), &uploads, &notices});

@@ -86,11 +86,7 @@ TEST_F(ModelLibraryScan, RefreshPublishesTheScanAndAsksARunningOllamaOnce) {
     http.answer("/api/tags", 200, R"({"models":[]})");
     Defaults defaults(temp.file("defaults.ini"));
     FakeOllamaServerControl control;
-    Ollama::Config c;
-    c.base = http.base();
-    c.pollInterval = 0;
-    c.restoreAtStart = false;
-    Ollama ollama(c, &defaults, &control);
+    Ollama ollama(test::ollamaTestConfig(http), &defaults, &control);
     ASSERT_TRUE(waitUntil([&] { return ollama.isRunning() && http.countTo("/api/tags") == 1; }));
 
     ModelLibrary library(temp.file("home"), &ollama);

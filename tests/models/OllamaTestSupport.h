@@ -2,6 +2,7 @@
 
 #include "support/FakeOllamaServer.h"
 #include "support/FakeOllamaServerControl.h"
+#include "support/OllamaTestConfig.h"
 #include "support/WaitUntil.h"
 #include "support/TempDir.h"
 #include "models/Ollama.h"
@@ -30,12 +31,7 @@ protected:
     }
 
     Ollama::Config config() const {
-        Ollama::Config c;
-        c.base = http.base();
-        c.pollInterval = 0;
-        c.restoreAtStart = false;
-        c.timeouts = {30, 30, 30, 30, 30};
-        return c;
+        return ollamaTestConfig(http);
     }
 
     // Creates the client and lets its first poll finish.

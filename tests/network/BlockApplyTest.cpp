@@ -4,6 +4,7 @@
 #include "network/TrafficHistory.h"
 #include "platform/LogText.h"
 #include "MonitorFakes.h"
+#include "support/ChildTestRun.h"
 #include "support/FakeCommandRunner.h"
 #include "support/HeldQueues.h"
 #include "support/ImmediateQueues.h"
@@ -22,7 +23,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -570,13 +570,18 @@ TEST_F(HostsFileTest, TheNewFileKeepsTheOldOnesExtendedAttributes) {
 
 namespace {
 
-// A mount namespace of this thread's own with a fresh root-owned folder mounted at
-// /mnt, so the whole path from "/" down is one that only root can change, as /etc is;
-// it goes, with everything in it, when the thread returns to its own namespace.
+// In the child test program, which runs in a mount namespace of its own: a fresh
+// root-owned folder mounted at /mnt, so the whole path from "/" down is one that only
+// root can change, as /etc is. It goes, with everything in it, when the child ends.
 class PrivateMnt {
 public:
     static constexpr const char* at = "/mnt";
     PrivateMnt() {
+        if (QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt")) ==
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/ns/mnt").arg(::getppid()))) {
+            why_ = "the test does not run in a mount namespace of its own";
+            return;
+        }
         struct stat st {};
         for (const char* folder : {"/", at}) {
             if (::stat(folder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022)) {
@@ -584,35 +589,16 @@ public:
                 return;
             }
         }
-        home_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        if (home_ < 0 || ::unshare(CLONE_NEWNS) != 0) {
-            why_ = std::string("no mount namespace can be made here: ") + std::strerror(errno);
-            return;
-        }
-        entered_ = true;
-        // In a chroot the root folder is no mount point, and mounts could not be kept private.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            why_ = std::string("mounts cannot be kept private here (the root folder is no mount point, as in a chroot): ") +
-                   std::strerror(errno);
-            return;
-        }
         if (::mount("tavimo-test", at, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
             why_ = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
             return;
         }
         mounted_ = true;
     }
-    ~PrivateMnt() {
-        if (mounted_) ::umount2(at, MNT_DETACH);
-        if (entered_) ::setns(home_, CLONE_NEWNS);
-        if (home_ >= 0) ::close(home_);
-    }
     bool ready() const { return mounted_; }
     const std::string& why() const { return why_; }
 
 private:
-    int home_ = -1;
-    bool entered_ = false;
     bool mounted_ = false;
     std::string why_;
 };
@@ -674,7 +660,16 @@ struct DecoyFacts {
 // on the way, and for folders that are root's but others may write. A link into a folder
 // that is root's alone is written through, as before.
 TEST_F(HostsFileTest, AsRootNothingIsWrittenThroughAFolderAnotherUserCanChange) {
-    if (::geteuid() != 0) GTEST_SKIP() << "Only root can make another user's folder and a mount namespace.";
+    if (!test::inChildTestRun()) {
+        if (::geteuid() != 0) GTEST_SKIP() << "Only root can make another user's folder and a mount namespace.";
+        if (const auto why = test::privateMountNamespaceMissing())
+            GTEST_SKIP() << "The test needs a private mount namespace: " << why->toStdString();
+        const test::ChildTestOutcome child = test::runInChildTest(
+            {QStringLiteral("/usr/bin/unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+             QStringLiteral("private")});
+        if (child.skipped) GTEST_SKIP() << "The child test program skipped (its reason is above).";
+        return;
+    }
     PrivateMnt mnt;
     if (!mnt.ready()) GTEST_SKIP() << "The test needs a private mount namespace: " << mnt.why();
     const uid_t user = 61500;

@@ -238,7 +238,10 @@ std::optional<QByteArray> checkedPath(const QByteArray& path, const QString& tru
                          QStringLiteral(" && printf '%s' \"$found\"");
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
-    if (!shell.waitForFinished(10000) || shell.exitStatus() != QProcess::NormalExit) return QByteArray("<hung>");
+    // Waits for the shell to end, however long: a loop of links costs 40 hops of two
+    // processes each, which a busy machine can stretch to many seconds. The test
+    // runner's bound ends a walk that truly hangs.
+    if (!shell.waitForFinished(-1) || shell.exitStatus() != QProcess::NormalExit) return QByteArray("<ended abnormally>");
     if (shell.exitCode() != 0) return std::nullopt;
     return shell.readAllStandardOutput();
 }

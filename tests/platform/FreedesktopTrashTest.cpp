@@ -5,6 +5,7 @@
 #include "platform/PathBytes.h"
 #include "platform/RandomBytes.h"
 #include "platform/linux/LinuxSystemCleanup.h"
+#include "support/ChildTestRun.h"
 #include "support/TempDir.h"
 
 #include <QDateTime>
@@ -24,22 +25,18 @@ using namespace tavimo;
 
 namespace {
 
-// The home folder and the current folder of the test, put back afterwards.
+// The home folder of the test, put back afterwards.
 class TrashHome : public ::testing::Test {
 protected:
     void SetUp() override {
         oldHome_ = qgetenv("HOME");
         oldData_ = qgetenv("XDG_DATA_HOME");
         hadData_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-        oldCurrent_ = QDir::currentPath();
         QDir().mkpath(dir.file("home"));
-        QDir().mkpath(dir.file("current"));
         qputenv("HOME", QFile::encodeName(dir.file("home")));
         qunsetenv("XDG_DATA_HOME");
-        QDir::setCurrent(dir.file("current"));
     }
     void TearDown() override {
-        QDir::setCurrent(oldCurrent_);
         qputenv("HOME", oldHome_);
         if (hadData_) qputenv("XDG_DATA_HOME", oldData_);
     }
@@ -51,12 +48,20 @@ protected:
 private:
     QByteArray oldHome_, oldData_;
     bool hadData_ = false;
-    QString oldCurrent_;
 };
 
 } // namespace
 
 TEST_F(TrashHome, MovesIntoTheHomeTrashWhenTheDataFolderIsMissing) {
+    // The moves run in a child test program started in a folder of this test's own,
+    // which they must leave empty.
+    if (!test::inChildTestRun()) {
+        const QString current = dir.file("current");
+        ASSERT_TRUE(QDir().mkpath(current));
+        test::runInChildTest({}, current);
+        EXPECT_TRUE(QDir(current).isEmpty()) << "nothing lands in the current folder";
+        return;
+    }
     const QString trashFolder = dir.file("home/.local/share/Trash");
     EXPECT_EQ(trash.location(), trashFolder);
     EXPECT_EQ(trash.measure(), 0) << "no Trash yet is an empty Trash";
@@ -72,7 +77,6 @@ TEST_F(TrashHome, MovesIntoTheHomeTrashWhenTheDataFolderIsMissing) {
     EXPECT_TRUE(QFileInfo::exists(trashFolder + "/info/report.txt.trashinfo"));
     EXPECT_TRUE(QFileInfo::exists(trashFolder + "/info/old.trashinfo"));
     EXPECT_EQ(QFileInfo(trashFolder).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0) << "private";
-    EXPECT_TRUE(QDir(dir.file("current")).isEmpty()) << "nothing lands in the current folder";
     EXPECT_EQ(trash.measure(), folderAllocatedSize(trashFolder));
     EXPECT_GE(*trash.measure(), 6000);
 

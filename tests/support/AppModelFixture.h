@@ -23,6 +23,7 @@
 #include "support/FakeMachineSleep.h"
 #include "support/FakeOllamaServer.h"
 #include "support/FakeOllamaServerControl.h"
+#include "support/OllamaTestConfig.h"
 #include "support/FakePowerSource.h"
 #include "support/FakeProcessControl.h"
 #include "support/FakeProcessSource.h"
@@ -107,10 +108,7 @@ struct AppModelFixture {
     std::unique_ptr<Ollama> quietOllama() {
         ollamaServer.answer(QStringLiteral("/api/ps"), 200, R"({"models":[]})");
         ollamaServer.answer(QStringLiteral("/api/tags"), 200, R"({"models":[]})");
-        Ollama::Config config;
-        config.base = ollamaServer.base();
-        config.pollInterval = 0;
-        config.restoreAtStart = false;
+        Ollama::Config config = ollamaTestConfig(ollamaServer);
         config.clock = &clock;
         return std::make_unique<Ollama>(config, &defaults, &ollamaControl);
     }

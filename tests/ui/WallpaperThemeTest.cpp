@@ -2,6 +2,7 @@
 #include "ViewLooks.h"
 #include "platform/DesktopPicture.h"
 #include "support/AppModelFixture.h"
+#include "support/Fixtures.h"
 #include "ui/AppStorage.h"
 #include "sampling/ScreenState.h"
 #include "support/TempDir.h"
@@ -145,40 +146,48 @@ TEST(WallpaperTheme, SamplesTheTopRightQuarter) {
 }
 
 // Pictures saved with a colour table or without colour channels: the colour is the
-// one the table or the grey level stands for, whatever size the picture has.
+// one the table or the grey level stands for, whatever size the picture has. Past
+// 33.5 million pixels Qt's own reader refuses such pictures whole (it counts four bytes
+// a pixel), where the same picture in full colour samples.
 TEST(WallpaperTheme, SamplesPalettedAndGreyPictures) {
     Fixture f;
+    const QRgb blue = qRgb(0, 60, 136);
     struct Case {
         const char* name;
         QImage::Format format;
         QSize size;
+        QRgb colour;  // the top-right quarter's; the rest is black (none for alpha alone)
         Sample want;
     };
     const Case cases[] = {
-        {"mono.png", QImage::Format_Mono, {400, 200}, {0, 60 / 255.0, 136 / 255.0}},
-        {"mono-small.png", QImage::Format_MonoLSB, {40, 20}, {0, 60 / 255.0, 136 / 255.0}},
-        {"indexed.png", QImage::Format_Indexed8, {400, 200}, {0, 60 / 255.0, 136 / 255.0}},
-        {"grey.png", QImage::Format_Grayscale8, {400, 200}, {136 / 255.0, 136 / 255.0, 136 / 255.0}},
-        {"alpha.png", QImage::Format_Alpha8, {400, 200}, {0, 0, 0}},
+        {"mono.png", QImage::Format_Mono, {400, 200}, blue, {0, 60 / 255.0, 136 / 255.0}},
+        {"mono-small.png", QImage::Format_MonoLSB, {40, 20}, blue, {0, 60 / 255.0, 136 / 255.0}},
+        {"mono-large.png", QImage::Format_Mono, {6000, 6000}, blue, {0, 60 / 255.0, 136 / 255.0}},
+        {"mono-white-large.png", QImage::Format_Mono, {6000, 6000}, qRgb(255, 255, 255), {1, 1, 1}},
+        {"indexed.png", QImage::Format_Indexed8, {400, 200}, blue, {0, 60 / 255.0, 136 / 255.0}},
+        {"indexed-large.png", QImage::Format_Indexed8, {6000, 6000}, blue, {0, 60 / 255.0, 136 / 255.0}},
+        {"grey.png", QImage::Format_Grayscale8, {400, 200}, qRgb(136, 136, 136), {136 / 255.0, 136 / 255.0, 136 / 255.0}},
+        {"grey-large.png", QImage::Format_Grayscale8, {6000, 6000}, qRgb(136, 136, 136),
+         {136 / 255.0, 136 / 255.0, 136 / 255.0}},
+        {"grey-large.jpg", QImage::Format_Grayscale8, {6000, 6000}, qRgb(136, 136, 136),
+         {136 / 255.0, 136 / 255.0, 136 / 255.0}},
+        {"alpha.png", QImage::Format_Alpha8, {400, 200}, qRgb(0, 0, 0), {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage img;
+        QImage img(c.size, c.format);
+        const int half = c.size.width() / 2;
         if (c.format == QImage::Format_Grayscale8 || c.format == QImage::Format_Alpha8) {
-            img = QImage(c.size, c.format);
             img.fill(QColor(0, 0, 0, 0));
-            const uchar level = c.format == QImage::Format_Grayscale8 ? 136 : 255;
-            for (int y = 0; y < c.size.height() / 2; ++y)
-                std::fill_n(img.scanLine(y) + c.size.width() / 2, c.size.width() / 2, level);
+            const uchar level = c.format == QImage::Format_Grayscale8 ? uchar(qGray(c.colour)) : 255;
+            for (int y = 0; y < c.size.height() / 2; ++y) std::fill_n(img.scanLine(y) + half, half, level);
         } else {
-            // Two colours, black and a deep blue; the top-right quarter blue.
-            img = QImage(c.size, c.format);
             img.setColorCount(2);
             img.setColor(0, qRgb(0, 0, 0));
-            img.setColor(1, qRgb(0, 60, 136));
+            img.setColor(1, c.colour);
             img.fill(0);
             for (int y = 0; y < c.size.height() / 2; ++y)
-                for (int x = c.size.width() / 2; x < c.size.width(); ++x) img.setPixel(x, y, 1);
+                for (int x = half; x < c.size.width(); ++x) img.setPixel(x, y, 1);
         }
         const QString path = f.dir.file(QString::fromLatin1(c.name));
         ASSERT_TRUE(img.save(path));
@@ -186,6 +195,16 @@ TEST(WallpaperTheme, SamplesPalettedAndGreyPictures) {
         ASSERT_TRUE(sample);
         expectNear(*sample, c.want, 0.02);
     }
+}
+
+// An interlaced picture with a colour table (made with ImageMagick): each pass's pixels
+// count where they stand.
+TEST(WallpaperTheme, SamplesAnInterlacedPalettedPicture) {
+    const QString path = QStringLiteral(TAVIMO_TEST_FIXTURES "/pictures/interlaced-two-colours.png");
+    ASSERT_TRUE(QFile::exists(path));
+    const auto sample = WallpaperTheme::sampleTopRight(path);
+    ASSERT_TRUE(sample);
+    expectNear(*sample, {0, 60 / 255.0, 136 / 255.0}, 0.02);
 }
 
 TEST(WallpaperTheme, FollowsThePicturesOrientation) {

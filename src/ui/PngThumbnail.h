@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace tavimo {
+
+// A PNG's thumbnail, no side above `maxSide`, made while the file is decoded one row at
+// a time: each thumbnail pixel is the mean of the picture's pixels it covers, alpha
+// weighted, in the picture's own colour space (set on the result). Whatever the
+// picture's size or pixel kind (one bit, a colour table, grey, with alpha), only one row
+// is held at a time. None when the file is not a PNG that can be read to its end.
+std::optional<QImage> pngThumbnail(const QString& path, int maxSide);
+
+} // namespace tavimo
