@@ -74,7 +74,11 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
     ToolArguments tool(path, arguments);
     // One pipe for both streams keeps them in the order the tool wrote them.
     ToolStreams streams{input ? in[1] : -1, fds[1], fds[1]};
-    streams.ownGroup = true;
+    // A group of its own lets an end reach all the tool started. Not for the prompt: once it
+    // runs its line as root nothing of it can be ended from here, and before that pkexec
+    // itself is ended by its id; in a group of its own, a prompt in a terminal would be
+    // stopped as a background job as soon as it read the password.
+    streams.ownGroup = path != QLatin1String(kPkexec);
     const pid_t pid = spawnTool(tool, streams);
     ::close(fds[1]);
     if (input) ::close(in[1]);
