@@ -120,6 +120,10 @@ std::optional<QImage> pngThumbnail(const QString& path, int maxSide) {
     if (!p.png) return std::nullopt;
     p.info = png_create_info_struct(p.png);
     if (!p.info || !readHeader(p) || p.width == 0 || p.height == 0) return std::nullopt;
+    // A few kilobytes can name a picture of a million rows of a million pixels: beyond the
+    // largest screens' pictures many times over, it is no desktop picture to wait for.
+    constexpr quint64 kMostPixels = quint64(16384) * 16384;
+    if (quint64(p.width) * p.height > kMostPixels) return std::nullopt;
 
     QSize size(int(p.width), int(p.height));
     if (size.width() > maxSide || size.height() > maxSide) size = size.scaled(maxSide, maxSide, Qt::KeepAspectRatio);
