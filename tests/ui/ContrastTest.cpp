@@ -131,15 +131,36 @@ struct TabState {
     std::function<void(test::ViewHarness&)> show = [](test::ViewHarness&) {};
 };
 
-// Opens every collapsible group shown, so the lines they hold are pictured too.
+// Opens every collapsible group shown (the step list, the tips, the settings, the
+// Activity list), so the lines they hold are pictured too, and waits until each has slid
+// open: its clipped part as high as what it holds.
 void openGroups(test::ViewHarness& h) {
+    const auto isGroup = [](const QQuickItem* item) {
+        for (const QMetaObject* m = item->metaObject(); m; m = m->superClass()) {
+            const QString name = QString::fromLatin1(m->className());
+            if (name.startsWith(QLatin1String("DisclosureGroup_QMLTYPE")) || name.startsWith(QLatin1String("BoostSettingsGroup_QMLTYPE")))
+                return true;
+        }
+        return false;
+    };
+    QList<QQuickItem*> reveals;
     std::function<void(QQuickItem*)> open = [&](QQuickItem* item) {
         if (!item->isVisible()) return;
-        if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("DisclosureGroup")))
+        if (isGroup(item)) {
             item->setProperty("expanded", true);
+            for (QQuickItem* child : item->childItems())
+                if (child->clip() && !child->childItems().isEmpty()) reveals << child;
+        }
         for (QQuickItem* child : item->childItems()) open(child);
     };
     open(h.root());
+    const auto opened = [](QQuickItem* reveal) {
+        const QQuickItem* content = reveal->childItems().first();
+        return reveal->implicitHeight() >= content->y() + content->implicitHeight() - 0.5;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::all_of(reveals.begin(), reveals.end(), opened); }, 5000))
+        << "the groups did not open";
+    test::settleFrame(h);
 }
 
 // The step lists a boost and a restore leave, as the optimizer writes them.
