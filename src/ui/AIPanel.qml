@@ -80,11 +80,11 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
                 SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "thermometer.sun.fill"; size: 12; tint: Theme.orange }
-                Text {
+                TintedText {
                     Layout.fillWidth: true
                     text: "Mac is hot and slowing down – let it cool."
                     font: Theme.caption
-                    color: Theme.readable(Theme.orange, Ground.colour)
+                    tint: Theme.orange
                     wrapMode: Text.Wrap
                 }
             }

@@ -53,11 +53,11 @@ Rectangle {
             size: 12
             tint: info.iconColour
         }
-        Text {
+        TintedText {
             id: infoText
             Layout.fillWidth: true
             font: Theme.caption
-            color: info.textColour
+            tint: info.textColour
             wrapMode: Text.Wrap
             textFormat: Text.StyledText
         }
@@ -173,8 +173,7 @@ Rectangle {
                 icon: p.restartIcon
                 textColour: p.restartKind === 3 ? Theme.secondaryText : Theme.primaryText
                 text: p.restartTail.length === 0 ? p.restartText
-                      : p.restartText + "<font color=\"" + Theme.named(p.restartTailColour) + "\">"
-                        + p.restartTail + "</font>"
+                      : p.restartText + Theme.readableSpan(p.restartTail, Theme.named(p.restartTailColour), Ground.colour)
             }
             RestartChart {
                 objectName: "restartChart"

@@ -25,7 +25,7 @@ Button {
         RowLayout {
             id: label
             readonly property color ink: Theme.buttonLabel(control.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText,
-                                                           control.enabled, Ground.colour)
+                                                           control.enabled)
             anchors.centerIn: parent
             spacing: 6
             SymbolIcon {
@@ -34,10 +34,10 @@ Button {
                 size: 15
                 tint: label.ink
             }
-            Text {
+            TintedText {
                 text: control.text
                 font: control.font
-                color: label.ink
+                tint: label.ink
             }
         }
     }

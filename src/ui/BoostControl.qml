@@ -43,11 +43,11 @@ Item {
                 size: 12
                 tint: Theme.named(p.statusColour)
             }
-            Text {
+            TintedText {
                 Layout.fillWidth: p.statusWraps
                 text: p.statusText
                 font: Theme.caption
-                color: Theme.readable(Theme.named(p.statusColour), Ground.colour)
+                tint: Theme.named(p.statusColour)
                 wrapMode: p.statusWraps ? Text.Wrap : Text.NoWrap
                 HoverHandler { id: statusHover }
                 ToolTip.visible: statusHover.hovered && p.statusHelp.length > 0
@@ -120,7 +120,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 6
                 SymbolIcon { symbol: "figure.walk"; size: 14; tint: Theme.accentOrange }
-                Text { text: "Boost On Away Mode"; font: Theme.headline; color: Theme.readable(Theme.accentOrange, Ground.colour) }
+                TintedText { text: "Boost On Away Mode"; font: Theme.headline; tint: Theme.accentOrange }
                 Item { Layout.fillWidth: true }
                 Text {
                     visible: p.awayTimerShown

@@ -15,12 +15,12 @@ DisclosureGroup {
 
     Repeater {
         model: p.lines
-        delegate: Text {
+        delegate: TintedText {
             required property var modelData
             Layout.fillWidth: true
             text: modelData.text
             font: Theme.caption
-            color: modelData.warning ? Theme.readable(Theme.orange, Ground.colour) : Theme.secondaryText
+            tint: modelData.warning ? Theme.orange : Theme.secondaryText
             wrapMode: Text.Wrap
         }
     }

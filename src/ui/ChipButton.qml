@@ -19,12 +19,12 @@ AbstractButton {
     contentItem: RowLayout {
         spacing: 5
         Text { text: chip.emoji; font.pixelSize: Theme.bodySize; font.family: Theme.emojiFamily; color: Theme.primaryText }
-        Text {
+        TintedText {
             text: chip.title
             // 13.5 points; a pixel size is whole, so the nearest one.
             font.pixelSize: 14
             font.bold: true
-            color: Theme.readable(chip.color, Ground.colour)
+            tint: chip.color
             maximumLineCount: 1
         }
     }

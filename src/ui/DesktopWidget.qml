@@ -72,11 +72,11 @@ Window {
                     visible: status === Image.Ready
                     sourceSize: Qt.size(32, 32)
                 }
-                Text {
+                TintedText {
                     text: "Tavimo+"
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
-                    color: widget.inkSecondary
+                    tint: widget.inkSecondary
                     maximumLineCount: 1
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 2 }
@@ -85,11 +85,11 @@ Window {
                     implicitWidth: 16
                     implicitHeight: 16
                     focusPolicy: Qt.NoFocus
-                    contentItem: Text {
+                    contentItem: TintedText {
                         text: "✕"
                         font.pixelSize: 10
                         font.weight: Font.DemiBold
-                        color: widget.inkSecondary
+                        tint: widget.inkSecondary
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }

@@ -30,7 +30,7 @@ ColumnLayout {
             size: 13
             tint: group.titleColour
         }
-        Text { text: group.title; font: group.titleFont; color: group.titleColour }
+        TintedText { text: group.title; font: group.titleFont; tint: group.titleColour }
         Item { Layout.fillWidth: true }
         Text { visible: group.trailing.length > 0; text: group.trailing; font: Theme.callout; color: Theme.secondaryText }
         TapHandler { onTapped: group.expanded = !group.expanded }

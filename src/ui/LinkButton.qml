@@ -13,10 +13,10 @@ AbstractButton {
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.delay: 600
     ToolTip.text: tip
-    contentItem: Text {
+    contentItem: TintedText {
         text: control.text
         font: control.font
-        color: Theme.buttonLabel(control.tint, control.enabled, Ground.colour)
+        tint: Theme.buttonLabel(control.tint, control.enabled)
         opacity: control.down ? 0.6 : 1
     }
 }

@@ -124,11 +124,11 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 6
                     SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 12; tint: Theme.orange }
-                    Text {
+                    TintedText {
                         Layout.fillWidth: true
                         text: appModel.message
                         font: Theme.caption
-                        color: Theme.readable(Theme.orange, Ground.colour)
+                        tint: Theme.orange
                         wrapMode: Text.Wrap
                     }
                 }

@@ -149,12 +149,12 @@ Rectangle {
                                 smooth: true
                             }
                         }
-                        Text {
+                        TintedText {
                             visible: panel.wordmark !== ""
                             text: "+"
                             font.pixelSize: 30
                             font.weight: Font.Black
-                            color: Theme.readable(Theme.accentOrange, Ground.colour)
+                            tint: Theme.accentOrange
                             Layout.leftMargin: -6
                             Layout.topMargin: 16
                         }
@@ -242,11 +242,11 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
             SymbolIcon { Layout.alignment: Qt.AlignTop; symbol: "exclamationmark.triangle.fill"; size: 12; tint: Theme.orange }
-            Text {
+            TintedText {
                 Layout.fillWidth: true
                 text: appModel.message
                 font: Theme.caption
-                color: Theme.readable(Theme.orange, Ground.colour)
+                tint: Theme.orange
                 wrapMode: Text.Wrap
             }
         }

@@ -13,7 +13,7 @@ double contrastRatio(const QColor& a, const QColor& b);
 
 // `colour` when it keeps `ratio` against the opaque `ground`; else `colour` (as it
 // shows over the ground, when translucent) moved towards `text` only as far as that
-// needs, in steps of 1 %, as the screen draws it (8 bits per channel). `text` itself
+// needs, in steps of 1 %, both measured as the screen draws them (8 bits per channel). `text` itself
 // when even that does not reach the ratio.
 QColor readableOn(const QColor& colour, const QColor& ground, const QColor& text, double ratio = 3);
 

@@ -119,12 +119,12 @@ ColumnLayout {
             startAngle: -90
             sweep: 360 * gauge.shownTrim
         }
-        Text {
+        TintedText {
             anchors.centerIn: parent
             text: PanelKit.ringCenterText(gauge.fraction, gauge.center)
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            color: gauge.ink
+            tint: gauge.ink
         }
     }
     Image {
@@ -137,19 +137,22 @@ ColumnLayout {
         smooth: true
         mipmap: true
     }
-    Text {
+    TintedText {
         Layout.alignment: Qt.AlignHCenter
         text: gauge.title
         font.pixelSize: Theme.captionSize
         font.weight: Font.Medium
-        color: gauge.ink
+        tint: gauge.ink
     }
-    Text {
+    TintedText {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         text: gauge.detail
         font.pixelSize: Theme.caption2Size
-        color: PanelKit.readableDimmed(gauge.ink, 0.55, Ground.colour, 3.4)
+        // Centred, and shrunk to fit where it is long, its thin strokes fall between
+        // pixels and draw lighter still than other small text: it aims higher.
+        aim: 3.6
+        tint: PanelKit.readableDimmed(gauge.ink, 0.55, Ground.colour, aim)
         maximumLineCount: 1
         elide: Text.ElideRight
         fontSizeMode: Text.HorizontalFit

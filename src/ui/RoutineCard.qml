@@ -57,11 +57,11 @@ ColumnLayout {
             RowLayout {
                 spacing: 4
                 SymbolIcon { symbol: "sparkles"; size: 11; tint: Theme.accentOrange }
-                Text {
+                TintedText {
                     text: "Learned this week"
                     font.pixelSize: Theme.captionSize
                     font.weight: Font.DemiBold
-                    color: Theme.readable(Theme.accentOrange, Ground.colour)
+                    tint: Theme.accentOrange
                 }
             }
             Text {

@@ -14,7 +14,6 @@ Rectangle {
     implicitHeight: 20
     radius: 5
     color: Qt.rgba(Theme.primaryText.r, Theme.primaryText.g, Theme.primaryText.b, 0.07)
-    opacity: enabled ? 1 : 0.45
 
     RowLayout {
         id: segments
@@ -29,17 +28,20 @@ Rectangle {
                 Layout.fillHeight: true
                 Layout.fillWidth: true
                 implicitWidth: label.implicitWidth + 16
+                // While the picker can't be used its segments fade, and its labels are
+                // dimmed only as far as they still read: faded whole, they did not.
                 background: Rectangle {
+                    opacity: picker.enabled ? 1 : 0.45
                     radius: 4
                     color: index === picker.currentIndex
                            ? (Theme.dark ? Qt.rgba(1, 1, 1, 0.22) : "white") : "transparent"
                     border.color: index === picker.currentIndex ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
                 }
-                contentItem: Text {
+                contentItem: TintedText {
                     id: label
                     text: modelData
                     font.pixelSize: Theme.subheadlineSize
-                    color: Theme.primaryText
+                    tint: Theme.buttonLabel(Theme.primaryText, picker.enabled)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -10,10 +10,10 @@ Button {
     padding: 3
     leftPadding: 9
     rightPadding: 9
-    contentItem: Text {
+    contentItem: TintedText {
         text: control.text
         font: control.font
-        color: Theme.buttonLabel(control.tint, control.enabled, Ground.colour)
+        tint: Theme.buttonLabel(control.tint, control.enabled)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -71,7 +71,7 @@ Rectangle {
             ToolTip.delay: 600
             ToolTip.text: "Background work paused, other apps held back, heat guard won't slow it."
             SymbolIcon { symbol: "music.note"; size: 11; tint: Theme.accentOrange }
-            Text { text: p.protectionLine; font: Theme.caption; color: Theme.readable(Theme.accentOrange, Ground.colour) }
+            TintedText { text: p.protectionLine; font: Theme.caption; tint: Theme.accentOrange }
         }
 
         ColumnLayout {
@@ -82,13 +82,13 @@ Rectangle {
             RowLayout {
                 spacing: 4
                 SymbolIcon { symbol: "memorychip"; size: 12; tint: forecastTitle.color }
-                Text {
+                TintedText {
                     id: forecastTitle
                     objectName: "forecastTitle"
                     text: p.forecastTitle
                     font.pixelSize: Theme.calloutSize
                     font.weight: Font.DemiBold
-                    color: Theme.readable(Theme.named(p.forecastColour), Ground.colour)
+                    tint: Theme.named(p.forecastColour)
                 }
             }
             Text {
@@ -131,13 +131,13 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: 4
                         SymbolIcon { symbol: row.modelData.icon; size: 12; tint: rowTitle.color }
-                        Text {
+                        TintedText {
                             id: rowTitle
                             Layout.fillWidth: true
                             text: row.modelData.title
                             font.pixelSize: Theme.calloutSize
                             font.weight: Font.DemiBold
-                            color: row.modelData.calmed ? Theme.secondaryText : Theme.readable(Theme.orange, Ground.colour)
+                            tint: row.modelData.calmed ? Theme.secondaryText : Theme.orange
                             wrapMode: Text.Wrap
                         }
                     }

@@ -22,13 +22,24 @@ AbstractButton {
     readonly property string tip: title + ": " + status
 
     function tinted(opacity) { return Qt.rgba(card.color.r, card.color.g, card.color.b, opacity) }
-    // The labels read (3:1) against what they are drawn on: whatever the card lies on (the
-    // panel, the main window's sidebar) under the card's own wash, taken where the wash is
-    // strongest, so they read anywhere on the card. A stage colour that reads there stays
-    // as it is; one that does not is moved towards the text colour only as far as needed.
+    // The labels and the symbol read (3:1) against what they are drawn on: whatever the
+    // card lies on (the panel, the main window's sidebar) under the card's own wash, taken
+    // where the wash is strongest, so they read anywhere on the card. A stage colour that
+    // reads there stays as it is; one that does not is moved towards the text colour only
+    // as far as needed.
     readonly property color labelGround: Qt.tint(Ground.colour, tinted(selected ? 0.22 : 0.1))
-    readonly property color titleColor: PanelKit.readableLabel(card.color, labelGround, Theme.primaryText)
-    readonly property color statusTextColor: PanelKit.readableLabel(card.statusColor, labelGround, Theme.primaryText)
+
+    // The card's emoji as a glyph in the card's colour, beside the title and in its shade.
+    component Emblem: SymbolIcon {
+        symbol: card.emoji
+        tint: card.color
+        ground: card.labelGround
+        aim: 3
+    }
+    component CardText: TintedText {
+        ground: card.labelGround
+        aim: 3
+    }
 
     hoverEnabled: true
     topPadding: inline ? 7 : compact ? 8 : 14
@@ -50,13 +61,13 @@ AbstractButton {
             visible: card.inline
             anchors.centerIn: parent
             spacing: 5
-            Text { text: card.emoji; font.family: Theme.emojiFamily; color: Theme.primaryText; font.pixelSize: 15 }
-            Text {
+            Emblem { size: 15 }
+            CardText {
                 text: card.title
                 font.pixelSize: 14
                 font.bold: true
                 objectName: "stageTitle"
-                color: card.titleColor
+                tint: card.color
                 maximumLineCount: 1
             }
         }
@@ -65,14 +76,14 @@ AbstractButton {
             visible: card.compact && !card.inline
             anchors.centerIn: parent
             spacing: 2
-            Text { Layout.alignment: Qt.AlignHCenter; text: card.emoji; font.family: Theme.emojiFamily; color: Theme.primaryText; font.pixelSize: 16 }
-            Text {
+            Emblem { Layout.alignment: Qt.AlignHCenter; size: 16 }
+            CardText {
                 Layout.alignment: Qt.AlignHCenter
                 text: card.title
                 font.pixelSize: 13
                 font.bold: true
                 objectName: "stageTitle"
-                color: card.titleColor
+                tint: card.color
                 maximumLineCount: 1
             }
         }
@@ -92,13 +103,13 @@ AbstractButton {
             }
             RowLayout {
                 spacing: 6
-                Text { text: card.emoji; font.family: Theme.emojiFamily; color: Theme.primaryText; font.pixelSize: 17 }
-                Text {
+                Emblem { size: 17 }
+                CardText {
                     text: card.title
                     font.pixelSize: 18
                     font.bold: true
                     objectName: "stageTitle"
-                    color: card.titleColor
+                    tint: card.color
                     maximumLineCount: 1
                 }
             }
@@ -106,12 +117,12 @@ AbstractButton {
                 Layout.fillWidth: true
                 spacing: 6
                 Rectangle { implicitWidth: 7; implicitHeight: 7; radius: 3.5; color: card.statusColor }
-                Text {
+                CardText {
                     objectName: "stageStatus"
                     Layout.fillWidth: true
                     text: card.status
                     font: Theme.caption
-                    color: card.statusTextColor
+                    tint: card.statusColor
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }

@@ -7,7 +7,8 @@
 
 namespace tavimo {
 
-// The system-symbol names the views use, mapped to glyphs of the Material Icons font.
+// The system-symbol names the views use, and the emoji of the stage cards, mapped to
+// glyphs of the Material Icons font.
 class SymbolMap : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -51,11 +51,11 @@ Rectangle {
                 radius: 3.5
                 color: placeholder.face ? Theme.named(placeholder.face.statusColour) : "transparent"
             }
-            Text {
+            TintedText {
                 objectName: "placeholderStatus"
                 text: placeholder.face ? placeholder.face.status : ""
                 font: Theme.caption
-                color: placeholder.face ? Theme.readable(Theme.named(placeholder.face.statusColour), Ground.colour) : Theme.secondaryText
+                tint: placeholder.face ? Theme.named(placeholder.face.statusColour) : Theme.secondaryText
             }
         }
     }

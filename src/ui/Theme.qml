@@ -89,12 +89,16 @@ QtObject {
     // needed: a tint that reads on the light scheme's card may not on a matched desktop
     // colour or on a wash of itself. The aim is 3.4:1 because the softened edges of small
     // letters never reach their full colour: a 10 px label at 3.0:1 draws at about 2.7:1.
-    // A glyph of thinner strokes aims higher (`aim`).
+    // A glyph of thinner strokes aims higher (`aim`). Texts take it through `TintedText`.
     function readable(colour, ground, aim) { return PanelKit.readableLabel(colour, ground, primaryText, aim === undefined ? 3.4 : aim) }
 
-    // A button's label: `colour` while it can be pressed; while it can't, dimmed text that
-    // still reads on `ground`, where a faded label would not.
-    function buttonLabel(colour, enabled, ground) { return readable(enabled ? colour : tertiaryText, ground) }
+    // A span of a rich text in `colour`, made readable on `ground` as `readable` does: the
+    // one way a coloured span goes into a text.
+    function readableSpan(text, colour, ground) { return "<font color=\"" + readable(colour, ground) + "\">" + text + "</font>" }
+
+    // A button label's tint: `colour` while it can be pressed; while it can't, dimmed text,
+    // which `TintedText` keeps readable where a faded label would not be.
+    function buttonLabel(colour, enabled) { return enabled ? colour : tertiaryText }
 
     // The stage colours of the four tabs, the status green and the Geek card's purple.
     readonly property color stageBoostColor: accentOrange

@@ -33,11 +33,11 @@ ColumnLayout {
             RowLayout {
                 spacing: 4
                 SymbolIcon { symbol: "arrow.down.circle.fill"; size: Theme.captionSize + 2; tint: Theme.accentOrange }
-                Text {
+                TintedText {
                     text: p.offerText
                     font.pixelSize: Theme.captionSize
                     font.weight: Font.DemiBold
-                    color: Theme.readable(Theme.accentOrange, Ground.colour)
+                    tint: Theme.accentOrange
                 }
             }
             Item { Layout.fillWidth: true }

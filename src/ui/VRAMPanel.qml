@@ -139,11 +139,11 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 Text { text: modelData.usedText; font: Theme.caption; color: Theme.primaryText }
                                 Item { Layout.fillWidth: true }
-                                Text {
+                                TintedText {
                                     objectName: "freeText"
                                     text: modelData.freeText
                                     font: Theme.caption
-                                    color: modelData.red ? Theme.readable(Theme.red, Ground.colour) : Theme.secondaryText
+                                    tint: modelData.red ? Theme.red : Theme.secondaryText
                                 }
                             }
                         }
@@ -200,12 +200,12 @@ ColumnLayout {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        Text {
+                        TintedText {
                             id: boostedText
                             visible: modelData.boosted
                             text: "boosted"
                             font: Theme.caption2
-                            color: Theme.readable(Theme.accentOrange, Ground.colour)
+                            tint: Theme.accentOrange
                         }
                         Item { Layout.fillWidth: boostedText.visible }
                         Text {

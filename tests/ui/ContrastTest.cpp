@@ -68,11 +68,39 @@ void openablePopups(QQuickItem* item, QList<QObject*>& out) {
     for (QQuickItem* child : item->childItems()) openablePopups(child, out);
 }
 
+// The shown lists and scroll views under `item` that hold more than they show.
+void scrollable(QQuickItem* item, QList<QQuickItem*>& out) {
+    if (!item->isVisible()) return;
+    if (item->inherits("QQuickFlickable") && item->property("contentHeight").toReal() > item->height() + 1) out << item;
+    for (QQuickItem* child : item->childItems()) scrollable(child, out);
+}
+
+// The texts under 3:1 under `root`, scrolled through each of its scroll views most of a
+// view's height at a time, so a text below the fold is pictured too, where it is whole.
+QStringList lowContrastScrolled(QQuickWindow& window, QQuickItem* root, const std::function<void()>& settle) {
+    QStringList low = test::textsBelowContrast(window, root);
+    QList<QQuickItem*> views;
+    scrollable(root ? root : window.contentItem(), views);
+    for (QQuickItem* view : views) {
+        const qreal top = view->property("contentY").toReal(), origin = view->property("originY").toReal();
+        const qreal end = origin + view->property("contentHeight").toReal() - view->height();
+        for (qreal y = origin + view->height() * 0.8; y < end + view->height() * 0.8; y += view->height() * 0.8) {
+            view->setProperty("contentY", std::min(y, end));
+            settle();
+            low << test::textsBelowContrast(window, root, 3, false);
+        }
+        view->setProperty("contentY", top);
+        settle();
+    }
+    low.removeDuplicates();
+    return low;
+}
+
 // The texts under 3:1 in `window` and in each menu or sheet it can open, one line each
 // naming the view and the look.
 QStringList lowContrast(QQuickWindow& window, QQuickItem* root, const std::function<void()>& settle, const QString& where) {
     QStringList low;
-    for (const QString& line : test::textsBelowContrast(window, root)) low << where + QStringLiteral(": ") + line;
+    for (const QString& line : lowContrastScrolled(window, root, settle)) low << where + QStringLiteral(": ") + line;
     QList<QObject*> popups;
     openablePopups(root ? root : window.contentItem(), popups);
     for (QObject* popup : popups) {
@@ -99,9 +127,76 @@ QStringList lowContrastIn(test::ViewHarness& h, const QString& where) {
 struct TabState {
     const char* name;
     int tab;
-    std::function<void(AppModel&)> set;
+    std::function<void(test::NetworkScene&)> set;
     std::function<void(test::ViewHarness&)> show = [](test::ViewHarness&) {};
 };
+
+// Opens every collapsible group shown (the step list, the tips, the settings, the
+// Activity list), so the lines they hold are pictured too, and waits until each has slid
+// open: its clipped part as high as what it holds.
+void openGroups(test::ViewHarness& h) {
+    const auto isGroup = [](const QQuickItem* item) {
+        for (const QMetaObject* m = item->metaObject(); m; m = m->superClass()) {
+            const QString name = QString::fromLatin1(m->className());
+            if (name.startsWith(QLatin1String("DisclosureGroup_QMLTYPE")) || name.startsWith(QLatin1String("BoostSettingsGroup_QMLTYPE")))
+                return true;
+        }
+        return false;
+    };
+    QList<QQuickItem*> reveals;
+    std::function<void(QQuickItem*)> open = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (isGroup(item)) {
+            item->setProperty("expanded", true);
+            for (QQuickItem* child : item->childItems())
+                if (child->clip() && !child->childItems().isEmpty()) reveals << child;
+        }
+        for (QQuickItem* child : item->childItems()) open(child);
+    };
+    open(h.root());
+    const auto opened = [](QQuickItem* reveal) {
+        const QQuickItem* content = reveal->childItems().first();
+        return reveal->implicitHeight() >= content->y() + content->implicitHeight() - 0.5;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::all_of(reveals.begin(), reveals.end(), opened); }, 5000))
+        << "the groups did not open";
+    test::settleFrame(h);
+}
+
+// The step lists a boost and a restore leave, as the optimizer writes them.
+const QStringList kBoostSteps = {QStringLiteral("✓ Gave Blender top priority"), QStringLiteral("✓ Held back 2 other busy apps")};
+const QStringList kRestoreWithSkip = {QStringLiteral("✓ Back to normal"),
+                                      QStringLiteral("⚠︎ Some settings weren't restored: Cancelled.")};
+const QStringList kAutoOff = {QStringLiteral("Turned off: nothing heavy ran for 2 minutes."), QStringLiteral("✓ Back to normal")};
+
+// The Boost tab's states that appear only after an action: the step lists a boost, a
+// restore, a restore with a skip and the automatic Boost-off leave (their groups open),
+// the count-down to that Boost-off, Autopilot boosting, the warnings and a notice.
+void afterBoost(test::NetworkScene& s) {
+    s.model->setAiActive(true);
+    s.model->setAiLog(kBoostSteps);
+}
+void afterRestore(test::NetworkScene& s) { s.model->setAiLog({QStringLiteral("✓ Back to normal")}); }
+void afterRestoreWithSkip(test::NetworkScene& s) { s.model->setAiLog(kRestoreWithSkip); }
+void afterAutoOff(test::NetworkScene& s) { s.model->setAiLog(kAutoOff); }
+void countingDownToAutoOff(test::NetworkScene& s) {
+    afterBoost(s);
+    s.model->setAiTargetPID(4242);
+    s.model->setFullBoostIdleSince(s.f.clock.now());
+}
+void autopilotBoosting(test::NetworkScene& s) { s.model->setAutoBoostPID(4242); }
+void warnings(test::NetworkScene& s) {
+    SystemSnapshot system = s.model->system();
+    system.thermal.state = ThermalState::serious;
+    s.model->setSystem(system);
+    s.model->setHeatGuardActive(true);
+    s.model->setMemoryWarning(MemoryWarning{QStringLiteral("Memory is full"), QStringLiteral("Quit an app you don't need."),
+                                            MemoryWarning::Action::raiseGPUMemory});
+}
+void notice(test::NetworkScene& s) {
+    s.model->setMessage(QStringLiteral("Some settings need your password to undo."));
+    s.model->setPendingPasswordUndo(true);
+}
 
 // The Disk tab asks before it empties the Trash: its Cancel and Empty buttons and the warning.
 void confirmEmptyTrash(test::ViewHarness& h) {
@@ -115,12 +210,21 @@ QString described(const char* host, bool geek, const QString& tab, const Contras
                                               QLatin1String(look.name));
 }
 
-// Every tab of `host` in Simple and Geek mode, the Boost tab also boosting and away.
+// Every tab of `host` in Simple and Geek mode, the Boost tab also boosting, away and in
+// the states its actions leave.
 QStringList lowContrastInTabs(const char* host, const ContrastLook& look) {
-    const auto plain = [](AppModel&) {};
+    const auto plain = [](test::NetworkScene&) {};
     const TabState states[] = {{"", 0, plain},
-                               {" boosting", 0, [](AppModel& m) { m.setAiActive(true); }},
-                               {" away", 0, [](AppModel& m) { m.setAwayMode(true); }},
+                               {" boosting", 0, [](test::NetworkScene& s) { s.model->setAiActive(true); }},
+                               {" away", 0, [](test::NetworkScene& s) { s.model->setAwayMode(true); }},
+                               {" after a boost", 0, afterBoost, openGroups},
+                               {" after a restore", 0, afterRestore, openGroups},
+                               {" after a restore with a skip", 0, afterRestoreWithSkip, openGroups},
+                               {" after the automatic Boost-off", 0, afterAutoOff, openGroups},
+                               {" counting down to the automatic Boost-off", 0, countingDownToAutoOff},
+                               {" Autopilot boosting", 0, autopilotBoosting},
+                               {" with warnings", 0, warnings},
+                               {" with a notice", 0, notice},
                                {"", 1, plain},
                                {"", 2, plain},
                                {" confirming Empty Trash", 2, plain, confirmEmptyTrash},
@@ -136,7 +240,7 @@ QStringList lowContrastInTabs(const char* host, const ContrastLook& look) {
             s.showTabIn(h, geek, look.dark);
             s.model->setTabIndex(tab);
             s.model->setLastUserAppPID(4242);
-            state.set(*s.model);
+            state.set(s);
             const QString file = QLatin1String(host) + QStringLiteral(".qml");
             if (!h.load(file)) return {file + QStringLiteral(" did not load: ") + joined(h.warnings()).c_str()};
             test::settleFrame(h);

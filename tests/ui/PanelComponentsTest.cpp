@@ -192,9 +192,11 @@ TEST(ReadableColour, MovesTowardsTheTextOnlyAsFarAsNeeded) {
             EXPECT_EQ(drawn, c.colour);
             continue;
         }
-        EXPECT_LT(contrastRatio(c.colour, c.ground), 3);
-        EXPECT_GE(contrastRatio(drawn, c.ground), 3);
-        EXPECT_LT(contrastRatio(drawn, c.ground), 3.15) << "moved no further than needed";
+        // Measured on the ground as the screen draws it, in 8 bits a channel.
+        const QColor ground(c.ground.rgb());
+        EXPECT_LT(contrastRatio(c.colour, ground), 3);
+        EXPECT_GE(contrastRatio(drawn, ground), 3);
+        EXPECT_LT(contrastRatio(drawn, ground), 3.15) << "moved no further than needed";
         // Still nearer its own colour's hue than the text's grey: the label keeps its colour.
         EXPECT_GT(drawn.hsvSaturationF(), 0.2);
     }
@@ -241,4 +243,36 @@ TEST(ReadableColour, DimmedTextIsDimmedLessOnlyWhereItMustBe) {
     }
     // Where even the text colour does not reach the ratio: the text colour, opaque.
     EXPECT_EQ(readableDimmed(QColor(128, 128, 128), 0.5, QColor(120, 120, 120), 3), QColor(128, 128, 128));
+}
+
+// The ratio holds as the screen draws it: the views compose a label's ground from washes
+// (a card's tint over the panel), which gives channels finer than the 8 bits drawn, and
+// a colour aimed at exactly 3:1 must still reach it once both are drawn in 8 bits.
+TEST(ReadableColour, KeepsTheRatioInTheEightBitsDrawn) {
+    const auto drawn = [](const QColor& c) { return QColor(c.red(), c.green(), c.blue()); };
+    // A wash of `colour` at `opacity` over `under`, composed in floating point as the views do.
+    const auto washed = [](const QColor& under, const QColor& colour, double opacity) {
+        const auto mix = [opacity](float top, float bottom) { return float(top * opacity + bottom * (1 - opacity)); };
+        return QColor::fromRgbF(mix(colour.redF(), under.redF()), mix(colour.greenF(), under.greenF()),
+                                mix(colour.blueF(), under.blueF()));
+    };
+    const QColor colours[] = {QColor::fromRgbF(0.76f, 0.37f, 0.0f), QColor::fromRgbF(1.0f, 0.62f, 0.16f),
+                              QColor::fromRgbF(0.94f, 0.27f, 0.27f), QColor::fromRgbF(0.38f, 0.58f, 0.96f),
+                              QColor::fromRgbF(0.38f, 0.8f, 0.55f), QColor::fromRgbF(0.67f, 0.5f, 0.97f)};
+    const QColor texts[] = {QColor(0x1d, 0x1d, 0x1f), QColor(0xf2, 0xf2, 0xf2)};
+    QStringList low;
+    int measured = 0;
+    for (const QColor& colour : colours)
+        for (const QColor& text : texts)
+            for (int grey = 0; grey < 256; grey += 3)
+                for (const double opacity : {0.1, 0.22}) {
+                    const QColor ground = washed(QColor(grey, grey, std::min(255, grey + 12)), colour, opacity);
+                    if (contrastRatio(drawn(text), drawn(ground)) < 3.2) continue;  // nothing reads there
+                    ++measured;
+                    const double ratio = contrastRatio(drawn(readableOn(colour, ground, text, 3)), drawn(ground));
+                    if (ratio < 3)
+                        low << QStringLiteral("%1 on %2: %3:1").arg(colour.name(), drawn(ground).name()).arg(ratio, 0, 'f', 4);
+                }
+    EXPECT_GT(measured, 500);
+    EXPECT_TRUE(low.isEmpty()) << low.size() << " under 3:1, such as " << low.mid(0, 5).join(QStringLiteral("; ")).toStdString();
 }

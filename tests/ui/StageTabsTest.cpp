@@ -1,5 +1,7 @@
 #include "support/QtPrinters.h"
+#include "ui/StageTabsPresenter.h"
 #include "ui/StageTabsText.h"
+#include "ui/SymbolMap.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +71,16 @@ TEST(StageTabs, NetworkStatusShowsBothRates) {
         {1048575, 1048576, "↓ 1024 KB/s · ↑ 1.0 MB/s"},
     };
     for (const Case& c : cases) EXPECT_EQ(st::networkStatus(c.down, c.up), QString::fromUtf8(c.expected)) << c.down;
+}
+
+// The cards draw their emoji as a glyph of the icon font, in the card's colour made
+// readable: a colour emoji keeps colours of its own, which need not read on the card.
+TEST(StageTabs, EveryCardEmojiHasAGlyph) {
+    StageTabsPresenter p;
+    const QVariantList tabs = p.tabs();
+    ASSERT_EQ(tabs.size(), 4);
+    for (const QVariant& tab : tabs) {
+        const QString emoji = tab.toMap().value(QStringLiteral("emoji")).toString();
+        EXPECT_TRUE(SymbolMap::isKnown(emoji)) << emoji.toStdString();
+    }
 }

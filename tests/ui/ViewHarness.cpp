@@ -317,6 +317,7 @@ namespace {
 struct ShownText {
     QQuickItem* item;
     QRect box;  // in the picture's pixels, cut to what its clipping parents and the window show
+    bool whole;  // nothing of it cut off
 };
 
 void collectShownTexts(QQuickItem* item, QRectF visible, std::vector<ShownText>& out) {
@@ -329,7 +330,7 @@ void collectShownTexts(QQuickItem* item, QRectF visible, std::vector<ShownText>&
         const qreal dpr = item->window()->devicePixelRatio();
         const QRectF box = own.intersected(visible);
         if (!box.isEmpty())
-            out.push_back({item, QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect()});
+            out.push_back({item, QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect(), box == own});
     }
     for (QQuickItem* child : item->childItems()) collectShownTexts(child, visible, out);
 }
@@ -369,9 +370,10 @@ QString declaredIn(const QQuickItem* item) {
 
 } // namespace
 
-QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ratio) {
+QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ratio, bool partly) {
     std::vector<ShownText> texts;
     collectShownTexts(root ? root : window.contentItem(), QRectF(QPointF(0, 0), window.size()), texts);
+    if (!partly) std::erase_if(texts, [](const ShownText& t) { return !t.whole; });
     const QImage with = ViewHarness::grab(window).convertToFormat(QImage::Format_RGB32);
     std::vector<qreal> opacities;
     for (const ShownText& t : texts) {

@@ -85,7 +85,9 @@ double drawnContrast(const QImage& shot, const QRectF& box);
 // each letter, over a plain fill, a wash, a gradient or a picture alike; a text's contrast
 // is that of its pixel that stands out most from its own ground. A text with no pixel on
 // screen (cut off by a clipping parent or the window, covered, fully transparent, or of no
-// size) is not looked at, nor is a colour emoji, a picture in colours of its own.
-QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ratio = 3);
+// size) is not looked at, nor is a colour emoji, a picture in colours of its own. With
+// `partly` false, nor is one that a clipping parent cuts: scrolled to where it is whole,
+// it is looked at there.
+QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ratio = 3, bool partly = true);
 
 } // namespace tavimo::test

@@ -44,11 +44,11 @@ ColumnLayout {
             ToolTip.delay: 600
             ToolTip.text: "Worked out on this Mac from names, sizes and dates. Nothing is removed unless you collect it and confirm."
             SymbolIcon { symbol: "sparkles"; size: Theme.calloutSize + 2; tint: Theme.accentOrange }
-            Text {
+            TintedText {
                 text: "Suggestions"
                 font.pixelSize: Theme.calloutSize
                 font.weight: Font.DemiBold
-                color: Theme.readable(Theme.accentOrange, Ground.colour)
+                tint: Theme.accentOrange
             }
         }
         Repeater {
@@ -150,7 +150,7 @@ ColumnLayout {
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                 }
-                Text { text: growthRow.modelData.deltaText; font: Theme.caption; color: Theme.readable(Theme.orange, Ground.colour) }
+                TintedText { text: growthRow.modelData.deltaText; font: Theme.caption; tint: Theme.orange }
             }
         }
     }

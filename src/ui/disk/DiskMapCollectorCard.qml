@@ -90,10 +90,10 @@ Rectangle {
                 objectName: "collectorClear"
                 padding: 0
                 onClicked: p.clearCollector()
-                contentItem: Text {
+                contentItem: TintedText {
                     text: "Clear"
                     font: Theme.caption
-                    color: Theme.readable(Theme.accent, Ground.colour)
+                    tint: Theme.accent
                     opacity: clear.down ? 0.6 : 1
                 }
             }
@@ -123,10 +123,10 @@ Rectangle {
                     p.trashCollected()
                     card.confirmTrashRequested(false)
                 }
-                contentItem: Text {
+                contentItem: TintedText {
                     text: confirm.text
                     font: confirm.font
-                    color: Theme.filledLabel(Ground.colour)
+                    tint: Theme.filledLabel(Ground.colour)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -82,11 +82,11 @@ Rectangle {
                         size: 14
                         tint: Theme.filledLabel(Ground.colour)
                     }
-                    Text {
+                    TintedText {
                         text: p.scanButtonTitle
                         font.pixelSize: Theme.calloutSize
                         font.weight: Font.DemiBold
-                        color: Theme.filledLabel(Ground.colour)
+                        tint: Theme.filledLabel(Ground.colour)
                     }
                     Item { Layout.fillWidth: true }
                 }
@@ -359,11 +359,11 @@ Rectangle {
                 tint: Theme.accent
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            TintedText {
                 visible: crumb.label.length > 0
                 text: crumb.label
                 font: Theme.caption
-                color: Theme.readable(Theme.accent, Ground.colour)
+                tint: Theme.accent
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

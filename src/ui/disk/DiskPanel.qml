@@ -52,10 +52,10 @@ ColumnLayout {
         padding: wide ? 7 : 3
         leftPadding: wide ? 7 : 10
         rightPadding: wide ? 7 : 10
-        contentItem: Text {
+        contentItem: TintedText {
             text: control.text
             font: control.font
-            color: Theme.buttonLabel(Theme.filledLabel(Ground.colour), control.enabled, Ground.colour)
+            tint: Theme.buttonLabel(Theme.filledLabel(Ground.colour), control.enabled)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -118,12 +118,12 @@ ColumnLayout {
                 SymbolIcon { symbol: "internaldrive"; size: Theme.headlineSize; tint: Theme.primaryText }
                 Text { text: "Startup disk"; font: Theme.headline; color: Theme.primaryText }
                 Item { Layout.fillWidth: true }
-                Text {
+                TintedText {
                     objectName: "diskFree"
                     text: p.freeText
                     font.pixelSize: Theme.title3Size
                     font.weight: Font.DemiBold
-                    color: p.nearlyFull ? Theme.readable(Theme.red, Ground.colour) : Theme.primaryText
+                    tint: p.nearlyFull ? Theme.red : Theme.primaryText
                 }
             }
             StorageBar {
@@ -139,11 +139,11 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
                 SymbolIcon { symbol: "chart.line.downtrend.xyaxis"; size: Theme.captionSize; tint: Theme.orange }
-                Text {
+                TintedText {
                     Layout.fillWidth: true
                     text: p.forecast
                     font: Theme.caption
-                    color: Theme.readable(Theme.orange, Ground.colour)
+                    tint: Theme.orange
                     wrapMode: Text.Wrap
                 }
             }
@@ -412,12 +412,12 @@ ColumnLayout {
                         }
                     }
                 }
-                Text {
+                TintedText {
                     objectName: "trashWarning"
                     visible: panel.confirmEmptyTrash
                     text: "This permanently deletes everything in the Trash."
                     font: Theme.caption
-                    color: Theme.readable(Theme.red, Ground.colour)
+                    tint: Theme.red
                 }
             }
 

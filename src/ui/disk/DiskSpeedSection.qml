@@ -91,17 +91,17 @@ Rectangle {
                     columnSpacing: 14
                     rowSpacing: 2
                     Text { text: ""; font: Theme.caption2 }
-                    Text {
+                    TintedText {
                         text: "Read"
                         font.pixelSize: Theme.caption2Size
                         font.weight: Font.DemiBold
-                        color: Theme.readable(ChartKit.paletteColor(Theme.dark, 0), Ground.colour)
+                        tint: ChartKit.paletteColor(Theme.dark, 0)
                     }
-                    Text {
+                    TintedText {
                         text: "Write"
                         font.pixelSize: Theme.caption2Size
                         font.weight: Font.DemiBold
-                        color: Theme.readable(ChartKit.paletteColor(Theme.dark, 1), Ground.colour)
+                        tint: ChartKit.paletteColor(Theme.dark, 1)
                     }
                     Text { text: "Now"; font: Theme.caption; color: Theme.secondaryText }
                     Text { text: row.isTarget ? row.modelData.nowRead : ""; font: Theme.caption; color: Theme.primaryText }
@@ -120,13 +120,13 @@ Rectangle {
                         color: Theme.primaryText
                     }
                 }
-                Text {
+                TintedText {
                     readonly property string line: row.isTarget ? (row.modelData.error !== "" ? row.modelData.error : row.modelData.tested) : ""
                     visible: line !== ""
                     Layout.leftMargin: 24
                     text: line
                     font: Theme.caption2
-                    color: row.isTarget && row.modelData.error !== "" ? Theme.readable(Theme.orange, Ground.colour) : Theme.secondaryText
+                    tint: row.isTarget && row.modelData.error !== "" ? Theme.orange : Theme.secondaryText
                 }
             }
         }

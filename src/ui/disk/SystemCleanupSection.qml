@@ -272,10 +272,10 @@ Item {
                     section.confirm = false
                     p.clean()
                 }
-                contentItem: Text {
+                contentItem: TintedText {
                     text: confirmClean.text
                     font: confirmClean.font
-                    color: Theme.filledLabel(Ground.colour)
+                    tint: Theme.filledLabel(Ground.colour)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

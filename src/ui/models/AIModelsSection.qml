@@ -81,12 +81,12 @@ Rectangle {
                     size: 11
                     tint: tuningText.color
                 }
-                Text {
+                TintedText {
                     id: tuningText
                     text: p.tuningLabel
                     font.pixelSize: Theme.captionSize
                     font.weight: Font.DemiBold
-                    color: p.autopilotOn ? Theme.readable(Theme.accentOrange, Ground.colour) : Theme.secondaryText
+                    tint: p.autopilotOn ? Theme.accentOrange : Theme.secondaryText
                 }
             }
             RowLayout {
@@ -99,11 +99,11 @@ Rectangle {
                 ToolTip.delay: 600
                 ToolTip.text: p.lastAction
                 SymbolIcon { symbol: "checkmark.circle"; size: 11; tint: Theme.green }
-                Text {
+                TintedText {
                     Layout.fillWidth: true
                     text: p.lastAction
                     font: Theme.caption
-                    color: Theme.readable(Theme.green, Ground.colour)
+                    tint: Theme.green
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -186,11 +186,11 @@ Rectangle {
                             anchors.centerIn: parent
                             spacing: 3
                             SymbolIcon { symbol: modelData.symbol; size: 10; tint: capsule.tone }
-                            Text {
+                            TintedText {
                                 text: modelData.badge
                                 font.pixelSize: Theme.caption2Size
                                 font.weight: Font.DemiBold
-                                color: capsule.tone
+                                tint: capsule.tone
                             }
                         }
                     }

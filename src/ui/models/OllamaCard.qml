@@ -173,12 +173,12 @@ Rectangle {
                     onClicked: p.testSpeed()
                 }
             }
-            Text {
+            TintedText {
                 visible: !p.measuring && p.measureStatus.length > 0
                 Layout.fillWidth: true
                 text: p.measureStatus
                 font: Theme.caption
-                color: Theme.readable(Theme.orange, Ground.colour)
+                tint: Theme.orange
                 wrapMode: Text.Wrap
             }
         }
@@ -265,11 +265,11 @@ Rectangle {
             RowLayout {
                 visible: p.restartShown
                 Layout.fillWidth: true
-                Text {
+                TintedText {
                     Layout.fillWidth: true
                     text: "Restart Ollama to use these."
                     font: Theme.caption
-                    color: Theme.readable(Theme.orange, Ground.colour)
+                    tint: Theme.orange
                     wrapMode: Text.Wrap
                 }
                 LinkButton {

@@ -119,13 +119,13 @@ Rectangle {
                 }
             }
         }
-        Text {
+        TintedText {
             objectName: "dnsError"
             visible: card.p.error !== ""
             Layout.fillWidth: true
             text: card.p.error
             font: Theme.caption2
-            color: Theme.readable(Theme.panelRed, Ground.colour)
+            tint: Theme.panelRed
             wrapMode: Text.Wrap
         }
     }

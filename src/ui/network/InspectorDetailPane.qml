@@ -72,11 +72,11 @@ Item {
                 tint: chip.tint
             }
             Item { implicitWidth: 2 }
-            Text {
+            TintedText {
                 text: chip.bytes
                 font.pixelSize: Theme.title3Size
                 font.weight: Font.DemiBold
-                color: Theme.readable(chip.tint, Ground.colour)
+                tint: chip.tint
             }
         }
     }

@@ -397,21 +397,21 @@ ColumnLayout {
         RowLayout {
             spacing: 3
             SymbolIcon { symbol: "arrow.up"; size: 11; tint: ChartKit.paletteColor(Theme.dark, 1) }
-            Text {
+            TintedText {
                 objectName: "upRate"
                 text: p.upText
                 font.pixelSize: Theme.captionSize
-                color: Theme.readable(ChartKit.paletteColor(Theme.dark, 1), Ground.colour)
+                tint: ChartKit.paletteColor(Theme.dark, 1)
             }
         }
         RowLayout {
             spacing: 3
             SymbolIcon { symbol: "arrow.down"; size: 11; tint: ChartKit.paletteColor(Theme.dark, 0) }
-            Text {
+            TintedText {
                 objectName: "downRate"
                 text: p.downText
                 font.pixelSize: Theme.captionSize
-                color: Theme.readable(ChartKit.paletteColor(Theme.dark, 0), Ground.colour)
+                tint: ChartKit.paletteColor(Theme.dark, 0)
             }
         }
         Item { Layout.fillWidth: true }

@@ -91,12 +91,12 @@ Column {
             border.width: 2
             border.color: "white"
         }
-        Text {
+        TintedText {
             anchors.centerIn: parent
             text: badge.hop
             font.pixelSize: 10
             font.bold: true
-            color: "black"
+            tint: "black"
         }
     }
 
@@ -124,13 +124,13 @@ Column {
         border.color: badge.hopPin ? badge.orange
                                    : Qt.rgba(badge.levelColor.r, badge.levelColor.g, badge.levelColor.b,
                                              badge.levelColor.a * 0.9)
-        Text {
+        TintedText {
             id: tag
             anchors.centerIn: parent
             text: badge.title
             font.pixelSize: badge.hopPin ? 10 : 11
             font.weight: Font.DemiBold
-            color: "black"
+            tint: "black"
             maximumLineCount: 1
         }
     }

@@ -10,11 +10,11 @@ Rectangle {
     radius: 9
     color: Theme.orange
 
-    Text {
+    TintedText {
         id: label
         anchors.centerIn: parent
         font.pixelSize: 9
         font.bold: true
-        color: "black"
+        tint: "black"
     }
 }

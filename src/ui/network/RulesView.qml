@@ -67,10 +67,10 @@ Rectangle {
         ToolTip.visible: tip !== "" && hovered
         ToolTip.delay: 600
         ToolTip.text: tip
-        contentItem: Text {
+        contentItem: TintedText {
             text: push.text
             font: push.font
-            color: Theme.buttonLabel(push.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText, push.enabled, Ground.colour)
+            tint: Theme.buttonLabel(push.prominent ? Theme.filledLabel(Ground.colour) : Theme.primaryText, push.enabled)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
@@ -556,12 +556,12 @@ Rectangle {
                             ToolTip.delay: 600
                             ToolTip.text: "How often apps on this Mac talked to servers this rule covers, since Tavimo started counting"
                         }
-                        Text {
+                        TintedText {
                             visible: ruleRow.pending
                             text: "not on yet"
                             font.pixelSize: Theme.caption2Size
                             font.weight: Font.DemiBold
-                            color: Theme.readable(Theme.orange, Ground.colour)
+                            tint: Theme.orange
                         }
                         SymbolButton {
                             objectName: "deleteRule"
@@ -928,12 +928,12 @@ Rectangle {
                 onTextEdited: p.newNote = text
                 onAccepted: p.addRule()
             }
-            Text {
+            TintedText {
                 objectName: "addError"
                 visible: p.addError !== ""
                 text: p.addError
                 font: Theme.caption
-                color: Theme.readable(Theme.red, Ground.colour)
+                tint: Theme.red
             }
             RowLayout {
                 Layout.fillWidth: true

@@ -38,14 +38,14 @@ ColumnLayout {
             anchors.rightMargin: 8
             spacing: 4
             SymbolIcon { symbol: pill.symbol; size: 12; tint: pill.tint }
-            Text { text: pill.word; font: Theme.caption; color: Theme.readable(pill.tint, Ground.colour) }
+            TintedText { text: pill.word; font: Theme.caption; tint: pill.tint }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
-            Text {
+            TintedText {
                 objectName: pill.word + "Total"
                 text: pill.total
                 font.pixelSize: Theme.calloutSize
                 font.weight: Font.DemiBold
-                color: Theme.readable(pill.tint, Ground.colour)
+                tint: pill.tint
             }
         }
     }
