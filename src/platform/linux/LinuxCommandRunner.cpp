@@ -54,11 +54,13 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
     // Written to when the lane job this runs for is called off.
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return {};
-    const dispatch::CallOff callOff([fd = wake[1]] { (void)!::write(fd, "x", 1); });
+    // Closed only after the call-off below is withdrawn, so a close of the lane at that
+    // moment never writes to a descriptor that names another file by then.
     const auto closeWake = qScopeGuard([&] {
         ::close(wake[0]);
         ::close(wake[1]);
     });
+    const dispatch::CallOff callOff([fd = wake[1]] { (void)!::write(fd, "x", 1); });
     if (pollfd called{wake[0], POLLIN, 0}; ::poll(&called, 1, 0) > 0) return {{}, End::calledOff};
 
     int fds[2];
