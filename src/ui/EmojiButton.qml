@@ -51,15 +51,20 @@ AbstractButton {
             }
         }
     }
+    // The emoji as a glyph in the button's colour: it is all that names the button, so it
+    // reads (3:1) on the glow it sits on, where a colour emoji keeps its own pale colours.
+    // Unselected, it fades towards the ground only as far as it still reads.
     contentItem: Item {
-        Text {
+        SymbolIcon {
             anchors.centerIn: parent
-            text: button.emoji
-            font.pixelSize: button.size
+            symbol: button.emoji
+            size: button.size
+            tint: button.selected ? button.color
+                                  : Qt.tint(Ground.colour, Qt.rgba(button.color.r, button.color.g, button.color.b, 0.6))
+            ground: Qt.tint(Ground.colour, Qt.rgba(button.color.r, button.color.g, button.color.b, halo.glow))
+            aim: 3.4
             scale: button.selected ? 1 : 0.82
-            opacity: button.selected ? 1 : 0.6
             Behavior on scale { SpringAnimation { spring: 3; damping: 0.5 } }
-            Behavior on opacity { SpringAnimation { spring: 3; damping: 0.5 } }
         }
     }
 }

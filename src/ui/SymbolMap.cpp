@@ -143,13 +143,14 @@ const QHash<QString, char16_t>& table() {
     {QStringLiteral("xmark.circle.fill"), 0xe5c9},  // cancel
     {QStringLiteral("xmark.octagon.fill"), 0xe99a},  // dangerous
     {QStringLiteral("xmark.square.fill"), 0xf230},  // disabled_by_default
-    // The stage cards' emoji, drawn as a glyph in the card's colour: a colour emoji keeps
-    // its own colours, and a yellow bolt does not read on a light card.
+    // The stage cards' and the mode switch's emoji, drawn as a glyph in their colour: a
+    // colour emoji keeps its own colours, and a yellow bolt does not read on a light card.
     {QStringLiteral("⚡"), 0xea0b},  // bolt
     {QStringLiteral("🎮"), 0xea28},  // sports_esports
     {QStringLiteral("💾"), 0xe161},  // save
     {QStringLiteral("🌐"), 0xe80b},  // public
     {QStringLiteral("🤓"), 0xea4a},  // psychology
+    {QStringLiteral("🧁"), 0xe7e9},  // cake
     };
     return map;
 }

@@ -70,27 +70,35 @@ TEST(SymbolMap, EveryNameUsedInTheSourcesIsMapped) {
     EXPECT_NE(SymbolMap::glyph(QStringLiteral("bolt.fill")), SymbolMap::glyph(QStringLiteral("no.such.symbol")));
 }
 
-// Emoji come from a colour emoji font: the button's glyph has colour, which the
-// empty box drawn for a missing glyph never has.
-TEST(ShellViews, EmojiButtonShowsAColourGlyph) {
-    for (const bool dark : {false, true}) {
-        test::ViewHarness::setDark(dark);
-        test::ViewHarness h;
-        ASSERT_NE(h.load(QStringLiteral("EmojiButton.qml"),
-                         {{QStringLiteral("emoji"), QStringLiteral("🚀")}, {QStringLiteral("title"), QStringLiteral("Rocket")}}),
-                  nullptr)
-            << h.warnings().join('\n').toStdString();
-        h.settle();
-        EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
-        const QImage shot(h.screenshot(dark ? QStringLiteral("EmojiButton-dark") : QStringLiteral("EmojiButton-light")));
-        ASSERT_FALSE(shot.isNull());
-        int coloured = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                if (c.hsvSaturation() > 90 && c.value() > 60) ++coloured;
-            }
-        EXPECT_GT(coloured, shot.width() * shot.height() / 20) << (dark ? "dark" : "light");
-    }
+// The emoji button's emoji is all that names it, so it is drawn as a glyph in the
+// button's own colour (which the readable rule can keep at 3:1), not as a colour emoji
+// in pale colours of its own: whatever of it stands out is orange, selected or not.
+TEST(ShellViews, EmojiButtonDrawsItsEmojiInItsColour) {
+    for (const bool dark : {false, true})
+        for (const bool selected : {true, false}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (selected ? ", selected" : ""));
+            test::ViewHarness::setDark(dark);
+            test::ViewHarness h;
+            ASSERT_NE(h.load(QStringLiteral("EmojiButton.qml"),
+                             {{QStringLiteral("emoji"), QStringLiteral("🧁")}, {QStringLiteral("title"), QStringLiteral("Simple")},
+                              {QStringLiteral("selected"), selected}}),
+                      nullptr)
+                << h.warnings().join('\n').toStdString();
+            h.settle();
+            EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+            const QImage shot(h.screenshot(QStringLiteral("EmojiButton-") + (selected ? QStringLiteral("selected-") : QString()) +
+                                           (dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            ASSERT_FALSE(shot.isNull());
+            int coloured = 0, orange = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.hsvSaturation() <= 90 || c.value() <= 60) continue;
+                    ++coloured;
+                    if (c.hsvHue() >= 15 && c.hsvHue() <= 45) ++orange;
+                }
+            EXPECT_GT(coloured, shot.width() * shot.height() / 40);
+            EXPECT_GT(orange, coloured * 9 / 10) << orange << " of " << coloured << " coloured pixels are orange";
+        }
     test::ViewHarness::setDark(false);
 }
