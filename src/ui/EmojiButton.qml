@@ -11,6 +11,8 @@ AbstractButton {
     property color color: Theme.accentOrange
     property bool selected: false
     property real size: 32
+    // Its glyph's colour while not selected: faded towards the ground.
+    readonly property color faded: Qt.tint(Ground.colour, Qt.rgba(color.r, color.g, color.b, 0.6))
 
     padding: 0
     hoverEnabled: true
@@ -59,8 +61,7 @@ AbstractButton {
             anchors.centerIn: parent
             symbol: button.emoji
             size: button.size
-            tint: button.selected ? button.color
-                                  : Qt.tint(Ground.colour, Qt.rgba(button.color.r, button.color.g, button.color.b, 0.6))
+            tint: button.selected ? button.color : button.faded
             ground: Qt.tint(Ground.colour, Qt.rgba(button.color.r, button.color.g, button.color.b, halo.glow))
             aim: 3.4
             scale: button.selected ? 1 : 0.82

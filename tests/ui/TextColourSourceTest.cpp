@@ -138,7 +138,7 @@ QStringList bypasses(const Source& s, const QSet<QString>& texts) {
     const QString code = blanked(s.text, false);
     // The stack of open braces: the element type each opens, or empty for other braces.
     QStringList open;
-    static const QRegularExpression token(QStringLiteral(R"(\b(?:component\s+\w+\s*:\s*)?([A-Z][\w.]*)\s*\{|\{|\}|\bcolor\s*:)"));
+    static const QRegularExpression token(QStringLiteral(R"(\b(?:component\s+\w+\s*:\s*)?([A-Z][\w.]*)\s*\{|\{|\}|(?<![\w.])color\s*:)"));
     for (auto m = token.globalMatch(code); m.hasNext();) {
         const QRegularExpressionMatch t = m.next();
         if (!t.captured(1).isEmpty()) open << t.captured(1);
@@ -218,6 +218,7 @@ TEST(TextColours, TheCheckFindsATextColouredAroundTheTint) {
         {"a tint, and a fill coloured by name",
          "Rectangle {\n    color: Theme.named(\"orange\")\n    border.color: Theme.red\n    TintedText { tint: Theme.named(\"green\") }\n    SymbolIcon { tint: Theme.orange }\n}\n",
          false},
+        {"a tint chosen between another item's colour and a shade", "Item {\n    SymbolIcon { tint: on ? button.color : button.faded }\n}\n", false},
         {"a colour in a comment or a string", "Text {\n    // color: Theme.orange\n    text: \"color: red\"\n    color: Theme.primaryText\n}\n", false},
     };
     for (const Case& c : cases) {
