@@ -263,7 +263,7 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     if (result.cancelled)
         return QStringLiteral("Not changed \u2013 the password prompt was cancelled.");
     const QString failure = QStringLiteral("Couldn't change the rules: ") + result.message.value_or(QString());
-    if (result.notRun) return failure;
+    if (result.notRun || result.unfinished) return failure;
     // Only the name caches may fail: the rules are in force without their flush. The
     // first step that failed tells why; a hosts file behind a folder other users can
     // change, or one edited while the prompt was up, stopped the apply before anything

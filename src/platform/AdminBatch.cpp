@@ -35,6 +35,12 @@ AdminBatchResult runAdminBatch(CommandRunner& runner, const QStringList& steps) 
     const std::optional<QString> error = outcome.message();
     if (!error) return result;
 
+    if (outcome.mayHaveRun) {
+        result.succeeded.assign(std::size_t(steps.size()), false);
+        result.message = *error;
+        result.unfinished = true;
+        return result;
+    }
     const qsizetype at = outcome.kind == AdminOutcome::Kind::failed ? error->lastIndexOf(kMarker) : -1;
     if (at < 0) {
         // No step reported back: the batch did not run (cancelled, no prompt, refused).

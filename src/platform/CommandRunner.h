@@ -23,11 +23,15 @@ struct AdminOutcome {
     };
     Kind kind = Kind::ran;
     std::optional<QString> text;  // a failure's own message; none when it gave none
+    // A failure whose line already ran as root when the wait for it ended (a time limit, a
+    // quit): some of it may have run, or may still run.
+    bool mayHaveRun = false;
 
     static AdminOutcome ran() { return {}; }
     static AdminOutcome failed(std::optional<QString> text) { return {Kind::failed, std::move(text)}; }
     static AdminOutcome cancelled() { return {Kind::cancelled, {}}; }
     static AdminOutcome noPrompt() { return {Kind::noPrompt, {}}; }
+    static AdminOutcome unfinished(QString text) { return {Kind::failed, std::move(text), true}; }
 
     // The message callers show: none when it ran; "Cancelled." when the prompt was
     // dismissed; else the failure's text ("An admin step failed." when it gave none).

@@ -119,6 +119,16 @@ TEST_F(BoostBatch, CancelledPromptRecordsNothingAndTheOtherStepsRun) {
     EXPECT_EQ(optimizer.backgroundedPIDs, std::vector<std::int32_t>{50});
 }
 
+// The wait for the batch ended (its time limit, a quit) while it ran as root: the renice
+// may have run, so the ids stay on record for the undo, and no step is marked done.
+TEST_F(BoostBatch, BatchLeftRunningKeepsTheReniceForTheUndo) {
+    runner.adminResults.push_back(AdminOutcome::unfinished(QStringLiteral("The admin step did not finish within 5 minutes.")));
+    const QStringList lines = optimizer.boost({7, 8}, {}, allOn(), AIWorkload::both, machine(true, 16));
+    EXPECT_EQ(lines.value(0), "⚠︎ App and its 1 helper process set to top CPU priority");
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QStringLiteral("✓ Freed")); }));
+    EXPECT_EQ(optimizer.boostedPIDs, (std::vector<std::int32_t>{7, 8}));
+}
+
 TEST_F(BoostBatch, PartlyFailedBatchMarksAndRecordsOnlyWhatSucceeded) {
     lowPowerOn = true;
     failSteps(QStringLiteral(" 0 3"));  // the renice and the GPU memory limit failed

@@ -76,7 +76,7 @@ TEST(AdminBatch, FailedStepsOutputIsTheMessageWithoutTheStatusNote) {
     EXPECT_EQ(*r.message, QStringLiteral("renice: 12: No such process"));
 }
 
-TEST(AdminBatch, NoPromptMeansNoStepRan) {
+TEST(AdminBatch, NoStepIsKnownToHaveRunWithoutTheBatchsReport) {
     struct Case {
         AdminOutcome outcome;
         QString message;
@@ -85,12 +85,16 @@ TEST(AdminBatch, NoPromptMeansNoStepRan) {
         {AdminOutcome::cancelled(), QStringLiteral("Cancelled.")},
         {AdminOutcome::noPrompt(), QStringLiteral("No administrator prompt is available on this system.")},
         {AdminOutcome::failed(QStringLiteral("sh: killed")), QStringLiteral("sh: killed")},
+        // Its wait ended while it ran as root: not known to have run, nor known not to have.
+        {AdminOutcome::unfinished(QStringLiteral("The admin step did not finish within 5 minutes.")),
+         QStringLiteral("The admin step did not finish within 5 minutes.")},
     };
     for (const Case& c : cases) {
         FakeCommandRunner runner;
         runner.adminResults.push_back(c.outcome);
         const AdminBatchResult r = runAdminBatch(runner, {QStringLiteral("a"), QStringLiteral("b")});
-        EXPECT_TRUE(r.notRun) << c.message.toStdString();
+        EXPECT_EQ(r.notRun, !c.outcome.mayHaveRun) << c.message.toStdString();
+        EXPECT_EQ(r.unfinished, c.outcome.mayHaveRun) << c.message.toStdString();
         EXPECT_EQ(r.succeeded, (std::vector<bool>{false, false}));
         EXPECT_EQ(r.message, c.message);
     }

@@ -157,10 +157,12 @@ TEST(Lane, CloseEndsAJobsWaitOnAProgramThatNeverEnds) {
         closing.wait();
         EXPECT_TRUE(closed) << "the close waited for the program";
         EXPECT_TRUE(test::HungCommand::groupEnds(*pid)) << "left running after the close";
-        const AdminOutcome stopped = AdminOutcome::failed(QStringLiteral("The admin step was stopped before it finished."));
-        if (c.admin) EXPECT_EQ(outcome->admin, stopped);
+        const QString stopped = QStringLiteral("The admin step was stopped before it finished.");
+        // As root the line ran until it was ended: some of it may have run.
+        if (c.admin) EXPECT_EQ(outcome->admin, AdminOutcome::unfinished(stopped));
         else EXPECT_EQ(outcome->tool, ProcessResult{});
-        EXPECT_EQ(outcome->next, stopped);
+        // Nothing of the line after the close was started.
+        EXPECT_EQ(outcome->next, AdminOutcome::failed(stopped));
         EXPECT_FALSE(QFile::exists(afterClose)) << "a program started after the close";
     }
 }

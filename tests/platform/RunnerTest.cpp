@@ -145,7 +145,8 @@ TEST(RunBounds, ALineThatNeverEndsIsEndedAfterItsBoundAndFails) {
             if (c.longLine)
                 for (int i = 0; i < 20000; ++i) commands << QStringLiteral("n=%1").arg(i);
             commands << line;
-            EXPECT_EQ(runner.runAdmin(commands), AdminOutcome::failed(LinuxCommandRunner::adminTimeoutText(bound)));
+            // As root the line ran until its bound ended it: some of it may have run.
+            EXPECT_EQ(runner.runAdmin(commands), AdminOutcome::unfinished(LinuxCommandRunner::adminTimeoutText(bound)));
         } else {
             EXPECT_EQ(runner.runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}), ProcessResult{});
         }

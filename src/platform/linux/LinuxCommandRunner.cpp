@@ -30,12 +30,16 @@ constexpr qsizetype kLongestArgument = 100000;
 
 // Ends a run that may not go on: the whole group it leads, and its reaping. A line behind
 // the prompt that already runs as root is not the app's to end: it is left to finish and
-// reaped when it does.
-void endRun(pid_t pid) {
+// reaped when it does; false then.
+bool endRun(pid_t pid) {
     const bool ours = ::kill(pid, SIGKILL) == 0;
     ::kill(-pid, SIGKILL);
-    if (!ours) return reapWhenEnded(pid);
+    if (!ours) {
+        reapWhenEnded(pid);
+        return false;
+    }
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    return true;
 }
 
 } // namespace
@@ -61,7 +65,7 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
         ::close(wake[1]);
     });
     const dispatch::CallOff callOff([fd = wake[1]] { (void)!::write(fd, "x", 1); });
-    if (pollfd called{wake[0], POLLIN, 0}; ::poll(&called, 1, 0) > 0) return {{}, End::calledOff};
+    if (pollfd called{wake[0], POLLIN, 0}; ::poll(&called, 1, 0) > 0) return {{}, End::calledOff, true, false};
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {};
@@ -135,8 +139,8 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
         ::close(in[0]);
     }
     if (end != End::exited) {
-        endRun(pid);
-        return {{}, end};
+        const bool ended = endRun(pid);
+        return {{}, end, ended};
     }
 
     int status = 0;
@@ -179,12 +183,13 @@ AdminOutcome LinuxCommandRunner::runAdmin(const QStringList& commands) {
     const bool viaPrompt = ::geteuid() != 0;
     const Run r = viaPrompt ? run(QString::fromLatin1(kPkexec), shell, input, bounds_.admin)
                             : run(shell[0], shell.mid(1), input, bounds_.admin);
-    switch (r.end) {
-    case End::exited: break;
-    case End::timedOut: return AdminOutcome::failed(adminTimeoutText(bounds_.admin));
-    case End::calledOff: return AdminOutcome::failed(QStringLiteral("The admin step was stopped before it finished."));
-    }
-    return adminResult(r.result, viaPrompt);
+    if (r.end == End::exited) return adminResult(r.result, viaPrompt);
+    const QString text = r.end == End::timedOut ? adminTimeoutText(bounds_.admin)
+                                                : QStringLiteral("The admin step was stopped before it finished.");
+    // Ended while the prompt was up, nothing of it ran. Past the prompt it runs as root: as
+    // root itself the app ended it part way, behind the prompt it goes on.
+    if (!r.started || (viaPrompt && r.ended)) return AdminOutcome::failed(text);
+    return AdminOutcome::unfinished(text);
 }
 
 CommandRunner& CommandRunner::system() {

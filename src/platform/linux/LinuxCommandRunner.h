@@ -37,6 +37,11 @@ private:
     struct Run {
         ProcessResult result;
         End end = End::exited;
+        // Ended by the app before its end: false where it was out of the app's reach (behind
+        // the prompt, running as root), so it goes on.
+        bool ended = true;
+        // False where it was called off before it was started.
+        bool started = true;
     };
     // runProcess, with `input` (when given) on the program's standard input, ended after `bound`.
     static Run run(const QString& path, const QStringList& arguments, const QByteArray* input,
