@@ -296,6 +296,27 @@ TEST(CpuWeightBackground, ALaterCallFinishesTheScopeAnUndoLeft) {
     EXPECT_EQ(std::count_if(back.begin(), back.end(), [](std::int32_t pid) { return pid >= 100; }), nextPid - 100);
 }
 
+// The unit a held process came from has gone (the manager collects a scope once emptied):
+// its scope stays at the earlier weight until the manager collects it too, and later calls
+// no longer ask the manager, over and over, to move it back to a unit that is not there.
+TEST(CpuWeightBackground, AScopeWhoseUnitHasGoneIsNotMovedBackAgain) {
+    const QString unit = QStringLiteral("vte-spawn-2.scope");
+    FakeSystemdUserManager manager;
+    manager.units[unit] = {{40, 41, 50}, 200};
+    CpuWeightBackground background(&manager, QStringLiteral("/proc"), kNoMounts);
+    const std::optional<BackgroundChange> change = background.plan(41);
+    ASSERT_TRUE(change && background.apply(41, *change));
+    manager.units.erase(unit);
+    manager.units[QStringLiteral("other.scope")] = {{50}, 100};
+    ASSERT_TRUE(background.undo(41, *change));
+    EXPECT_EQ(manager.cpuWeight(change->unit), 200u) << "at the earlier weight";
+
+    manager.calls.clear();
+    const std::optional<BackgroundChange> other = background.plan(50);
+    ASSERT_TRUE(other && background.apply(50, *other));
+    EXPECT_TRUE(manager.calls.filter(unit).isEmpty()) << manager.calls.join(QLatin1Char('\n')).toStdString();
+}
+
 namespace {
 
 // The processes of the sandbox that are stopped, or frozen by a freezer group (v1) or a
@@ -424,6 +445,26 @@ TEST(CpuWeightBackground, AGroupAnUndoLeftGoesOnceItsProcessesHaveGone) {
 
     EXPECT_TRUE(ChildProcess::eventually([&] { return ownGroupsLeft(box).isEmpty(); }, std::chrono::seconds(20)))
         << ownGroupsLeft(box).join(QLatin1Char(' ')).toStdString();
+}
+
+// An earlier run ended (quit, or killed) while a group it had raised back still held
+// processes it could not move, and its record of them ended with it: the next start
+// leaves them where they are and removes the group once they have gone.
+TEST(CpuWeightBackground, AGroupAnEarlierRunLeftGoesOnceItsProcessesHaveGone) {
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here (run as root)";
+    ChildProcess stay({"/bin/sleep", "300"});
+    const QString left = box.top() + QStringLiteral("/tavimo-held-%1").arg(stay.pid());
+    ASSERT_TRUE(QDir().mkdir(left));
+    QFile procs(left + QStringLiteral("/cgroup.procs"));
+    ASSERT_TRUE(procs.open(QIODevice::WriteOnly) && procs.write(QByteArray::number(stay.pid())) > 0);
+    procs.close();
+
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    EXPECT_EQ(control.sweepBackground({}), 0);
+    EXPECT_EQ(CgroupSandbox::members(left), QList<QByteArray>{QByteArray::number(stay.pid())}) << "left where it was";
+    stay.end();
+    EXPECT_TRUE(ChildProcess::eventually([&] { return !QFileInfo::exists(left); }, std::chrono::seconds(20)));
 }
 
 // An earlier build froze a tree while it moved it, and its run was killed meanwhile: the

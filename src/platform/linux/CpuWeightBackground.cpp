@@ -287,7 +287,17 @@ int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) {
     for (const QString& group : ownGroupsBelow(hierarchy->mount)) {
         // The unified tree's groups were frozen in place.
         writeFile(group + QStringLiteral("/cgroup.freeze"), "0");
-        if (!kept.contains(group) && removeIfEmpty(group)) ++removed;
+        if (kept.contains(group)) continue;
+        if (removeIfEmpty(group)) {
+            ++removed;
+        } else {
+            // An earlier run undid it as far as the weight goes and ended before its
+            // processes could leave: this run removes it once they have gone.
+            BackgroundChange left;
+            left.way = BackgroundChange::Way::ownGroup;
+            left.unit = group;
+            held_[group] = Held{left, true};
+        }
     }
     return removed;
 }
@@ -310,24 +320,31 @@ bool CpuWeightBackground::moveOut(const BackgroundChange& change) const {
         std::optional<std::vector<std::int32_t>> members = manager_->unitProcesses(change.unit);
         for (int round = 0; round < kMoveRounds && members && !members->empty(); ++round) {
             if (std::any_of(members->begin(), members->end(),
-                            [&](std::int32_t member) { return !manager_->attach(change.from, member); }))
+                            [&](std::int32_t member) { return !manager_->attach(change.from, member); })) {
+                // Where the unit they came from has gone there is nowhere to go back to: the
+                // scope runs at the earlier weight, and the manager collects it with its last process.
+                if (!manager_->cpuWeight(change.from)) return true;
                 break;
+            }
             members = manager_->unitProcesses(change.unit);
         }
         // The manager collects a scope with its last process.
         return members ? members->empty() : !manager_->cpuWeight(change.unit);
     }
     if (!QFileInfo::exists(change.unit)) return true;
+    // A group an earlier run left that no record names: where its processes came from is
+    // not known, so it goes once they have gone.
+    if (change.from.isEmpty()) return removeIfEmpty(change.unit);
     const std::optional<Hierarchy> hierarchy = cpuHierarchy(mountInfo_);
     if (!hierarchy) return false;
     moveMembers(change.unit, nearestGroup(change.from, hierarchy->mount));
     return removeIfEmpty(change.unit);
 }
 
-bool CpuWeightBackground::finishRaised() {
+bool CpuWeightBackground::finishRaised(bool scopes) {
     bool left = false;
     for (auto it = held_.begin(); it != held_.end();) {
-        const bool raised = it->second.raised;
+        const bool raised = it->second.raised && (scopes || it->second.change.way != BackgroundChange::Way::ownScope);
         if (raised && moveOut(it->second.change)) {
             it = held_.erase(it);
             continue;
@@ -338,8 +355,10 @@ bool CpuWeightBackground::finishRaised() {
     return left;
 }
 
-bool CpuWeightBackground::leftRaised() const {
-    return std::any_of(held_.begin(), held_.end(), [](const auto& entry) { return entry.second.raised; });
+bool CpuWeightBackground::leftRaised(bool scopes) const {
+    return std::any_of(held_.begin(), held_.end(), [scopes](const auto& entry) {
+        return entry.second.raised && (scopes || entry.second.change.way != BackgroundChange::Way::ownScope);
+    });
 }
 
 bool CpuWeightBackground::undo(std::int32_t pid, const BackgroundChange& change) {

@@ -39,12 +39,14 @@ public:
     // Thaws every group named as the app names its own (a run of an earlier build that
     // ended mid-move may have left one frozen), and removes the empty ones that neither
     // `held` nor this run names, anywhere in the CPU hierarchy; how many of those went.
+    // One that still holds processes is removed once they have gone (`finishRaised`).
     int sweep(const std::vector<BackgroundChange>& held);
     // Moves out and removes what earlier undos left raised; true when something of that
-    // kind is still there (its processes could not move yet).
-    bool finishRaised();
+    // kind is still there (its processes could not move yet). `scopes`: the user manager's
+    // scopes too, not only the control groups of the app's own.
+    bool finishRaised(bool scopes = true);
     // Something an undo left raised is still there.
-    bool leftRaised() const;
+    bool leftRaised(bool scopes = true) const;
 
     // The weight a held-back unit gets: systemd's lowest. A control group of our own
     // gets the lowest its hierarchy allows.

@@ -125,7 +125,7 @@ LinuxProcessControl::~LinuxProcessControl() {
 }
 
 void LinuxProcessControl::tidyLater() {
-    if (tidying_ || ending_ || !background_ || !background_->leftRaised()) return;
+    if (tidying_ || ending_ || !background_ || !background_->leftRaised(false)) return;
     // A thread that has stopped tidying only returns: it needs the lock no more.
     if (tidier_.joinable()) tidier_.join();
     tidying_ = true;
@@ -134,7 +134,9 @@ void LinuxProcessControl::tidyLater() {
 
 void LinuxProcessControl::tidy() {
     std::unique_lock lock(backgroundLock_);
-    while (!tidyWake_.wait_for(lock, kTidyEvery, [this] { return ending_; }) && background_->finishRaised()) {}
+    // Only the groups of the app's own: a scope's processes need the user manager, whose
+    // bus may be gone once the app ends, and the next boost's own calls finish them.
+    while (!tidyWake_.wait_for(lock, kTidyEvery, [this] { return ending_; }) && background_->finishRaised(false)) {}
     tidying_ = false;
 }
 
