@@ -113,9 +113,14 @@ TEST(DBusSystemdUserManager, SharedUnitGoesToAScopeOfItsOwn) {
                                          "GetUnitProcesses(s) " + scope})));
         } else {
             EXPECT_EQ(on.manager->unit(scope)->cpuWeight, kNotSet) << "the scope has the unit's own weight";
+            // A refused move asks whether the unit is still there to go back to.
             EXPECT_EQ(lines(on.manager->calls()),
                       lines(QStringList({"SetUnitProperties(sba(sv)) " + scope + " true [CPUWeight:t=[not set]]",
-                                         "GetUnitProcesses(s) " + scope, "AttachProcessesToUnit(ssau) " + unit + " \"\" [77]"})));
+                                         "GetUnitProcesses(s) " + scope, "AttachProcessesToUnit(ssau) " + unit + " \"\" [77]",
+                                         "GetUnit(s) " + unit,
+                                         QStringLiteral("Get(ss) /org/freedesktop/systemd1/unit/"
+                                                        "app_2dgnome_2dorg_2egnome_2eTerminal_2d4242_2escope "
+                                                        "org.freedesktop.systemd1.Scope CPUWeight")})));
         }
     }
 }
