@@ -148,6 +148,26 @@ TEST_F(Restore, FailedBatchKeepsItsFlagsAndSaysSo) {
     EXPECT_TRUE(optimizer.needsPasswordToUndo());
 }
 
+// Where no prompt can be shown, a restore names the app that keeps nice 10 and restarting it as
+// the way out, and no control that would ask for the password; a prompt seen later (even one
+// the user dismisses) makes the control the way out again.
+TEST_F(Restore, WithoutAPromptTheWayOutIsRestartingTheApps) {
+    const QString byRestarting = QStringLiteral("Some settings stay changed until you restart those apps.");
+    fullBoost();
+    EXPECT_FALSE(optimizer.promptMissing());
+    runner.adminResults.push_back(AdminOutcome::noPrompt());
+    EXPECT_EQ(optimizer.restore(true),
+              (QStringList{kZoomHeld, "⚠︎ Some settings weren't restored: No administrator prompt is available on this system.",
+                           byRestarting}));
+    EXPECT_TRUE(optimizer.promptMissing());
+    EXPECT_EQ(optimizer.restore(false, kUndo), (QStringList{kZoomHeld, byRestarting}));
+
+    runner.adminResults.push_back(AdminOutcome::cancelled());
+    EXPECT_EQ(optimizer.restore(true), (QStringList{kZoomHeld, "⚠︎ Some settings weren't restored: Cancelled."}));
+    EXPECT_FALSE(optimizer.promptMissing());
+    EXPECT_EQ(optimizer.restore(false, kUndo), (QStringList{kZoomHeld, kStayChanged}));
+}
+
 TEST_F(Restore, PartlyFailedBatchRecordsOnlyWhatSucceeded) {
     fullBoost();
     failSteps(QStringLiteral(" 1"), QStringLiteral("pmset: failed"));  // the GPU switch step
