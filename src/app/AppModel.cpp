@@ -332,8 +332,9 @@ void AppModel::boostedAppQuit() { manualBoost_->boostedAppQuit(); }
 
 void AppModel::logBoostEffects(const AIOptimizer& optimizer) { manualBoost_->logBoostEffects(optimizer); }
 
-std::optional<QString> AppModel::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
-    return manualBoost_->logBackToNormal(optimizer, backToNormal);
+std::optional<QString> AppModel::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal,
+                                                 const std::optional<QString>& passwordControl) {
+    return manualBoost_->logBackToNormal(optimizer, backToNormal, passwordControl);
 }
 
 std::optional<int> AppModel::autoOffSecondsLeft() const { return manualBoost_->autoOffSecondsLeft(); }
@@ -461,6 +462,10 @@ void AppModel::restoreAll() {
     away_->restoreAtQuit();
     optimizer_->restore(false);
     autoOptimizer_->restore(false);
+    // What needs the password stays as it is, as a quit without a prompt leaves it; the
+    // next launch is not to take it for what a crash left.
+    optimizer_->leaveAtQuit();
+    autoOptimizer_->leaveAtQuit();
     for (const PID pid : boostedPIDs_)
         if (const auto it = boostedStartTimes_.find(pid); it != boostedStartTimes_.end() && stillRuns(pid, it->second))
             control_.setNice(pid, 0);
@@ -479,7 +484,7 @@ void AppModel::takeLeftChanges(const LeftChanges& left) {
     setPendingPasswordUndo(optimizer_->needsPasswordToUndo());
     log(QStringLiteral("exclamationmark.triangle"),
         QStringLiteral("Some changes from before the app last quit unexpectedly still need your password – click "
-                       "Restore normal"),
+                       "Undo"),
         Kind::warn);
 }
 

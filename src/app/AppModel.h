@@ -267,7 +267,7 @@ public:
     // Puts back what the app changed that needs no password.
     void restoreAll();
     // What the launch found left changed by a run that ended without its quit work:
-    // says what it put back, and leaves what needs the password to Restore normal.
+    // says what it put back, and leaves what needs the password to Undo.
     void takeLeftChanges(const LeftChanges& left);
 
     // Statistics of the day.
@@ -377,9 +377,11 @@ public:
     // Logs what a boost that just started did to other processes.
     void logBoostEffects(const AIOptimizer& optimizer);
     // Logs `backToNormal` when `optimizer`'s last restore put back all it changed; otherwise logs,
-    // as a warning instead, what stays held back or that the password is still needed, and
-    // returns that sentence.
-    std::optional<QString> logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal);
+    // as a warning instead, what stays held back or that the password is still needed, with the
+    // way out (`passwordControl`: the control that asks for the password next), and returns
+    // that sentence.
+    std::optional<QString> logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal,
+                                           const std::optional<QString>& passwordControl = std::nullopt);
     // What the manual boost's restores and away mode's ends could not put back, as one
     // sentence; none when all is back.
     std::optional<QString> leftHeldBack() const;

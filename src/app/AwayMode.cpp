@@ -1,6 +1,8 @@
 #include "app/AwayMode.h"
 
 #include "app/AppModel.h"
+#include "app/ManualBoost.h"
+#include "boost/AIOptimizer.h"
 #include "boost/BoostVocabulary.h"
 #include "boost/ProcessChanges.h"
 #include "platform/Clock.h"
@@ -52,9 +54,20 @@ void AwayMode::begin() {
     hub_.setAwayStarted(clock_.now());
     idleSince_.reset();
     backgroundOthers();
-    hub_.log(QStringLiteral("figure.walk"),
-             QStringLiteral("Away mode: ") + appName_ + QStringLiteral(" gets about 90% of the Mac, everything else waits"),
-             AppModel::Kind::boost);
+    // Said once the holds have run: a share of the Mac is claimed only where something else
+    // was held for it (where no group can be written, the boost's nice values may be all).
+    hub_.runBoostWork([this]() -> dispatch::Lane::Answer {
+        const AIOptimizer& boost = hub_.fullBoostOptimizer();
+        const bool holds =
+            !changes_->backgrounded().empty() || !boost.backgroundedPIDs.empty() || !boost.loweredPIDs.empty();
+        return [this, holds] {
+            hub_.log(QStringLiteral("figure.walk"),
+                     QStringLiteral("Away mode: ") + appName_ +
+                         (holds ? QStringLiteral(" gets about 90% of the Mac, everything else waits")
+                                : QStringLiteral(" runs until it's done – nothing else was held back")),
+                     AppModel::Kind::boost);
+        };
+    });
     // Desktop notices need no permission asked beforehand.
 }
 
@@ -156,8 +169,10 @@ void AwayMode::end(bool finished) {
     }
     // Without a prompt: what needs the password stays changed, and Turn off Boost finishes it.
     hub_.endFullBoostQuietly(QStringLiteral("Away mode ended: ") + appName_ + QStringLiteral(" finished."), [this] {
-        const std::optional<QString> left = hub_.logBackToNormal(
-            hub_.fullBoostOptimizer(), appName_ + QStringLiteral(" finished – away mode ended, back to normal"));
+        const std::optional<QString> left =
+            hub_.logBackToNormal(hub_.fullBoostOptimizer(),
+                                 appName_ + QStringLiteral(" finished – away mode ended, back to normal"),
+                                 ManualBoost::turnOffBoostControl());
         if (hub_.awayNotifyWhenDone()) notifyDone(left.value_or(QStringLiteral("Tavimo put your Mac back to normal.")));
         if (hub_.awaySleepWhenDone()) queues_.after(15, &hub_, [this] { sleep_.sleepNow(); });
     });

@@ -5,6 +5,7 @@
 #include "boost/AIOptimizer.h"
 #include "boost/Routines.h"
 #include "platform/Clock.h"
+#include "platform/CommandRunner.h"
 #include "sampling/JoinedNames.h"
 
 #include <cmath>
@@ -15,8 +16,14 @@ namespace {
 
 const QString kCheck = QStringLiteral("checkmark.circle");
 constexpr double kAutoOffSeconds = 120;
+// The controls that ask for the password next: the Boost button while the boost stays on,
+// the status line's undo button while only a change that needs the password is left.
+const QString kTurnOffBoost = QStringLiteral("Turn off Boost");
+const QString kUndo = QStringLiteral("Undo");
 
 } // namespace
+
+QString ManualBoost::turnOffBoostControl() { return kTurnOffBoost; }
 
 ManualBoost::ManualBoost(AppModel& hub, AIOptimizer& manual, AIOptimizer& autopilot, Routines& routines,
                          const Clock& clock)
@@ -30,9 +37,10 @@ void ManualBoost::withOptimizer(std::function<QStringList(AIOptimizer&)> work,
     });
 }
 
-void ManualBoost::restoring(bool allowPassword, std::function<void(const QStringList&)> done) {
-    hub_.runBoostWork([this, allowPassword, done = std::move(done)]() -> dispatch::Lane::Answer {
-        QStringList lines = manual_.restore(allowPassword);
+void ManualBoost::restoring(bool allowPassword, const std::optional<QString>& passwordControl,
+                            std::function<void(const QStringList&)> done) {
+    hub_.runBoostWork([this, allowPassword, passwordControl, done = std::move(done)]() -> dispatch::Lane::Answer {
+        QStringList lines = manual_.restore(allowPassword, passwordControl);
         // What away mode could not put back is tried again with every ending (none of these
         // runs while away mode does: its own end comes first).
         dispatch::Lane::Answer away = hub_.retryAwayHolds();
@@ -44,6 +52,12 @@ void ManualBoost::restoring(bool allowPassword, std::function<void(const QString
             done(lines);
         };
     });
+}
+
+bool ManualBoost::stillOn() const {
+    // Where no prompt can be shown nothing more can be done here: the boost ends, and its
+    // lines name what stays changed and the way out.
+    return manual_.isActive() && !manual_.promptMissing();
 }
 
 void ManualBoost::forgetBoosted() {
@@ -128,13 +142,13 @@ void ManualBoost::turnBoostOff() {
 
 void ManualBoost::turnFullBoostOff(std::function<void()> then) {
     forgetBoosted();
-    restoring(true, [this, then = std::move(then)](QStringList lines) {
-                      const bool stillOn = manual_.isActive();
-                      hub_.setAiActive(stillOn);
+    restoring(true, std::nullopt, [this, then = std::move(then)](QStringList lines) {
+                      const bool on = stillOn();
+                      hub_.setAiActive(on);
                       hub_.setPendingPasswordUndo(false);
-                      if (stillOn) lines << QStringLiteral("Click Turn off Boost again and enter your password to finish.");
+                      if (on) lines << QStringLiteral("Click Turn off Boost again and enter your password to finish.");
                       hub_.setAiLog(lines);
-                      if (!stillOn) logBackToNormal(manual_, QStringLiteral("Boost off – back to normal"));
+                      if (!on) logBackToNormal(manual_, QStringLiteral("Boost off – back to normal"));
                       // Autopilot leaves alone the app the user just released.
                       hub_.setAutoSuppressedPID(hub_.aiTargetPID());
                       if (then) then();
@@ -143,8 +157,8 @@ void ManualBoost::turnFullBoostOff(std::function<void()> then) {
 
 void ManualBoost::undoAll() {
     if (hub_.boostWorking()) return;
-    restoring(true, [this](const QStringList& lines) {
-        hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
+    restoring(true, std::nullopt, [this](const QStringList& lines) {
+        hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo() && !manual_.promptMissing());
         hub_.setAiLog(lines);
         if (!hub_.pendingPasswordUndo()) logBackToNormal(manual_, QStringLiteral("All Boost settings undone"));
     });
@@ -152,7 +166,7 @@ void ManualBoost::undoAll() {
 
 void ManualBoost::boostedAppQuit() {
     endQuietly(QStringLiteral("The AI app quit."), [this] {
-        logBackToNormal(manual_, QStringLiteral("The boosted app quit – back to normal"));
+        logBackToNormal(manual_, QStringLiteral("The boosted app quit – back to normal"), kTurnOffBoost);
         hub_.setAiTargetPID(std::nullopt);
         hub_.setAiTargetIsManual(false);
     });
@@ -160,10 +174,10 @@ void ManualBoost::boostedAppQuit() {
 
 void ManualBoost::endQuietly(const QString& firstLine, std::function<void()> then) {
     forgetBoosted();
-    restoring(false, [this, firstLine, then = std::move(then)](const QStringList& lines) {
+    restoring(false, kTurnOffBoost, [this, firstLine, then = std::move(then)](const QStringList& lines) {
                       hub_.setAiLog(QStringList{firstLine} + lines);
                       // Turn off Boost finishes what needs the password.
-                      hub_.setAiActive(manual_.isActive());
+                      hub_.setAiActive(stillOn());
                       if (then) then();
                   });
 }
@@ -205,22 +219,23 @@ void ManualBoost::autoOff() {
     const QString name = hub_.targetName();
     hub_.setFullBoostIdleSince(std::nullopt);
     forgetBoosted();
-    restoring(false, [this, name](const QStringList& lines) { autoOffDone(name, lines); });
+    restoring(false, kUndo, [this, name](const QStringList& lines) { autoOffDone(name, lines); });
 }
 
 void ManualBoost::autoOffDone(const QString& name, const QStringList& lines) {
     hub_.setAiLog(QStringList{QStringLiteral("Turned off: nothing heavy ran for 2 minutes.")} + lines);
     hub_.setAiActive(false);
-    hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo());
+    // Undo asks for the password only where a prompt can be shown.
+    hub_.setPendingPasswordUndo(manual_.needsPasswordToUndo() && !manual_.promptMissing());
     const QString turnedOff = name + QStringLiteral(" did nothing heavy for 2 minutes – Boost turned off");
     if (!hub_.pendingPasswordUndo()) {
         logBackToNormal(manual_, turnedOff + QStringLiteral(", back to normal"));
         return;
     }
     hub_.log(kCheck, turnedOff + QStringLiteral(". Some settings need your password to undo."), AppModel::Kind::done);
-    // The password does not bring back what stays held: named on its own.
-    if (const std::optional<QString> left = leftHeldBack(manual_))
-        hub_.log(QStringLiteral("exclamationmark.triangle"), *left, AppModel::Kind::warn);
+    // What stays held is named on its own, with the way out.
+    if (leftHeldBack(manual_))
+        hub_.log(QStringLiteral("exclamationmark.triangle"), *notBackToNormal(manual_, kUndo), AppModel::Kind::warn);
 }
 
 std::optional<QString> ManualBoost::leftHeldBack(const AIOptimizer& optimizer) const {
@@ -232,15 +247,23 @@ std::optional<QString> ManualBoost::leftHeldBack(const AIOptimizer& optimizer) c
     return AIOptimizer::heldBackSentence(names);
 }
 
-std::optional<QString> ManualBoost::notBackToNormal(const AIOptimizer& optimizer) const {
+std::optional<QString> ManualBoost::notBackToNormal(const AIOptimizer& optimizer,
+                                                    const std::optional<QString>& passwordControl) const {
     std::optional<QString> left = leftHeldBack(optimizer);
+    // The apps named stay held until the way out is taken.
+    if (const std::optional<QString> way = optimizer.wayOut(passwordControl); left && way)
+        *left += QLatin1Char(' ') + *way;
     // A restore without the password leaves what needs it changed: not back to normal either.
-    if (!left && optimizer.needsPasswordToUndo()) left = QStringLiteral("Some settings need your password to undo.");
+    if (!left && optimizer.needsPasswordToUndo())
+        left = optimizer.promptMissing()
+                   ? QStringLiteral("Some settings weren't restored: ") + *AdminOutcome::noPrompt().message()
+                   : QStringLiteral("Some settings need your password to undo.");
     return left;
 }
 
-std::optional<QString> ManualBoost::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal) {
-    std::optional<QString> left = notBackToNormal(optimizer);
+std::optional<QString> ManualBoost::logBackToNormal(const AIOptimizer& optimizer, const QString& backToNormal,
+                                                    const std::optional<QString>& passwordControl) {
+    std::optional<QString> left = notBackToNormal(optimizer, passwordControl);
     if (left) hub_.log(QStringLiteral("exclamationmark.triangle"), *left, AppModel::Kind::warn);
     else hub_.log(kCheck, backToNormal, AppModel::Kind::done);
     return left;

@@ -106,6 +106,7 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
     const bool renices = !steps.empty() && steps.front().step == Step::topPriority;
     if (renices) changes_->willRenice(pids);
     const AdminBatchResult batch = runAdminBatch(runner_, commands);
+    if (!commands.isEmpty()) notePrompt(batch);
 
     QStringList lines;
     if (batch.notRun) {
@@ -150,10 +151,13 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
                 continue;
             }
             remember(sample.pid);
-            if (const std::optional<QString> helper = helperName(sample.name))
-                pausedHelperNames[sample.pid] = *helper;
+            const std::optional<QString> helper = helperName(sample.name);
+            const QString shown = helper ? *helper : appName(sample.name);
+            if (helper)
+                pausedHelperNames[sample.pid] = shown;
             else
-                heldBackNames[sample.pid] = appName(sample.name);
+                heldBackNames[sample.pid] = shown;
+            if (contains(loweredPIDs, sample.pid)) loweredNames_[sample.pid] = shown;
         }
         const qsizetype held = qsizetype(backgroundedPIDs.size() + loweredPIDs.size());
         lines << (held == 0 ? QStringLiteral("✓ No other busy apps to hold back")
@@ -230,7 +234,7 @@ std::pair<QStringList, QStringList> AIOptimizer::maintain(const std::vector<std:
     return {held, paused};
 }
 
-QStringList AIOptimizer::restore(bool allowPassword) {
+QStringList AIOptimizer::restore(bool allowPassword, const std::optional<QString>& passwordControl) {
     QStringList lines{kBackToNormal};
     endKeepAwake();
 
@@ -263,7 +267,6 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     }
     for (auto& [pid, name] : release)
         if (changes_->releaseBackground(pid) == ProcessChanges::Release::kept) stillHeld_.emplace_back(pid, std::move(name));
-    if (const std::optional<QString> left = leftHeldBack()) lines.front() = QStringLiteral("⚠︎ ") + *left;
     backgroundedPIDs.clear();
     heldBackNames.clear();
     pausedHelperNames.clear();
@@ -277,6 +280,18 @@ QStringList AIOptimizer::restore(bool allowPassword) {
         changes_->niceRestored(loweredPIDs);
         loweredPIDs.clear();
     }
+    // Whatever the ending, the lines say what stays held back and never that all is back.
+    const auto finish = [&](QStringList out) {
+        leftLowered_.clear();
+        for (std::int32_t pid : lowered)
+            if (contains(loweredPIDs, pid)) {
+                const auto name = loweredNames_.find(pid);
+                addOnce(leftLowered_, name != loweredNames_.end() ? name->second : QString::number(pid));
+            }
+        if (const std::optional<QString> left = leftHeldBack()) out.front() = QStringLiteral("⚠︎ ") + *left;
+        forgetUnused();
+        return out;
+    };
 
     enum class Undo { boosted, lowered, gpuSwitch, gpuMemory, lowPower };
     std::vector<std::pair<Undo, QString>> undo;
@@ -292,18 +307,17 @@ QStringList AIOptimizer::restore(bool allowPassword) {
     if (undo.empty()) {
         // A flag whose undo the platform has no command for cannot be undone by anyone.
         changedGPUSwitch = changedGPUMemory = changedLowPower = false;
-        forgetUnused();
-        return lines;
+        return finish(lines);
     }
     if (!allowPassword) {
-        lines << QStringLiteral("Some settings stay changed until you click Restore normal or restart those apps.");
-        forgetUnused();
-        return lines;
+        if (const std::optional<QString> way = wayOut(passwordControl)) lines << *way;
+        return finish(lines);
     }
 
     QStringList commands;
     for (const auto& u : undo) commands << u.second;
     const AdminBatchResult batch = runAdminBatch(runner_, commands);
+    notePrompt(batch);
     for (std::size_t i = 0; i < undo.size(); ++i) {
         if (!batch.succeeded[i]) continue;
         switch (undo[i].first) {
@@ -321,8 +335,36 @@ QStringList AIOptimizer::restore(bool allowPassword) {
         }
     }
     if (!batch.allSucceeded()) lines << QStringLiteral("⚠︎ Some settings weren't restored: ") + *batch.message;
-    forgetUnused();
-    return lines;
+    // Without a prompt nothing will ask for the password: only the way this machine has is left.
+    if (promptMissing_)
+        if (const std::optional<QString> way = wayOut(std::nullopt)) lines << *way;
+    return finish(lines);
+}
+
+std::optional<QString> AIOptimizer::wayOut(const std::optional<QString>& passwordControl) const {
+    if (!needsPasswordToUndo()) return std::nullopt;
+    bool apps = false;
+    for (const auto& list : {loweredPIDs, refusedPIDs_})
+        for (std::int32_t pid : list) apps = apps || sameProcess(pid);
+    const bool ask = passwordControl && !promptMissing_;
+    // A process started again runs at its normal priority; a setting of the machine has no such way.
+    if (apps)
+        return QStringLiteral("Some settings stay changed until you ") +
+               (ask ? QStringLiteral("click ") + *passwordControl + QStringLiteral(" or ") : QString()) +
+               QStringLiteral("restart those apps.");
+    if (ask) return QStringLiteral("Some settings stay changed until you click ") + *passwordControl + QStringLiteral(".");
+    return std::nullopt;
+}
+
+void AIOptimizer::notePrompt(const AdminBatchResult& batch) {
+    if (batch.noPrompt) promptMissing_ = true;
+    // A batch that got past the prompt, or a prompt the user dismissed: there is one.
+    else if (!batch.notRun || batch.cancelled) promptMissing_ = false;
+}
+
+void AIOptimizer::leaveAtQuit() {
+    changes_->niceRestored(loweredPIDs);
+    changes_->niceRestored(refusedPIDs_);
 }
 
 std::optional<QString> AIOptimizer::leftHeldBack() const { return heldBackSentence(stillHeldNames()); }
@@ -330,6 +372,7 @@ std::optional<QString> AIOptimizer::leftHeldBack() const { return heldBackSenten
 QStringList AIOptimizer::stillHeldNames() const {
     QStringList names;
     for (const auto& [pid, name] : stillHeld_) addOnce(names, name);
+    for (const QString& name : leftLowered_) addOnce(names, name);
     return names;
 }
 
@@ -402,6 +445,7 @@ void AIOptimizer::forgetUnused() {
         for (std::int32_t pid : list)
             if (auto it = startTimes_.find(pid); it != startTimes_.end()) kept.insert(*it);
     startTimes_ = std::move(kept);
+    std::erase_if(loweredNames_, [this](const auto& entry) { return !contains(loweredPIDs, entry.first); });
 }
 
 } // namespace tavimo

@@ -18,6 +18,7 @@
 
 namespace tavimo {
 
+struct AdminBatchResult;
 class ChangeJournal;
 class CommandRunner;
 class CommandTable;
@@ -74,13 +75,26 @@ public:
     // Upkeep: (apps held back now, helpers paused now).
     std::pair<QStringList, QStringList> maintain(const std::vector<std::int32_t>& boosted,
                                                  const std::vector<ProcessSample>& samples);
-    // Undoes the recorded changes; with `allowPassword` false the ones that need it stay.
-    QStringList restore(bool allowPassword);
+    // Undoes the recorded changes; with `allowPassword` false the ones that need it stay,
+    // and the lines say how they can still be undone: through `passwordControl`, the control
+    // that asks for the password next (none when nothing does), or by restarting the apps.
+    QStringList restore(bool allowPassword, const std::optional<QString>& passwordControl = std::nullopt);
     // What no restore could put back so far, as one sentence naming the processes that
     // stay held back (the step list shows it with its warning mark); none when all is back.
     std::optional<QString> leftHeldBack() const;
-    // The names of what no restore could put back so far, each once.
+    // The names of what no restore could put back so far, each once: what stays held back,
+    // and what keeps the nice value it was lowered to.
     QStringList stillHeldNames() const;
+    // How what needs the password to undo can still be undone: through `passwordControl`
+    // while a prompt can be shown, or by restarting the apps; none when nothing needs it,
+    // or when nothing this machine has undoes it.
+    std::optional<QString> wayOut(const std::optional<QString>& passwordControl) const;
+    // An administrator batch found that this system cannot show a prompt: what needs the
+    // password stays changed, and an ending does not wait for it.
+    bool promptMissing() const { return promptMissing_; }
+    // At a normal quit: what needs the password stays as it is on purpose, so it is no
+    // longer on record for a launch after a crash to undo.
+    void leaveAtQuit();
     // The sentence that names what stays held back; none for no names.
     static std::optional<QString> heldBackSentence(const QStringList& names);
     bool isActive() const;
@@ -109,6 +123,8 @@ private:
     bool keepAwakeHolds(std::int32_t pid, const ProcessInfo& started);
     // Drops the start times of ids no list holds any more.
     void forgetUnused();
+    // Notes what an administrator batch found about the prompt.
+    void notePrompt(const AdminBatchResult& batch);
 
     ProcessControl& control_;
     std::unique_ptr<ProcessChanges> changes_;
@@ -124,6 +140,11 @@ private:
     // The held processes no restore could return yet, with the names they are shown by;
     // each restore tries them again.
     std::vector<std::pair<std::int32_t, QString>> stillHeld_;
+    // The names the processes of `loweredPIDs` are shown by.
+    std::map<std::int32_t, QString> loweredNames_;
+    // The names of the lowered processes the last restore left at their lowered nice value.
+    QStringList leftLowered_;
+    bool promptMissing_ = false;
 };
 
 } // namespace tavimo

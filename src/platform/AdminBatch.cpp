@@ -48,6 +48,7 @@ AdminBatchResult runAdminBatch(CommandRunner& runner, const QStringList& steps) 
         result.message = *error;
         result.notRun = true;
         result.cancelled = outcome.kind == AdminOutcome::Kind::cancelled;
+        result.noPrompt = outcome.kind == AdminOutcome::Kind::noPrompt;
         return result;
     }
     const qsizetype lineEnd = error->indexOf(QLatin1Char('\n'), at);

@@ -21,6 +21,8 @@ struct AdminBatchResult {
     bool notRun = false;
     // True when it did not run because the user dismissed the prompt.
     bool cancelled = false;
+    // True when it did not run because no administrator prompt can be shown on this system.
+    bool noPrompt = false;
     // True when the wait for it ended while it ran as root: no step is known to have
     // succeeded, yet any may have run, so what they change stays on record for its undo.
     bool unfinished = false;

@@ -34,7 +34,8 @@ TEST(AwayMode, StartBoostsTheLastUserApp) {
     EXPECT_EQ(h.hub().aiTargetPID(), 300);
     EXPECT_TRUE(h.hub().aiActive());
     EXPECT_TRUE(h.hub().isBusy());
-    EXPECT_EQ(h.logTexts().first(), "Away mode: Render gets about 90% of the Mac, everything else waits");
+    // Nothing else runs, so nothing was held back for it.
+    EXPECT_EQ(h.logTexts().first(), "Away mode: Render runs until it's done – nothing else was held back");
     EXPECT_EQ(h.hub().activity().front().kind, ActivityEvent::Kind::boost);
 }
 
@@ -186,6 +187,35 @@ TEST(AwayMode, BackgroundsTheOthers) {
 
     h.hub().turnBoostOff();
     EXPECT_TRUE(h.control.background.empty());
+}
+
+// Its start claims a share of the Mac for the app only where something else was held for it:
+// by away mode's background priority, or by the boost's nice 10 where no group can be written.
+TEST(AwayMode, StartLineClaimsAShareOnlyWhereSomethingWasHeld) {
+    const QString share = QStringLiteral("Away mode: Render gets about 90% of the Mac, everything else waits");
+    const QString none = QStringLiteral("Away mode: Render runs until it's done – nothing else was held back");
+    struct Case {
+        const char* what;
+        double mailCPU;
+        bool groupWritable;
+        bool held;
+    };
+    for (const Case& c : {Case{"Mail held in the background", 10, true, true},
+                          Case{"Mail held with nice 10 by the boost", 10, false, true},
+                          Case{"Mail too quiet for the boost, refused by away mode", 1, false, false}}) {
+        SCOPED_TRACE(c.what);
+        BoostHub h;
+        h.runner.adminHandler = [](const QStringList&) { return AdminOutcome::noPrompt(); };
+        h.run(300, kRender, 50, true);
+        h.run(310, QStringLiteral("Mail"), c.mailCPU);
+        if (!c.groupWritable) h.control.refuseBackground = {310};
+        h.apps.activate(RunningApp{300, true, std::nullopt, std::nullopt});
+        h.hub().startAwayMode();
+        ASSERT_TRUE(h.hub().awayMode());
+        ASSERT_EQ(h.control.background.count(310) || h.control.nice[310] == 10, c.held);
+        EXPECT_EQ(h.logCount(share), c.held ? 1 : 0) << h.logTexts().join(" | ").toStdString();
+        EXPECT_EQ(h.logCount(none), c.held ? 0 : 1) << h.logTexts().join(" | ").toStdString();
+    }
 }
 
 TEST(AwayMode, QuitPutsTheBackgroundedBack) {

@@ -46,6 +46,8 @@ struct BoostHub : AppModelFixture {
     std::deque<std::pair<double, std::function<void()>>> later;
     // Where `beforeHub` makes one, the learner the hub uses instead of `learning`.
     std::unique_ptr<MacLearning> learner;
+    // Where `beforeHub` sets one, the journal the hub writes its changes to other processes to.
+    ChangeJournal* journal = nullptr;
     std::unique_ptr<ScriptedModel> model;
 
     // `held`: background work and hand-offs to the main thread wait there until the test runs them.
@@ -59,6 +61,7 @@ struct BoostHub : AppModelFixture {
         AppModel::Setup s = setup();
         if (learner) s.learning = learner.get();
         s.commands = &table;
+        s.journal = journal;
         if (held) {
             const dispatch::Queues queues = held->queues();
             s.queues.background = queues.background;

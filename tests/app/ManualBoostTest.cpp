@@ -278,7 +278,7 @@ TEST(ManualBoost, ChangesLeftByACrashedRun) {
     const std::vector<ActivityEvent>& log = h.hub().activity();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0].text, "Some changes from before the app last quit unexpectedly still need your password – click "
-                           "Restore normal");
+                           "Undo");
     EXPECT_EQ(log[0].icon, "exclamationmark.triangle");
     EXPECT_EQ(log[0].kind, ActivityEvent::Kind::warn);
     EXPECT_EQ(log[1].text, "Put back what was left changed when the app last quit unexpectedly");

@@ -93,9 +93,8 @@ TEST(AIOptimizerOnBus, HoldBackSaysWhatHappened) {
             }
             EXPECT_TRUE(optimizer.needsPasswordToUndo()) << c.what;
             EXPECT_EQ(optimizer.restore(false),
-                      QStringList({QStringLiteral("✓ Back to normal"),
-                                   QStringLiteral("Some settings stay changed until you click Restore normal or restart "
-                                                  "those apps.")}))
+                      QStringList({QStringLiteral("⚠︎ Some settings weren't restored: Busy is still held back."),
+                                   QStringLiteral("Some settings stay changed until you restart those apps.")}))
                 << c.what;
             EXPECT_EQ(niceOf(busy.pid()), 10) << c.what << ": only the password puts a nice value back";
         }

@@ -8,8 +8,12 @@ using Change = tavimo::test::FakeProcessControl::Change;
 namespace {
 
 const QString kBack = QStringLiteral("✓ Back to normal");
-const QString kStayChanged =
-    QStringLiteral("Some settings stay changed until you click Restore normal or restart those apps.");
+// The control that asks for the password next, as the ending that restores names it.
+const QString kUndo = QStringLiteral("Undo");
+const QString kStayChanged = QStringLiteral("Some settings stay changed until you click Undo or restart those apps.");
+const QString kSettingsStayChanged = QStringLiteral("Some settings stay changed until you click Undo.");
+// Zoom (53) keeps nice 10 until the password puts it back.
+const QString kZoomHeld = QStringLiteral("⚠︎ Some settings weren't restored: Zoom is still held back.");
 
 } // namespace
 
@@ -53,7 +57,7 @@ TEST_F(Restore, WithoutPasswordLeavesOnlyThePasswordStepsThenFinishesLater) {
     fullBoost();
     ASSERT_TRUE(optimizer.isActive());
     ASSERT_TRUE(optimizer.changedLowPower && optimizer.changedGPUSwitch);
-    EXPECT_EQ(optimizer.restore(false), (QStringList{kBack, kStayChanged}));
+    EXPECT_EQ(optimizer.restore(false, kUndo), (QStringList{kZoomHeld, kStayChanged}));
     EXPECT_TRUE(runner.adminCalls.empty());
     EXPECT_TRUE(optimizer.needsPasswordToUndo());
     EXPECT_TRUE(optimizer.isActive());
@@ -79,7 +83,7 @@ TEST_F(Restore, OnlyLowPowerLeftRunsOnlyItsCommand) {
     AIOptions o;
     o.topPriority = o.freeMemory = o.lowerOthers = o.keepAwake = o.pauseHelpers = o.excludeFromBackup = false;
     optimizer.boost({7}, {}, o, AIWorkload::both, machine(false, 16));
-    EXPECT_EQ(optimizer.restore(false), (QStringList{kBack, kStayChanged}));
+    EXPECT_EQ(optimizer.restore(false, kUndo), (QStringList{kBack, kSettingsStayChanged}));
     EXPECT_TRUE(optimizer.needsPasswordToUndo());
     runner.adminCalls.clear();
     EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
@@ -107,16 +111,16 @@ TEST_F(Restore, AppThatRefusesNiceZeroIsRenicedByTheBatch) {
 }
 
 // A boosted process of another user refuses nice 0 without the password: a restore
-// without it keeps the process, and Restore normal later puts it back with the password.
+// without it keeps the process, and Undo later puts it back with the password.
 TEST_F(Restore, RefusedTopPriorityIsKeptUntilRestoreWithThePassword) {
     topPriorityRefusedBack();
 
-    EXPECT_EQ(optimizer.restore(false), (QStringList{kBack, kStayChanged}));
+    EXPECT_EQ(optimizer.restore(false, kUndo), (QStringList{kBack, kStayChanged}));
     EXPECT_TRUE(runner.adminCalls.empty());
     EXPECT_TRUE(optimizer.needsPasswordToUndo());
     EXPECT_TRUE(optimizer.isActive());
     // A second restore without the password still knows the process.
-    EXPECT_EQ(optimizer.restore(false), (QStringList{kBack, kStayChanged}));
+    EXPECT_EQ(optimizer.restore(false, kUndo), (QStringList{kBack, kStayChanged}));
 
     EXPECT_EQ(optimizer.restore(true), QStringList{kBack});
     EXPECT_EQ(prompts(), (std::vector<QStringList>{{"/usr/bin/renice -n 0 -p 7"}}));
@@ -138,10 +142,30 @@ TEST_F(Restore, RefusedTopPriorityOfAProcessThatQuitNeedsNothing) {
 TEST_F(Restore, FailedBatchKeepsItsFlagsAndSaysSo) {
     fullBoost();
     runner.adminResults.push_back(AdminOutcome::cancelled());
-    EXPECT_EQ(optimizer.restore(true), (QStringList{kBack, "⚠︎ Some settings weren't restored: Cancelled."}));
+    EXPECT_EQ(optimizer.restore(true), (QStringList{kZoomHeld, "⚠︎ Some settings weren't restored: Cancelled."}));
     EXPECT_TRUE(optimizer.changedGPUSwitch && optimizer.changedLowPower);
     EXPECT_EQ(optimizer.loweredPIDs, std::vector<std::int32_t>{53});
     EXPECT_TRUE(optimizer.needsPasswordToUndo());
+}
+
+// Where no prompt can be shown, a restore names the app that keeps nice 10 and restarting it as
+// the way out, and no control that would ask for the password; a prompt seen later (even one
+// the user dismisses) makes the control the way out again.
+TEST_F(Restore, WithoutAPromptTheWayOutIsRestartingTheApps) {
+    const QString byRestarting = QStringLiteral("Some settings stay changed until you restart those apps.");
+    fullBoost();
+    EXPECT_FALSE(optimizer.promptMissing());
+    runner.adminResults.push_back(AdminOutcome::noPrompt());
+    EXPECT_EQ(optimizer.restore(true),
+              (QStringList{kZoomHeld, "⚠︎ Some settings weren't restored: No administrator prompt is available on this system.",
+                           byRestarting}));
+    EXPECT_TRUE(optimizer.promptMissing());
+    EXPECT_EQ(optimizer.restore(false, kUndo), (QStringList{kZoomHeld, byRestarting}));
+
+    runner.adminResults.push_back(AdminOutcome::cancelled());
+    EXPECT_EQ(optimizer.restore(true), (QStringList{kZoomHeld, "⚠︎ Some settings weren't restored: Cancelled."}));
+    EXPECT_FALSE(optimizer.promptMissing());
+    EXPECT_EQ(optimizer.restore(false, kUndo), (QStringList{kZoomHeld, kStayChanged}));
 }
 
 TEST_F(Restore, PartlyFailedBatchRecordsOnlyWhatSucceeded) {

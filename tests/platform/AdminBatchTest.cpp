@@ -95,6 +95,7 @@ TEST(AdminBatch, NoStepIsKnownToHaveRunWithoutTheBatchsReport) {
         const AdminBatchResult r = runAdminBatch(runner, {QStringLiteral("a"), QStringLiteral("b")});
         EXPECT_EQ(r.notRun, !c.outcome.mayHaveRun) << c.message.toStdString();
         EXPECT_EQ(r.unfinished, c.outcome.mayHaveRun) << c.message.toStdString();
+        EXPECT_EQ(r.noPrompt, c.outcome.kind == AdminOutcome::Kind::noPrompt) << c.message.toStdString();
         EXPECT_EQ(r.succeeded, (std::vector<bool>{false, false}));
         EXPECT_EQ(r.message, c.message);
     }
