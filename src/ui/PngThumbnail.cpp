@@ -4,14 +4,25 @@
 #include <QFile>
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
 namespace tavimo {
 
 namespace {
+
+// The longest chunk taken (libpng's own default, set here rather than left to how the
+// library was built): each chunk the reader does not handle itself is held whole while it
+// passes, one at a time, and a longer one is an error.
+constexpr png_alloc_size_t kMostChunkBytes = 8000000;
+// A colour profile longer than this is ignored: far beyond what a display's or a
+// picture's profile takes, and a few kilobytes of file can stand for megabytes of one.
+constexpr qsizetype kMostProfileBytes = 2 * 1024 * 1024;
 
 struct Png {
     FILE* file = nullptr;
@@ -20,6 +31,8 @@ struct Png {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     bool interlaced = false;
+    bool profileSeen = false;
+    QByteArray profile;  // the first iCCP chunk's profile, when it inflated within its bound
     ~Png() {
         if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         if (file) std::fclose(file);
@@ -35,8 +48,64 @@ struct Cells {
     std::vector<png_byte> row;
 };
 
-// A damaged file is no picture; libpng's warnings are not the user's concern.
+// A damaged file is no picture; libpng's errors and warnings are not the user's concern,
+// and its own error handler would print them before it gives up.
 void ignoreWarning(png_structp, png_const_charp) {}
+[[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// `data` inflated, or none when it is no whole zlib stream or inflates past `most` bytes.
+std::optional<QByteArray> inflateAtMost(const png_byte* data, size_t size, qsizetype most) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return std::nullopt;
+    z.next_in = const_cast<png_byte*>(data);
+    z.avail_in = uInt(size);
+    QByteArray out;
+    int status = Z_OK;
+    while (status == Z_OK && out.size() < most) {
+        const qsizetype at = out.size();
+        const qsizetype step = std::min<qsizetype>(64 * 1024, most - at);
+        out.resize(at + step);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
+        z.avail_out = uInt(step);
+        status = inflate(&z, Z_NO_FLUSH);
+        out.resize(at + step - qsizetype(z.avail_out));
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) return std::nullopt;
+    return out;
+}
+
+// Called by libpng for each chunk it does not handle itself (all but those kept below);
+// takes the first colour profile, where the format puts it (before the colour table),
+// within its bound, and drops every other chunk the picture can be shown without.
+int readChunk(png_structp png, png_unknown_chunkp chunk) {
+    // A critical chunk libpng does not know: left to libpng, which refuses the picture.
+    if ((chunk->name[0] & 0x20) == 0) return 0;
+    Png& p = *static_cast<Png*>(png_get_user_chunk_ptr(png));
+    if (std::memcmp(chunk->name, "iCCP", 4) != 0 || p.profileSeen || (chunk->location & PNG_HAVE_PLTE) != 0) return 1;
+    p.profileSeen = true;
+    // A name of 1 to 79 bytes, its end, the compression method (0: zlib), the stream.
+    if (chunk->size < 3) return 1;
+    const png_byte* end = static_cast<const png_byte*>(std::memchr(chunk->data, 0, std::min<size_t>(chunk->size, 80)));
+    if (!end || end == chunk->data || size_t(end - chunk->data) + 2 > chunk->size || end[1] != 0) return 1;
+    const size_t start = size_t(end - chunk->data) + 2;
+    if (std::optional<QByteArray> profile = inflateAtMost(chunk->data + start, chunk->size - start, kMostProfileBytes))
+        p.profile = *std::move(profile);
+    return 1;
+}
+
+// What the sample needs besides the pixels (IHDR, PLTE, tRNS and IDAT, which libpng always
+// handles): the colour space. libpng would otherwise inflate every compressed comment and
+// every colour profile after a damaged one while it reads the header, a few kilobytes of
+// file each standing for megabytes; those and all other chunks pass by uninflated, one at
+// a time, and only the first profile is inflated, within its bound.
+void readOnlyWhatTheSampleNeeds(Png& p) {
+    png_set_keep_unknown_chunks(p.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte kept[] = "sRGB\0gAMA";
+    png_set_keep_unknown_chunks(p.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kept, 2);
+    png_set_read_user_chunk_fn(p.png, &p, readChunk);
+    png_set_chunk_malloc_max(p.png, kMostChunkBytes);
+}
 
 // libpng reports an error by a long jump to the setjmp of the call that failed, so each
 // of these functions runs its libpng calls under a setjmp of its own, in a frame that
@@ -94,12 +163,7 @@ bool readRows(Png& p, Cells& cells) {
 // The colour space the picture's chunks name, as Qt's own PNG reader takes it: an
 // embedded profile, else the sRGB mark, else a gamma over sRGB's primaries.
 QColorSpace colourSpaceOf(const Png& p) {
-    png_charp name = nullptr;
-    int compression = 0;
-    png_bytep profile = nullptr;
-    png_uint_32 length = 0;
-    if (png_get_iCCP(p.png, p.info, &name, &compression, &profile, &length) && profile)
-        return QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length)));
+    if (!p.profile.isEmpty()) return QColorSpace::fromIccProfile(p.profile);
     if (png_get_valid(p.png, p.info, PNG_INFO_sRGB)) return QColorSpace(QColorSpace::SRgb);
     double gamma = 0;
     if (png_get_gAMA(p.png, p.info, &gamma) && gamma > 0)
@@ -109,6 +173,13 @@ QColorSpace colourSpaceOf(const Png& p) {
 
 } // namespace
 
+bool isPng(const QString& path) {
+    QFile file(path);
+    png_byte signature[8];
+    return file.open(QIODevice::ReadOnly) && file.read(reinterpret_cast<char*>(signature), sizeof signature) == sizeof signature &&
+           png_sig_cmp(signature, 0, sizeof signature) == 0;
+}
+
 std::optional<QImage> pngThumbnail(const QString& path, int maxSide) {
     Png p;
     p.file = std::fopen(QFile::encodeName(path).constData(), "rb");
@@ -116,8 +187,9 @@ std::optional<QImage> pngThumbnail(const QString& path, int maxSide) {
     png_byte signature[8];
     if (std::fread(signature, 1, sizeof signature, p.file) != sizeof signature || png_sig_cmp(signature, 0, sizeof signature))
         return std::nullopt;
-    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, ignoreWarning);
     if (!p.png) return std::nullopt;
+    readOnlyWhatTheSampleNeeds(p);
     p.info = png_create_info_struct(p.png);
     if (!p.info || !readHeader(p) || p.width == 0 || p.height == 0) return std::nullopt;
     // A few kilobytes can name a picture of a million rows of a million pixels: beyond the
