@@ -3,6 +3,7 @@
 #include "platform/DesktopPicture.h"
 #include "support/AppModelFixture.h"
 #include "support/ChildTestRun.h"
+#include "support/PngFile.h"
 #include "support/Fixtures.h"
 #include "ui/AppStorage.h"
 #include "sampling/ScreenState.h"
@@ -28,10 +29,10 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace tavimo;
 using Sample = WallpaperTheme::Sample;
+using namespace tavimo::test::png;
 
 namespace {
 
@@ -237,55 +238,6 @@ TEST(WallpaperTheme, FollowsThePicturesOrientation) {
 
 namespace {
 
-void appendUint32(QByteArray& out, quint32 value) {
-    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    out.append(bytes, 4);
-}
-
-// One PNG chunk: its length, type, data and check sum.
-QByteArray pngChunk(const char* type, const QByteArray& data) {
-    const QByteArray body = QByteArray(type, 4) + data;
-    QByteArray chunk;
-    appendUint32(chunk, quint32(data.size()));
-    chunk += body;
-    appendUint32(chunk, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
-    return chunk;
-}
-
-QByteArray zlibStream(const QByteArray& data) { return qCompress(data, 9).mid(4); }
-
-// A PNG whose rows are all `row` (its filter byte first), with `chunks` between the
-// header and the pixels.
-QByteArray pngFile(int width, int height, int depth, int colourType, const QByteArray& row, const QByteArray& chunks = {}) {
-    QByteArray header;
-    appendUint32(header, quint32(width));
-    appendUint32(header, quint32(height));
-    header += char(depth);
-    header += char(colourType);
-    header += QByteArray(3, '\0');  // deflate, adaptive filters, not interlaced
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + chunks +
-           pngChunk("IDAT", zlibStream(row.repeated(height))) + pngChunk("IEND", {});
-}
-
-// A row of `width` pixels of `channels`, each channel in `depth` bits.
-QByteArray pngRow(int width, std::initializer_list<int> channels, int depth = 8) {
-    QByteArray pixel;
-    for (const int c : channels) {
-        if (depth == 16) pixel += char(c * 257 >> 8);
-        pixel += char(c * (depth == 16 ? 257 : 1));
-    }
-    return QByteArray(1, '\0') + pixel.repeated(width);
-}
-
-QByteArray uint16s(std::initializer_list<int> values) {
-    QByteArray out;
-    for (const int v : values) {
-        out += char(v >> 8);
-        out += char(v);
-    }
-    return out;
-}
-
 // The sampling of the test runs again in a child test program whose fresh memory is
 // never zero (glibc fills each allocation with a byte of its own) and whose address space
 // ends at 512 MB: a value no library wrote is not zero there, and a flood of memory ends
@@ -342,19 +294,20 @@ TEST(WallpaperThemeFiles, CommentsAndProfilesAreNotInflated) {
     const QByteArray manyProfile = zlibStream(profile + QByteArray(7900000 - 132, '\0'));
     struct Case {
         const char* name;
-        std::function<QByteArray(int)> chunk;
+        QByteArray file;
     };
     const Case cases[] = {
-        {"comments", [&](int i) { return pngChunk("zTXt", "Comment" + QByteArray::number(i) + QByteArray(2, '\0') + many); }},
-        {"international comments",
-         [&](int i) { return pngChunk("iTXt", "Comment" + QByteArray::number(i) + QByteArray("\0\1\0\0\0", 5) + many); }},
-        {"colour profiles", [&](int i) { return pngChunk("iCCP", "ICC" + QByteArray::number(i) + QByteArray(2, '\0') + manyProfile); }},
+        {"comments", commentPicture()},
+        {"international comments", rustPictureWith([&](int i) {
+             return pngChunk("iTXt", "Comment" + QByteArray::number(i) + QByteArray("\0\1\0\0\0", 5) + many);
+         })},
+        {"colour profiles", rustPictureWith([&](int i) {
+             return pngChunk("iCCP", "ICC" + QByteArray::number(i) + QByteArray(2, '\0') + manyProfile);
+         })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray chunks;
-        for (int i = 0; i < 50; ++i) chunks += c.chunk(i);
-        const QString path = f.dir.write(QStringLiteral("many.png"), pngFile(8, 8, 8, 2, pngRow(8, {143, 64, 32}), chunks));
+        const QString path = f.dir.write(QStringLiteral("many.png"), c.file);
         const long before = peakKilobytes();
         const auto sample = WallpaperTheme::sampleTopRight(path);
         ASSERT_TRUE(sample);
