@@ -31,6 +31,7 @@ struct Png {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     bool interlaced = false;
+    int channels = 4;  // as decoded: red, green, blue and, where the picture has any, alpha
     bool profileSeen = false;
     QByteArray profile;  // the first iCCP chunk's profile, when it inflated within its bound
     ~Png() {
@@ -44,6 +45,7 @@ struct Cells {
     int width = 0;
     int height = 0;
     std::vector<int> ofColumn;
+    std::vector<png_uint_32> firstColumn;  // per cell column, and the picture's width last
     std::vector<quint64> sums;
     std::vector<png_byte> row;
 };
@@ -118,14 +120,48 @@ bool readHeader(Png& p) {
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(p.png, p.info, &p.width, &p.height, &depth, &colourType, &interlace, nullptr, nullptr);
     p.interlaced = interlace == PNG_INTERLACE_ADAM7;
-    // Every pixel kind as 8-bit red, green, blue and alpha: a colour table's entries, grey
-    // levels of any depth, a transparent colour as alpha.
+    // Every pixel kind as 8-bit red, green and blue, with alpha where the picture has any:
+    // a colour table's entries, grey levels of any depth, a transparent colour as alpha.
     png_set_expand(p.png);
     png_set_strip_16(p.png);
     png_set_gray_to_rgb(p.png);
-    png_set_add_alpha(p.png, 0xff, PNG_FILLER_AFTER);
     png_read_update_info(p.png, p.info);
-    return png_get_rowbytes(p.png, p.info) == png_size_t(p.width) * 4;
+    p.channels = png_get_channels(p.png, p.info);
+    return (p.channels == 3 || p.channels == 4) && png_get_rowbytes(p.png, p.info) == png_size_t(p.width) * png_size_t(p.channels);
+}
+
+// Adds `count` pixels that follow each other in a row to one cell: red, green and blue
+// weighted by alpha, the alpha, the count.
+template <int Channels>
+void addRun(quint64* cell, const png_byte* pixel, png_uint_32 count) {
+    quint64 red = 0, green = 0, blue = 0, alpha = 0;
+    for (png_uint_32 i = 0; i < count; ++i, pixel += Channels) {
+        const unsigned a = Channels == 4 ? pixel[3] : 1;
+        red += pixel[0] * a;
+        green += pixel[1] * a;
+        blue += pixel[2] * a;
+        alpha += a;
+    }
+    const unsigned opaque = Channels == 4 ? 1 : 255;
+    cell[0] += red * opaque;
+    cell[1] += green * opaque;
+    cell[2] += blue * opaque;
+    cell[3] += alpha * opaque;
+    cell[4] += count;
+}
+
+// One decoded row into the cells of its line: a whole row cell by cell, a pass's row of
+// an interlaced picture pixel by pixel where each stands.
+template <int Channels>
+void addRow(const Cells& cells, quint64* line, const png_byte* row, png_uint_32 columns, int pass) {
+    if (pass < 0) {
+        for (int c = 0; c < cells.width; ++c)
+            addRun<Channels>(line + size_t(c) * 5, row + size_t(cells.firstColumn[c]) * Channels,
+                             cells.firstColumn[c + 1] - cells.firstColumn[c]);
+        return;
+    }
+    for (png_uint_32 i = 0; i < columns; ++i)
+        addRun<Channels>(line + size_t(cells.ofColumn[PNG_COL_FROM_PASS_COL(i, pass)]) * 5, row + size_t(i) * Channels, 1);
 }
 
 // Reads every row (an interlaced picture pass by pass, each pixel put where it belongs)
@@ -144,17 +180,9 @@ bool readRows(Png& p, Cells& cells) {
             png_read_row(p.png, row, nullptr);
             const png_uint_32 y = p.interlaced ? PNG_ROW_FROM_PASS_ROW(j, pass) : j;
             quint64* line = sums + size_t(quint64(y) * quint64(cells.height) / p.height) * size_t(cells.width) * 5;
-            for (png_uint_32 i = 0; i < columns; ++i) {
-                const png_uint_32 x = p.interlaced ? PNG_COL_FROM_PASS_COL(i, pass) : i;
-                const png_byte* pixel = row + size_t(i) * 4;
-                quint64* cell = line + size_t(cells.ofColumn[x]) * 5;
-                const unsigned alpha = pixel[3];
-                cell[0] += pixel[0] * alpha;
-                cell[1] += pixel[1] * alpha;
-                cell[2] += pixel[2] * alpha;
-                cell[3] += alpha;
-                cell[4] += 1;
-            }
+            const int rowPass = p.interlaced ? pass : -1;
+            if (p.channels == 4) addRow<4>(cells, line, row, columns, rowPass);
+            else addRow<3>(cells, line, row, columns, rowPass);
         }
     }
     return true;
@@ -204,8 +232,11 @@ std::optional<QImage> pngThumbnail(const QString& path, int maxSide) {
     cells.height = std::max(1, size.height());
     cells.ofColumn.resize(p.width);
     for (png_uint_32 x = 0; x < p.width; ++x) cells.ofColumn[x] = int(quint64(x) * quint64(cells.width) / p.width);
+    cells.firstColumn.resize(size_t(cells.width) + 1);
+    for (int c = 0; c <= cells.width; ++c)
+        cells.firstColumn[size_t(c)] = png_uint_32((quint64(c) * p.width + quint64(cells.width) - 1) / quint64(cells.width));
     cells.sums.assign(size_t(cells.width) * size_t(cells.height) * 5, 0);
-    cells.row.resize(size_t(p.width) * 4);
+    cells.row.resize(size_t(p.width) * size_t(p.channels));
     if (!readRows(p, cells)) return std::nullopt;
 
     QImage thumbnail(cells.width, cells.height, QImage::Format_RGBA8888_Premultiplied);

@@ -344,6 +344,8 @@ TEST(WallpaperThemeFiles, EveryPngSamplesAtItsOwnColour) {
         {"16-bit grey, another grey transparent", pngFile(8, 8, 16, 0, pngRow(8, {136}, 16), pngChunk("tRNS", uint16s({0}))),
          {136 / 255.0, 136 / 255.0, 136 / 255.0}},
         {"16-bit colour with alpha", pngFile(8, 8, 16, 6, pngRow(8, {143, 64, 32, 255}, 16)), kRust},
+        {"16-bit colour, half transparent", pngFile(8, 8, 16, 6, pngRow(8, {143, 64, 32, 128}, 16)),
+         {kRust[0] * 128 / 255, kRust[1] * 128 / 255, kRust[2] * 128 / 255}},
         {"Display P3 with its profile", {}, {p3InSrgb.redF(), p3InSrgb.greenF(), p3InSrgb.blueF()}},
     };
     for (const Case& c : cases) {
