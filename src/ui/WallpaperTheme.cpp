@@ -165,22 +165,35 @@ bool hasColourChannels(QImage::Format format) {
     return model == QPixelFormat::RGB || model == QPixelFormat::BGR;
 }
 
+// The pixel kind the decoder found in the file's header; Format_Invalid where it read none
+// or does not say. A decoder that failed to read the header leaves the kind it would
+// answer unwritten (Qt's JPEG reader does), and Qt takes the kind as a table index, so it
+// is asked only once the picture's size was read, and a value outside the kinds Qt has
+// counts as none.
+QImage::Format headerFormat(QImageReader& reader, QSize size) {
+    if (!size.isValid()) return QImage::Format_Invalid;
+    const int format = reader.imageFormat();
+    return format > QImage::Format_Invalid && format < QImage::NImageFormats ? QImage::Format(format) : QImage::Format_Invalid;
+}
+
 } // namespace
 
 std::optional<WallpaperTheme::Sample> WallpaperTheme::sampleTopRight(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage::Format format = reader.imageFormat();
     QImage image;
-    if (reader.format() == "png" && !hasColourChannels(format)) {
-        // Qt's PNG reader holds a one-bit, colour-table or grey picture whole, at four bytes
-        // a pixel when it scales, refuses one past its allocation limit even at one bit a
-        // pixel, and its scaled read loses a one-bit picture's colour table.
+    if (isPng(path)) {
+        // Every PNG is read row by row by our own reader, which skips the chunks the sample
+        // does not need (Qt's inflates every compressed comment while it reads the header),
+        // holds one row at a time whatever the pixel kind, keeps a one-bit picture's colour
+        // table, and takes a 16-bit picture's transparent colour as it is (Qt 6.4 reads its
+        // alpha from memory it never wrote).
         std::optional<QImage> thumbnail = pngThumbnail(path, 96);
         if (!thumbnail) return std::nullopt;
         image = *std::move(thumbnail);
     } else {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
         const QSize size = reader.size();
+        const QImage::Format format = headerFormat(reader, size);
         // A decoder that can scale (JPEG) reads only the thumbnail's pixels. Pixels
         // without colour or grey of their own (a colour table, alpha alone) are made full
         // colour before any scaling, so that colours are blended, not table entries.

@@ -2,6 +2,8 @@
 #include "ViewLooks.h"
 #include "platform/DesktopPicture.h"
 #include "support/AppModelFixture.h"
+#include "support/ChildTestRun.h"
+#include "support/PngFile.h"
 #include "support/Fixtures.h"
 #include "ui/AppStorage.h"
 #include "sampling/ScreenState.h"
@@ -25,8 +27,12 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace tavimo;
 using Sample = WallpaperTheme::Sample;
+using namespace tavimo::test::png;
 
 namespace {
 
@@ -228,6 +234,172 @@ TEST(WallpaperTheme, FollowsThePicturesOrientation) {
     const auto sample = WallpaperTheme::sampleTopRight(path);
     ASSERT_TRUE(sample);
     expectNear(*sample, {1, 0, 0}, 0.1);
+}
+
+namespace {
+
+// The sampling of the test runs again in a child test program whose fresh memory is
+// never zero (glibc fills each allocation with a byte of its own) and whose address space
+// ends at 512 MB: a value no library wrote is not zero there, and a flood of memory ends
+// the run.
+bool sampledInAHostileProcess() {
+    if (test::inChildTestRun()) return false;
+    test::runInChildTest({QStringLiteral("/usr/bin/prlimit"), QStringLiteral("--as=536870912"), QStringLiteral("--"),
+                          QStringLiteral("/usr/bin/env"), QStringLiteral("MALLOC_PERTURB_=165")});
+    return true;
+}
+
+// The peak resident memory of this process so far, in kilobytes.
+long peakKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+const Sample kRust{143 / 255.0, 64 / 255.0, 32 / 255.0};
+
+} // namespace
+
+// A JPEG whose header the decoder cannot read (its scan before its frame header) gives no
+// colour and ends nothing, whatever fresh memory holds.
+TEST(WallpaperThemeFiles, ADamagedJpegGivesNoColour) {
+    if (sampledInAHostileProcess()) return;
+    Fixture f;
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(QColor(143, 64, 32));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buffer, "JPEG", 90));
+    // Drop the frame header (SOF0: FF C0 and its length).
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    const int length = (uchar(jpeg[frame + 2]) << 8) | uchar(jpeg[frame + 3]);
+    jpeg.remove(frame, 2 + length);
+    EXPECT_FALSE(WallpaperTheme::sampleTopRight(f.dir.write(QStringLiteral("damaged.jpg"), jpeg)));
+    EXPECT_FALSE(WallpaperTheme::sampleTopRight(f.dir.write(QStringLiteral("start-only.jpg"), QByteArray("\xFF\xD8", 2))));
+}
+
+// A small picture that carries many compressed comments or colour profiles, each
+// inflating to 7.9 MB (some 390 KB of file in all): sampled at its colour, in a few
+// megabytes, since none of them is inflated beyond the one profile's bound.
+TEST(WallpaperThemeFiles, CommentsAndProfilesAreNotInflated) {
+    if (sampledInAHostileProcess()) return;
+    Fixture f;
+    const QByteArray many = zlibStream(QByteArray(7900000, 'a'));
+    QByteArray profile(132, '\0');  // a profile header that names 7.9 MB and no tags
+    for (const auto& [at, text] : {std::pair{4, "none"}, {12, "mntr"}, {16, "RGB "}, {20, "XYZ "}, {36, "acsp"}})
+        profile.replace(at, 4, text, 4);
+    profile.replace(0, 4, QByteArray::fromHex("00788B60"));
+    const QByteArray manyProfile = zlibStream(profile + QByteArray(7900000 - 132, '\0'));
+    struct Case {
+        const char* name;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {"comments", commentPicture()},
+        {"international comments", rustPictureWith([&](int i) {
+             return pngChunk("iTXt", "Comment" + QByteArray::number(i) + QByteArray("\0\1\0\0\0", 5) + many);
+         })},
+        {"colour profiles", rustPictureWith([&](int i) {
+             return pngChunk("iCCP", "ICC" + QByteArray::number(i) + QByteArray(2, '\0') + manyProfile);
+         })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = f.dir.write(QStringLiteral("many.png"), c.file);
+        const long before = peakKilobytes();
+        const auto sample = WallpaperTheme::sampleTopRight(path);
+        ASSERT_TRUE(sample);
+        expectNear(*sample, kRust, 0.01);
+        EXPECT_LT(peakKilobytes() - before, 64 * 1024) << "kilobytes more at the peak";
+    }
+}
+
+// Pictures with a transparent colour (at 8 and 16 bits, the key another colour or the
+// picture's own) and with a colour profile sample at their own colour, whatever fresh
+// memory holds.
+TEST(WallpaperThemeFiles, EveryPngSamplesAtItsOwnColour) {
+    if (sampledInAHostileProcess()) return;
+    Fixture f;
+    QImage p3(64, 64, QImage::Format_RGB32);
+    p3.fill(QColor(143, 64, 32));
+    p3.setColorSpace(QColorSpace::DisplayP3);
+    const QString p3Path = f.dir.file(QStringLiteral("p3.png"));
+    ASSERT_TRUE(p3.save(p3Path));
+    const QColor p3InSrgb = QColorSpace(QColorSpace::DisplayP3).transformationToColorSpace(QColorSpace::SRgb).map(QColor(143, 64, 32));
+    struct Case {
+        const char* name;
+        QByteArray file;
+        Sample want;
+    };
+    const Case cases[] = {
+        {"16-bit colour, another colour transparent",
+         pngFile(8, 8, 16, 2, pngRow(8, {143, 64, 32}, 16), pngChunk("tRNS", uint16s({0, 0, 65535}))), kRust},
+        {"16-bit colour, its colour transparent",
+         pngFile(8, 8, 16, 2, pngRow(8, {143, 64, 32}, 16), pngChunk("tRNS", uint16s({143 * 257, 64 * 257, 32 * 257}))),
+         {0, 0, 0}},
+        {"8-bit colour, another colour transparent",
+         pngFile(8, 8, 8, 2, pngRow(8, {143, 64, 32}), pngChunk("tRNS", uint16s({0, 0, 255}))), kRust},
+        {"16-bit grey, another grey transparent", pngFile(8, 8, 16, 0, pngRow(8, {136}, 16), pngChunk("tRNS", uint16s({0}))),
+         {136 / 255.0, 136 / 255.0, 136 / 255.0}},
+        {"16-bit colour with alpha", pngFile(8, 8, 16, 6, pngRow(8, {143, 64, 32, 255}, 16)), kRust},
+        {"16-bit colour, half transparent", pngFile(8, 8, 16, 6, pngRow(8, {143, 64, 32, 128}, 16)),
+         {kRust[0] * 128 / 255, kRust[1] * 128 / 255, kRust[2] * 128 / 255}},
+        {"Display P3 with its profile", {}, {p3InSrgb.redF(), p3InSrgb.greenF(), p3InSrgb.blueF()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.file.isEmpty() ? p3Path : f.dir.write(QStringLiteral("keyed.png"), c.file);
+        const auto sample = WallpaperTheme::sampleTopRight(path);
+        ASSERT_TRUE(sample);
+        expectNear(*sample, c.want, 0.01);
+    }
+}
+
+namespace {
+
+// What the process writes to its standard error while `work` runs.
+QByteArray standardErrorOf(const std::function<void()>& work) {
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    if (!capture) return "no file to capture into";
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(capture), STDERR_FILENO);
+    work();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QByteArray written;
+    std::rewind(capture);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) written.append(buffer, qsizetype(n));
+    std::fclose(capture);
+    return written;
+}
+
+} // namespace
+
+// Damaged PNGs of every kind give no colour and write nothing to the terminal.
+TEST(WallpaperThemeFiles, DamagedPngsStayQuiet) {
+    Fixture f;
+    const QByteArray grey = pngFile(8, 8, 8, 0, pngRow(8, {136}));
+    const QByteArray colour = pngFile(8, 8, 8, 2, pngRow(8, {143, 64, 32}));
+    QByteArray badPixels = colour;
+    const qsizetype idat = badPixels.indexOf("IDAT");
+    badPixels[idat + 6] = char(~badPixels[idat + 6]);  // inside the compressed pixels; the check sum no longer matches
+    QByteArray badGrey = grey;
+    badGrey[grey.indexOf("IDAT") + 6] = char(~badGrey[grey.indexOf("IDAT") + 6]);
+    const QByteArray cases[] = {grey.left(grey.indexOf("IDAT") + 10), colour.left(colour.indexOf("IDAT") + 10), badPixels,
+                                badGrey, colour.left(20)};
+    for (const QByteArray& file : cases) {
+        SCOPED_TRACE(file.toHex().left(120).toStdString());
+        const QString path = f.dir.write(QStringLiteral("damaged.png"), file);
+        std::optional<Sample> sample;
+        const QByteArray written = standardErrorOf([&] { sample = WallpaperTheme::sampleTopRight(path); });
+        EXPECT_FALSE(sample);
+        EXPECT_EQ(written.toStdString(), "");
+    }
 }
 
 TEST(WallpaperTheme, SamplesOnlyWhenThePictureChanges) {
