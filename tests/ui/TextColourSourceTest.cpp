@@ -161,16 +161,16 @@ const QSet<QString> kPaletteTextRoles = {QStringLiteral("windowText"), QStringLi
 
 // The element types opened by a file's braces, and its ids with the type each names.
 const QRegularExpression kToken(QStringLiteral(
-    R"(\b(?:component\s+\w+\s*:\s*)?(?<element>[A-Z][\w.]*)\s*\{|\{|\})"
+    R"(\b(?:component\s+\w+\s*:\s*)?(?<element>[A-Z][\w.]*)(?:\s+on\s+(?<on>[\w.]+))?\s*\{|\{|\})"
     R"(|\bid\s*:\s*(?<id>\w+))"
     R"(|\bproperty\s+alias\s+\w+\s*:\s*(?<aliased>\w+)\s*\.\s*(?<aliasedProperty>color|linkColor|palette)\b)"
     R"(|\bpalette\s*\.\s*(?<role>\w+)\s*(?<roleOp>:|=(?!=)))"
     R"(|(?:\b(?<owner>\w+)\s*\.\s*|(?<![\w.]))(?<colour>color|linkColor)\s*(?<op>:|=(?!=)))"));
 
 // Each place in `s` where a text's colour skips the readable tint, as "File.qml:line: what":
-// a text's colour or link colour bound, assigned from script, changed by a state or a
-// `Binding`, opened to its users by an alias, or set through a palette, to anything but
-// the text colours; and a rich text's coloured span.
+// a text's colour or link colour bound, assigned from script, changed by a state, a
+// `Binding` or an animation, opened to its users by an alias, or set through a palette,
+// to anything but the text colours; and a rich text's coloured span.
 QStringList bypasses(const Source& s, const QSet<QString>& texts) {
     QStringList found;
     const auto line = [&](qsizetype at) { return s.text.left(at).count(QLatin1Char('\n')) + 1; };
@@ -184,6 +184,8 @@ QStringList bypasses(const Source& s, const QSet<QString>& texts) {
     struct Open {
         QString type;
         qsizetype at;
+        QString on;  // the property a value source is put on (`ColorAnimation on color`)
+        QString in;  // the element that holds it
     };
     QHash<QString, QString> ids;
     {
@@ -223,6 +225,9 @@ QStringList bypasses(const Source& s, const QSet<QString>& texts) {
         while (at > 0 && (code[at - 1] == QLatin1Char(' ') || code[at - 1] == QLatin1Char('\t'))) --at;
         return at == 0 || code[at - 1] == QLatin1Char('\n') || code[at - 1] == QLatin1Char('{') || code[at - 1] == QLatin1Char(';');
     };
+    // The elements that set another's property: a `Binding`'s value, an animation's ends.
+    static const QSet<QString> setters = {QStringLiteral("Binding"), QStringLiteral("ColorAnimation"),
+                                          QStringLiteral("PropertyAnimation"), QStringLiteral("PropertyAction")};
     QList<Open> open;
     for (auto m = kToken.globalMatch(code); m.hasNext();) {
         const QRegularExpressionMatch t = m.next();
@@ -230,22 +235,31 @@ QStringList bypasses(const Source& s, const QSet<QString>& texts) {
         const bool bound = t.captured(QStringLiteral("roleOp")) == QLatin1String(":") || t.captured(QStringLiteral("op")) == QLatin1String(":");
         if (bound && !startsStatement(t.capturedStart())) continue;
         if (t.hasCaptured(QStringLiteral("element"))) {
-            open.push_back({t.captured(QStringLiteral("element")), t.capturedEnd()});
+            open.push_back({t.captured(QStringLiteral("element")), t.capturedEnd(), t.captured(QStringLiteral("on")), element});
         } else if (t.captured() == QLatin1String("{")) {
             open.push_back({QString(), t.capturedEnd()});
         } else if (t.captured() == QLatin1String("}")) {
             if (open.isEmpty()) continue;
             const Open closed = open.takeLast();
-            // A `Binding` on a text's colour: its value is the colour.
-            if (unqualified(closed.type, aliases) == QLatin1String("Binding") && isText(targetOf(closed))) {
-                static const QRegularExpression property(QStringLiteral(R"(\bproperty\s*:\s*["']([\w.]+)["'])"));
-                static const QRegularExpression value(QStringLiteral(R"(\bvalue\s*:)"));
-                const QString original = s.text.mid(closed.at, t.capturedStart() - closed.at);
-                const QString name = property.match(original).captured(1);
-                const QRegularExpressionMatch v = value.match(code.mid(closed.at, t.capturedStart() - closed.at));
-                const bool colour = name == QLatin1String("color") || name == QLatin1String("linkColor") ||
-                                    (name.startsWith(QLatin1String("palette.")) && kPaletteTextRoles.contains(name.mid(8)));
-                if (colour && v.hasMatch()) check(closed.at, closed.at + v.capturedEnd(), QStringLiteral("Binding { %1 }").arg(name));
+            // A `Binding` or an animation on a text's colour: its value and ends are colours.
+            const QString setter = unqualified(closed.type, aliases);
+            if (!setters.contains(setter) || !isText(closed.on.isEmpty() ? targetOf(closed) : closed.in)) continue;
+            static const QRegularExpression property(QStringLiteral(R"(\bpropert(?:y|ies)\s*:\s*["']([\w.,\s]+)["'])"));
+            static const QRegularExpression value(QStringLiteral(R"(\b(?:value|to|from)\s*:)"));
+            const QString names = closed.on.isEmpty() ? property.match(s.text.mid(closed.at, t.capturedStart() - closed.at)).captured(1)
+                                                      : closed.on;
+            bool colour = false;
+            for (QString name : names.split(QLatin1Char(','))) {
+                name = name.trimmed();
+                colour = colour || name == QLatin1String("color") || name == QLatin1String("linkColor") ||
+                         (name.startsWith(QLatin1String("palette.")) && kPaletteTextRoles.contains(name.mid(8)));
+            }
+            if (!colour) continue;
+            const QString inside = code.mid(closed.at, t.capturedStart() - closed.at);
+            for (auto v = value.globalMatch(inside); v.hasNext();) {
+                const QRegularExpressionMatch x = v.next();
+                if (startsStatement(closed.at + x.capturedStart()))
+                    check(closed.at + x.capturedStart(), closed.at + x.capturedEnd(), QStringLiteral("%1 { %2 }").arg(setter, names));
             }
         } else if (t.hasCaptured(QStringLiteral("aliased"))) {
             if (isText(ids.value(t.captured(QStringLiteral("aliased")))))
@@ -412,6 +426,10 @@ TEST(TextColours, EveryWayOfColouringATextAroundTheTintIsFound) {
         {"a rich text's links in a colour of their own",
          {{"View", "import QtQuick\nimport Tavimo\nItem {\n    Text {\n        textFormat: Text.RichText\n        color: Theme.primaryText\n"
                    "        linkColor: \"orange\"\n        text: \"See <a href='log'>the log</a>\"\n    }\n}\n"}},
+         true},
+        {"a colour an animation ends on",
+         {{"View", "import QtQuick\nimport Tavimo\nItem {\n    Text {\n        text: \"Hot\"\n        color: Theme.primaryText\n"
+                   "        ColorAnimation on color { to: \"orange\"; duration: 1 }\n    }\n}\n"}},
          true},
         {"the text colours, a tint, a plain label, a readable span and links in the text colour",
          {{"View", "import QtQuick\nimport QtQuick.Controls.Basic\nimport Tavimo\nColumn {\n"
