@@ -256,10 +256,12 @@ Rectangle {
         RowLayout {
             objectName: "footer"
             Layout.fillWidth: true
-            HoverHandler { id: macHover }
             RowLayout {
                 objectName: "macKind"
                 spacing: 4
+                // On the note alone: the panel's tooltips share one popup, so a request
+                // from the note while the pointer is on a button would replace its help.
+                HoverHandler { id: macHover }
                 SymbolIcon {
                     symbol: appModel.hardware.isAppleSilicon ? "apple.logo" : "cpu"
                     size: 12

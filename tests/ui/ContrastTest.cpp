@@ -76,18 +76,20 @@ void scrollable(QQuickItem* item, QList<QQuickItem*>& out) {
 }
 
 // The texts under 3:1 under `root`, scrolled through each of its scroll views most of a
-// view's height at a time, so a text below the fold is pictured too, where it is whole.
+// view's height at a time, so a text below the fold is pictured too, where it is whole;
+// and every text there coloured around the readable tint, in whatever way, in this look.
 QStringList lowContrastScrolled(QQuickWindow& window, QQuickItem* root, const std::function<void()>& settle) {
-    QStringList low = test::textsBelowContrast(window, root);
+    QQuickItem* const walked = root ? root : window.contentItem();
+    QStringList low = test::textsBelowContrast(window, root) + test::textsColouredAroundTheTint(walked);
     QList<QQuickItem*> views;
-    scrollable(root ? root : window.contentItem(), views);
+    scrollable(walked, views);
     for (QQuickItem* view : views) {
         const qreal top = view->property("contentY").toReal(), origin = view->property("originY").toReal();
         const qreal end = origin + view->property("contentHeight").toReal() - view->height();
         for (qreal y = origin + view->height() * 0.8; y < end + view->height() * 0.8; y += view->height() * 0.8) {
             view->setProperty("contentY", std::min(y, end));
             settle();
-            low << test::textsBelowContrast(window, root, 3, false);
+            low << test::textsBelowContrast(window, root, 3, false) << test::textsColouredAroundTheTint(walked);
         }
         view->setProperty("contentY", top);
         settle();
@@ -110,7 +112,8 @@ QStringList lowContrast(QQuickWindow& window, QQuickItem* root, const std::funct
         if (content && content->parentItem() && popup->property("visible").toBool()) {
             const QString name = popup->objectName().isEmpty() ? QString::fromLatin1(popup->metaObject()->className())
                                                                  : popup->objectName();
-            for (const QString& line : test::textsBelowContrast(window, content->parentItem()))
+            for (const QString& line : test::textsBelowContrast(window, content->parentItem()) +
+                                           test::textsColouredAroundTheTint(content->parentItem()))
                 low << where + QStringLiteral(", ") + name + QStringLiteral(": ") + line;
         }
         QMetaObject::invokeMethod(popup, "close");

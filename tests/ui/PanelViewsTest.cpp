@@ -1,6 +1,7 @@
 #include "ViewHarness.h"
 #include "support/AppModelFixture.h"
 #include "support/TestText.h"
+#include "support/WaitUntil.h"
 #include "ui/AppStorage.h"
 #include "ui/DesktopWords.h"
 #include "ui/MenuBarLabel.h"
@@ -12,6 +13,8 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QSignalSpy>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdlib>
 
@@ -184,6 +187,81 @@ TEST(PanelViews, MenuPanelFooterSaysIntelOnlyOnAnIntelProcessor) {
         const QString help = QQmlProperty(kind, QStringLiteral("ToolTip.text"), qmlContext(kind)).read().toString();
         EXPECT_EQ(help, intel ? QStringLiteral("Intel Mac") : QStringLiteral("Mac")) << hw.cpuName.toStdString();
     }
+}
+
+// The pointer on each control of the footer shows that control's help, and leaving it
+// for the room between the controls takes the help away; there no help is asked for.
+// The panel's tooltips share one popup: a request names the control it hangs from and
+// its text at once, and a second request replaces the first.
+TEST(PanelViews, MenuPanelFooterShowsTheHelpOfTheControlUnderThePointer) {
+    for (const bool dark : {false, true}) {
+        ViewFixture v;
+        test::ViewHarness::setDark(dark);
+        test::ViewHarness h;
+        h.engine().rootContext()->setContextProperty(QStringLiteral("appModel"), v.model.get());
+        ASSERT_NE(loadClean(h, QStringLiteral("MenuPanel.qml")), nullptr);
+        QQuickWindow* window = h.root()->window();
+        struct Control {
+            const char* name;
+            const char* help;
+        };
+        const Control controls[] = {{"macKind", "Mac"},
+                                    {"matchDesktopButton", "Matching your desktop – click for standard"},
+                                    {"quitButton", "Quit Tavimo"}};
+        std::vector<QQuickItem*> items;
+        for (const Control& c : controls) {
+            items.push_back(h.findObject(QLatin1String(c.name)));
+            ASSERT_NE(items.back(), nullptr) << c.name;
+        }
+        auto* tip = QQmlProperty(items.front(), QStringLiteral("ToolTip.toolTip"), qmlContext(items.front())).read().value<QObject*>();
+        ASSERT_NE(tip, nullptr);
+        const auto shown = [tip] { return tip->property("visible").toBool() ? tip->property("text").toString().toStdString() : ""; };
+        // Halfway between the note and the palette button, on the footer's row.
+        const QPointF note = items[0]->mapToScene(QPointF(items[0]->width(), items[0]->height() / 2));
+        const QPointF palette = items[1]->mapToScene(QPointF(0, items[1]->height() / 2));
+        ASSERT_GT(palette.x() - note.x(), 20) << "no room between the note and the palette button";
+        const QPoint between = ((note + palette) / 2).toPoint();
+        // A frame drawn after each move, as on a screen.
+        const auto frame = [window] {
+            QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+            window->update();
+            swapped.wait(1000);
+        };
+        QPoint at;
+        // The pointer put down at `to` from the panel's empty corner, as a jump of the hand.
+        const auto jump = [&](QPoint to) {
+            for (const QPoint p : {QPoint(2, 2), to - QPoint(1, 0), to}) {
+                QTest::mouseMove(window, p);
+                frame();
+            }
+            at = to;
+        };
+        // The pointer moved to `to` a few points at a time.
+        const auto glide = [&](QPoint to) {
+            while (at != to) {
+                const QPoint d = to - at;
+                at += QPoint(std::clamp(d.x(), -3, 3), std::clamp(d.y(), -3, 3));
+                QTest::mouseMove(window, at);
+                frame();
+            }
+        };
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(controls[i].name);
+            jump(items[i]->mapToScene(QPointF(items[i]->width() / 2, items[i]->height() / 2)).toPoint());
+            EXPECT_TRUE(test::waitUntil([&] { return tip->property("visible").toBool(); }, 5000)) << "no help shown";
+            EXPECT_EQ(shown(), controls[i].help);
+            EXPECT_EQ(tip->property("parent").value<QQuickItem*>(), items[i]) << "the help hangs from another control";
+            h.screenshot(QStringLiteral("MenuPanel-footer-help-%1-%2").arg(QLatin1String(controls[i].name),
+                                                                          dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            glide(between);
+            EXPECT_EQ(shown(), "") << "still shown between the controls";
+        }
+        const QString asked = tip->property("text").toString();
+        jump(between);
+        EXPECT_EQ(tip->property("text").toString().toStdString(), asked.toStdString()) << "help asked for between the controls";
+        EXPECT_EQ(shown(), "");
+    }
+    test::ViewHarness::setDark(false);
 }
 
 TEST(PanelViews, AboutViewAndComponents) {

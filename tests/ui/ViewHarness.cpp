@@ -1,5 +1,6 @@
 #include "ViewHarness.h"
 
+#include "ui/Ground.h"
 #include "ui/PanelKit.h"
 #include "ui/ReadableColour.h"
 
@@ -10,6 +11,8 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTest>
 #include <algorithm>
@@ -59,7 +62,8 @@ void ViewHarness::setDark(bool dark) {
 }
 
 QQuickItem* ViewHarness::load(const QString& file, const QVariantMap& properties, QSize size) {
-    QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/Tavimo/") + file));
+    QQmlComponent component(engine_.get(), QDir::isAbsolutePath(file) ? QUrl::fromLocalFile(file)
+                                                                      : QUrl(QStringLiteral("qrc:/Tavimo/") + file));
     if (component.isError()) {
         for (const QQmlError& e : component.errors()) warnings_ << e.toString();
         return nullptr;
@@ -402,6 +406,120 @@ QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ra
                             declaredIn(t.item));
     }
     return low;
+}
+
+namespace {
+
+// The aim a coloured text keeps on its ground (`Theme.readable`'s), less what its 8-bit
+// rounding may take.
+constexpr double kTintAim = 3.4 - 0.02;
+
+bool sameColour(const QColor& a, const QColor& b) { return a.rgba() == b.rgba(); }
+
+bool isTintedText(const QQuickItem* item) {
+    for (const QMetaObject* m = item->metaObject(); m; m = m->superClass())
+        if (QLatin1String(m->className()).startsWith(QLatin1String("TintedText_QMLTYPE"))) return true;
+    return false;
+}
+
+struct TextColours {
+    QObject* theme = nullptr;
+    QList<QColor> colours;
+
+    explicit TextColours(QQmlEngine* engine) {
+        // The engine's one Theme, as any view of the module reads it, and the colours a
+        // control's own text takes (a label's, a field's, a tooltip's) where no view sets
+        // its palette: the style's, on the system's palette.
+        if (!engine) return;
+        QQmlComponent probe(engine);
+        probe.setData("import QtQuick\nimport QtQuick.Controls.Basic\nimport Tavimo\nItem {\n"
+                      "    property QtObject theme: Theme\n"
+                      "    property var roles: [l.palette.windowText, l.palette.text, l.palette.buttonText, l.palette.toolTipText,\n"
+                      "                         l.palette.placeholderText, l.palette.highlightedText, l.palette.brightText]\n"
+                      "    Label { id: l }\n}\n",
+                      QUrl());
+        std::unique_ptr<QObject> holder(probe.create());
+        if (!holder) return;
+        theme = holder->property("theme").value<QObject*>();
+        if (theme)
+            for (const char* name : {"primaryText", "secondaryText", "tertiaryText"})
+                colours << theme->property(name).value<QColor>();
+        for (const QVariant& role : holder->property("roles").toList()) colours << role.value<QColor>();
+    }
+    bool isText(const QColor& c) const {
+        return std::any_of(colours.begin(), colours.end(), [&](const QColor& t) { return sameColour(t, c); });
+    }
+    QColor readable(QQuickItem* tinted) const {
+        QVariant out;
+        QMetaObject::invokeMethod(theme, "readable", Q_RETURN_ARG(QVariant, out), Q_ARG(QVariant, tinted->property("tint")),
+                                  Q_ARG(QVariant, tinted->property("ground")), Q_ARG(QVariant, tinted->property("aim")));
+        return out.value<QColor>();
+    }
+};
+
+bool isRich(const QQuickItem* item) {
+    const int format = item->property("textFormat").toInt();
+    if (format == Qt::RichText || format == 4 /* Text.StyledText */) return true;
+    return format == Qt::AutoText && Qt::mightBeRichText(item->property("text").toString());
+}
+
+void colouredAroundTheTint(QQuickItem* item, const TextColours& text, QStringList& out) {
+    if (!item->isVisible()) return;
+    for (QQuickItem* child : item->childItems()) colouredAroundTheTint(child, text, out);
+    if (!item->inherits("QQuickText") && !item->inherits("QQuickTextInput") && !item->inherits("QQuickTextEdit")) return;
+    const QString words = item->property("text").toString();
+    if (words.trimmed().isEmpty()) return;
+    const QString where = QStringLiteral("%1 (%2)").arg(shownName(item), declaredIn(item));
+    const QColor colour = item->property("color").value<QColor>();
+    if (isTintedText(item)) {
+        const QColor want = text.readable(item);
+        if (!sameColour(colour, want))
+            out << QStringLiteral("%1 in %2, not its tint made readable, %3").arg(where, colour.name(QColor::HexArgb), want.name(QColor::HexArgb));
+    } else if (!text.isText(colour)) {
+        out << QStringLiteral("%1 in %2, not a text colour").arg(where, colour.name(QColor::HexArgb));
+    }
+    if (!isRich(item)) return;
+    auto* attached = qobject_cast<GroundAttached*>(qmlAttachedPropertiesObject<Ground>(item, true));
+    const QColor ground = attached ? attached->colour() : QGuiApplication::palette().window().color();
+    const auto reads = [&](const QColor& c) { return text.isText(c) || contrastRatio(c, ground) >= kTintAim; };
+    QTextDocument doc;
+    doc.setHtml(words);
+    bool linked = false;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isAnchor() && !f.anchorHref().isEmpty()) {
+                linked = true;
+            } else if (f.hasProperty(QTextFormat::ForegroundBrush) && !reads(f.foreground().color())) {
+                out << QStringLiteral("%1: its span \"%2\" in %3 at %4:1 on %5")
+                           .arg(where, it.fragment().text(), f.foreground().color().name(),
+                                QString::number(contrastRatio(f.foreground().color(), ground), 'f', 2), ground.name());
+            }
+        }
+    // Links are drawn in the text's link colour (a field's in the palette's).
+    const QVariant link = item->property("linkColor");
+    const QColor linkColour = link.isValid() ? link.value<QColor>() : QGuiApplication::palette().link().color();
+    if (linked && !reads(linkColour))
+        out << QStringLiteral("%1: its links in %2 at %3:1 on %4")
+                   .arg(where, linkColour.name(), QString::number(contrastRatio(linkColour, ground), 'f', 2), ground.name());
+}
+
+} // namespace
+
+QStringList textsColouredAroundTheTint(QQuickItem* root) {
+    QStringList out;
+    if (!root) return out;
+    // A window's content item is made by no engine; the views in it are.
+    std::function<QQmlEngine*(QQuickItem*)> engineOf = [&](QQuickItem* item) -> QQmlEngine* {
+        if (QQmlEngine* e = qmlEngine(item)) return e;
+        for (QQuickItem* child : item->childItems())
+            if (QQmlEngine* e = engineOf(child)) return e;
+        return nullptr;
+    };
+    const TextColours text(engineOf(root));
+    if (!text.theme) return {QStringLiteral("no Theme in the views' engine")};
+    colouredAroundTheTint(root, text, out);
+    return out;
 }
 
 } // namespace tavimo::test

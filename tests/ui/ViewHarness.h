@@ -19,8 +19,9 @@ public:
     ViewHarness();
     ~ViewHarness();
 
-    // Loads qrc:/Tavimo/<file> with `properties` set on its root item, in a window of
-    // `size` (the view's implicit size when not given).
+    // Loads qrc:/Tavimo/<file> (or a view file on disk, by its absolute path) with
+    // `properties` set on its root item, in a window of `size` (the view's implicit size
+    // when not given).
     QQuickItem* load(const QString& file, const QVariantMap& properties = {}, QSize size = {});
     // From now on the window is never higher than `height`, whatever the view's implicit
     // height, as the menu-bar panel is no higher than the room beside its icon.
@@ -89,5 +90,13 @@ double drawnContrast(const QImage& shot, const QRectF& box);
 // `partly` false, nor is one that a clipping parent cuts: scrolled to where it is whole,
 // it is looked at there.
 QStringList textsBelowContrast(QQuickWindow& window, QQuickItem* root, double ratio = 3, bool partly = true);
+
+// Every text shown under `root` whose colour skips the readable tint, however it was set
+// (a binding, a script, a state, a `Binding`, an alias, the palette): one line each,
+// naming the text, its colour and the view it is written in. A text is drawn in one of
+// the text colours (the views' own, or the system palette's for a control's text), or is
+// a `TintedText` in its tint made readable on its ground. A coloured span of a rich text
+// and its links read at the tint's aim on the text's ground.
+QStringList textsColouredAroundTheTint(QQuickItem* root);
 
 } // namespace tavimo::test
