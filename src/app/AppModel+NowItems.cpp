@@ -28,7 +28,9 @@ std::vector<NowItem> AppModel::nowItems() const {
 
     if (awayMode_) {
         add("away", QStringLiteral("figure.walk"),
-            QStringLiteral("Away mode: ") + app + QStringLiteral(" gets about 90% of the Mac"));
+            QStringLiteral("Away mode: ") + app +
+                (away_->holdsOthers() ? QStringLiteral(" gets about 90% of the Mac")
+                                      : QStringLiteral(" runs until it's done")));
     } else if (aiActive_) {
         add("boost", QStringLiteral("bolt.fill"), QStringLiteral("Full boost on for ") + app);
         if (const std::optional<int> left = autoOffSecondsLeft())

@@ -53,6 +53,7 @@ void AwayMode::begin() {
     hub_.setAwayMode(true);
     hub_.setAwayStarted(clock_.now());
     idleSince_.reset();
+    boostHolds_ = false;
     backgroundOthers();
     // Said once the holds have run: a share of the Mac is claimed only where something else
     // was held for it (where no group can be written, the boost's nice values may be all).
@@ -61,6 +62,7 @@ void AwayMode::begin() {
         const bool holds =
             !changes_->backgrounded().empty() || !boost.backgroundedPIDs.empty() || !boost.loweredPIDs.empty();
         return [this, holds] {
+            boostHolds_ = holds;
             hub_.log(QStringLiteral("figure.walk"),
                      QStringLiteral("Away mode: ") + appName_ +
                          (holds ? QStringLiteral(" gets about 90% of the Mac, everything else waits")

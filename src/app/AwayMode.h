@@ -64,6 +64,9 @@ public:
     void restoreAtQuit();
     // How many processes it holds in the background, as its last work on the lane found.
     std::size_t heldCount() const { return heldCount_; }
+    // Whether anything else is held for the app (its own holds or the boost's), as the lane
+    // work last found: the share of the Mac is claimed only then.
+    bool holdsOthers() const { return heldCount_ > 0 || boostHolds_; }
 
 private:
     friend struct test::AppModelAccess;
@@ -86,6 +89,7 @@ private:
     QString appName_;  // the target's name at start, used in every message
     // On the main thread, as the lane work last reported them.
     std::size_t heldCount_ = 0;
+    bool boostHolds_ = false;  // the boost under away mode held something back
     QStringList stillHeldNames_;  // what the last end could not give back; tried again by each later end
     std::optional<QDateTime> idleSince_;
     bool wasBusy_ = false;  // the app has been seen busy since the start

@@ -215,6 +215,12 @@ TEST(AwayMode, StartLineClaimsAShareOnlyWhereSomethingWasHeld) {
         ASSERT_EQ(h.control.background.count(310) || h.control.nice[310] == 10, c.held);
         EXPECT_EQ(h.logCount(share), c.held ? 1 : 0) << h.logTexts().join(" | ").toStdString();
         EXPECT_EQ(h.logCount(none), c.held ? 0 : 1) << h.logTexts().join(" | ").toStdString();
+        // The Autopilot card's line says the same for as long as away mode runs.
+        const std::vector<NowItem> items = h.hub().nowItems();
+        const auto away = std::find_if(items.begin(), items.end(), [](const NowItem& i) { return i.id == "away"; });
+        ASSERT_NE(away, items.end());
+        EXPECT_EQ(away->text, c.held ? QStringLiteral("Away mode: Render gets about 90% of the Mac")
+                                     : QStringLiteral("Away mode: Render runs until it's done"));
     }
 }
 
