@@ -150,7 +150,9 @@ namespace {
 // A control over the fake manager, which the test keeps reading.
 struct OnFakeManager {
     FakeSystemdUserManager* manager = new FakeSystemdUserManager;
-    LinuxProcessControl control{QStringLiteral("/proc"), std::unique_ptr<SystemdUserManager>(manager), kNoMounts};
+    // The fake is read by the test: the undo's moves are done before it returns.
+    LinuxProcessControl control{QStringLiteral("/proc"), std::unique_ptr<SystemdUserManager>(manager), kNoMounts,
+                                LinuxProcessControl::Moves::byTheCaller};
 
     std::vector<std::int32_t> in(const QString& unit) const {
         const auto it = manager->units.find(unit);
@@ -274,8 +276,8 @@ TEST(CpuWeightBackground, ChildBornInTheScopeDuringTheUndoIsNotLeftAtTheLowestWe
 }
 
 // A held process forks while the undo moves it back, one child at every move: the undo
-// leaves its scope at the earlier weight, and the next call that holds or releases
-// anything moves the rest back and lets the scope go.
+// leaves its scope at the earlier weight, and the next tidying pass moves the rest back
+// and lets the scope go.
 TEST(CpuWeightBackground, ALaterCallFinishesTheScopeAnUndoLeft) {
     const QString unit = QStringLiteral("vte-spawn-1.scope");
     FakeSystemdUserManager manager;
@@ -289,8 +291,7 @@ TEST(CpuWeightBackground, ALaterCallFinishesTheScopeAnUndoLeft) {
     ASSERT_EQ(manager.cpuWeight(change->unit), 200u) << "left at the earlier weight";
 
     manager.whileAttaching = nullptr;  // the storm is over
-    const std::optional<BackgroundChange> other = background.plan(50);
-    ASSERT_TRUE(other && background.apply(50, *other));
+    EXPECT_FALSE(background.finishRaised()) << "nothing left to finish";
     EXPECT_FALSE(manager.cpuWeight(change->unit)) << "the scope went with its last process";
     const std::vector<std::int32_t>& back = manager.units[unit].pids;
     EXPECT_EQ(std::count_if(back.begin(), back.end(), [](std::int32_t pid) { return pid >= 100; }), nextPid - 100);
@@ -351,7 +352,7 @@ struct HeldTree {
     // Declared before the sandbox, which thaws and ends the tree before it is reaped.
     ChildProcess tree;
     CgroupSandbox box;
-    LinuxProcessControl control{box.procRoot(), nullptr, box.mountInfo()};
+    LinuxProcessControl control{box.procRoot(), nullptr, box.mountInfo(), LinuxProcessControl::Moves::byTheCaller};
     std::optional<BackgroundChange> change;
 
     // Empty when the tree is in the sandbox and its hold is planned; else why not.
@@ -372,7 +373,7 @@ struct HeldTree {
         const pid_t app = ::fork();
         if (app < 0) return false;
         if (app == 0) {
-            LinuxProcessControl own(box.procRoot(), nullptr, box.mountInfo());
+            LinuxProcessControl own(box.procRoot(), nullptr, box.mountInfo(), LinuxProcessControl::Moves::byTheCaller);
             ::_exit(own.undoBackground(tree.pid(), *change) ? 0 : 1);
         }
         if (after) {
@@ -423,7 +424,7 @@ TEST(CpuWeightBackground, AGroupAnUndoLeftGoesOnceItsProcessesHaveGone) {
     ChildProcess held({"/bin/sleep", "300"});
     ChildProcess realTime({"/bin/sleep", "300"});
     ASSERT_TRUE(box.put(held.pid()));
-    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), LinuxProcessControl::Moves::byTheCaller);
     const std::optional<BackgroundChange> change = control.planBackground(held.pid());
     ASSERT_TRUE(change && control.applyBackground(held.pid(), *change));
     const auto write = [](const QString& path, const QByteArray& text) {

@@ -176,6 +176,6 @@ TEST(DBusSystemdUserManager, RefusalsFail) {
     EXPECT_EQ(none.client, nullptr) << "no manager on the bus";
     DBusSystemdUserManager orphan(none.bus.connect(QStringLiteral("orphan")));
     EXPECT_FALSE(orphan.unitOfProcess(77));
-    EXPECT_FALSE(orphan.setCPUWeight(unit, 1));
+    EXPECT_EQ(orphan.setCPUWeight(unit, 1), ManagerSaid::noAnswer) << "no manager on the bus to answer";
     EXPECT_FALSE(CpuWeightBackground(&orphan, QStringLiteral("/proc"), kNoMountInfo).plan(77));
 }
