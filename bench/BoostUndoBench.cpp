@@ -149,14 +149,17 @@ Turn serveUntil(Done done) {
     return longest;
 }
 
-// Heavy load beside the bench: stress-ng's CPU workers and fork workers, ended with it, in
-// a control group of their own at the normal weight, as another app's load is in its own
-// unit on a desktop: a tree whose weight comes back then gets its share again at once.
+// Heavy load beside the bench: stress-ng's CPU workers and fork workers, ended with it.
+// `ownGroup`: in a control group of their own at the normal weight, as another app's load
+// is in its own unit on a desktop (a tree whose weight comes back then gets its share
+// again at once); else beside the bench's own threads, which then wait for a core too.
 class HeavyLoad {
 public:
-    explicit HeavyLoad(int cpuWorkers) : group_(QStringLiteral("/sys/fs/cgroup/cpu/tavimo-bench-load-%1").arg(::getpid())) {
+    HeavyLoad(int cpuWorkers, bool ownGroup)
+        : group_(ownGroup ? QStringLiteral("/sys/fs/cgroup/cpu/tavimo-bench-load-%1").arg(::getpid())
+                          : QStringLiteral("/sys/fs/cgroup/cpu")) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("stress-ng"));
-        if (program.isEmpty() || !QDir().mkdir(group_)) return;
+        if (program.isEmpty() || (ownGroup && !QDir().mkdir(group_))) return;
         stress_.start(QStringLiteral("/bin/sh"),
                       {QStringLiteral("-c"), QStringLiteral("echo $$ > '%1/cgroup.procs' && exec '%2' --cpu %3 --fork %4 "
                                                             "--timeout 600s --quiet")
@@ -171,9 +174,10 @@ public:
         stress_.terminate();
         if (!stress_.waitForFinished(10000)) stress_.kill();
         stress_.waitForFinished();
-        // Its workers end with it; the group goes once they have.
-        test::ChildProcess::eventually([&] { return QDir().rmdir(group_) || !QFileInfo::exists(group_); },
-                                       std::chrono::seconds(30));
+        // Its workers end with it; a group of its own goes once they have.
+        if (group_ != QLatin1String("/sys/fs/cgroup/cpu"))
+            test::ChildProcess::eventually([&] { return QDir().rmdir(group_) || !QFileInfo::exists(group_); },
+                                           std::chrono::seconds(30));
     }
     bool running() const { return stress_.state() == QProcess::Running; }
 
@@ -199,7 +203,7 @@ AIOptions holdBackOnly() {
 
 // Turn off Boost of a manual boost that held back a forking tree on real control groups
 // (as root), with stress-ng's workers beside it (state.range(0) CPU workers and a quarter
-// as many fork workers): how long the boost lane stays busy (the Boost and away buttons
+// as many fork workers; in a group of their own where state.range(1) is 1): how long the boost lane stays busy (the Boost and away buttons
 // wait for it), until the step lines are back, and how many of the tree the lane left at
 // the lowest weight once it was free.
 static void BM_BoostUndoForkingTreeLaneBusyUnderLoad(benchmark::State& state) {
@@ -207,7 +211,7 @@ static void BM_BoostUndoForkingTreeLaneBusyUnderLoad(benchmark::State& state) {
         state.SkipWithError("needs root and a cgroup v1 cpu hierarchy");
         return;
     }
-    HeavyLoad load(int(state.range(0)));
+    HeavyLoad load(int(state.range(0)), state.range(1) == 1);
     if (!load.running()) {
         state.SkipWithError("stress-ng is not installed");
         return;
@@ -260,7 +264,7 @@ static void BM_BoostUndoForkingTreeLaneBusyUnderLoad(benchmark::State& state) {
     state.counters["left_at_low_weight"] = left / n;
     state.counters["load_average"] = loadSum / n;
 }
-BENCHMARK(BM_BoostUndoForkingTreeLaneBusyUnderLoad)->Arg(64)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostUndoForkingTreeLaneBusyUnderLoad)->Args({64, 1})->Args({200, 0})->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Quit while the user's systemd manager has stopped answering (a stand-in on a bus of the
 // bench's own that takes every call and answers none), with state.range(0) apps held back

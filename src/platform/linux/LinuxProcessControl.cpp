@@ -126,7 +126,14 @@ LinuxProcessControl::~LinuxProcessControl() {
 }
 
 void LinuxProcessControl::tidyLater() {
-    if (tidying_ || ending_ || !background_ || !background_->leftRaised()) return;
+    if (ending_ || !background_ || !background_->leftRaised()) return;
+    if (tidying_) {
+        // What this call left starts at once, not after the thread's wait (a caller that
+        // moves by itself has made its pass).
+        tidyNow_ = moves_ == Moves::apart;
+        tidyWake_.notify_all();
+        return;
+    }
     // A thread that has stopped tidying only returns: it needs the lock no more.
     if (tidier_.joinable()) tidier_.join();
     tidying_ = true;
@@ -135,11 +142,14 @@ void LinuxProcessControl::tidyLater() {
 
 void LinuxProcessControl::tidy() {
     std::unique_lock lock(backgroundLock_);
-    const auto ending = [this] { return ending_; };
+    const auto woken = [this] { return ending_ || tidyNow_; };
     // Moves left by the caller start at once; what a pass leaves is tried again later.
     bool wait = moves_ == Moves::byTheCaller;
-    while (!(wait && tidyWake_.wait_for(lock, kTidyEvery, ending)) && !ending_) {
+    while (!ending_) {
+        if (wait) tidyWake_.wait_for(lock, kTidyEvery, woken);
+        if (ending_) break;
         wait = true;
+        tidyNow_ = false;
         const std::vector<BackgroundChange> raised = background_->raisedNow();
         std::vector<BackgroundChange> gone;
         lock.unlock();

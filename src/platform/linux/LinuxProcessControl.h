@@ -79,6 +79,8 @@ private:
     std::condition_variable tidyWake_;
     std::thread tidier_;
     bool tidying_ = false;
+    // An undo left moves to the tidying thread while it waited.
+    bool tidyNow_ = false;
     bool ending_ = false;
 };
 
