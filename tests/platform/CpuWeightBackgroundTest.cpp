@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace tavimo;
@@ -190,6 +192,36 @@ TEST(CpuWeightBackground, ScopeUndoReturnsEveryProcessInIt) {
         EXPECT_EQ(fake.in(QStringLiteral("vte-spawn-1.scope")), back);
         EXPECT_TRUE(fake.scopesOfOurs().isEmpty());
     }
+}
+
+// The undo of a held process in a scope of its own: the call is done once the scope's
+// weight is back, while the moves out of the scope run on apart from it; what waits on
+// the change's end (the journal's record of it) runs only once they have finished.
+TEST(CpuWeightBackground, TheUndoIsDoneOnceTheWeightIsBackAndTheMovesFinishApart) {
+    auto* manager = new FakeSystemdUserManager;
+    manager->units[QStringLiteral("vte-spawn-1.scope")] = {{40, 41}, 200};
+    LinuxProcessControl control(QStringLiteral("/proc"), std::unique_ptr<SystemdUserManager>(manager), kNoMounts);
+    const std::optional<BackgroundChange> change = control.planBackground(41);
+    ASSERT_TRUE(change && control.applyBackground(41, *change));
+    std::promise<void> moving;
+    std::promise<void> goOn;
+    std::shared_future<void> mayGoOn = goOn.get_future().share();
+    bool first = true;
+    // The first move out waits until the test lets it go on.
+    manager->whileAttaching = [&](std::int32_t) {
+        if (!std::exchange(first, false)) return;
+        moving.set_value();
+        mayGoOn.wait();
+    };
+    std::atomic<bool> finished = false;
+
+    EXPECT_TRUE(control.undoBackground(41, *change, [&] { finished = true; }));
+    moving.get_future().wait();
+    EXPECT_EQ(manager->units[change->unit].weight, 200u) << "the weight is back before anything moves";
+    EXPECT_FALSE(finished) << "the moves are still running";
+    goOn.set_value();
+    EXPECT_TRUE(ChildProcess::eventually([&] { return finished.load(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(manager->unitOfProcess(41), QStringLiteral("vte-spawn-1.scope"));
 }
 
 // A process started inside what was lowered for a held process (its scope, or its own
