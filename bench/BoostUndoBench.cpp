@@ -1,10 +1,18 @@
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
+#include "platform/linux/DBusSystemdUserManager.h"
+#include "platform/linux/LinuxProcessControl.h"
 #include "support/AppModelFixture.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateBus.h"
+#include "support/SystemdManagerStandIn.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -141,8 +149,179 @@ Turn serveUntil(Done done) {
     return longest;
 }
 
+// Heavy load beside the bench: stress-ng's CPU workers and fork workers, ended with it.
+// `ownGroup`: in a control group of their own at the normal weight, as another app's load
+// is in its own unit on a desktop (a tree whose weight comes back then gets its share
+// again at once); else beside the bench's own threads, which then wait for a core too.
+class HeavyLoad {
+public:
+    HeavyLoad(int cpuWorkers, bool ownGroup)
+        : group_(ownGroup ? QStringLiteral("/sys/fs/cgroup/cpu/tavimo-bench-load-%1").arg(::getpid())
+                          : QStringLiteral("/sys/fs/cgroup/cpu")) {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("stress-ng"));
+        if (program.isEmpty() || (ownGroup && !QDir().mkdir(group_))) return;
+        stress_.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("echo $$ > '%1/cgroup.procs' && exec '%2' --cpu %3 --fork %4 "
+                                                            "--timeout 600s --quiet")
+                                                 .arg(group_, program)
+                                                 .arg(cpuWorkers)
+                                                 .arg(cpuWorkers / 4)});
+        stress_.waitForStarted();
+        // The workers are running once the load has had a moment to build.
+        QThread::msleep(2000);
+    }
+    ~HeavyLoad() {
+        stress_.terminate();
+        if (!stress_.waitForFinished(10000)) stress_.kill();
+        stress_.waitForFinished();
+        // Its workers end with it; a group of its own goes once they have.
+        if (group_ != QLatin1String("/sys/fs/cgroup/cpu"))
+            test::ChildProcess::eventually([&] { return QDir().rmdir(group_) || !QFileInfo::exists(group_); },
+                                           std::chrono::seconds(30));
+    }
+    bool running() const { return stress_.state() == QProcess::Running; }
+
+private:
+    QString group_;
+    QProcess stress_;
+};
+
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+AIOptions holdBackOnly() {
+    AIOptions options;
+    options.topPriority = options.freeMemory = options.lowPowerOff = options.keepAwake = false;
+    options.pauseHelpers = options.excludeFromBackup = options.discreteGPU = options.gpuMemoryBoost = false;
+    options.lowerOthers = true;
+    return options;
+}
 
 } // namespace
+
+// Turn off Boost of a manual boost that held back a forking tree on real control groups
+// (as root), with stress-ng's workers beside it (state.range(0) CPU workers and a quarter
+// as many fork workers; in a group of their own where state.range(1) is 1): how long the boost lane stays busy (the Boost and away buttons
+// wait for it), until the step lines are back, and how many of the tree the lane left at
+// the lowest weight once it was free.
+static void BM_BoostUndoForkingTreeLaneBusyUnderLoad(benchmark::State& state) {
+    if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/sys/fs/cgroup/cpu/cpu.shares"))) {
+        state.SkipWithError("needs root and a cgroup v1 cpu hierarchy");
+        return;
+    }
+    HeavyLoad load(int(state.range(0)), state.range(1) == 1);
+    if (!load.running()) {
+        state.SkipWithError("stress-ng is not installed");
+        return;
+    }
+    test::AppModelFixture f;
+    double busy = 0, worst = 0, lines = 0, members = 0, left = 0, loadSum = 0;
+    int overSecond = 0;
+    for (auto _ : state) {
+        ForkingTree tree(7);
+        pid_t app = ::fork();
+        if (app == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        AppModel::Setup setup = f.setup();
+        setup.control = &ProcessControl::system();
+        setup.processes = &ProcessSource::system();
+        setup.queues = dispatch::Queues{};
+        TreeHub hub(std::move(setup));
+        hub.nextProcesses = {ProcessSample{tree.pid(), QStringLiteral("forker"), 10, 1},
+                             ProcessSample{app, QStringLiteral("Editor"), 1, 1}};
+        hub.tick();
+        hub.chooseTarget(app);
+        hub.startFullBoost(holdBackOnly(), AIWorkload::cpu);
+        serveUntil([&] { return hub.aiActive() && !hub.boostWorking(); });
+        QThread::msleep(300);
+        members += tree.members();
+        loadSum += loadAverage();
+
+        const auto start = std::chrono::steady_clock::now();
+        hub.turnFullBoostOff();
+        serveUntil([&] { return !hub.boostWorking(); });
+        const double laneBusy = msSince(start);
+        left += atLowWeight(tree.pid());
+        serveUntil([&] { return !hub.aiActive(); });
+        lines += msSince(start);
+        state.SetIterationTime(laneBusy / 1000);
+        busy += laneBusy;
+        worst = std::max(worst, laneBusy);
+        overSecond += laneBusy > 1000 ? 1 : 0;
+        ::kill(app, SIGKILL);
+        ::waitpid(app, nullptr, 0);
+    }
+    const double n = double(state.iterations());
+    state.counters["lane_busy_ms"] = busy / n;
+    state.counters["lane_busy_worst_ms"] = worst;
+    state.counters["undos_lane_over_1s"] = overSecond;
+    state.counters["until_lines_ms"] = lines / n;
+    state.counters["members_at_undo"] = members / n;
+    state.counters["left_at_low_weight"] = left / n;
+    state.counters["load_average"] = loadSum / n;
+}
+BENCHMARK(BM_BoostUndoForkingTreeLaneBusyUnderLoad)->Args({64, 1})->Args({200, 0})->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Quit while the user's systemd manager has stopped answering (a stand-in on a bus of the
+// bench's own that takes every call and answers none), with state.range(0) apps held back
+// in scopes of their own by a manual boost: how long the quit's restore takes.
+static void BM_QuitWithAManagerThatDoesNotAnswer(benchmark::State& state) {
+    double total = 0, worst = 0;
+    for (auto _ : state) {
+        test::PrivateBus bus;
+        if (!bus.up()) {
+            state.SkipWithError("dbus-daemon is not installed");
+            return;
+        }
+        test::SystemdManagerStandIn manager(bus.address());
+        std::vector<std::unique_ptr<test::ChildProcess>> held;
+        std::vector<ProcessSample> samples;
+        for (int i = 0; i < state.range(0); ++i) {
+            held.push_back(std::make_unique<test::ChildProcess>(QList<QByteArray>{"/bin/sleep", "120"}));
+            const pid_t pid = held.back()->pid();
+            // Each shares its unit with another process, so it is held in a scope of its own.
+            manager.addUnit(QStringLiteral("app-%1.scope").arg(pid), {.pids = {pid, 4000000 + pid}, .cpuWeight = 100});
+            samples.push_back(ProcessSample{pid, QStringLiteral("busy%1").arg(i), 10, 1});
+        }
+        pid_t app = ::fork();
+        if (app == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        samples.push_back(ProcessSample{app, QStringLiteral("Editor"), 1, 1});
+        LinuxProcessControl control(QStringLiteral("/proc"),
+                                    DBusSystemdUserManager::connect(bus.connect(QStringLiteral("app"))),
+                                    QStringLiteral("/nonexistent/mountinfo"));
+        test::AppModelFixture f;
+        AppModel::Setup setup = f.setup();
+        setup.control = &control;
+        setup.processes = &ProcessSource::system();
+        setup.queues = dispatch::Queues{};
+        TreeHub hub(std::move(setup));
+        hub.nextProcesses = samples;
+        hub.tick();
+        hub.chooseTarget(app);
+        hub.startFullBoost(holdBackOnly(), AIWorkload::cpu);
+        serveUntil([&] { return hub.aiActive() && !hub.boostWorking(); });
+        manager.setSilent(true);
+
+        const auto start = std::chrono::steady_clock::now();
+        hub.restoreAll();
+        const double quit = msSince(start);
+        state.SetIterationTime(quit / 1000);
+        total += quit;
+        worst = std::max(worst, quit);
+        ::kill(app, SIGKILL);
+        ::waitpid(app, nullptr, 0);
+    }
+    state.counters["quit_ms"] = total / double(state.iterations());
+    state.counters["quit_worst_ms"] = worst;
+}
+BENCHMARK(BM_QuitWithAManagerThatDoesNotAnswer)->Arg(8)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Turn off Boost of a manual boost that held back a process growing a forking tree, on
 // real control groups (as root): the time the window's thread is blocked by the call

@@ -76,12 +76,15 @@ private:
 
 } // namespace
 
-// The undo of one such hold, eight times: how long it takes (the iteration time and its
-// longest), how many were held when it began, how many processes it leaves at the
-// low weight (per undo, and how many undos left any), how many undos said "back", and
-// right after each: processes frozen or stopped, and groups of the app's left (both per undo).
+// The undo of one such hold, eight times: how long the call takes (the boost lane's part;
+// the iteration time and its longest), how many were held when it began, how many
+// processes it leaves at the low weight (per undo, and how many undos left any), how many
+// undos said "back", and right after each: processes frozen or stopped, and groups of the
+// app's left (both per undo); then how long until the app's group has gone (its moves,
+// which may run on after the call, done), at most 30 s, and how many did not go by then.
 static void BM_UndoOfAForkingTree(benchmark::State& state) {
     double longest = 0, held = 0, leftLow = 0, undosLeavingLow = 0, back = 0, groupsLeft = 0, frozen = 0;
+    double untilGone = 0, notGone = 0;
     for (auto _ : state) {
         HeldForkingTree fixture;
         if (const QString why = fixture.hold(); !why.isEmpty()) {
@@ -100,6 +103,9 @@ static void BM_UndoOfAForkingTree(benchmark::State& state) {
         back += undone ? 1 : 0;
         groupsLeft += fixture.groupsLeft();
         frozen += fixture.frozen();
+        const bool gone = test::ChildProcess::eventually([&] { return fixture.groupsLeft() == 0; }, std::chrono::seconds(30));
+        untilGone += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        notGone += gone ? 0 : 1;
     }
     const double runs = double(state.iterations());
     state.counters["undo_ms_longest"] = longest;
@@ -109,5 +115,7 @@ static void BM_UndoOfAForkingTree(benchmark::State& state) {
     state.counters["undos_back"] = back;
     state.counters["groups_left"] = groupsLeft / runs;
     state.counters["frozen_or_stopped"] = frozen / runs;
+    state.counters["group_gone_ms"] = untilGone / runs;
+    state.counters["groups_not_gone_in_30s"] = notGone;
 }
 BENCHMARK(BM_UndoOfAForkingTree)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -50,7 +50,22 @@ bool sameEntry(const ProcessChange& e, std::int32_t pid, std::uint64_t start, Pr
 
 } // namespace
 
-ChangeJournal::ChangeJournal(QString path, QString bootID) : path_(std::move(path)), bootID_(std::move(bootID)) {}
+ChangeJournal::ChangeJournal(QString path, QString bootID)
+    : path_(std::move(path)), bootID_(std::move(bootID)), link_(std::make_shared<Link>()) {
+    link_->journal = this;
+}
+
+ChangeJournal::~ChangeJournal() {
+    std::lock_guard guard(link_->lock);
+    link_->journal = nullptr;
+}
+
+std::function<void()> ChangeJournal::remover(std::int32_t pid, std::uint64_t startTime, ProcessChange::Kind kind) {
+    return [link = link_, pid, startTime, kind] {
+        std::lock_guard guard(link->lock);
+        if (link->journal) link->journal->remove(pid, startTime, kind);
+    };
+}
 
 ChangeJournal& ChangeJournal::shared() {
     static ChangeJournal journal(QDir(appSupportFolder()).filePath(QStringLiteral("process-changes.json")),
@@ -58,12 +73,15 @@ ChangeJournal& ChangeJournal::shared() {
     return journal;
 }
 
-void ChangeJournal::add(const ProcessChange& change) {
+bool ChangeJournal::add(const ProcessChange& change) {
     std::lock_guard guard(lock_);
     for (const ProcessChange& e : entries_)
-        if (sameEntry(e, change.pid, change.startTime, change.kind)) return;
+        if (sameEntry(e, change.pid, change.startTime, change.kind)) return true;
     entries_.push_back(change);
-    write();
+    if (write()) return true;
+    // Not on file, so not made: the journal says only what the file says.
+    entries_.pop_back();
+    return false;
 }
 
 void ChangeJournal::remove(std::int32_t pid, std::uint64_t startTime, ProcessChange::Kind kind) {
@@ -83,18 +101,19 @@ void ChangeJournal::reset(std::vector<ProcessChange> entries) {
     write();
 }
 
-void ChangeJournal::write() {
-    if (entries_.empty()) {
-        QFile::remove(path_);
-        return;
-    }
+bool ChangeJournal::write() {
+    if (entries_.empty()) return QFile::remove(path_) || !QFileInfo::exists(path_);
     QDir().mkpath(QFileInfo(path_).path());
     // Written whole to a new file that then replaces the old one, so that a crash in the
     // middle leaves the old journal or the new one, never a mix.
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(encode(entries_, bootID_));
-    file.commit();
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray data = encode(entries_, bootID_);
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 ChangeJournal::Left ChangeJournal::readLeft() const {

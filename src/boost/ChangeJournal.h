@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -32,10 +34,18 @@ public:
     // The app's journal, in its data folder.
     static ChangeJournal& shared();
 
+    ~ChangeJournal();
+    ChangeJournal(const ChangeJournal&) = delete;
+    ChangeJournal& operator=(const ChangeJournal&) = delete;
+
     // Adds an entry, unless one of the same process and kind stands: the earlier value
-    // that entry keeps is the one to go back to.
-    void add(const ProcessChange& change);
+    // that entry keeps is the one to go back to. False when the file could not be written:
+    // the entry is not kept, and the change must not be made.
+    bool add(const ProcessChange& change);
     void remove(std::int32_t pid, std::uint64_t startTime, ProcessChange::Kind kind);
+    // The same removal, for work that finishes later on another thread; it does nothing
+    // once this journal has gone.
+    std::function<void()> remover(std::int32_t pid, std::uint64_t startTime, ProcessChange::Kind kind);
     std::vector<ProcessChange> entries() const;
     // Replaces every entry (the launch keeps what it could not undo yet).
     void reset(std::vector<ProcessChange> entries);
@@ -53,12 +63,18 @@ public:
     static std::optional<std::vector<ProcessChange>> decode(const QByteArray& data, const QString& bootID);
 
 private:
-    void write();
+    bool write();
 
     const QString path_;
     const QString bootID_;
     mutable std::mutex lock_;
     std::vector<ProcessChange> entries_;
+    // What a remover reaches this journal through, while it lives.
+    struct Link {
+        std::mutex lock;
+        ChangeJournal* journal = nullptr;
+    };
+    std::shared_ptr<Link> link_;
 };
 
 } // namespace tavimo

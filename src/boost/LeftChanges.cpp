@@ -24,14 +24,19 @@ LeftChanges LeftChanges::undo(ChangeJournal& journal, ProcessControl& control, c
     std::vector<BackgroundChange> standing;
     for (const ProcessChange& change : file.entries)
         if (change.kind == ProcessChange::Kind::background) standing.push_back(change.background);
+    // Each entry leaves the journal once it is undone: a hold once all of it is (its moves
+    // may finish after this returns), the rest at once. What cannot be put back now stays
+    // for a later restore or the next launch.
+    journal.reset(file.entries);
     for (ProcessChange change : file.entries) {
+        const std::function<void()> undone = journal.remover(change.pid, change.startTime, change.kind);
         if (change.kind == ProcessChange::Kind::background) change.background = change.background.through(standing);
         const std::optional<ProcessInfo> info = source.info(change.pid);
         if (!info || info->startTime != change.startTime) {
             // The process has gone (a reused id names another): what it started while held
             // still goes back, and what was made for it goes.
-            if (change.kind == ProcessChange::Kind::background && !control.forgetBackground(change.pid, change.background))
-                left.stillHeld.push_back(change);
+            if (change.kind != ProcessChange::Kind::background) undone();
+            else if (!control.forgetBackground(change.pid, change.background, undone)) left.stillHeld.push_back(change);
             continue;
         }
         switch (change.kind) {
@@ -39,25 +44,26 @@ LeftChanges LeftChanges::undo(ChangeJournal& journal, ProcessControl& control, c
             if (const std::unique_ptr<PinnedProcess> process = control.pin(change.pid);
                 process && process->signal(SIGCONT))
                 ++left.undone;
+            undone();
             break;
         case ProcessChange::Kind::background:
-            if (control.undoBackground(change.pid, change.background))
+            if (control.undoBackground(change.pid, change.background, undone))
                 ++left.undone;
             else
                 left.stillHeld.push_back(change);
             break;
         case ProcessChange::Kind::nice:
-            if (control.setNice(change.pid, change.earlierNice))
+            if (control.setNice(change.pid, change.earlierNice)) {
                 ++left.undone;
-            else if (control.isAlive(change.pid))
+                undone();
+            } else if (control.isAlive(change.pid)) {
                 left.needPassword.push_back(change);
+            } else {
+                undone();
+            }
             break;
         }
     }
-    // What could not be put back now is tried again at the next launch.
-    std::vector<ProcessChange> kept = left.needPassword;
-    kept.insert(kept.end(), left.stillHeld.begin(), left.stillHeld.end());
-    journal.reset(kept);
     // Groups no entry holds any longer, left by runs whose journal was lost or that ended mid-change.
     std::vector<BackgroundChange> held;
     for (const ProcessChange& change : journal.entries())

@@ -15,12 +15,16 @@ ProcessChanges::Release ProcessChanges::releaseBackground(std::int32_t pid) {
     const std::optional<ProcessInfo> info = source_.info(pid);
     const bool same = info && info->startTime == held.startTime;
     // A process that has gone (its id may name another now) is not moved; what it started
-    // while held still is, and what was made for it goes.
-    const bool back = same ? control_.undoBackground(pid, held.change) : control_.forgetBackground(pid, held.change);
+    // while held still is, and what was made for it goes. The journal keeps the change
+    // until all of it is undone, which may be after the process counts as back (its
+    // weight raised, the processes it started still moving out of its group).
+    std::function<void()> finished;
+    if (journal_) finished = journal_->remover(pid, held.startTime, ProcessChange::Kind::background);
+    const bool back = same ? control_.undoBackground(pid, held.change, std::move(finished))
+                           : control_.forgetBackground(pid, held.change, std::move(finished));
     // What stays held stays on record, so that a later release tries again.
     if (!back) return Release::kept;
     background_.erase(it);
-    if (journal_) journal_->remove(pid, held.startTime, ProcessChange::Kind::background);
     return same ? Release::back : Release::gone;
 }
 
@@ -41,7 +45,9 @@ bool ProcessChanges::setBackground(std::int32_t pid, bool on) {
     entry.startTime = info->startTime;
     entry.kind = ProcessChange::Kind::background;
     entry.background = *change;
-    if (journal_) journal_->add(entry);
+    // A change the journal cannot hold is not made: a run that ended then would leave it
+    // with nothing to undo it.
+    if (journal_ && !journal_->add(entry)) return false;
     if (!control_.applyBackground(pid, *change)) {
         if (journal_) journal_->remove(pid, info->startTime, ProcessChange::Kind::background);
         return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,12 +85,18 @@ public:
     virtual bool applyBackground(std::int32_t pid, const BackgroundChange& change) = 0;
     // The undo covers all the change holds: every process in the group or scope made for
     // the process (those it started there too) goes back to where it came from, and the
-    // group or scope goes; true when nothing of it stays held.
-    virtual bool undoBackground(std::int32_t pid, const BackgroundChange& change) = 0;
+    // group or scope goes; true when nothing of it stays held back: its weight is back, as
+    // the system answered (a time-out is no answer, and then the undo is false and is tried
+    // again by the platform until it is answered). The moves may finish after the call
+    // returns, apart from it: `finished` runs, on any thread, once nothing of the change
+    // stands any more, so a record of it can be kept until then.
+    virtual bool undoBackground(std::int32_t pid, const BackgroundChange& change,
+                                std::function<void()> finished = {}) = 0;
     // The process has gone: whatever its change still holds (processes it started in its
     // group, scope or unit) goes back as in the undo, and what was made for it alone goes
-    // with it; true when nothing of it stays held.
-    virtual bool forgetBackground(std::int32_t pid, const BackgroundChange& change) = 0;
+    // with it; true when nothing of it stays held back, `finished` as in the undo.
+    virtual bool forgetBackground(std::int32_t pid, const BackgroundChange& change,
+                                  std::function<void()> finished = {}) = 0;
     // Removes the empty groups of the app's own name that none of `held` names, as an
     // earlier run left them; how many went.
     virtual int sweepBackground(const std::vector<BackgroundChange>& held) = 0;

@@ -1,4 +1,6 @@
 #include "boost/AIOptimizer.h"
+#include "boost/ChangeJournal.h"
+#include "boost/ProcessChanges.h"
 #include "platform/CommandTable.h"
 #include "platform/ProcessSource.h"
 #include "platform/linux/DBusSystemdUserManager.h"
@@ -9,10 +11,13 @@
 #include "support/PrivateBus.h"
 #include "support/QtPrinters.h"
 #include "support/SystemdManagerStandIn.h"
+#include "support/TempDir.h"
 
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tavimo;
 using namespace tavimo::test;
@@ -98,5 +103,59 @@ TEST(AIOptimizerOnBus, HoldBackSaysWhatHappened) {
                 << c.what;
             EXPECT_EQ(niceOf(busy.pid()), 10) << c.what << ": only the password puts a nice value back";
         }
+    }
+}
+
+// The user manager stops answering while a process is held back (it re-executes, or the
+// machine is too loaded for it to answer in time), then answers again. Meanwhile the
+// release says the process is still held, and its weight and its journal entry stay as
+// they are: no answer is not "no such unit". Once the manager answers, the undo is tried
+// again by itself and finishes: the weight is back, the process back in its unit, the
+// entry gone, and the owner's next release says so.
+TEST(AIOptimizerOnBus, AManagerThatDoesNotAnswerIsNotTakenForAUnitThatHasGone) {
+    struct Case {
+        const char* what;
+        bool shared;  // shares its unit, so it is held in a scope of its own
+    };
+    const Case cases[] = {{"a unit of its own", false}, {"a unit it shares", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateBus bus;
+        if (!bus.up()) GTEST_SKIP() << "dbus-daemon is not installed";
+        SystemdManagerStandIn manager(bus.address());
+        ASSERT_TRUE(manager.up());
+        ChildProcess busy({"/bin/sleep", "30"});
+        const QString unit = QStringLiteral("app-busy-%1.scope").arg(busy.pid());
+        std::vector<std::int32_t> pids{busy.pid()};
+        if (c.shared) pids.push_back(4000000);
+        manager.addUnit(unit, {.pids = pids, .cpuWeight = 250, .delegate = true});
+        // A short bound, so that each unanswered call costs little here.
+        LinuxProcessControl control(QStringLiteral("/proc"),
+                                    DBusSystemdUserManager::connect(bus.connect(QStringLiteral("app")),
+                                                                    ManagerBounds{std::chrono::milliseconds(200),
+                                                                                  std::chrono::milliseconds(0)}),
+                                    QStringLiteral("/nonexistent/mountinfo"));
+        TempDir dir;
+        ChangeJournal journal(dir.file(QStringLiteral("j.json")), QStringLiteral("boot-1"));
+        ProcessChanges changes(control, ProcessSource::system(), &journal);
+        ASSERT_TRUE(changes.setBackground(busy.pid(), true));
+        const QString held = c.shared ? QStringLiteral("tavimo-held-%1.scope").arg(busy.pid()) : unit;
+        ASSERT_EQ(manager.unit(held)->cpuWeight, 1u);
+
+        manager.setSilent(true);
+        EXPECT_EQ(changes.releaseBackground(busy.pid()), ProcessChanges::Release::kept);
+        EXPECT_TRUE(changes.holdsBackground(busy.pid()));
+        EXPECT_EQ(journal.entries().size(), 1u) << "the hold stays on record";
+        EXPECT_EQ(manager.unit(held)->cpuWeight, 1u);
+
+        manager.setSilent(false);
+        EXPECT_TRUE(ChildProcess::eventually([&] { return journal.entries().empty(); }, std::chrono::seconds(30)))
+            << "tried again once the manager answers";
+        EXPECT_EQ(manager.unit(held)->cpuWeight, 250u);
+        std::vector<std::int32_t> back = manager.unit(unit)->pids;
+        std::sort(back.begin(), back.end());
+        std::sort(pids.begin(), pids.end());
+        EXPECT_EQ(back, pids) << "back in its unit";
+        EXPECT_EQ(changes.releaseBackground(busy.pid()), ProcessChanges::Release::back);
     }
 }

@@ -205,3 +205,22 @@ TEST(ProcessChanges, UndoReachesOnlyTheProcessThatWasMoved) {
     EXPECT_EQ(control.forgotten.size(), 1u);
     EXPECT_TRUE(journal.entries().empty());
 }
+
+// The journal's file cannot be written (its folder cannot be made: a file stands where it
+// would be): the entry is not kept and the hold is not made, so nothing is held that a
+// launch after a crash could not undo.
+TEST(ProcessChanges, AHoldTheJournalCannotRecordIsNotMade) {
+    TempDir dir;
+    dir.write(QStringLiteral("not-a-folder"), QByteArray("x"));
+    ChangeJournal journal(dir.file(QStringLiteral("not-a-folder/process-changes.json")), kBoot);
+    FakeProcessSource source;
+    source.add(40, "/x/busy");
+    FakeProcessControl control;
+    control.alive = {40};
+    ProcessChanges changes(control, source, &journal);
+
+    EXPECT_FALSE(changes.setBackground(40, true));
+    EXPECT_TRUE(control.applied.empty());
+    EXPECT_FALSE(changes.holdsBackground(40));
+    EXPECT_TRUE(journal.entries().empty());
+}

@@ -33,6 +33,8 @@ using namespace tavimo::test;
 namespace {
 
 const QString kGroupsBoot = QStringLiteral("5d0f3c2a-7b1e-4c9d-8a6f-2e4b6c8d0f1a");
+// The tests read the tree right after an undo: its moves are done before it returns.
+constexpr auto kMovesNow = LinuxProcessControl::Moves::byTheCaller;
 
 QString heldGroup(const CgroupSandbox& box, pid_t pid) { return box.top() + QStringLiteral("/tavimo-held-%1").arg(pid); }
 
@@ -104,7 +106,7 @@ TEST(HeldGroups, AProcessThatEndsWhileHeldLeavesNoGroup) {
     if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
     ChildProcess busy({"/bin/sleep", "30"});
     ASSERT_TRUE(box.put(busy.pid()));
-    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
     TempDir dir;
     ChangeJournal journal(dir.file(QStringLiteral("j.json")), kGroupsBoot);
     ProcessChanges changes(control, ProcessSource::system(), &journal);
@@ -129,7 +131,7 @@ TEST(HeldGroups, TheNextStartClearsGroupsOfGoneProcessesAndOrphans) {
     ChildProcess gone({"/bin/sleep", "30"});
     ChildProcess stays({"/bin/sleep", "30"});
     ASSERT_TRUE(box.put(gone.pid()));
-    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
     TempDir dir;
     const QString path = dir.file(QStringLiteral("j.json"));
     {
@@ -179,7 +181,7 @@ TEST(HeldGroups, WhatAHeldProcessStartsGoesBackWithIt) {
         Parent parent(dir);
         const pid_t pid = parent.pid();
         ASSERT_TRUE(box.put(pid));
-        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
         ChangeJournal journal(dir.file(QStringLiteral("j.json")), kGroupsBoot);
         ProcessChanges changes(control, ProcessSource::system(), &journal);
         ASSERT_TRUE(changes.setBackground(pid, true));
@@ -205,7 +207,7 @@ TEST(HeldGroups, AProcessHeldInsideAnothersGroupGoesBackWhereThatOneCameFrom) {
         TempDir dir;
         Parent parent(dir);
         ASSERT_TRUE(box.put(parent.pid()));
-        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
         ProcessChanges changes(control, ProcessSource::system());
         ASSERT_TRUE(changes.setBackground(parent.pid(), true));
         const QString outer = heldGroup(box, parent.pid());
@@ -235,7 +237,7 @@ TEST(HeldGroups, TheNextStartReturnsWhatHeldProcessesStarted) {
     Parent lives(dir);
     Parent ends(dir);
     for (const Parent* p : {&lives, &ends}) ASSERT_TRUE(box.put(p->pid()));
-    LinuxProcessControl killedControl(box.procRoot(), nullptr, box.mountInfo());
+    LinuxProcessControl killedControl(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
     pid_t heldChild = -1;
     pid_t orphan = -1;
     {
@@ -252,7 +254,7 @@ TEST(HeldGroups, TheNextStartReturnsWhatHeldProcessesStarted) {
     }  // no undo: the run ended without its quit work
     ends.end();
 
-    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
     ChangeJournal journal(path, kGroupsBoot);
     const LeftChanges left = LeftChanges::undo(journal, control, ProcessSource::system());
     EXPECT_EQ(left.undone, 2);
@@ -276,7 +278,7 @@ TEST(HeldGroups, TheRestoreSaysWhetherEverythingIsBack) {
         const QString from = QStringLiteral("/from-%1").arg(fromGone);
         ASSERT_TRUE(QDir().mkdir(box.top() + from));
         ASSERT_TRUE(box.put(parent.pid(), from));
-        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
         FakeCommandRunner runner;
         AIOptimizer optimizer(control, ProcessSource::system(), CommandTable::system(), runner, [] { return false; });
         AIOptions options;
@@ -344,7 +346,7 @@ TEST(HeldGroups, AProcessWhoseGroupHasGoneGoesToTheNearestGroupLeft) {
         const QByteArray sliceWeight = weightOf(slice);
         const QByteArray scopeWeight = weightOf(scope);
         ASSERT_TRUE(box.put(pid, QStringLiteral("/slice-%1/app.scope").arg(nextStart)));
-        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
         const QString group = slice + QStringLiteral("/tavimo-held-%1").arg(pid);
         pid_t child = -1;
         {
@@ -359,7 +361,7 @@ TEST(HeldGroups, AProcessWhoseGroupHasGoneGoesToTheNearestGroupLeft) {
             }
         }  // with the next start, the run ends without its quit work
         if (nextStart) {
-            LinuxProcessControl fresh(box.procRoot(), nullptr, box.mountInfo());
+            LinuxProcessControl fresh(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
             ChangeJournal journal(path, kGroupsBoot);
             const LeftChanges left = LeftChanges::undo(journal, fresh, ProcessSource::system());
             EXPECT_EQ(left.undone, 1);
@@ -387,7 +389,7 @@ TEST(HeldGroups, AForkingTreeLeavesNothingAtTheLowWeight) {
     const QByteArray earlier = weightOf(box.box());
     ChildProcess tree(ChildProcess::forkingTree());
     ASSERT_TRUE(box.put(tree.pid()));
-    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
     ProcessChanges changes(control, ProcessSource::system());
     ASSERT_TRUE(changes.setBackground(tree.pid(), true));
     const QString group = heldGroup(box, tree.pid());
@@ -434,7 +436,7 @@ TEST(HeldGroups, TheNextStartThawsWhatARunLeftFrozen) {
         ASSERT_TRUE(writeGroupFile(group + stateFile, frozen));
     }
 
-    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
     TempDir dir;
     ChangeJournal journal(dir.file(QStringLiteral("j.json")), kGroupsBoot);
     LeftChanges::undo(journal, control, ProcessSource::system());
@@ -447,4 +449,31 @@ TEST(HeldGroups, TheNextStartThawsWhatARunLeftFrozen) {
     }
     // Still frozen, or still on the way there (v1 says "FREEZING" until every task is).
     EXPECT_NE(CgroupSandbox::readAll(othersGroup + stateFile).trimmed(), v1 ? "THAWED" : "0");
+}
+
+// A group or scope of the app's name that holds a process at the lowest weight, which no
+// record names (a run whose journal was lost or could not be written): the next start
+// gives it the normal weight back before anything else, and does not remove it while the
+// process is in it.
+TEST(HeldGroups, TheNextStartRaisesAGroupOfTheAppsNameThatNoRecordNames) {
+    CgroupSandbox box;
+    if (!box.usable()) GTEST_SKIP() << "the control-group tree is not writable here";
+    for (const bool scope : {false, true}) {
+        SCOPED_TRACE(scope ? "a scope of the app's name" : "a group of the app's name");
+        ChildProcess busy({"/bin/sleep", "30"});
+        const QString name = QStringLiteral("/tavimo-held-%1").arg(busy.pid()) + (scope ? QStringLiteral(".scope") : QString());
+        const QString group = box.top() + name;
+        ASSERT_TRUE(QDir().mkdir(group));
+        ASSERT_TRUE(box.put(busy.pid(), name));
+        ASSERT_TRUE(setWeight(box, group, 1, 2));
+
+        LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), kMovesNow);
+        TempDir dir;
+        ChangeJournal journal(dir.file(QStringLiteral("j.json")), kGroupsBoot);
+        LeftChanges::undo(journal, control, ProcessSource::system());
+        EXPECT_EQ(weightOf(group), box.unified() ? "100" : "1024");
+        EXPECT_EQ(CgroupSandbox::members(group), QList<QByteArray>{QByteArray::number(busy.pid())});
+        ASSERT_TRUE(box.put(busy.pid()));
+        ASSERT_TRUE(QDir().rmdir(group));
+    }
 }

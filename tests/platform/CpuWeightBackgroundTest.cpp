@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace tavimo;
@@ -150,7 +152,9 @@ namespace {
 // A control over the fake manager, which the test keeps reading.
 struct OnFakeManager {
     FakeSystemdUserManager* manager = new FakeSystemdUserManager;
-    LinuxProcessControl control{QStringLiteral("/proc"), std::unique_ptr<SystemdUserManager>(manager), kNoMounts};
+    // The fake is read by the test: the undo's moves are done before it returns.
+    LinuxProcessControl control{QStringLiteral("/proc"), std::unique_ptr<SystemdUserManager>(manager), kNoMounts,
+                                LinuxProcessControl::Moves::byTheCaller};
 
     std::vector<std::int32_t> in(const QString& unit) const {
         const auto it = manager->units.find(unit);
@@ -188,6 +192,36 @@ TEST(CpuWeightBackground, ScopeUndoReturnsEveryProcessInIt) {
         EXPECT_EQ(fake.in(QStringLiteral("vte-spawn-1.scope")), back);
         EXPECT_TRUE(fake.scopesOfOurs().isEmpty());
     }
+}
+
+// The undo of a held process in a scope of its own: the call is done once the scope's
+// weight is back, while the moves out of the scope run on apart from it; what waits on
+// the change's end (the journal's record of it) runs only once they have finished.
+TEST(CpuWeightBackground, TheUndoIsDoneOnceTheWeightIsBackAndTheMovesFinishApart) {
+    auto* manager = new FakeSystemdUserManager;
+    manager->units[QStringLiteral("vte-spawn-1.scope")] = {{40, 41}, 200};
+    LinuxProcessControl control(QStringLiteral("/proc"), std::unique_ptr<SystemdUserManager>(manager), kNoMounts);
+    const std::optional<BackgroundChange> change = control.planBackground(41);
+    ASSERT_TRUE(change && control.applyBackground(41, *change));
+    std::promise<void> moving;
+    std::promise<void> goOn;
+    std::shared_future<void> mayGoOn = goOn.get_future().share();
+    bool first = true;
+    // The first move out waits until the test lets it go on.
+    manager->whileAttaching = [&](std::int32_t) {
+        if (!std::exchange(first, false)) return;
+        moving.set_value();
+        mayGoOn.wait();
+    };
+    std::atomic<bool> finished = false;
+
+    EXPECT_TRUE(control.undoBackground(41, *change, [&] { finished = true; }));
+    moving.get_future().wait();
+    EXPECT_EQ(manager->units[change->unit].weight, 200u) << "the weight is back before anything moves";
+    EXPECT_FALSE(finished) << "the moves are still running";
+    goOn.set_value();
+    EXPECT_TRUE(ChildProcess::eventually([&] { return finished.load(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(manager->unitOfProcess(41), QStringLiteral("vte-spawn-1.scope"));
 }
 
 // A process started inside what was lowered for a held process (its scope, or its own
@@ -274,8 +308,8 @@ TEST(CpuWeightBackground, ChildBornInTheScopeDuringTheUndoIsNotLeftAtTheLowestWe
 }
 
 // A held process forks while the undo moves it back, one child at every move: the undo
-// leaves its scope at the earlier weight, and the next call that holds or releases
-// anything moves the rest back and lets the scope go.
+// leaves its scope at the earlier weight, and the next tidying pass moves the rest back
+// and lets the scope go.
 TEST(CpuWeightBackground, ALaterCallFinishesTheScopeAnUndoLeft) {
     const QString unit = QStringLiteral("vte-spawn-1.scope");
     FakeSystemdUserManager manager;
@@ -289,8 +323,7 @@ TEST(CpuWeightBackground, ALaterCallFinishesTheScopeAnUndoLeft) {
     ASSERT_EQ(manager.cpuWeight(change->unit), 200u) << "left at the earlier weight";
 
     manager.whileAttaching = nullptr;  // the storm is over
-    const std::optional<BackgroundChange> other = background.plan(50);
-    ASSERT_TRUE(other && background.apply(50, *other));
+    EXPECT_FALSE(background.finishRaised()) << "nothing left to finish";
     EXPECT_FALSE(manager.cpuWeight(change->unit)) << "the scope went with its last process";
     const std::vector<std::int32_t>& back = manager.units[unit].pids;
     EXPECT_EQ(std::count_if(back.begin(), back.end(), [](std::int32_t pid) { return pid >= 100; }), nextPid - 100);
@@ -351,7 +384,7 @@ struct HeldTree {
     // Declared before the sandbox, which thaws and ends the tree before it is reaped.
     ChildProcess tree;
     CgroupSandbox box;
-    LinuxProcessControl control{box.procRoot(), nullptr, box.mountInfo()};
+    LinuxProcessControl control{box.procRoot(), nullptr, box.mountInfo(), LinuxProcessControl::Moves::byTheCaller};
     std::optional<BackgroundChange> change;
 
     // Empty when the tree is in the sandbox and its hold is planned; else why not.
@@ -372,7 +405,7 @@ struct HeldTree {
         const pid_t app = ::fork();
         if (app < 0) return false;
         if (app == 0) {
-            LinuxProcessControl own(box.procRoot(), nullptr, box.mountInfo());
+            LinuxProcessControl own(box.procRoot(), nullptr, box.mountInfo(), LinuxProcessControl::Moves::byTheCaller);
             ::_exit(own.undoBackground(tree.pid(), *change) ? 0 : 1);
         }
         if (after) {
@@ -423,7 +456,7 @@ TEST(CpuWeightBackground, AGroupAnUndoLeftGoesOnceItsProcessesHaveGone) {
     ChildProcess held({"/bin/sleep", "300"});
     ChildProcess realTime({"/bin/sleep", "300"});
     ASSERT_TRUE(box.put(held.pid()));
-    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo());
+    LinuxProcessControl control(box.procRoot(), nullptr, box.mountInfo(), LinuxProcessControl::Moves::byTheCaller);
     const std::optional<BackgroundChange> change = control.planBackground(held.pid());
     ASSERT_TRUE(change && control.applyBackground(held.pid(), *change));
     const auto write = [](const QString& path, const QByteArray& text) {

@@ -176,6 +176,38 @@ TEST(DBusSystemdUserManager, RefusalsFail) {
     EXPECT_EQ(none.client, nullptr) << "no manager on the bus";
     DBusSystemdUserManager orphan(none.bus.connect(QStringLiteral("orphan")));
     EXPECT_FALSE(orphan.unitOfProcess(77));
-    EXPECT_FALSE(orphan.setCPUWeight(unit, 1));
+    EXPECT_EQ(orphan.setCPUWeight(unit, 1), ManagerSaid::noAnswer) << "no manager on the bus to answer";
     EXPECT_FALSE(CpuWeightBackground(&orphan, QStringLiteral("/proc"), kNoMountInfo).plan(77));
+}
+
+// What each call came to, as the manager said it: a unit that is not there is "no such
+// unit", a refusal is a refusal, and a call the manager leaves unanswered is no answer,
+// never "no such unit". After one unanswered call, the next ones within the quiet time are
+// not sent at all, so a manager that has stopped answering costs one wait, not one per call.
+TEST(DBusSystemdUserManager, NoAnswerIsNotNoSuchUnit) {
+    PrivateBus bus;
+    if (!bus.up()) GTEST_SKIP() << "dbus-daemon is not installed";
+    SystemdManagerStandIn manager(bus.address());
+    ASSERT_TRUE(manager.up());
+    const QString unit = QStringLiteral("app-firefox-9.scope");
+    manager.addUnit(unit, {.pids = {77}, .cpuWeight = 100});
+    manager.failWith(QStringLiteral("AttachProcessesToUnit"), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                     QStringLiteral("refused"));
+    const std::unique_ptr<DBusSystemdUserManager> client = DBusSystemdUserManager::connect(
+        bus.connect(QStringLiteral("app")), ManagerBounds{std::chrono::milliseconds(200), std::chrono::hours(1)});
+    ASSERT_TRUE(client);
+
+    EXPECT_EQ(client->cpuWeight(unit), 100u);
+    EXPECT_EQ(client->cpuWeight(QStringLiteral("gone.scope")).said, ManagerSaid::noSuchUnit);
+    EXPECT_EQ(client->unitProcesses(QStringLiteral("gone.scope")).said, ManagerSaid::noSuchUnit);
+    EXPECT_EQ(client->setCPUWeight(QStringLiteral("gone.scope"), 100), ManagerSaid::noSuchUnit);
+    EXPECT_EQ(client->attach(unit, 77), ManagerSaid::refused);
+
+    manager.setSilent(true);
+    EXPECT_EQ(client->cpuWeight(QStringLiteral("gone.scope")).said, ManagerSaid::noAnswer);
+    manager.setSilent(false);
+    manager.clearCalls();
+    EXPECT_EQ(client->setCPUWeight(unit, 1), ManagerSaid::noAnswer) << "within the quiet time";
+    EXPECT_TRUE(manager.calls().isEmpty()) << lines(manager.calls());
+    EXPECT_EQ(manager.unit(unit)->cpuWeight, 100u);
 }

@@ -43,14 +43,17 @@ public:
         applied[pid] = change;
         return true;
     }
-    bool undoBackground(std::int32_t pid, const BackgroundChange& change) override {
+    bool undoBackground(std::int32_t pid, const BackgroundChange& change, std::function<void()> finished = {}) override {
         changes.push_back({pid, Change::background, 0});
         undone.push_back(change);
         if (refuseUndo.count(pid)) return false;
-        return background.erase(pid) > 0 || undoAlwaysWorks;
+        const bool back = background.erase(pid) > 0 || undoAlwaysWorks;
+        if (back && finished) finished();
+        return back;
     }
-    bool forgetBackground(std::int32_t, const BackgroundChange& change) override {
+    bool forgetBackground(std::int32_t, const BackgroundChange& change, std::function<void()> finished = {}) override {
         forgotten.push_back(change);
+        if (finished) finished();
         return true;
     }
     int sweepBackground(const std::vector<BackgroundChange>& held) override {

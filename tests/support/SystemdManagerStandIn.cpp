@@ -77,6 +77,13 @@ public:
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        {
+            QMutexLocker lock(&owner_.mutex_);
+            if (owner_.silent_) {
+                owner_.calls_ << message.member() + QStringLiteral(" (not answered)");
+                return true;
+            }
+        }
         const QDBusMessage reply = answer(message);
         connection.send(reply);
         return true;
@@ -382,6 +389,11 @@ std::optional<SystemdManagerStandIn::Unit> SystemdManagerStandIn::unit(const QSt
 void SystemdManagerStandIn::failWith(const QString& member, const QString& errorName, const QString& text) {
     QMutexLocker lock(&mutex_);
     failures_[member] = {errorName, text};
+}
+
+void SystemdManagerStandIn::setSilent(bool silent) {
+    QMutexLocker lock(&mutex_);
+    silent_ = silent;
 }
 
 QStringList SystemdManagerStandIn::calls() const {

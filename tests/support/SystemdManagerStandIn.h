@@ -47,6 +47,9 @@ public:
     std::optional<Unit> unit(const QString& name) const;
     // Every later call of `member` is answered with this error.
     void failWith(const QString& member, const QString& errorName, const QString& text);
+    // While silent it takes every call and answers none, changing nothing, as a manager
+    // does that is re-executing or too loaded to answer within the caller's bound.
+    void setSilent(bool silent);
 
     // The calls so far, one line each: the member, its signature in brackets, then its
     // arguments; a property list shows each name with its value's signature.
@@ -63,6 +66,7 @@ private:
     std::map<QString, Unit> units_;
     std::map<QString, std::pair<QString, QString>> failures_;
     QStringList calls_;
+    bool silent_ = false;
     QThread thread_;
     std::unique_ptr<SystemdManagerHandler> handler_;
     QString connectionName_;

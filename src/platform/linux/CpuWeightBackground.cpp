@@ -89,6 +89,9 @@ QString weightFile(const QString& group) {
 // What the scope or group made for one process is named after, with its id.
 const QString ownPrefix = QStringLiteral("tavimo-held-");
 
+// The normal weight of each kind of file, for a group whose earlier weight is not known.
+QByteArray normalWeightText(const QString& file) { return file.endsWith(QLatin1String("cpu.weight")) ? "100" : "1024"; }
+
 // Removes a group that holds no process and no group of its own. A group whose
 // process list cannot be read is left alone.
 bool removeIfEmpty(const QString& group) {
@@ -130,8 +133,8 @@ constexpr int kMoveRounds = 8;
 
 // Moves the processes of `group` into `to`, round after round while new ones turn up.
 // One that ends meanwhile is no failure; the group tells at the end.
-void moveMembers(const QString& group, const QString& to) {
-    for (int round = 0; round < kMoveRounds; ++round) {
+void moveMembers(const QString& group, const QString& to, const std::function<bool()>& stop = {}) {
+    for (int round = 0; round < kMoveRounds && !(stop && stop()); ++round) {
         const QList<QByteArray> members = membersOf(group);
         if (members.isEmpty()) return;
         for (const QByteArray& member : members) writeFile(to + QStringLiteral("/cgroup.procs"), member);
@@ -207,16 +210,20 @@ bool CpuWeightBackground::moveToGroup(const QString& group, std::int32_t pid) co
 }
 
 bool CpuWeightBackground::apply(std::int32_t pid, const BackgroundChange& change) {
-    finishRaised();
     bool applied = false;
     switch (change.way) {
     case BackgroundChange::Way::unitWeight:
-        applied = manager_ && manager_->setCPUWeight(change.unit, kLowWeight);
-        break;
     case BackgroundChange::Way::ownScope: {
         if (!manager_) return false;
-        const std::optional<QString> slice = manager_->slice(change.from);
-        applied = slice && manager_->startScope(change.unit, *slice, pid, kLowWeight);
+        ManagerSaid said = ManagerSaid::refused;
+        if (change.way == BackgroundChange::Way::unitWeight) {
+            said = manager_->setCPUWeight(change.unit, kLowWeight);
+        } else if (const std::optional<QString> slice = manager_->slice(change.from)) {
+            said = manager_->startScope(change.unit, *slice, pid, kLowWeight);
+        }
+        applied = said == ManagerSaid::done;
+        // Unanswered, the change may stand all the same: it is undone once the manager answers.
+        if (said == ManagerSaid::noAnswer) held_[change.unit] = Held{change, Held::Stage::unanswered, {}};
         break;
     }
     case BackgroundChange::Way::ownGroup: {
@@ -227,7 +234,7 @@ bool CpuWeightBackground::apply(std::int32_t pid, const BackgroundChange& change
         break;
     }
     }
-    if (applied) held_[change.unit] = Held{change, false};
+    if (applied) held_[change.unit] = Held{change, Held::Stage::held, {}};
     return applied;
 }
 
@@ -251,22 +258,34 @@ bool CpuWeightBackground::ours(std::int32_t pid, const BackgroundChange& change)
 
 namespace {
 
-// The groups below `mount` named as the app names its own.
-QStringList ownGroupsBelow(const QString& mount) {
+// The groups below `mount` named as the app names its own groups, or its scopes.
+QStringList ownGroupsBelow(const QString& mount, bool scopes = false) {
     static const QRegularExpression ownNamed(QLatin1Char('^') + ownPrefix + QStringLiteral("[1-9][0-9]*$"));
+    static const QRegularExpression ownScope(QLatin1Char('^') + ownPrefix + QStringLiteral("[1-9][0-9]*\\.scope$"));
     QStringList found;
     QDirIterator it(mount, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString group = it.next();
-        if (ownNamed.match(it.fileName()).hasMatch()) found << group;
+        if ((scopes ? ownScope : ownNamed).match(it.fileName()).hasMatch()) found << group;
     }
     return found;
 }
 
 } // namespace
 
+void CpuWeightBackground::raiseUnrecorded(const QString& group, bool scope) {
+    const QString file = weightFile(group);
+    const std::optional<std::uint64_t> weight = weightOf(group);
+    if (!weight || *weight > lowWeightText(file).toULongLong() || membersOf(group).isEmpty()) return;
+    // A scope's weight is the manager's to set; where it does not answer, the group's own
+    // file still takes it.
+    if (scope && manager_ &&
+        manager_->setCPUWeight(QFileInfo(group).fileName(), SystemdUserManager::kDefaultWeight) == ManagerSaid::done)
+        return;
+    writeFile(file, normalWeightText(file));
+}
+
 int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) {
-    finishRaised();
     // An earlier build froze processes while it moved them, and a run of it that ended in
     // the middle of a move left them frozen in a freezer group of its own: they leave it
     // while it is still frozen, so that none starts another in it, and each runs again as
@@ -281,8 +300,13 @@ int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) {
     if (!hierarchy) return 0;
     QSet<QString> kept;
     for (const BackgroundChange& change : held)
-        if (change.way == BackgroundChange::Way::ownGroup) kept.insert(QDir::cleanPath(change.unit));
+        kept.insert(change.way == BackgroundChange::Way::ownGroup ? QDir::cleanPath(change.unit) : change.unit);
     for (const auto& [unit, standing] : held_) kept.insert(unit);
+    // A scope of the app's that no record names: whatever left it at the lowest weight
+    // (a run whose record was lost), its processes get the normal weight back; the manager
+    // collects it with its last process.
+    for (const QString& scope : ownGroupsBelow(hierarchy->mount, true))
+        if (!kept.contains(QFileInfo(scope).fileName())) raiseUnrecorded(scope, true);
     int removed = 0;
     for (const QString& group : ownGroupsBelow(hierarchy->mount)) {
         // The unified tree's groups were frozen in place.
@@ -291,45 +315,63 @@ int CpuWeightBackground::sweep(const std::vector<BackgroundChange>& held) {
         if (removeIfEmpty(group)) {
             ++removed;
         } else {
-            // An earlier run undid it as far as the weight goes and ended before its
-            // processes could leave: this run removes it once they have gone.
+            // An earlier run ended before its processes could leave, and no record says
+            // where they came from or whether it was undone: the group gets the normal
+            // weight where it is at the lowest, and goes once they have gone.
+            raiseUnrecorded(group, false);
             BackgroundChange left;
             left.way = BackgroundChange::Way::ownGroup;
             left.unit = group;
-            held_[group] = Held{left, true};
+            held_[group] = Held{left, Held::Stage::raised, {}};
         }
     }
     return removed;
 }
 
-bool CpuWeightBackground::raise(const BackgroundChange& change) const {
-    if (change.way == BackgroundChange::Way::ownScope) return manager_ && manager_->setCPUWeight(change.unit, change.earlierWeight);
+ManagerSaid CpuWeightBackground::raise(const BackgroundChange& change) const {
+    if (change.way != BackgroundChange::Way::ownGroup) {
+        if (!manager_) return ManagerSaid::refused;
+        const ManagerSaid said = manager_->setCPUWeight(change.unit, change.earlierWeight);
+        if (said != ManagerSaid::refused) return said;
+        // Refused: a unit that has gone took its weight with it.
+        const ManagerSaid there = manager_->cpuWeight(change.unit).said;
+        return there == ManagerSaid::done ? ManagerSaid::refused : there;
+    }
+    if (!QFileInfo::exists(change.unit)) return ManagerSaid::noSuchUnit;
     const std::optional<Hierarchy> hierarchy = cpuHierarchy(mountInfo_);
-    if (!hierarchy) return false;
+    if (!hierarchy) return ManagerSaid::refused;
     const QString file = weightFile(change.unit);
     const std::uint64_t earlier =
         change.earlierWeight != UINT64_MAX
             ? change.earlierWeight
-            : weightOf(nearestGroup(change.from, hierarchy->mount)).value_or(file.endsWith(QLatin1String("cpu.weight")) ? 100 : 1024);
-    return writeFile(file, QByteArray::number(qulonglong(earlier)));
+            : weightOf(nearestGroup(change.from, hierarchy->mount)).value_or(normalWeightText(file).toULongLong());
+    return writeFile(file, QByteArray::number(qulonglong(earlier))) ? ManagerSaid::done : ManagerSaid::refused;
 }
 
-bool CpuWeightBackground::moveOut(const BackgroundChange& change) const {
+bool CpuWeightBackground::moveOut(const BackgroundChange& change, const std::function<bool()>& stop) const {
+    if (change.way == BackgroundChange::Way::unitWeight) return true;
     if (change.way == BackgroundChange::Way::ownScope) {
         if (!manager_) return false;
-        std::optional<std::vector<std::int32_t>> members = manager_->unitProcesses(change.unit);
-        for (int round = 0; round < kMoveRounds && members && !members->empty(); ++round) {
-            if (std::any_of(members->begin(), members->end(),
-                            [&](std::int32_t member) { return !manager_->attach(change.from, member); })) {
-                // Where the unit they came from has gone there is nowhere to go back to: the
-                // scope runs at the earlier weight, and the manager collects it with its last process.
-                if (!manager_->cpuWeight(change.from)) return true;
-                break;
+        // A scope an earlier run left that no record names: where its processes came from is
+        // not known; at the normal weight, it goes with its last process.
+        if (change.from.isEmpty()) return true;
+        ManagerReply<std::vector<std::int32_t>> members = manager_->unitProcesses(change.unit);
+        for (int round = 0; round < kMoveRounds && members && !members->empty() && !(stop && stop()); ++round) {
+            for (const std::int32_t member : *members) {
+                const ManagerSaid said = manager_->attach(change.from, member);
+                if (said == ManagerSaid::done) continue;
+                if (said == ManagerSaid::noAnswer) return false;
+                // Where the unit they came from has gone there is nowhere to go back to, and
+                // where the manager does not let them back (a unit that delegates nothing)
+                // asking again changes nothing: either way the scope runs at the earlier
+                // weight, and the manager collects it with its last process.
+                const ManagerSaid from = said == ManagerSaid::noSuchUnit ? said : manager_->cpuWeight(change.from).said;
+                return from != ManagerSaid::noAnswer;
             }
             members = manager_->unitProcesses(change.unit);
         }
         // The manager collects a scope with its last process.
-        return members ? members->empty() : !manager_->cpuWeight(change.unit);
+        return members ? members->empty() : members.said == ManagerSaid::noSuchUnit;
     }
     if (!QFileInfo::exists(change.unit)) return true;
     // A group an earlier run left that no record names: where its processes came from is
@@ -337,51 +379,81 @@ bool CpuWeightBackground::moveOut(const BackgroundChange& change) const {
     if (change.from.isEmpty()) return removeIfEmpty(change.unit);
     const std::optional<Hierarchy> hierarchy = cpuHierarchy(mountInfo_);
     if (!hierarchy) return false;
-    moveMembers(change.unit, nearestGroup(change.from, hierarchy->mount));
+    moveMembers(change.unit, nearestGroup(change.from, hierarchy->mount), stop);
     return removeIfEmpty(change.unit);
 }
 
-bool CpuWeightBackground::finishRaised(bool scopes) {
-    bool left = false;
+void CpuWeightBackground::done(std::map<QString, Held>::iterator it) {
+    const std::vector<Finished> finished = std::move(it->second.finished);
+    held_.erase(it);
+    for (const Finished& f : finished) f();
+}
+
+std::vector<BackgroundChange> CpuWeightBackground::raisedNow() {
     for (auto it = held_.begin(); it != held_.end();) {
-        const bool raised = it->second.raised && (scopes || it->second.change.way != BackgroundChange::Way::ownScope);
-        if (raised && moveOut(it->second.change)) {
-            it = held_.erase(it);
-            continue;
-        }
-        left = left || raised;
-        ++it;
+        const auto next = std::next(it);
+        if (it->second.stage == Held::Stage::unanswered) raised(it->second.change, raise(it->second.change), {});
+        it = next;
     }
-    return left;
+    std::vector<BackgroundChange> changes;
+    for (const auto& [unit, held] : held_)
+        if (held.stage == Held::Stage::raised) changes.push_back(held.change);
+    return changes;
 }
 
-bool CpuWeightBackground::leftRaised(bool scopes) const {
-    return std::any_of(held_.begin(), held_.end(), [scopes](const auto& entry) {
-        return entry.second.raised && (scopes || entry.second.change.way != BackgroundChange::Way::ownScope);
-    });
+bool CpuWeightBackground::stillRaised(const BackgroundChange& change) const {
+    const auto it = held_.find(change.unit);
+    return it != held_.end() && it->second.stage == Held::Stage::raised && it->second.change == change;
 }
 
-bool CpuWeightBackground::undo(std::int32_t pid, const BackgroundChange& change) {
-    if (!ours(pid, change)) return false;
-    finishRaised();
-    if (change.way == BackgroundChange::Way::unitWeight) {
-        // A unit that has gone took its weight with it.
-        const bool back = manager_ && (manager_->setCPUWeight(change.unit, change.earlierWeight) || !manager_->cpuWeight(change.unit));
-        if (back) held_.erase(change.unit);
-        return back;
+void CpuWeightBackground::movedOut(const BackgroundChange& change) {
+    // Only where no apply or undo has changed it meanwhile.
+    if (stillRaised(change)) done(held_.find(change.unit));
+}
+
+bool CpuWeightBackground::finishRaised() {
+    for (const BackgroundChange& change : raisedNow())
+        if (moveOut(change)) movedOut(change);
+    return leftRaised();
+}
+
+bool CpuWeightBackground::leftRaised() const {
+    return std::any_of(held_.begin(), held_.end(),
+                       [](const auto& entry) { return entry.second.stage != Held::Stage::held; });
+}
+
+bool CpuWeightBackground::raised(const BackgroundChange& change, ManagerSaid said, Finished finished) {
+    const auto it = held_.find(change.unit);
+    // Refused: it stays as it is, and the caller keeps it to try again; asking again
+    // unbidden would only be refused again.
+    if (said == ManagerSaid::refused) {
+        if (it != held_.end() && it->second.stage == Held::Stage::unanswered) it->second.stage = Held::Stage::held;
+        return false;
     }
-    // First the scope or group gets the weight they had, so that none waits at the lowest
-    // while the others move, nor after, where one cannot move. Where the group has gone,
-    // there is nothing to raise.
-    const bool raised = (change.way == BackgroundChange::Way::ownGroup && !QFileInfo::exists(change.unit)) || raise(change);
-    if (moveOut(change)) {
-        held_.erase(change.unit);
+    Held& held = it != held_.end() ? it->second : held_[change.unit];
+    held.change = change;
+    if (finished) held.finished.push_back(std::move(finished));
+    if (said == ManagerSaid::noAnswer) {
+        held.stage = Held::Stage::unanswered;
+        return false;
+    }
+    // A unit's own weight is all there was; a scope or group that has gone took its
+    // processes' weight with it.
+    if (change.way == BackgroundChange::Way::unitWeight || said == ManagerSaid::noSuchUnit) {
+        done(held_.find(change.unit));
         return true;
     }
-    // What stays behind runs at the earlier weight: the process counts as back, and the
-    // next call here moves the rest and removes what was made for it.
-    if (raised) held_[change.unit] = Held{change, true};
-    return raised;
+    held.stage = Held::Stage::raised;
+    return true;
+}
+
+bool CpuWeightBackground::undo(std::int32_t pid, const BackgroundChange& change, Finished finished, bool moveNow) {
+    if (!ours(pid, change)) return false;
+    // First the unit, scope or group gets the weight they had, so that none waits at the
+    // lowest while the others move, nor after, where one cannot move.
+    if (!raised(change, raise(change), std::move(finished))) return false;
+    if (moveNow && moveOut(change)) movedOut(change);
+    return true;
 }
 
 } // namespace tavimo

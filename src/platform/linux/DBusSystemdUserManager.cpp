@@ -1,12 +1,16 @@
 #include "platform/linux/DBusSystemdUserManager.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -60,7 +64,50 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.systemd1");
 const QString kPath = QStringLiteral("/org/freedesktop/systemd1");
 const QString kManager = QStringLiteral("org.freedesktop.systemd1.Manager");
-constexpr int kTimeoutMs = 2000;
+constexpr int kPingTimeoutMs = 2000;
+
+// The calls in flight on any thread, and whether the application is ending: once it
+// is, the bus goes, so no call starts, and its end waits (bounded) for those running.
+struct BusGate {
+    std::mutex lock;
+    std::condition_variable idle;
+    int inFlight = 0;
+    bool closing = false;
+};
+// Never destroyed: a thread may still ask it while the program's statics end.
+BusGate& gate() {
+    static BusGate* const g = new BusGate;
+    return *g;
+}
+void closeGate() {
+    BusGate& g = gate();
+    std::unique_lock hold(g.lock);
+    g.closing = true;
+    g.idle.wait_for(hold, std::chrono::seconds(5), [&] { return g.inFlight == 0; });
+}
+
+ManagerSaid saidBy(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ReplyMessage) return ManagerSaid::done;
+    const QString name = reply.errorName();
+    // An object path of a unit that is no longer loaded is unknown to the bus.
+    if (name == QLatin1String("org.freedesktop.systemd1.NoSuchUnit") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject"))
+        return ManagerSaid::noSuchUnit;
+    // What the bus says for a manager that did not answer or is not on it (re-executing).
+    static const QStringList unanswered{
+        QDBusError::errorString(QDBusError::NoReply),        QDBusError::errorString(QDBusError::Timeout),
+        QDBusError::errorString(QDBusError::TimedOut),       QDBusError::errorString(QDBusError::Disconnected),
+        QDBusError::errorString(QDBusError::ServiceUnknown), QDBusError::errorString(QDBusError::NoServer),
+        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+    };
+    if (reply.type() != QDBusMessage::ErrorMessage || name.isEmpty() || unanswered.contains(name))
+        return ManagerSaid::noAnswer;
+    return ManagerSaid::refused;
+}
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void registerTypes() {
     static const bool done = [] {
@@ -89,41 +136,69 @@ UnitProperty property(const QString& name, const QVariant& value) { return UnitP
 
 } // namespace
 
-DBusSystemdUserManager::DBusSystemdUserManager(const QDBusConnection& bus) : bus_(bus) { registerTypes(); }
+DBusSystemdUserManager::DBusSystemdUserManager(const QDBusConnection& bus, ManagerBounds bounds)
+    : bus_(bus), bounds_(bounds) {
+    registerTypes();
+    static const bool gateCloses = [] {
+        qAddPostRoutine(closeGate);
+        return true;
+    }();
+    (void)gateCloses;
+}
 
 std::unique_ptr<DBusSystemdUserManager> DBusSystemdUserManager::connect() {
     return connect(QDBusConnection::sessionBus());
 }
 
-std::unique_ptr<DBusSystemdUserManager> DBusSystemdUserManager::connect(const QDBusConnection& bus) {
+std::unique_ptr<DBusSystemdUserManager> DBusSystemdUserManager::connect(const QDBusConnection& bus, ManagerBounds bounds) {
     if (!bus.isConnected()) return nullptr;
     QDBusMessage ping = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Peer"),
                                                        QStringLiteral("Ping"));
-    if (bus.call(ping, QDBus::Block, kTimeoutMs).type() != QDBusMessage::ReplyMessage) return nullptr;
-    return std::make_unique<DBusSystemdUserManager>(bus);
+    if (bus.call(ping, QDBus::Block, kPingTimeoutMs).type() != QDBusMessage::ReplyMessage) return nullptr;
+    return std::make_unique<DBusSystemdUserManager>(bus, bounds);
+}
+
+QDBusMessage DBusSystemdUserManager::call(const QDBusMessage& message) const {
+    const QDBusMessage unanswered = message.createErrorReply(QDBusError::NoReply, QStringLiteral("No answer"));
+    if (steadyMs() < quietUntil_.load()) return unanswered;
+    BusGate& g = gate();
+    {
+        std::lock_guard hold(g.lock);
+        if (g.closing) return unanswered;
+        ++g.inFlight;
+    }
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, int(bounds_.answerWithin.count()));
+    {
+        std::lock_guard hold(g.lock);
+        --g.inFlight;
+    }
+    g.idle.notify_all();
+    if (saidBy(reply) == ManagerSaid::noAnswer) quietUntil_.store(steadyMs() + bounds_.quietAfterNoAnswer.count());
+    return reply;
 }
 
 std::optional<QString> DBusSystemdUserManager::unitOfProcess(std::int32_t pid) const {
-    QDBusMessage call = managerCall(QStringLiteral("GetUnitByPID"));
-    call << uint(pid);
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, kTimeoutMs);
+    QDBusMessage get = managerCall(QStringLiteral("GetUnitByPID"));
+    get << uint(pid);
+    const QDBusMessage reply = call(get);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
     const QString path = reply.arguments().first().value<QDBusObjectPath>().path();
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << QStringLiteral("org.freedesktop.systemd1.Unit") << QStringLiteral("Id");
-    const QDBusMessage id = bus_.call(get, QDBus::Block, kTimeoutMs);
+    QDBusMessage getId = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"));
+    getId << QStringLiteral("org.freedesktop.systemd1.Unit") << QStringLiteral("Id");
+    const QDBusMessage id = call(getId);
     if (id.type() != QDBusMessage::ReplyMessage || id.arguments().isEmpty()) return std::nullopt;
     const QString name = id.arguments().first().value<QDBusVariant>().variant().toString();
     if (name.isEmpty()) return std::nullopt;
     return name;
 }
 
-std::optional<std::vector<std::int32_t>> DBusSystemdUserManager::unitProcesses(const QString& unit) const {
-    QDBusMessage call = managerCall(QStringLiteral("GetUnitProcesses"));
-    call << unit;
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, kTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+ManagerReply<std::vector<std::int32_t>> DBusSystemdUserManager::unitProcesses(const QString& unit) const {
+    QDBusMessage get = managerCall(QStringLiteral("GetUnitProcesses"));
+    get << unit;
+    const QDBusMessage reply = call(get);
+    if (const ManagerSaid said = saidBy(reply); said != ManagerSaid::done) return said;
+    if (reply.arguments().isEmpty()) return ManagerSaid::refused;
     // a(sus): control group, process id, command line.
     const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
     std::vector<std::int32_t> pids;
@@ -140,59 +215,61 @@ std::optional<std::vector<std::int32_t>> DBusSystemdUserManager::unitProcesses(c
     return pids;
 }
 
-std::optional<QVariant> DBusSystemdUserManager::unitProperty(const QString& unit, const QString& name) const {
+ManagerReply<QVariant> DBusSystemdUserManager::unitProperty(const QString& unit, const QString& name) const {
     QDBusMessage getUnit = managerCall(QStringLiteral("GetUnit"));
     getUnit << unit;
-    const QDBusMessage path = bus_.call(getUnit, QDBus::Block, kTimeoutMs);
-    if (path.type() != QDBusMessage::ReplyMessage || path.arguments().isEmpty()) return std::nullopt;
+    const QDBusMessage path = call(getUnit);
+    if (const ManagerSaid said = saidBy(path); said != ManagerSaid::done) return said;
+    if (path.arguments().isEmpty()) return ManagerSaid::refused;
     QDBusMessage get = QDBusMessage::createMethodCall(kService, path.arguments().first().value<QDBusObjectPath>().path(),
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << typeInterface(unit) << name;
-    const QDBusMessage reply = bus_.call(get, QDBus::Block, kTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    const QDBusMessage reply = call(get);
+    if (const ManagerSaid said = saidBy(reply); said != ManagerSaid::done) return said;
+    if (reply.arguments().isEmpty()) return ManagerSaid::refused;
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-std::optional<std::uint64_t> DBusSystemdUserManager::cpuWeight(const QString& unit) const {
-    const std::optional<QVariant> value = unitProperty(unit, QStringLiteral("CPUWeight"));
-    if (!value) return std::nullopt;
+ManagerReply<std::uint64_t> DBusSystemdUserManager::cpuWeight(const QString& unit) const {
+    const ManagerReply<QVariant> value = unitProperty(unit, QStringLiteral("CPUWeight"));
+    if (!value) return value.said;
     bool ok = false;
     const qulonglong weight = value->toULongLong(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok) return ManagerSaid::refused;
     return std::uint64_t(weight);
 }
 
 std::optional<QString> DBusSystemdUserManager::slice(const QString& unit) const {
-    const std::optional<QVariant> value = unitProperty(unit, QStringLiteral("Slice"));
+    const ManagerReply<QVariant> value = unitProperty(unit, QStringLiteral("Slice"));
     if (!value || value->toString().isEmpty()) return std::nullopt;
     return value->toString();
 }
 
-bool DBusSystemdUserManager::setCPUWeight(const QString& unit, std::uint64_t weight) {
-    QDBusMessage call = managerCall(QStringLiteral("SetUnitProperties"));
-    call << unit << true
-         << QVariant::fromValue(UnitProperties{property(QStringLiteral("CPUWeight"), QVariant::fromValue(qulonglong(weight)))});
-    return bus_.call(call, QDBus::Block, kTimeoutMs).type() == QDBusMessage::ReplyMessage;
+ManagerSaid DBusSystemdUserManager::setCPUWeight(const QString& unit, std::uint64_t weight) {
+    QDBusMessage set = managerCall(QStringLiteral("SetUnitProperties"));
+    set << unit << true
+        << QVariant::fromValue(UnitProperties{property(QStringLiteral("CPUWeight"), QVariant::fromValue(qulonglong(weight)))});
+    return saidBy(call(set));
 }
 
-bool DBusSystemdUserManager::startScope(const QString& scope, const QString& slice, std::int32_t pid,
-                                        std::uint64_t weight) {
-    QDBusMessage call = managerCall(QStringLiteral("StartTransientUnit"));
+ManagerSaid DBusSystemdUserManager::startScope(const QString& scope, const QString& slice, std::int32_t pid,
+                                               std::uint64_t weight) {
+    QDBusMessage start = managerCall(QStringLiteral("StartTransientUnit"));
     const UnitProperties properties{
         property(QStringLiteral("Description"), QStringLiteral("Held back by Tavimo+")),
         property(QStringLiteral("Slice"), slice),
         property(QStringLiteral("PIDs"), QVariant::fromValue(QList<uint>{uint(pid)})),
         property(QStringLiteral("CPUWeight"), QVariant::fromValue(qulonglong(weight))),
     };
-    call << scope << QStringLiteral("fail") << QVariant::fromValue(properties) << QVariant::fromValue(AuxUnits{});
-    return bus_.call(call, QDBus::Block, kTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    start << scope << QStringLiteral("fail") << QVariant::fromValue(properties) << QVariant::fromValue(AuxUnits{});
+    return saidBy(call(start));
 }
 
-bool DBusSystemdUserManager::attach(const QString& unit, std::int32_t pid) {
-    QDBusMessage call = managerCall(QStringLiteral("AttachProcessesToUnit"));
-    call << unit << QString() << QVariant::fromValue(QList<uint>{uint(pid)});
-    return bus_.call(call, QDBus::Block, kTimeoutMs).type() == QDBusMessage::ReplyMessage;
+ManagerSaid DBusSystemdUserManager::attach(const QString& unit, std::int32_t pid) {
+    QDBusMessage move = managerCall(QStringLiteral("AttachProcessesToUnit"));
+    move << unit << QString() << QVariant::fromValue(QList<uint>{uint(pid)});
+    return saidBy(call(move));
 }
 
 } // namespace tavimo

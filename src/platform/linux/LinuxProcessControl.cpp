@@ -112,8 +112,9 @@ private:
 LinuxProcessControl::LinuxProcessControl(QString procRoot) : root_(std::move(procRoot)) {}
 
 LinuxProcessControl::LinuxProcessControl(QString procRoot, std::unique_ptr<SystemdUserManager> manager,
-                                         QString mountInfo)
-    : root_(std::move(procRoot)), mountInfo_(std::move(mountInfo)), manager_(std::move(manager)), managerAsked_(true) {}
+                                         QString mountInfo, Moves moves)
+    : root_(std::move(procRoot)), mountInfo_(std::move(mountInfo)), moves_(moves), manager_(std::move(manager)),
+      managerAsked_(true) {}
 
 LinuxProcessControl::~LinuxProcessControl() {
     {
@@ -125,7 +126,14 @@ LinuxProcessControl::~LinuxProcessControl() {
 }
 
 void LinuxProcessControl::tidyLater() {
-    if (tidying_ || ending_ || !background_ || !background_->leftRaised(false)) return;
+    if (ending_ || !background_ || !background_->leftRaised()) return;
+    if (tidying_) {
+        // What this call left starts at once, not after the thread's wait (a caller that
+        // moves by itself has made its pass).
+        tidyNow_ = moves_ == Moves::apart;
+        tidyWake_.notify_all();
+        return;
+    }
     // A thread that has stopped tidying only returns: it needs the lock no more.
     if (tidier_.joinable()) tidier_.join();
     tidying_ = true;
@@ -134,9 +142,29 @@ void LinuxProcessControl::tidyLater() {
 
 void LinuxProcessControl::tidy() {
     std::unique_lock lock(backgroundLock_);
-    // Only the groups of the app's own: a scope's processes need the user manager, whose
-    // bus may be gone once the app ends, and the next boost's own calls finish them.
-    while (!tidyWake_.wait_for(lock, kTidyEvery, [this] { return ending_; }) && background_->finishRaised(false)) {}
+    const auto woken = [this] { return ending_ || tidyNow_; };
+    // Moves left by the caller start at once; what a pass leaves is tried again later.
+    bool wait = moves_ == Moves::byTheCaller;
+    while (!ending_) {
+        if (wait) tidyWake_.wait_for(lock, kTidyEvery, woken);
+        if (ending_) break;
+        wait = true;
+        tidyNow_ = false;
+        const std::vector<BackgroundChange> raised = background_->raisedNow();
+        std::vector<BackgroundChange> gone;
+        lock.unlock();
+        for (const BackgroundChange& change : raised)
+            // Between rounds: a quit ends the moves, and a hold made meanwhile into the same
+            // group keeps what it holds there.
+            if (background_->moveOut(change, [&] {
+                    std::lock_guard look(backgroundLock_);
+                    return ending_ || !background_->stillRaised(change);
+                }))
+                gone.push_back(change);
+        lock.lock();
+        for (const BackgroundChange& change : gone) background_->movedOut(change);
+        if (!background_->leftRaised()) break;
+    }
     tidying_ = false;
 }
 
@@ -185,13 +213,17 @@ bool LinuxProcessControl::applyBackground(std::int32_t pid, const BackgroundChan
     return pid > 0 && withBackground([&](CpuWeightBackground& b) { return b.apply(pid, change); });
 }
 
-bool LinuxProcessControl::undoBackground(std::int32_t pid, const BackgroundChange& change) {
-    return pid > 0 && withBackground([&](CpuWeightBackground& b) { return b.undo(pid, change); });
+bool LinuxProcessControl::undoBackground(std::int32_t pid, const BackgroundChange& change,
+                                         std::function<void()> finished) {
+    return pid > 0 && withBackground([&](CpuWeightBackground& b) {
+               return b.undo(pid, change, std::move(finished), moves_ == Moves::byTheCaller);
+           });
 }
 
-bool LinuxProcessControl::forgetBackground(std::int32_t pid, const BackgroundChange& change) {
+bool LinuxProcessControl::forgetBackground(std::int32_t pid, const BackgroundChange& change,
+                                           std::function<void()> finished) {
     // What is left of it comes back as in an undo; the process itself is not there to move.
-    return pid > 0 && withBackground([&](CpuWeightBackground& b) { return b.undo(pid, change); });
+    return undoBackground(pid, change, std::move(finished));
 }
 
 int LinuxProcessControl::sweepBackground(const std::vector<BackgroundChange>& held) {
