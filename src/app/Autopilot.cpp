@@ -51,9 +51,10 @@ void Autopilot::run() {
     }
 
     // A playing music app stays boosted, busy or quiet, while performance mode protects it.
+    // Only the user's own: a music service of another user is not theirs to boost.
     const std::optional<ProcessSample>& music = guard_.musicApp();
-    if (guard_.performanceEnabled() && music && hub_.autoBoostEnabled() && !hub_.autoBoostPaused() &&
-        hub_.autoSuppressedPID() != music->pid) {
+    if (guard_.performanceEnabled() && music && music->usersOwn && hub_.autoBoostEnabled() &&
+        !hub_.autoBoostPaused() && hub_.autoSuppressedPID() != music->pid) {
         if (hub_.aiTargetPID() != music->pid) {
             hub_.setAiTargetPID(music->pid);
             hub_.setAiTargetIsManual(true);

@@ -38,6 +38,10 @@ public:
     virtual int activeProcessorCount() const = 0;
     // This process's own id.
     virtual std::int32_t ownPID() const = 0;
+    // The user a process runs as (its effective user id); none when unreadable.
+    virtual std::optional<std::uint32_t> ownerUID(std::int32_t pid) const = 0;
+    // The user this process runs as (its effective user id).
+    virtual std::uint32_t ownUID() const = 0;
 
     // The platform's real source, shared by the whole program.
     static ProcessSource& system();

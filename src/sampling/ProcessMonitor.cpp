@@ -26,6 +26,9 @@ std::vector<ProcessSample> ProcessMonitor::sample() {
     seen_.clear();
     seen_.reserve(entries_.size());
 
+    // An app running as root may act on every process.
+    const std::uint32_t user = source_.ownUID();
+    const bool root = user == 0;
     std::vector<ProcessSample> list;
     list.reserve(entries_.size());
     for (const ProcessTable::Entry& e : entries_) {
@@ -35,6 +38,7 @@ std::vector<ProcessSample> ProcessMonitor::sample() {
                                               [](const Known& k, const Key& key) { return k.key < key; });
         double share = 0;
         QString name;
+        bool own = false;
         const bool same = earlier != known_.end() && earlier->key == key;
         if (same && interval != 0 && cpu >= earlier->cpu)
             share = double(cpu - earlier->cpu) / double(interval) / double(coreCount_) * 100.0;
@@ -42,11 +46,13 @@ std::vector<ProcessSample> ProcessMonitor::sample() {
         // name is looked up again only when the program changed.
         if (same && earlier->programMark == e.info.programMark) {
             name = earlier->name;
+            own = earlier->usersOwn;
         } else {
             name = processName(e.pid, source_);
+            own = root || source_.ownerUID(e.pid) == user;
         }
-        seen_.push_back({key, cpu, e.info.programMark, name});
-        list.push_back({e.pid, std::move(name), std::min(share, 100.0), e.info.parentPID});
+        seen_.push_back({key, cpu, e.info.programMark, name, own});
+        list.push_back({e.pid, std::move(name), std::min(share, 100.0), e.info.parentPID, own});
     }
     // The platform's table lists by rising id already.
     const auto byKey = [](const Known& a, const Known& b) { return a.key < b.key; };

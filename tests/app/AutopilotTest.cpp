@@ -262,6 +262,17 @@ TEST(Autopilot, KeepsAProtectedMusicAppBoosted) {
     EXPECT_FALSE(h.hub().autoBoostPID());
 }
 
+// A music app of another user (a system-wide player) is not the user's to boost.
+TEST(Autopilot, LeavesAnotherUsersMusicAppAlone) {
+    AutopilotHub h;
+    h.run(310, QStringLiteral("Ableton Live 12"), kQuiet);
+    h.ownedByAnother(310);
+    h.ticksFor(10);
+    EXPECT_FALSE(h.hub().aiTargetPID());
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_TRUE(h.control.changes.empty());
+}
+
 // A change of the three switches or the heat limit while Autopilot boosts is remembered
 // for the app, and the user's values come back when the boost ends.
 TEST(Autopilot, PerAppSettings) {
