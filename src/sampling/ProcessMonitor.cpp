@@ -26,9 +26,6 @@ std::vector<ProcessSample> ProcessMonitor::sample() {
     seen_.clear();
     seen_.reserve(entries_.size());
 
-    // An app running as root may act on every process.
-    const std::uint32_t user = source_.ownUID();
-    const bool root = user == 0;
     std::vector<ProcessSample> list;
     list.reserve(entries_.size());
     for (const ProcessTable::Entry& e : entries_) {
@@ -49,7 +46,7 @@ std::vector<ProcessSample> ProcessMonitor::sample() {
             own = earlier->usersOwn;
         } else {
             name = processName(e.pid, source_);
-            own = root || source_.ownerUID(e.pid) == user;
+            own = source_.runsAsOwnUser(e.pid);
         }
         seen_.push_back({key, cpu, e.info.programMark, name, own});
         list.push_back({e.pid, std::move(name), std::min(share, 100.0), e.info.parentPID, own});
