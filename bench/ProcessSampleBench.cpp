@@ -33,3 +33,17 @@ BENCHMARK(BM_ProcessSampleRealProc)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchm
 // every sample, as beyond the open-file limit.
 static void BM_ProcessSampleRealProcNoKeptFiles(benchmark::State& state) { sampleRealProc(state, 0); }
 BENCHMARK(BM_ProcessSampleRealProcNoKeptFiles)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The first sample of a monitor over an already read table: every process is new to it,
+// so each one's name and owner are read, as for processes started since the last tick.
+static void BM_ProcessSampleRealProcFirstSight(benchmark::State& state) {
+    bench::SleepingProcesses sleepers(int(state.range(0)));
+    LinuxProcessTable table(QStringLiteral("/proc"));
+    ProcessMonitor(table, ProcessSource::system(), Clock::system()).sample();
+    std::size_t sampled = 0;
+    for (auto _ : state) sampled = ProcessMonitor(table, ProcessSource::system(), Clock::system()).sample().size();
+    state.counters["processes"] = double(sampled);
+    state.counters["per_process"] =
+        benchmark::Counter(double(sampled), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ProcessSampleRealProcFirstSight)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -402,7 +402,9 @@ std::function<bool()> AppModel::busyCheck() {
 }
 
 bool AppModel::isUserApp(const RunningApp& app) const {
-    return app.pid != ownPID_ && app.regular && app.bundleIdentifier != QStringLiteral("com.apple.finder");
+    // A window of another user's program (a tool started with sudo) is not the user's app to boost.
+    return app.pid != ownPID_ && app.regular && app.bundleIdentifier != QStringLiteral("com.apple.finder") &&
+           processSource_.runsAsOwnUser(app.pid);
 }
 
 void AppModel::appActivated(const std::optional<RunningApp>& app) {

@@ -51,9 +51,10 @@ void Autopilot::run() {
     }
 
     // A playing music app stays boosted, busy or quiet, while performance mode protects it.
+    // Only the user's own: a music service of another user is not theirs to boost.
     const std::optional<ProcessSample>& music = guard_.musicApp();
-    if (guard_.performanceEnabled() && music && hub_.autoBoostEnabled() && !hub_.autoBoostPaused() &&
-        hub_.autoSuppressedPID() != music->pid) {
+    if (guard_.performanceEnabled() && music && music->usersOwn && hub_.autoBoostEnabled() &&
+        !hub_.autoBoostPaused() && hub_.autoSuppressedPID() != music->pid) {
         if (hub_.aiTargetPID() != music->pid) {
             hub_.setAiTargetPID(music->pid);
             hub_.setAiTargetIsManual(true);
@@ -110,9 +111,10 @@ void Autopilot::letGo() {
 }
 
 void Autopilot::start(PID pid) {
+    const QString name = hub_.targetName();
+    boosting_ = name;
     // Made when its turn comes, so that a stop handed in before it has put back the settings first.
-    hub_.prepareBoostWork([this, pid]() -> dispatch::Lane::Work {
-        const QString name = hub_.targetName();
+    hub_.prepareBoostWork([this, pid, name]() -> dispatch::Lane::Work {
         const bool learned = applyLearnedSettings(name);
         // None of these switches needs the password, so there is never a prompt.
         return [this, pid, name, learned, pids = hub_.targetPIDs(), samples = hub_.processes(), options = options(),
@@ -141,6 +143,7 @@ void Autopilot::started(PID pid, const QString& name, bool learned) {
 }
 
 void Autopilot::stop(const std::optional<QString>& message, std::function<void()> then) {
+    boosting_.reset();
     hub_.prepareBoostWork([this, message, then = std::move(then)]() -> dispatch::Lane::Work {
         // Without a boost nothing is undone (what an earlier one left held is tried at the next).
         if (!hub_.autoBoostPID()) {
@@ -190,7 +193,8 @@ void Autopilot::setEnabled(bool on) {
 bool Autopilot::applyLearnedSettings(const QString& app) {
     const std::optional<AppPrefs> prefs = learning_.learnedPrefs(app);
     if (!prefs) return false;
-    usualSettings_ = std::pair{hub_.aiOptions(), hub_.heatLimitC()};
+    // A switch turned while this boost waited on the lane kept the user's own values already.
+    if (!usualSettings_) usualSettings_ = std::pair{hub_.aiOptions(), hub_.heatLimitC()};
     AIOptions options = hub_.aiOptions();
     if (prefs->pauseHelpers) options.pauseHelpers = *prefs->pauseHelpers;
     if (prefs->keepAwake) options.keepAwake = *prefs->keepAwake;
@@ -216,10 +220,13 @@ void Autopilot::restoreUsualSettings() {
     usualSettings_.reset();
 }
 
+std::optional<QString> Autopilot::switchesApp() const {
+    if (!boosting_ || hub_.aiActive() || hub_.awayMode()) return std::nullopt;
+    return boosting_;
+}
+
 void Autopilot::settingsChanged(const AIOptions& before, double heatBefore) {
     if (hub_.applyingPrefs()) return;
-    const std::optional<QString> name = hub_.autoBoostedAppName();
-    if (!name) return;
     const AIOptions now = hub_.aiOptions();
     const double heat = hub_.heatLimitC();
     const bool pauseChanged = now.pauseHelpers != before.pauseHelpers;
@@ -228,6 +235,19 @@ void Autopilot::settingsChanged(const AIOptions& before, double heatBefore) {
     const bool heatChanged = heat != heatBefore;
     const bool switchChanged = pauseChanged || awakeChanged || othersChanged;
     if (!switchChanged && !heatChanged) return;
+    const std::optional<QString> name = switchesApp();
+    if (!name) {
+        // Turned after a boost's end was handed in and before it put the user's values back:
+        // the new value is the user's own, and the end puts back that one.
+        if (usualSettings_) {
+            auto& [usual, usualHeat] = *usualSettings_;
+            if (pauseChanged) usual.pauseHelpers = now.pauseHelpers;
+            if (awakeChanged) usual.keepAwake = now.keepAwake;
+            if (othersChanged) usual.lowerOthers = now.lowerOthers;
+            if (heatChanged) usualHeat = heat;
+        }
+        return;
+    }
 
     if (!usualSettings_) {
         AIOptions usual = now;
@@ -251,7 +271,7 @@ void Autopilot::settingsChanged(const AIOptions& before, double heatBefore) {
 
 void Autopilot::forgetSettings(const QString& key, const QString& name) {
     learning_.forgetPrefs(key);
-    const std::optional<QString> boosted = hub_.autoBoostedAppName();
+    const std::optional<QString> boosted = switchesApp();
     if (boosted && boosted->toLower() == key) {
         restoreUsualSettings();
         redoBoost();

@@ -75,6 +75,8 @@ private:
     // The boost is undone: the hub's state and the line that says so.
     void stopped(const std::optional<QString>& message);
     void letGo();
+    // The app whose boost the user's switches belong to now; none while no boost is handed in.
+    std::optional<QString> switchesApp() const;
 
     AppModel& hub_;
     AIOptimizer& optimizer_;
@@ -85,6 +87,11 @@ private:
     const Clock& clock_;
 
     QString name_ = QStringLiteral("The app");
+    // The app of the boost handed in last, from its hand-in to the hand-in of its end. A
+    // switch turned in between, while the boost waits on the lane, runs or waits for its
+    // answer, is that boost's, as it is once the boost is on record: the lane runs the
+    // boost, the redo and the end in the order they were handed in.
+    std::optional<QString> boosting_;
     std::optional<QDateTime> busySince_;
     std::optional<QDateTime> idleSince_;
     // The user's own switches and heat limit while an app's remembered ones are in force.

@@ -77,7 +77,9 @@ void AwayMode::backgroundOthers() {
     const std::vector<PID> family = hub_.targetPIDs();
     std::vector<std::pair<PID, QString>> hold;
     for (const ProcessSample& s : hub_.processes()) {
-        if (s.pid == hub_.ownPID() || std::find(family.begin(), family.end(), s.pid) != family.end()) continue;
+        // Only the user's own programs wait: another user's services are not theirs to hold.
+        if (!s.usersOwn || s.pid == hub_.ownPID() || std::find(family.begin(), family.end(), s.pid) != family.end())
+            continue;
         if (s.cpuPercentOfMac < 0.5) continue;
         // Creative apps with a kind get no exception here: only the target runs freely.
         if (!BoostVocabulary::isHoldable(s.name)) continue;

@@ -26,7 +26,9 @@ std::vector<ProcessSample> TargetChoice::findCandidates() const {
 }
 
 bool TargetChoice::isCandidate(const ProcessSample& sample, const std::set<PID>& gpuBusy, double threshold) const {
-    if (!BoostVocabulary::isHoldable(sample.name)) return false;
+    // Another user's process (a root service running python3) is never the user's app,
+    // whatever its kind.
+    if (!sample.usersOwn || !BoostVocabulary::isHoldable(sample.name)) return false;
     // An AI tool or creative app counts even while idle and windowless.
     if (BoostVocabulary::appKind(sample.name)) return true;
     const bool busy = gpuBusy.count(sample.pid) > 0 || sample.cpuPercentOfMac >= threshold;

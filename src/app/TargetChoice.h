@@ -12,8 +12,8 @@ class AppModel;
 class MacLearning;
 class RunningApps;
 
-// Which process the boost control acts on. Each tick it lists the candidates (apps of
-// a known kind, and regular apps busy on two cores' worth or 30 % of the GPU) and
+// Which process the boost control acts on. Each tick it lists the candidates (the user's
+// own apps of a known kind, and regular apps busy on two cores' worth or 30 % of the GPU) and
 // keeps, replaces or drops the target: a manual pick or a manual boost's target stays
 // while its process lives; an automatic one gives way only to a candidate that ranks
 // more than 5 higher. Holds no state of its own: the target lives in the hub.

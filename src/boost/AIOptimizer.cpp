@@ -141,7 +141,10 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
     if (options.lowerOthers && workload != AIWorkload::gpu) {
         holdingBack = true;
         for (const ProcessSample& sample : samples) {
-            if (leaveAlone.contains(sample.pid) || stillHeld(sample.pid) || sample.cpuPercentOfMac < 2.0) continue;
+            // Only the user's own programs are held: another user's services are not theirs to slow.
+            if (!sample.usersOwn || leaveAlone.contains(sample.pid) || stillHeld(sample.pid) ||
+                sample.cpuPercentOfMac < 2.0)
+                continue;
             if (appKind(sample.name) || !isHoldable(sample.name)) continue;
             if (changes_->setBackground(sample.pid, true)) {
                 appendOnce(backgroundedPIDs, sample.pid);
@@ -196,7 +199,9 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
 QStringList AIOptimizer::pauseHelpers(const std::vector<ProcessSample>& samples, const QSet<std::int32_t>& leaveAlone) {
     QStringList paused;
     for (const ProcessSample& sample : samples) {
-        if (leaveAlone.contains(sample.pid) || contains(backgroundedPIDs, sample.pid) || stillHeld(sample.pid)) continue;
+        if (!sample.usersOwn || leaveAlone.contains(sample.pid) || contains(backgroundedPIDs, sample.pid) ||
+            stillHeld(sample.pid))
+            continue;
         const std::optional<QString> helper = helperName(sample.name);
         if (!helper || !changes_->setBackground(sample.pid, true)) continue;
         backgroundedPIDs.push_back(sample.pid);
@@ -216,7 +221,7 @@ std::pair<QStringList, QStringList> AIOptimizer::maintain(const std::vector<std:
     QStringList held;
     if (holdingBack) {
         for (const ProcessSample& sample : samples) {
-            if (excluded.contains(sample.pid) || contains(backgroundedPIDs, sample.pid) ||
+            if (!sample.usersOwn || excluded.contains(sample.pid) || contains(backgroundedPIDs, sample.pid) ||
                 contains(loweredPIDs, sample.pid) || stillHeld(sample.pid) || sample.cpuPercentOfMac < 2.0)
                 continue;
             if (appKind(sample.name) || !isHoldable(sample.name) || helperName(sample.name)) continue;

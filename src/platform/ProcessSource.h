@@ -38,6 +38,16 @@ public:
     virtual int activeProcessorCount() const = 0;
     // This process's own id.
     virtual std::int32_t ownPID() const = 0;
+    // The user a process runs as (its effective user id); none when unreadable.
+    virtual std::optional<std::uint32_t> ownerUID(std::int32_t pid) const = 0;
+    // The user this process runs as (its effective user id).
+    virtual std::uint32_t ownUID() const = 0;
+    // PID runs as this process's user, or this process runs as root and may act on every
+    // process; false when its owner cannot be read.
+    bool runsAsOwnUser(std::int32_t pid) const {
+        const std::uint32_t user = ownUID();
+        return user == 0 || ownerUID(pid) == user;
+    }
 
     // The platform's real source, shared by the whole program.
     static ProcessSource& system();

@@ -35,6 +35,7 @@ std::vector<ProcessSample> ProcessMonitor::sample() {
                                               [](const Known& k, const Key& key) { return k.key < key; });
         double share = 0;
         QString name;
+        bool own = false;
         const bool same = earlier != known_.end() && earlier->key == key;
         if (same && interval != 0 && cpu >= earlier->cpu)
             share = double(cpu - earlier->cpu) / double(interval) / double(coreCount_) * 100.0;
@@ -42,11 +43,13 @@ std::vector<ProcessSample> ProcessMonitor::sample() {
         // name is looked up again only when the program changed.
         if (same && earlier->programMark == e.info.programMark) {
             name = earlier->name;
+            own = earlier->usersOwn;
         } else {
             name = processName(e.pid, source_);
+            own = source_.runsAsOwnUser(e.pid);
         }
-        seen_.push_back({key, cpu, e.info.programMark, name});
-        list.push_back({e.pid, std::move(name), std::min(share, 100.0), e.info.parentPID});
+        seen_.push_back({key, cpu, e.info.programMark, name, own});
+        list.push_back({e.pid, std::move(name), std::min(share, 100.0), e.info.parentPID, own});
     }
     // The platform's table lists by rising id already.
     const auto byKey = [](const Known& a, const Known& b) { return a.key < b.key; };

@@ -22,7 +22,9 @@ public:
     explicit ProcessMonitor(const ProcessSource& source, const Clock& clock = Clock::system());
     ProcessMonitor(ProcessTable& table, const ProcessSource& source, const Clock& clock);
 
-    // Sorted by share, highest first; equal shares keep the listing order.
+    // Sorted by share, highest first; equal shares keep the listing order. Whose a process
+    // is, like its name, is read when it is first seen and again when it runs another
+    // program (the way a process of the user's becomes root's).
     std::vector<ProcessSample> sample();
 
     int coreCount() const { return coreCount_; }
@@ -40,6 +42,7 @@ private:
         std::uint64_t cpu = 0;
         std::uint64_t programMark = 0;
         QString name;
+        bool usersOwn = false;
     };
 
     std::unique_ptr<ProcessTable> ownTable_;

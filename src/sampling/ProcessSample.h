@@ -18,6 +18,10 @@ public:
     QString name;
     double cpuPercentOfMac = 0;  // share of every processor, 0 to 100
     std::int32_t parentPID = 0;  // 0 when unreadable
+    // Runs as the app's own user, or the app runs as root. Only such a process is
+    // offered as the target, boosted or held back: another user's (root's services
+    // among them) is none of the user's work, and not the user's to slow down.
+    bool usersOwn = true;
 
     bool operator==(const ProcessSample&) const = default;
 };

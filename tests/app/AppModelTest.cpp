@@ -220,8 +220,11 @@ TEST(AppModelHardware, HandOffPublishesHardwareAndProfile) {
     EXPECT_FALSE(intel->macProfile().isLaptop);
 }
 
+// A window of another user's program (a tool started with sudo) is not the user's app either.
 TEST(AppModelFrontmost, OnlyRegularUserAppsCount) {
     AppModelFixture f;
+    for (const std::int32_t pid : {300, 301, 302, 303, 304, 305}) f.processes.add(pid, "/x/app");
+    f.processes.entries.at(305).owner = 0;
     f.apps.front = RunningApp{300, true, QStringLiteral("org.mozilla.firefox"), std::nullopt};
     auto model = f.make();
     EXPECT_EQ(model->lastUserAppPID(), 300);
@@ -237,6 +240,7 @@ TEST(AppModelFrontmost, OnlyRegularUserAppsCount) {
         {RunningApp{f.processes.own, true, QStringLiteral("com.larkmoor.tavimo"), std::nullopt}, 300},
         {RunningApp{303, true, std::nullopt, std::nullopt}, 303},
         {RunningApp{304, true, QStringLiteral("org.blender.Blender"), std::nullopt}, 304},
+        {RunningApp{305, true, QStringLiteral("org.gnome.gparted"), std::nullopt}, 304},
     };
     for (const Case& c : cases) {
         f.apps.activate(c.app);

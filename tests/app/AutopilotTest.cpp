@@ -1,4 +1,5 @@
 #include "app/BoostHub.h"
+#include "support/LaneMoment.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,17 @@ TEST(Autopilot, KeepsAProtectedMusicAppBoosted) {
     EXPECT_FALSE(h.hub().autoBoostPID());
 }
 
+// A music app of another user (a system-wide player) is not the user's to boost.
+TEST(Autopilot, LeavesAnotherUsersMusicAppAlone) {
+    AutopilotHub h;
+    h.run(310, QStringLiteral("Ableton Live 12"), kQuiet);
+    h.ownedByAnother(310);
+    h.ticksFor(10);
+    EXPECT_FALSE(h.hub().aiTargetPID());
+    EXPECT_FALSE(h.hub().autoBoostPID());
+    EXPECT_TRUE(h.control.changes.empty());
+}
+
 // A change of the three switches or the heat limit while Autopilot boosts is remembered
 // for the app, and the user's values come back when the boost ends.
 TEST(Autopilot, PerAppSettings) {
@@ -394,4 +406,125 @@ TEST(Autopilot, ASwitchChangedWhileTheStopWaitsBoostsNothingAgain) {
     EXPECT_FALSE(h.hub().autoBoostPID());
     EXPECT_FALSE(h.control.background.count(301)) << "Mail is not held back again";
     EXPECT_EQ(h.logCount("Autopilot turned off – back to normal (boosted 0 s)"), 1) << ownLines(h).join(" | ").toStdString();
+    // Turned after the boost's end: the user's own setting, which the end leaves as it is.
+    EXPECT_FALSE(h.hub().aiOptions().keepAwake);
+    EXPECT_FALSE(h.learning.learnedPrefs(kEditor));
+}
+
+namespace {
+
+// A setting the boost reads, turned away from the user's own value.
+struct Turned {
+    const char* name;
+    std::function<void(AutopilotHub&)> turn;
+    // The boost runs with the new value.
+    std::function<bool(AutopilotHub&)> inForce;
+    std::function<bool(const AppPrefs&)> saved;
+    // The user's own value.
+    std::function<bool(AutopilotHub&)> usual;
+};
+
+void switchOff(AutopilotHub& h, bool AIOptions::*which) {
+    AIOptions options = h.hub().aiOptions();
+    options.*which = false;
+    h.hub().setAiOptions(options);
+}
+
+constexpr AppModel::PID kMail = 301;
+constexpr AppModel::PID kSync = 302;
+
+void ticksDrained(AutopilotHub& h, HeldQueues& queues, int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+        h.tickAfter(1);
+        queues.drain();
+    }
+}
+
+// Mail busy enough to be held back, an idle sync helper to pause, and Editor's boost handed
+// in and waiting on the lane.
+void handInEditorBoost(AutopilotHub& h, HeldQueues& queues) {
+    h.run(kMail, QStringLiteral("Mail"), 10);
+    h.run(kSync, QStringLiteral("cloudd"), 0);
+    h.run(300, kEditor, kBusy, true);
+    ticksDrained(h, queues, 5);
+    h.tickAfter(1);
+    ASSERT_EQ(queues.background.size(), 1u) << "the boost waits on the lane";
+    ASSERT_FALSE(h.hub().autoBoostPID());
+}
+
+const Turned kTurned[] = {
+    {"keepAwake", [](AutopilotHub& h) { switchOff(h, &AIOptions::keepAwake); },
+     [](AutopilotHub& h) { return !h.keepAwakeRuns(); }, [](const AppPrefs& p) { return p.keepAwake == false; },
+     [](AutopilotHub& h) { return h.hub().aiOptions().keepAwake; }},
+    {"lowerOthers", [](AutopilotHub& h) { switchOff(h, &AIOptions::lowerOthers); },
+     [](AutopilotHub& h) { return !h.control.background.count(kMail); },
+     [](const AppPrefs& p) { return p.lowerOthers == false; },
+     [](AutopilotHub& h) { return h.hub().aiOptions().lowerOthers; }},
+    {"pauseHelpers", [](AutopilotHub& h) { switchOff(h, &AIOptions::pauseHelpers); },
+     [](AutopilotHub& h) { return !h.control.background.count(kSync); },
+     [](const AppPrefs& p) { return p.pauseHelpers == false; },
+     [](AutopilotHub& h) { return h.hub().aiOptions().pauseHelpers; }},
+    {"heatLimit", [](AutopilotHub& h) { h.hub().setHeatLimitC(80); },
+     [](AutopilotHub& h) { return h.hub().heatLimitC() == 80; }, [](const AppPrefs& p) { return p.heatLimitC == 80.0; },
+     [](AutopilotHub& h) { return h.hub().heatLimitC() == 0; }},
+};
+
+} // namespace
+
+// A setting turned while Autopilot's boost waits on the lane, runs there, or is done with its
+// answer not yet run is that boost's, as one turned once it is on record: the boost runs with
+// it, it is saved for the app, the user's own value comes back at the end, and the app's next
+// boost starts with it.
+TEST(Autopilot, ASettingTurnedWhileTheBoostIsOnTheLaneIsThatBoosts) {
+    for (const Turned& t : kTurned) {
+        for (const LaneMoment moment : {LaneMoment::queued, LaneMoment::running, LaneMoment::done}) {
+            SCOPED_TRACE(std::string(t.name) + " turned while the boost is " + laneMomentName(moment));
+            HeldQueues queues;
+            AutopilotHub h(false, &queues);
+            ASSERT_NO_FATAL_FAILURE(handInEditorBoost(h, queues));
+            ASSERT_NO_FATAL_FAILURE(actAt(moment, queues, h.control, [&] { t.turn(h); }));
+            queues.drain();
+
+            ASSERT_EQ(h.hub().autoBoostPID(), 300);
+            EXPECT_TRUE(t.inForce(h)) << ownLines(h).join(" | ").toStdString();
+            const std::optional<AppPrefs> prefs = h.learning.learnedPrefs(kEditor);
+            EXPECT_TRUE(prefs && t.saved(*prefs));
+            int savedLines = 0;
+            for (const QString& line : ownLines(h)) savedLines += line.startsWith(QStringLiteral("Saved for Editor: "));
+            EXPECT_EQ(savedLines, 1) << ownLines(h).join(" | ").toStdString();
+
+            h.setCPU(300, kQuiet);
+            ticksDrained(h, queues, 31);
+            ASSERT_FALSE(h.hub().autoBoostPID());
+            EXPECT_TRUE(t.usual(h)) << "the user's own value is back";
+
+            h.setCPU(300, kBusy);
+            ticksDrained(h, queues, 6);
+            ASSERT_EQ(h.hub().autoBoostPID(), 300);
+            EXPECT_TRUE(t.inForce(h)) << "the next boost starts with it";
+        }
+    }
+}
+
+// Forgetting the app's settings while its boost is on the lane puts the user's own back and
+// redoes the boost with them, as it does once the boost is on record.
+TEST(Autopilot, ForgettingWhileTheBoostIsOnTheLaneRedoesItWithTheUsersSettings) {
+    for (const LaneMoment moment : {LaneMoment::queued, LaneMoment::running, LaneMoment::done}) {
+        SCOPED_TRACE(std::string("forgotten while the boost is ") + laneMomentName(moment));
+        HeldQueues queues;
+        AutopilotHub h(false, &queues);
+        AppPrefs remembered;
+        remembered.keepAwake = false;
+        h.learning.rememberPrefs(kEditor, remembered);
+        ASSERT_NO_FATAL_FAILURE(handInEditorBoost(h, queues));
+        ASSERT_NO_FATAL_FAILURE(
+            actAt(moment, queues, h.control, [&] { h.hub().forgetSettings(QStringLiteral("editor"), kEditor); }));
+        queues.drain();
+
+        ASSERT_EQ(h.hub().autoBoostPID(), 300);
+        EXPECT_FALSE(h.learning.learnedPrefs(kEditor));
+        EXPECT_TRUE(h.hub().aiOptions().keepAwake);
+        EXPECT_TRUE(h.keepAwakeRuns()) << ownLines(h).join(" | ").toStdString();
+        EXPECT_EQ(h.logCount("Back to your usual settings for Editor"), 1);
+    }
 }

@@ -173,6 +173,9 @@ TEST(AwayMode, BackgroundsTheOthers) {
     h.run(312, QStringLiteral("Finder"), 20);
     h.run(313, QStringLiteral("Blender"), 40);
     h.run(314, QStringLiteral("Stubborn"), 5);
+    // Root's busy service is not the user's to hold.
+    h.run(316, QStringLiteral("unattended-upgrade"), 60);
+    h.ownedByAnother(316);
     h.control.refuseBackground = {314};
     h.apps.activate(RunningApp{300, true, std::nullopt, std::nullopt});
     h.hub().startAwayMode();

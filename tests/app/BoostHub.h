@@ -85,13 +85,19 @@ struct BoostHub : AppModelFixture {
         if (window) apps.run(pid);
         auto& list = model->nextProcesses;
         const auto it = std::find_if(list.begin(), list.end(), [pid](const ProcessSample& s) { return s.pid == pid; });
-        const ProcessSample sample{pid, name, cpu, parent};
+        const ProcessSample sample{pid, name, cpu, parent, it == list.end() || it->usersOwn};
         if (it == list.end()) list.push_back(sample);
         else *it = sample;
         // The sampler lists the busiest first.
         std::stable_sort(list.begin(), list.end(), [](const ProcessSample& a, const ProcessSample& b) {
             return a.cpuPercentOfMac > b.cpuPercentOfMac;
         });
+    }
+    // The process runs as another user (root, say), from the next tick on.
+    void ownedByAnother(PID pid) {
+        processes.entries.at(pid).owner = 0;
+        for (ProcessSample& s : model->nextProcesses)
+            if (s.pid == pid) s.usersOwn = false;
     }
     void setCPU(PID pid, double cpu) {
         const std::vector<ProcessSample> list = model->nextProcesses;

@@ -1,5 +1,6 @@
 #include "app/BoostHub.h"
 #include "boost/MacLearningStore.h"
+#include "support/LaneMoment.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ constexpr PID kDropbox = 10;
 // Whose boost the ending ends; startup calming runs while nothing is boosted.
 enum class Owner { manual, away, autopilot, none };
 enum class Job { boost, awayHold, calming, bottleneckHold, reboost };
-enum class State { queued, running, done, answered };
+using State = LaneMoment;
 
 const char* jobName(Job job) {
     switch (job) {
@@ -34,15 +35,7 @@ const char* jobName(Job job) {
     return "";
 }
 
-const char* stateName(State state) {
-    switch (state) {
-    case State::queued: return "queued";
-    case State::running: return "running";
-    case State::done: return "done";
-    case State::answered: return "answered";
-    }
-    return "";
-}
+const char* stateName(State state) { return laneMomentName(state); }
 
 // The learner of a machine that started 30 s ago, which saw Dropbox heavy at two earlier start-ups.
 void startupLearner(BoostHub& h) {
@@ -330,30 +323,7 @@ TEST_P(EndingRace, GivesBackAllThatWorkOnTheLaneHoldsAndSaysBackToNormalOnlyWhen
     ASSERT_EQ(queues.background.size(), 1u) << "the job waits on the lane";
     ASSERT_TRUE(queues.main.empty());
 
-    switch (state) {
-    case State::queued: row.ending->press(h); break;
-    case State::running: {
-        bool pressed = false;
-        h.control.beforeChange = [&] {
-            if (pressed) return;
-            pressed = true;
-            row.ending->press(h);
-        };
-        queues.runBackground();
-        h.control.beforeChange = nullptr;
-        ASSERT_TRUE(pressed) << "the job changes a process";
-        break;
-    }
-    case State::done:
-        queues.runBackground();
-        ASSERT_FALSE(queues.main.empty()) << "the job's answer waits";
-        row.ending->press(h);
-        break;
-    case State::answered:
-        queues.drain();
-        row.ending->press(h);
-        break;
-    }
+    ASSERT_NO_FATAL_FAILURE(actAt(state, queues, h.control, [&] { row.ending->press(h); }));
     queues.drain();
     row.ending->after(h);
     queues.drain();

@@ -48,6 +48,39 @@ TEST(TargetChoice, Candidates) {
     }
 }
 
+// A root service named python3 (an AI kind) is none of the user's apps: it is never offered
+// or picked, busy or not. An app running as root keeps choosing among every process.
+TEST(TargetChoice, OnlyTheUsersOwnProcessesAreCandidates) {
+    struct Case {
+        const char* what;
+        std::uint32_t appUser;
+        std::uint32_t owner;
+        bool candidate;
+    };
+    const Case cases[] = {
+        {"the user's", 1000, 1000, true},
+        {"root's", 1000, 0, false},
+        {"another user's", 1000, 1001, false},
+        {"root's, the app running as root", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        AppModelFixture f;
+        f.processes.user = c.appUser;
+        f.processes.add(50, "/usr/bin/python3", 0).owner = c.owner;
+        f.processes.add(51, "/usr/bin/Editor", 0).owner = c.owner;
+        f.apps.run(51);
+        const std::unique_ptr<AppModel> m = f.make();
+        f.clock.advance(1);
+        f.processes.setCPU(51, 4'000'000'000ull);  // every core of the 4 for the second: busy
+        m->tick();
+        QList<int> expected;
+        if (c.candidate) expected = {51, 50};
+        EXPECT_EQ(candidatePIDs(*m), expected) << c.what;
+        EXPECT_EQ(m->targetChoices().size(), std::size_t(expected.size())) << c.what;
+        EXPECT_EQ(m->aiTargetPID(), c.candidate ? std::optional<int>(51) : std::nullopt) << c.what;
+    }
+}
+
 TEST(TargetChoice, OneCoreMachineHasNoBusyCandidates) {
     BoostHub h(1);
     h.run(50, QStringLiteral("Editor"), 100, true);

@@ -289,6 +289,29 @@ TEST_F(HoldBack, PausingHelpersNeverFallsBackToNice) {
     EXPECT_TRUE(control.changes.empty());
 }
 
+// Another user's processes (root's services, a second login) are never held back or paused,
+// at the boost or by its upkeep, however busy; the user's own are.
+TEST_F(HoldBack, AnotherUsersProcessesAreLeftAlone) {
+    const auto others = [this](std::vector<ProcessSample> samples) {
+        for (ProcessSample& s : samples) s.usersOwn = false;
+        return samples;
+    };
+    const std::vector<ProcessSample> samples = others(
+        {process(50, "Slack", 40), process(51, "mdworker_shared", 20), process(52, "cloudd", 0)});
+    EXPECT_EQ(boostWith(samples), QStringList{"✓ No other busy apps to hold back"});
+    const auto [held, paused] = optimizer.maintain({7, 8}, others({process(53, "Zoom", 30), process(54, "bird", 0)}));
+    EXPECT_TRUE(held.isEmpty());
+    EXPECT_TRUE(paused.isEmpty());
+    EXPECT_TRUE(control.changes.empty());
+    EXPECT_TRUE(optimizer.heldBackNames.empty());
+    EXPECT_TRUE(optimizer.pausedHelperNames.empty());
+
+    // The same processes as the user's own.
+    for (const ProcessSample& s : samples)
+        optimizer.maintain({7, 8}, {ProcessSample{s.pid, s.name, s.cpuPercentOfMac, 1}});
+    EXPECT_EQ(optimizer.backgroundedPIDs, (std::vector<std::int32_t>{50, 51, 52}));
+}
+
 class Maintain : public BoostFixture {};
 
 TEST_F(Maintain, DoesNothingWithoutABoost) {

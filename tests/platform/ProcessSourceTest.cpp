@@ -87,6 +87,47 @@ TEST(LinuxProcessSource, FixtureTreeListsProgramsAndSkipsKernelThreads) {
     EXPECT_FALSE(source.executablePath(99));
 }
 
+// Whose a process is: the effective id of the status file's Uid line (real, effective,
+// saved, file system), not the owner of its folder, which is root's for an undumpable one.
+TEST(LinuxProcessSource, OwnerIsTheEffectiveUserOfTheStatusFile) {
+    struct Case {
+        QByteArray status;
+        std::optional<std::uint32_t> owner;
+    };
+    const Case cases[] = {
+        {"Name:\tpython3\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t0\t0\t0\t0\nGid:\t0\t0\t0\t0\n", 0},
+        {"Name:\tpasswd\nUid:\t1000\t0\t0\t0\nGid:\t1000\t1000\t1000\t1000\n", 0},
+        {"Name:\tdropped\nUid:\t0\t1000\t1000\t1000\n", 1000},
+        {"Uid:\t4294967294\t4294967294\t4294967294\t4294967294\n", 4294967294u},
+        {"Name:\tUid: 5 5\nUmask:\t0022\n", std::nullopt},  // a name that looks like the line
+        {"Name:\tcut\nUid:\t1000\n", std::nullopt},
+        {"Name:\tcut\nUid:\t1000\t", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string_view status(c.status.constData(), std::size_t(c.status.size()));
+        EXPECT_EQ(LinuxProcessSource::effectiveUIDInStatus(status), c.owner) << c.status.constData();
+    }
+
+    test::TempDir proc;
+    proc.write(QStringLiteral("10/status"), "Name:\tpython3\nUid:\t0\t0\t0\t0\n");
+    const LinuxProcessSource source(proc.path());
+    EXPECT_EQ(source.ownerUID(10), 0u);
+    EXPECT_FALSE(source.ownerUID(11));
+}
+
+TEST(LinuxProcessSource, OwnerOfRealProcesses) {
+    const ProcessSource& source = ProcessSource::system();
+    EXPECT_EQ(source.ownerUID(source.ownPID()), ::geteuid());
+    EXPECT_EQ(source.ownUID(), ::geteuid());
+    if (::geteuid() != 0) GTEST_SKIP() << "starting a process of another user needs root";
+    test::ChildProcess child(
+        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sleep", "30"});
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return source.shortName(child.pid()) == "sleep"; }));
+    EXPECT_EQ(source.ownerUID(child.pid()), 65534u);
+}
+
 TEST(LinuxProcessSource, ReadsThisProcess) {
     const ProcessSource& source = ProcessSource::system();
     const auto pids = source.allPIDs();

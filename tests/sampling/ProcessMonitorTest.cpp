@@ -139,6 +139,45 @@ TEST(ProcessMonitor, NameFollowsTheProgramAfterAnExec) {
     EXPECT_EQ(src.pathLookups, lookups) << "no exec since: the name is kept";
 }
 
+// Only the processes of the app's own user are the user's; for an app running as root, all are.
+// Whose a process is, is read with its name: when first seen and after an exec.
+TEST(ProcessMonitor, MarksTheProcessesOfTheAppsOwnUser) {
+    struct Case {
+        const char* what;
+        std::uint32_t appUser;
+        std::optional<std::uint32_t> owner;
+        bool usersOwn;
+    };
+    const Case cases[] = {
+        {"the user's", 1000, 1000, true},
+        {"root's", 1000, 0, false},
+        {"another user's", 1000, 1001, false},
+        {"unreadable", 1000, std::nullopt, false},
+        {"root's, the app running as root", 0, 0, true},
+        {"a user's, the app running as root", 0, 1000, true},
+        {"unreadable, the app running as root", 0, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        FakeProcessSource src;
+        FakeClock clock;
+        src.user = c.appUser;
+        src.add(30, "/usr/bin/python3").owner = c.owner;
+        ProcessMonitor m(src, clock);
+        EXPECT_EQ(find(m.sample(), 30)->usersOwn, c.usersOwn) << c.what;
+    }
+
+    FakeProcessSource src;
+    FakeClock clock;
+    src.add(31, "/usr/bin/bash");
+    ProcessMonitor m(src, clock);
+    EXPECT_TRUE(find(m.sample(), 31)->usersOwn);
+    // The user runs a program that is set to run as root.
+    src.exec(31, "/usr/bin/sudo");
+    src.entries.at(31).owner = 0;
+    clock.advance(1);
+    EXPECT_FALSE(find(m.sample(), 31)->usersOwn);
+}
+
 TEST(ProcessMonitor, RealScriptThatExecsAProgramOfItsOwnNameIsNamedAfterTheProgram) {
     // A script named "sleep" runs in the shell with the short name "sleep"; once it
     // execs /bin/sleep the short name stays and only the program changed.

@@ -13,6 +13,7 @@ public:
         std::optional<ProcessInfo> info;  // none = unreadable
         std::optional<QByteArray> path;
         std::optional<QByteArray> shortName;
+        std::optional<std::uint32_t> owner;  // none = unreadable
     };
 
     // Adds or replaces a process; the listing keeps insertion order.
@@ -22,6 +23,7 @@ public:
         e.info = ProcessInfo{cpuNanos, parent, 1, 0, 0};
         e.path = path.isEmpty() ? std::nullopt : std::optional<QByteArray>(path);
         e.shortName = std::nullopt;
+        e.owner = user;
         return e;
     }
     void remove(std::int32_t pid) {
@@ -54,11 +56,18 @@ public:
     }
     int activeProcessorCount() const override { return cores; }
     std::int32_t ownPID() const override { return own; }
+    std::optional<std::uint32_t> ownerUID(std::int32_t pid) const override {
+        auto it = entries.find(pid);
+        return it == entries.end() ? std::nullopt : it->second.owner;
+    }
+    std::uint32_t ownUID() const override { return user; }
 
     std::map<std::int32_t, Entry> entries;
     std::vector<std::int32_t> order;
     int cores = 4;
     std::int32_t own = 4242;
+    // The user the app runs as, and every added process's owner unless a test says otherwise.
+    std::uint32_t user = 1000;
     bool listingFails = false;
     mutable int pathLookups = 0;
 };

@@ -191,6 +191,33 @@ int LinuxProcessSource::activeProcessorCount() const {
 
 std::int32_t LinuxProcessSource::ownPID() const { return std::int32_t(::getpid()); }
 
+std::optional<std::uint32_t> LinuxProcessSource::ownerUID(std::int32_t pid) const {
+    // The status file, not the owner of the /proc folder: a process that made itself
+    // undumpable (key agents, some browsers) shows its folder as root's.
+    const std::optional<QByteArray> status = readSmallFile(path(pid, "status"));
+    if (!status) return std::nullopt;
+    return effectiveUIDInStatus(std::string_view(status->constData(), std::size_t(status->size())));
+}
+
+std::optional<std::uint32_t> LinuxProcessSource::effectiveUIDInStatus(std::string_view status) {
+    // "Uid:\t1000\t1000\t1000\t1000": real, effective, saved and file-system ids.
+    const std::size_t line = status.starts_with("Uid:") ? 0 : status.find("\nUid:");
+    if (line == std::string_view::npos) return std::nullopt;
+    std::string_view rest = status.substr(line + (line == 0 ? 4 : 5));
+    rest = rest.substr(0, rest.find('\n'));
+    std::uint32_t ids[2] = {};
+    for (std::uint32_t& id : ids) {
+        const std::size_t start = rest.find_first_not_of(" \t");
+        if (start == std::string_view::npos) return std::nullopt;
+        const auto [end, error] = std::from_chars(rest.data() + start, rest.data() + rest.size(), id);
+        if (error != std::errc{}) return std::nullopt;
+        rest.remove_prefix(std::size_t(end - rest.data()));
+    }
+    return ids[1];
+}
+
+std::uint32_t LinuxProcessSource::ownUID() const { return std::uint32_t(::geteuid()); }
+
 ProcessSource& ProcessSource::system() {
     static LinuxProcessSource source;
     return source;

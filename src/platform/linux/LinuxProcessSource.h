@@ -20,6 +20,8 @@ public:
     std::optional<QByteArray> shortName(std::int32_t pid) const override;
     int activeProcessorCount() const override;
     std::int32_t ownPID() const override;
+    std::optional<std::uint32_t> ownerUID(std::int32_t pid) const override;
+    std::uint32_t ownUID() const override;
 
     // The fields of /proc/PID/stat that the app uses.
     struct Stat {
@@ -46,6 +48,8 @@ public:
     // The program's path from a raw command line (words split by zero bytes) when
     // its first word is a path whose file name begins with the short name COMM.
     static std::optional<QByteArray> programInCommandLine(const QByteArray& cmdline, const QByteArray& comm);
+    // The effective user id in the text of /proc/PID/status.
+    static std::optional<std::uint32_t> effectiveUIDInStatus(std::string_view status);
 
 private:
     ssize_t readStat(std::int32_t pid, char* buf, std::size_t size) const;
