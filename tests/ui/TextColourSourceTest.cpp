@@ -184,8 +184,8 @@ QStringList bypasses(const Source& s, const QSet<QString>& texts) {
     struct Open {
         QString type;
         qsizetype at;
-        QString on;  // the property a value source is put on (`ColorAnimation on color`)
-        QString in;  // the element that holds it
+        QString on = {};  // the property a value source is put on (`ColorAnimation on color`)
+        QString in = {};  // the element that holds it
     };
     QHash<QString, QString> ids;
     {
