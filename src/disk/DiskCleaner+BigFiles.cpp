@@ -187,7 +187,7 @@ void DiskCleaner::trashBigFile(const BigFile& entry) {
         message_ = QStringLiteral("Moved ") + lastPathComponent(file.url) +
                    QStringLiteral(" to the Trash. Empty the Trash to free ") + byteCountText(file.size) +
                    QLatin1Char('.');
-        trashSize_ = measureTrash();
+        setTrashSize(measureTrash());
     } else {
         message_ = QStringLiteral("Couldn't move ") + lastPathComponent(file.url) + QStringLiteral(" to the Trash: ") + error;
     }
@@ -219,7 +219,7 @@ void DiskCleaner::trashSelectedLeftovers() {
     QString text = QStringLiteral("Moved ") + byteCountText(movedBytes) + QStringLiteral(" to the Trash");
     if (failures > 0) text += QStringLiteral(" (") + QString::number(failures) + QStringLiteral(" couldn't be moved)");
     message_ = text + QStringLiteral(". Empty the Trash to free the space.");
-    trashSize_ = measureTrash();
+    setTrashSize(measureTrash());
     emit changed();
     measureStorage();
 }
