@@ -294,8 +294,13 @@ TEST_F(MapAfterMoves, AMoveFromAnyListRedrawsTheMap) {
         {"big files", From::bigFiles, "/home/al", "al"},
         {"big files, at the top", From::bigFiles, {}, "Home"},
     };
+    int shown = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
+        // Every other case in the dark scheme, for the pictures.
+        const bool dark = shown++ % 2 == 1;
+        test::ViewHarness::setDark(dark);
+        const QString picture = QStringLiteral("DiskMapSection-moved%1%2").arg(shown).arg(dark ? "-dark" : "");
         std::unique_ptr<DiskMapScanner> scanner = suggesting();
         test::CleanerHome cleanerHome;
         DiskCleaner::Services cs = cleanerHome.services();
@@ -321,6 +326,7 @@ TEST_F(MapAfterMoves, AMoveFromAnyListRedrawsTheMap) {
         ASSERT_EQ(chart->centreSize(), byteCountText(6'060'000'000));
         ASSERT_EQ(legendBytes(h, "Video"), byteCountText(4'510'000'000));
         ASSERT_NE(wedgeOf(*chart, "Videos"), nullptr);
+        h.screenshot(picture + "-before");
 
         switch (c.from) {
         case From::collector:
@@ -352,7 +358,9 @@ TEST_F(MapAfterMoves, AMoveFromAnyListRedrawsTheMap) {
         EXPECT_NEAR(music->start, 360.0 * 3.25 / 3.75, 0.01) << "the wedges after it moved round";
         EXPECT_EQ(legendBytes(h, "Video"), byteCountText(2'200'000'000)) << "the kinds legend";
         EXPECT_EQ(legendBytes(h, "Documents"), byteCountText(1'050'000'000));
+        h.screenshot(picture + "-after");
         EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
         trash.moved.clear();
     }
+    test::ViewHarness::setDark(false);
 }
