@@ -141,8 +141,10 @@ QList<FolderTotal> DiskCleaner::totalsByTopFolder(const QList<BigFile>& files) c
 void DiskCleaner::forgetTrashed(const QStringList& paths) {
     if (paths.isEmpty()) return;
     drop(paths);
-    // The Trash grew, and a category may have held what went: both are measured again.
+    // The Trash grew, and a category may have held what went: both are measured again,
+    // and so are the storage bar's folders, which held it too.
     scan();
+    measureStorage();
 }
 
 bool DiskCleaner::drop(const QStringList& paths) {

@@ -140,8 +140,19 @@ TEST_F(Moves, TheTotalsLoseAFileBeyondTheListedOnes) {
     cleaner->findBigFiles(300'000'000);
     ASSERT_EQ(cleaner->bigFiles().size(), 40);
     ASSERT_EQ(totals(), QStringList({"Videos 40", "Pictures 1", "Downloads 1", "direct.iso 1", "Movies 1"}));
+    const auto media = [&] {
+        for (const StorageSlice& slice : cleaner->breakdown())
+            if (slice.id == "media") return slice.bytes;
+        return qint64(0);
+    };
+    files.entries[path("Movies")] = test::FakeFileFacts::folder();
+    cleaner->measureStorage();
+    const qint64 before = media();
+    ASSERT_GE(before, 320'000'000);
+    files.entries.remove(film);  // gone to the Trash
     cleaner->forgetTrashed({film});
     EXPECT_EQ(totals(), QStringList({"Videos 40", "Pictures 1", "Downloads 1", "direct.iso 1"}));
+    EXPECT_EQ(media(), before - 320'000'000) << "the storage bar's folders held it too";
 }
 
 } // namespace
