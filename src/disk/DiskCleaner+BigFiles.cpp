@@ -190,6 +190,7 @@ void DiskCleaner::trashBigFile(const BigFile& entry) {
                    QStringLiteral(" to the Trash. Empty the Trash to free ") + byteCountText(file.size) +
                    QLatin1Char('.');
         setTrashSize(measureTrash());
+        measureStorage();
     } else {
         message_ = QStringLiteral("Couldn't move ") + lastPathComponent(file.url) + QStringLiteral(" to the Trash: ") + error;
     }

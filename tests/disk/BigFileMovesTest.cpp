@@ -140,19 +140,32 @@ TEST_F(Moves, TheTotalsLoseAFileBeyondTheListedOnes) {
     cleaner->findBigFiles(300'000'000);
     ASSERT_EQ(cleaner->bigFiles().size(), 40);
     ASSERT_EQ(totals(), QStringList({"Videos 40", "Pictures 1", "Downloads 1", "direct.iso 1", "Movies 1"}));
+    cleaner->forgetTrashed({film});
+    EXPECT_EQ(totals(), QStringList({"Videos 40", "Pictures 1", "Downloads 1", "direct.iso 1"}));
+}
+
+// A file moved to the Trash, from this list or another, leaves the storage bar's slice.
+TEST_F(Moves, AMoveLeavesTheStorageBar) {
     const auto media = [&] {
         for (const StorageSlice& slice : cleaner->breakdown())
             if (slice.id == "media") return slice.bytes;
         return qint64(0);
     };
     files.entries[path("Movies")] = test::FakeFileFacts::folder();
-    cleaner->measureStorage();
-    const qint64 before = media();
-    ASSERT_GE(before, 320'000'000);
-    files.entries.remove(film);  // gone to the Trash
-    cleaner->forgetTrashed({film});
-    EXPECT_EQ(totals(), QStringList({"Videos 40", "Pictures 1", "Downloads 1", "direct.iso 1"}));
-    EXPECT_EQ(media(), before - 320'000'000) << "the storage bar's folders held it too";
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"from the big files", [&] { cleaner->trashBigFile(big(film)); }},
+        {"by another list", [&] { cleaner->forgetTrashed({film}); }},
+    };
+    for (const auto& [how, move] : moves) {
+        SCOPED_TRACE(how);
+        files.entries[film] = test::FakeFileFacts::file(320'000'000);
+        cleaner->measureStorage();
+        const qint64 before = media();
+        ASSERT_GE(before, 320'000'000);
+        files.entries.remove(film);  // what the move does to the disk
+        move();
+        EXPECT_EQ(media(), before - 320'000'000);
+    }
 }
 
 } // namespace
