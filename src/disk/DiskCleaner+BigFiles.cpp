@@ -141,8 +141,10 @@ QList<FolderTotal> DiskCleaner::totalsByTopFolder(const QList<BigFile>& files) c
 void DiskCleaner::forgetTrashed(const QStringList& paths) {
     if (paths.isEmpty()) return;
     drop(paths);
-    // The Trash grew, and a category may have held what went: both are measured again.
+    // The Trash grew, and a category may have held what went: both are measured again,
+    // and so are the storage bar's folders, which held it too.
     scan();
+    measureStorage();
 }
 
 bool DiskCleaner::drop(const QStringList& paths) {
@@ -187,7 +189,8 @@ void DiskCleaner::trashBigFile(const BigFile& entry) {
         message_ = QStringLiteral("Moved ") + lastPathComponent(file.url) +
                    QStringLiteral(" to the Trash. Empty the Trash to free ") + byteCountText(file.size) +
                    QLatin1Char('.');
-        trashSize_ = measureTrash();
+        setTrashSize(measureTrash());
+        measureStorage();
     } else {
         message_ = QStringLiteral("Couldn't move ") + lastPathComponent(file.url) + QStringLiteral(" to the Trash: ") + error;
     }
@@ -219,7 +222,7 @@ void DiskCleaner::trashSelectedLeftovers() {
     QString text = QStringLiteral("Moved ") + byteCountText(movedBytes) + QStringLiteral(" to the Trash");
     if (failures > 0) text += QStringLiteral(" (") + QString::number(failures) + QStringLiteral(" couldn't be moved)");
     message_ = text + QStringLiteral(". Empty the Trash to free the space.");
-    trashSize_ = measureTrash();
+    setTrashSize(measureTrash());
     emit changed();
     measureStorage();
 }

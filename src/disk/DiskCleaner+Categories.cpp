@@ -4,6 +4,7 @@
 
 #include "disk/AutoCleanCategories.h"
 #include "disk/FolderEntries.h"
+#include "disk/TrashMoves.h"
 
 #include "platform/Clock.h"
 #include "platform/FileFacts.h"
@@ -84,13 +85,31 @@ QStringList entriesOfEach(const QString& base, std::initializer_list<const char*
     return found;
 }
 
+// The folders that stand for one Mac folder: its own name in home, then this system's
+// counterparts; a folder at or below one listed before is left out, so no entry is
+// found twice.
+QStringList distinctFolders(const QString& home, const char* macName, const QStringList& here) {
+    QStringList folders;
+    for (const QString& f : QStringList{inFolder(home, QString::fromUtf8(macName))} + here) {
+        const QString clean = QDir::cleanPath(f);
+        if (!isAtOrBelow(clean, folders)) folders << clean;
+    }
+    return folders;
+}
+
+QStringList entriesOfAll(const QStringList& folders, const QString& relative = {}) {
+    QStringList found;
+    for (const QString& f : folders) found << folderEntries(relative.isEmpty() ? f : inFolder(f, relative));
+    return found;
+}
+
 // Untouched for 90 days: neither changed nor opened since the cut-off. An entry
 // whose dates cannot be read counts as used now.
-QStringList oldDownloads(const QString& home, const Clock& clock) {
+QStringList oldDownloads(const QStringList& downloads, const Clock& clock) {
     const QDateTime now = clock.now();
     const QDateTime cutoff = now.addSecs(-7'776'000);
     QStringList old;
-    for (const QString& path : folderEntries(inFolder(home, QStringLiteral("Downloads")))) {
+    for (const QString& path : entriesOfAll(downloads)) {
         const QFileInfo info(path);
         QDateTime lastUse;
         for (const QDateTime& t : {info.fileTime(QFileDevice::FileModificationTime),
@@ -102,9 +121,9 @@ QStringList oldDownloads(const QString& home, const Clock& clock) {
     return old;
 }
 
-QStringList screenshots(const QString& home) {
+QStringList screenshots(const QStringList& desktops) {
     QStringList found;
-    for (const QString& path : folderEntries(inFolder(home, QStringLiteral("Desktop")))) {
+    for (const QString& path : entriesOfAll(desktops)) {
         const QString name = lastPathComponent(path);
         if (name.startsWith(QLatin1String("Screenshot ")) || name.startsWith(QLatin1String("Screen Shot ")) ||
             name.startsWith(QLatin1String("Screen Recording ")))
@@ -120,21 +139,36 @@ QStringList containerCaches(const QString& home) {
     return found;
 }
 
-// The entries of ~/.cache that hold AI models (`ai` true) or everything else.
-QStringList cacheEntries(const QString& home, bool ai) {
-    QStringList found;
-    for (const QString& path : folderEntries(inFolder(home, QStringLiteral(".cache"))))
-        if (DiskCleaner::aiCacheNames().contains(lastPathComponent(path).toLower()) == ai) found << path;
+// The cache folders' entries, sorted: AI models, developer tools' downloads, and what
+// apps keep. On a Mac ~/.cache is the command-line tools' own; where it is the system's
+// cache folder, only the known tools' entries there are theirs.
+struct CacheEntries {
+    QStringList apps;
+    QStringList tools;
+    QStringList ai;
+};
+
+CacheEntries cacheEntries(const QString& home, const QStringList& systemCaches) {
+    CacheEntries found;
+    for (const QString& folder : distinctFolders(home, ".cache", systemCaches)) {
+        const bool apps = systemCaches.contains(folder);
+        for (const QString& path : folderEntries(folder)) {
+            const QString name = lastPathComponent(path).toLower();
+            if (DiskCleaner::aiCacheNames().contains(name)) found.ai << path;
+            else if (!apps || DiskCleaner::toolCacheNames().contains(name)) found.tools << path;
+            else found.apps << path;
+        }
+    }
     return found;
 }
 
-QStringList developerCaches(const QString& home) {
+QStringList developerCaches(const QString& home, const QStringList& cacheTools) {
     QStringList found;
     for (const char* r : {".npm/_cacache", ".yarn/berry/cache", ".gradle/caches", ".bun/install/cache"}) {
         const QString folder = inFolder(home, QString::fromUtf8(r));
         if (QFileInfo::exists(folder)) found << folder;
     }
-    return found << cacheEntries(home, false);
+    return found << cacheTools;
 }
 
 // The marker file a build folder's parent must hold; empty when it needs none.
@@ -191,6 +225,22 @@ const QStringList& DiskCleaner::aiCacheNames() {
     return names;
 }
 
+const QStringList& DiskCleaner::toolCacheNames() {
+    static const QStringList names{
+        QStringLiteral("pip"),         QStringLiteral("pypoetry"),      QStringLiteral("pipenv"),
+        QStringLiteral("uv"),          QStringLiteral("pre-commit"),    QStringLiteral("yarn"),
+        QStringLiteral("pnpm"),        QStringLiteral("node-gyp"),      QStringLiteral("deno"),
+        QStringLiteral("bun"),         QStringLiteral("go-build"),      QStringLiteral("golangci-lint"),
+        QStringLiteral("bazel"),       QStringLiteral("ccache"),        QStringLiteral("sccache"),
+        QStringLiteral("composer"),    QStringLiteral("typescript"),    QStringLiteral("ms-playwright"),
+        QStringLiteral("puppeteer"),   QStringLiteral("cypress"),       QStringLiteral("electron"),
+        QStringLiteral("electron-builder"), QStringLiteral("zig"),      QStringLiteral("clangd"),
+        QStringLiteral("coursier"),    QStringLiteral("jdtls"),         QStringLiteral("cargo"),
+        QStringLiteral("rustup"),      QStringLiteral("mypy"),          QStringLiteral("ruff"),
+    };
+    return names;
+}
+
 const QStringList& DiskCleaner::projectRoots() {
     static const QStringList roots{QStringLiteral("Desktop"), QStringLiteral("Documents"),
                                    QStringLiteral("Developer"), QStringLiteral("Projects"),
@@ -201,7 +251,12 @@ const QStringList& DiskCleaner::projectRoots() {
 
 DiskCleaner::ProjectFolders DiskCleaner::findProjectFolders() const {
     ProjectFolders out;
-    for (const QString& root : projectRoots()) walkProjects(inFolder(home_, root), 1, out);
+    // The Mac's roots, then this system's own Desktop and Documents where they go by other names.
+    QStringList roots;
+    for (const QString& root : projectRoots()) roots << inFolder(home_, root);
+    for (const QString& root : userFolders_.desktop + userFolders_.documents)
+        if (!isAtOrBelow(root, roots)) roots << root;
+    for (const QString& root : std::as_const(roots)) walkProjects(root, 1, out);
 
     // Earlier versions of the app kept by its updates: all but the newest.
     QList<QPair<QDateTime, QString>> versions;
@@ -215,19 +270,21 @@ DiskCleaner::ProjectFolders DiskCleaner::findProjectFolders() const {
 
 QList<DiskCleaner::Category> DiskCleaner::scanCategories() const {
     const QString library = inFolder(home_, QStringLiteral("Library"));
+    const UserFolders& u = userFolders_;
+    const CacheEntries caches = cacheEntries(home_, u.caches);
     QList<QStringList> found;
-    found << folderEntries(inFolder(library, QStringLiteral("Caches")));
+    found << folderEntries(inFolder(library, QStringLiteral("Caches"))) + caches.apps;
     found << folderEntries(inFolder(library, QStringLiteral("Logs")));
     found << entriesOfEach(library, {"Developer/Xcode/DerivedData", "Developer/Xcode/iOS DeviceSupport",
                                      "Developer/CoreSimulator/Caches", "Developer/Xcode/watchOS DeviceSupport",
                                      "Developer/Xcode/tvOS DeviceSupport"});
-    found << folderEntries(inFolder(home_, QStringLiteral("Movies/CacheClip")));
-    found << oldDownloads(home_, clock_);
-    found << screenshots(home_);
+    found << entriesOfAll(distinctFolders(home_, "Movies", u.movies), QStringLiteral("CacheClip"));
+    found << oldDownloads(distinctFolders(home_, "Downloads", u.downloads), clock_);
+    found << screenshots(distinctFolders(home_, "Desktop", u.desktop));
     found << folderEntries(inFolder(library, QStringLiteral("Application Support/MobileSync/Backup")));
     found << containerCaches(home_);
-    found << developerCaches(home_);
-    found << cacheEntries(home_, true);
+    found << developerCaches(home_, caches.tools);
+    found << caches.ai;
     found << entriesOfEach(home_, {"Library/iTunes/iPhone Software Updates", "Library/iTunes/iPad Software Updates",
                                    "Library/iTunes/iPod Software Updates"});
     found << folderEntries(inFolder(library, QStringLiteral("Containers/com.apple.mail/Data/Library/Mail Downloads")));

@@ -1,11 +1,15 @@
 // The storage breakdown: the used space of the home volume split into slices.
 #include "disk/DiskCleaner.h"
 
+#include "disk/TrashMoves.h"
 #include "disk/VariantList.h"
 
 #include "platform/ApfsContainers.h"
 #include "platform/FileFacts.h"
 #include "platform/InstalledApps.h"
+#include "platform/Trash.h"
+
+#include <QDir>
 
 namespace tavimo {
 
@@ -21,10 +25,34 @@ struct Measured {
     std::int64_t trash = 0;
 };
 
-std::int64_t sumOf(const QString& home, std::initializer_list<const char*> relatives, const FileFacts& files) {
-    std::int64_t sum = 0;
-    for (const char* r : relatives) sum += folderAllocatedSize(home + QLatin1Char('/') + QString::fromUtf8(r), files);
-    return sum;
+// A folder measured for a slice; `into` none for one measured only to be left out of
+// the folders that hold it.
+struct Claim {
+    std::int64_t* into;
+    QString folder;
+};
+
+// Measures each folder once, in order: one at or below a folder measured before adds
+// nothing, and one holding folders measured before adds only the rest.
+void measureClaims(const QList<Claim>& claims, const FileFacts& files) {
+    QStringList kept;
+    QList<std::int64_t> keptBytes;
+    for (const Claim& claim : claims) {
+        const QString folder = QDir::cleanPath(claim.folder);
+        if (isAtOrBelow(folder, kept)) continue;
+        std::int64_t bytes = folderAllocatedSize(folder, files);
+        kept << folder;
+        keptBytes << bytes;
+        for (qsizetype i = 0; i + 1 < kept.size(); ++i) {
+            if (!holdsAnyOf(folder, {kept[i]})) continue;
+            // Only the outermost: a folder measured inside another one is in its figure.
+            bool covered = false;
+            for (qsizetype j = 0; j + 1 < kept.size() && !covered; ++j)
+                covered = j != i && holdsAnyOf(folder, {kept[j]}) && holdsAnyOf(kept[j], {kept[i]});
+            if (!covered) bytes -= keptBytes[i];
+        }
+        if (claim.into) *claim.into += std::max<std::int64_t>(bytes, 0);
+    }
 }
 
 bool sharesRole(const QStringList& roles) {
@@ -73,10 +101,20 @@ void DiskCleaner::measureStorage() {
     queues_.background([this] {
         Measured m;
         m.apfs = apfsUsage();
-        for (const QString& folder : apps_.appFolders()) m.apps += folderAllocatedSize(folder, files_);
-        m.documents = sumOf(home_, {"Desktop", "Documents", "Downloads"}, files_);
-        m.media = sumOf(home_, {"Movies", "Music", "Pictures"}, files_);
-        m.appData = sumOf(home_, {"Library"}, files_);
+        // The Trash has a slice of its own, whichever folder holds it.
+        QList<Claim> claims{{nullptr, trash_.location()}};
+        for (const QString& folder : apps_.appFolders()) claims << Claim{&m.apps, folder};
+        const auto claim = [&](std::int64_t* into, std::initializer_list<const char*> macNames,
+                               std::initializer_list<const QStringList*> here) {
+            for (const char* name : macNames) claims << Claim{into, home_ + u'/' + QString::fromUtf8(name)};
+            for (const QStringList* folders : here)
+                for (const QString& folder : *folders) claims << Claim{into, folder};
+        };
+        const UserFolders& u = userFolders_;
+        claim(&m.documents, {"Desktop", "Documents", "Downloads"}, {&u.desktop, &u.documents, &u.downloads});
+        claim(&m.media, {"Movies", "Music", "Pictures"}, {&u.movies, &u.music, &u.pictures});
+        claim(&m.appData, {"Library"}, {&u.appData, &u.caches});
+        measureClaims(claims, files_);
         m.trash = measureTrash().value_or(0);
         queues_.main(this, [this, m] {
             refreshCapacity();

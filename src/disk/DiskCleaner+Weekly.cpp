@@ -45,14 +45,49 @@ void DiskCleaner::autoClean(const QSet<QString>& ids, CleanDone done) {
 }
 
 void DiskCleaner::emptyTrash() {
-    const std::optional<QString> failure = trash_.empty();
-    message_ = failure ? QStringLiteral("Couldn't empty the Trash: ") + *failure +
-                             QStringLiteral(". You can also empty it from ") + DesktopTerms::system().trashPlace + u'.'
-                       : QStringLiteral("Trash emptied.");
-    measureStorage();
-    trashSize_ = measureTrash();
-    refreshCapacity();
-    emit changed();
+    if (isEmptyingTrash_) return;
+    isEmptyingTrash_ = true;
+    const int reading = ++trashReadings_;
+    queues_.background([this, reading] {
+        // What is there now decides the answer, not what an earlier reading showed.
+        const std::optional<std::int64_t> before = measureTrash();
+        // The volumes' own Trash folders are emptied too, whatever the home Trash holds.
+        const std::optional<QString> failure = trash_.empty();
+        const std::optional<std::int64_t> after = measureTrash();
+        queues_.main(this, [this, reading, before, failure, after] {
+            isEmptyingTrash_ = false;
+            if (failure)
+                message_ = QStringLiteral("Couldn't empty the Trash: ") + *failure +
+                           QStringLiteral(". You can also empty it from ") + DesktopTerms::system().trashPlace + u'.';
+            else if (before == 0)
+                message_ = QStringLiteral("The Trash is already empty.");
+            else
+                message_ = QStringLiteral("Trash emptied.");
+            measureStorage();
+            if (reading == trashReadings_) setTrashSize(after);
+            refreshCapacity();
+            emit changed();
+        });
+    });
+}
+
+void DiskCleaner::setTrashSize(std::optional<std::int64_t> size) {
+    ++trashReadings_;
+    trashSize_ = size;
+}
+
+void DiskCleaner::refreshTrash() {
+    // The emptying measures when it is done.
+    if (isEmptyingTrash_) return;
+    const int reading = ++trashReadings_;
+    queues_.background([this, reading] {
+        const std::optional<std::int64_t> size = measureTrash();
+        queues_.main(this, [this, reading, size] {
+            if (reading != trashReadings_ || size == trashSize_) return;
+            setTrashSize(size);
+            emit changed();
+        });
+    });
 }
 
 } // namespace tavimo

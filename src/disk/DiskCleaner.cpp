@@ -27,6 +27,9 @@ DiskCleaner::DiskCleaner(Services services, QObject* parent)
       apps_(services.apps ? *services.apps : InstalledApps::system()),
       home_(QDir::cleanPath(services.home.isEmpty() ? QDir::homePath() : services.home)),
       appSupport_(services.appSupport.isEmpty() ? appSupportFolder() : services.appSupport),
+      userFolders_(services.userFolders           ? *services.userFolders
+                   : services.home.isEmpty() ? UserFolders::system()
+                                             : UserFolders::of(home_, [](const char*) { return QByteArray(); })),
       queues_(pending_.guard(std::move(services.queues))) {}
 
 // The scans and walks read the members: let none of them outlive the cleaner.
@@ -54,7 +57,7 @@ void DiskCleaner::scan() {
             // Ticks given while the scan ran count too.
             keepTicks(found, categories_);
             categories_ = std::move(found);
-            trashSize_ = trashSize;
+            setTrashSize(trashSize);
             isScanning_ = false;
             emit changed();
             refreshCapacity();

@@ -6,6 +6,7 @@
 #include "disk/Leftover.h"
 #include "disk/StorageSlice.h"
 #include "platform/Dispatch.h"
+#include "platform/UserFolders.h"
 
 #include <QDateTime>
 #include <QList>
@@ -69,6 +70,9 @@ public:
         QString home;
         // The app's own data folder, where its updates keep earlier versions.
         QString appSupport;
+        // Left empty: the system's for the process's home; for another home, that
+        // home's own settings.
+        std::optional<UserFolders> userFolders;
         dispatch::Queues queues;
     };
 
@@ -176,7 +180,11 @@ public:
     using CleanDone = std::function<void(qint64 bytes, const QStringList& names)>;
     void autoClean(const QSet<QString>& ids, CleanDone done);
     // Deletes the Trash's contents for good, then measures again; reports in `message`.
+    // Works off the window's thread; a call while one runs does nothing.
     Q_INVOKABLE void emptyTrash();
+    // Measures the Trash again off the window's thread: other programs empty it and put
+    // things back, so a view that shows its size asks for it as it appears.
+    Q_INVOKABLE void refreshTrash();
 
     // Allocated bytes in the user's Trash; none when it cannot be listed. Blocks.
     std::optional<std::int64_t> measureTrash() const;
@@ -198,6 +206,9 @@ public:
     QDateTime creationDate(const QString& path) const;
     // ~/.cache entries (lower-cased names) that hold downloaded AI models.
     static const QStringList& aiCacheNames();
+    // Entries of the system's cache folder (lower-cased names) that developer tools
+    // fill; the others there belong to apps.
+    static const QStringList& toolCacheNames();
     // Home-relative folders walked for project folders.
     static const QStringList& projectRoots();
 
@@ -222,6 +233,9 @@ private:
     // Takes the moved paths out of the lists; true when a category held one of them.
     bool drop(const QStringList& paths);
 
+    // A reading of the Trash taken now: it overtakes every reading still on its way.
+    void setTrashSize(std::optional<std::int64_t> size);
+
     const FileFacts& files_;
     Trash& trash_;
     const SystemSource& system_;
@@ -230,6 +244,7 @@ private:
     const InstalledApps& apps_;
     const QString home_;
     const QString appSupport_;
+    const UserFolders userFolders_;
     dispatch::PendingWork pending_;
     const dispatch::Queues queues_;  // its background work is counted in pending_
 
@@ -237,6 +252,9 @@ private:
     bool isScanning_ = false;
     bool isWorking_ = false;
     std::optional<std::int64_t> trashSize_;
+    // Counts the Trash readings started and taken; one overtaken by a later one is dropped.
+    int trashReadings_ = 0;
+    bool isEmptyingTrash_ = false;
     std::int64_t freeBytes_ = 0;
     std::int64_t totalBytes_ = 0;
     std::optional<QString> message_;

@@ -104,6 +104,13 @@ void DiskMapScanner::cutOut(const MapNode::Ptr& node) {
         p->fileCount -= node->fileCount;
     }
     node->parent.reset();
+    ++treeRevision_;
+    // While a scan runs the kind totals wait for its tree; this one is on its way out.
+    if (isScanning_) return;
+    MapNode::KindBytes moved{};
+    node->addKinds(moved);
+    for (std::size_t k = 0; k < moved.size(); ++k) kindBytes_[k] -= moved[k];
+    publishKindTotals();
 }
 
 bool DiskMapScanner::cutOut(const MapNode::Ptr& root, const QStringList& paths) {

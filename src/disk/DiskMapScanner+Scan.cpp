@@ -329,13 +329,22 @@ MapNode::Ptr DiskMapScanner::Walk::folderNode(const QString& path, const QString
     if (children.size() > kKeptChildren) {
         std::int64_t restSize = 0;
         std::int64_t restFiles = 0;
+        // What the folded items hold of each kind, so a move can take it out of the kind totals.
+        auto restKinds = std::make_unique<MapNode::KindBytes>();
         for (std::size_t i = kKeptChildren; i < children.size(); ++i) {
-            restSize += children[i].size;
-            restFiles += children[i].fileCount;
+            const Child& c = children[i];
+            restSize += c.size;
+            restFiles += c.fileCount;
+            if (c.folder) c.folder->addKinds(*restKinds);
+            else (*restKinds)[kindIndex(childPath(path, c.name))] += c.size;
         }
-        if (restSize > 0)
-            kept.push_back(MapNode::make(QString::number(children.size() - kKeptChildren) + QStringLiteral(" smaller items"),
-                                         std::nullopt, false, restSize, restFiles));
+        if (restSize > 0) {
+            MapNode::Ptr folded = MapNode::make(QString::number(children.size() - kKeptChildren) +
+                                                    QStringLiteral(" smaller items"),
+                                                std::nullopt, false, restSize, restFiles);
+            folded->foldedKinds = std::move(restKinds);
+            kept.push_back(std::move(folded));
+        }
     }
     MapNode::Ptr node = MapNode::make(name, path, true, size, files);
     node->setChildren(std::move(kept));

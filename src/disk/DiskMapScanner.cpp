@@ -121,6 +121,7 @@ void DiskMapScanner::startScan() {
     growth_.clear();
     growthSince_.reset();
     kindTotals_.clear();
+    kindBytes_ = {};
     cloudLocalBytes_.reset();
     hiddenBytes_.reset();
     emit changed();
@@ -171,13 +172,10 @@ void DiskMapScanner::finishScan(const std::shared_ptr<ScanState>& state, const M
     scanSeconds_ = double(clock_.uptimeNanos() - finish.start) / 1e9;
     root_ = root;
     current_ = root;
+    kindBytes_ = kinds;
     // No advisor reads the new tree yet.
     cutOut(root, movedMeanwhile);
-    kindTotals_.clear();
-    for (int id = 0; id < 8; ++id)
-        if (kinds[id] > 0) kindTotals_ << KindTotal{id, kindNames()[id], kinds[id]};
-    std::stable_sort(kindTotals_.begin(), kindTotals_.end(),
-                     [](const KindTotal& a, const KindTotal& b) { return a.bytes > b.bytes; });
+    publishKindTotals();
     if (target.kind == Kind::cloud) cloudLocalBytes_ = localBytes;
     if (target.kind == Kind::main) hiddenBytes_ = finish.hiddenBytes;
     emit changed();
@@ -241,6 +239,14 @@ void DiskMapScanner::runAdvice(const MapNode::Ptr& root, const ScanTarget& targe
             if (!isThinking_) forgetTrashed(std::exchange(movedWhileThinking_, {}));
         });
     });
+}
+
+void DiskMapScanner::publishKindTotals() {
+    kindTotals_.clear();
+    for (int id = 0; id < 8; ++id)
+        if (kindBytes_[id] > 0) kindTotals_ << KindTotal{id, kindNames()[id], kindBytes_[id]};
+    std::stable_sort(kindTotals_.begin(), kindTotals_.end(),
+                     [](const KindTotal& a, const KindTotal& b) { return a.bytes > b.bytes; });
 }
 
 QVariantList DiskMapScanner::targetsVariant() const {

@@ -53,6 +53,9 @@ class DiskMapScanner final : public QObject {
     Q_PROPERTY(QVariant cloudLocalBytes READ cloudLocalBytesVariant NOTIFY changed)
     Q_PROPERTY(QVariant hiddenBytes READ hiddenBytesVariant NOTIFY changed)
     Q_PROPERTY(bool isThinking READ isThinking NOTIFY changed)
+    // Counts the changes made to the published tree in place, so views that keep a
+    // picture of a node know to draw it again.
+    Q_PROPERTY(int treeRevision READ treeRevision NOTIFY changed)
 
 public:
     using Kind = ScanTarget::Kind;
@@ -118,6 +121,7 @@ public:
     const QList<DiskAdvisor::Growth>& growth() const { return growth_; }
     std::optional<QDateTime> growthSince() const { return growthSince_; }
     bool isThinking() const { return isThinking_; }
+    int treeRevision() const { return treeRevision_; }
 
     // Whether the startup disk spins, read when a scan starts; false until the launch
     // hands in the hardware probe's answer.
@@ -187,10 +191,13 @@ private:
                     const Finish& finish);
 
     // Takes `node` out of its parent, its size and file count out of every folder above
-    // it; the shown folder moves up when it was the node or below it.
+    // it and its bytes out of the kind totals; the shown folder moves up when it was
+    // the node or below it.
     void cutOut(const MapNode::Ptr& node);
     // Cuts the nodes of `paths` kept below `root`; true when there was one.
     bool cutOut(const MapNode::Ptr& root, const QStringList& paths);
+
+    void publishKindTotals();
 
     QVariantList targetsVariant() const;
     QVariantList kindTotalsVariant() const;
@@ -229,6 +236,9 @@ private:
     std::optional<QString> message_;
     std::optional<std::int64_t> purgeableBytes_;
     QList<KindTotal> kindTotals_;
+    // The kind totals by kind id, what `kindTotals_` shows.
+    MapNode::KindBytes kindBytes_{};
+    int treeRevision_ = 0;
     std::optional<std::int64_t> cloudLocalBytes_;
     std::optional<std::int64_t> hiddenBytes_;
     QList<DiskAdvisor::Suggestion> suggestions_;

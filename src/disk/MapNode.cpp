@@ -1,5 +1,7 @@
 #include "disk/MapNode.h"
 
+#include "disk/DiskMapScanner.h"
+
 namespace tavimo {
 
 MapNode::Ptr MapNode::make(QString name, std::optional<QString> url, bool isFolder, std::int64_t size,
@@ -23,6 +25,17 @@ bool MapNode::hasAncestor(const MapNode& ancestor) const {
     for (Ptr p = parent.lock(); p; p = p->parent.lock())
         if (p.get() == &ancestor) return true;
     return false;
+}
+
+void MapNode::addKinds(KindBytes& sums) const {
+    if (foldedKinds) {
+        for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += (*foldedKinds)[k];
+    } else if (!isFolder) {
+        // A file or package counts under the kind of its own path, as the scan counted it.
+        if (url) sums[DiskMapScanner::kindIndex(*url)] += size;
+    } else {
+        for (const Ptr& child : children) child->addKinds(sums);
+    }
 }
 
 } // namespace tavimo

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +30,10 @@ public:
     // Kept children, largest first, then the folded node if any.
     std::vector<Ptr> children;
     std::weak_ptr<MapNode> parent;
+    // Bytes per file kind (ids 0 to 7) of what the folded node stands for; the
+    // other nodes' kinds follow from their names and children.
+    using KindBytes = std::array<std::int64_t, 8>;
+    std::unique_ptr<const KindBytes> foldedKinds;
 
     static Ptr make(QString name, std::optional<QString> url, bool isFolder, std::int64_t size, std::int64_t fileCount);
 
@@ -36,6 +42,8 @@ public:
     void setChildren(std::vector<Ptr> nodes);
     // Whether `ancestor` is reached from here through the parent links (this node excluded).
     bool hasAncestor(const MapNode& ancestor) const;
+    // Adds the bytes per file kind of this node and everything below it to `sums`.
+    void addKinds(KindBytes& sums) const;
 };
 
 } // namespace tavimo

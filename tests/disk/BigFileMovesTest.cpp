@@ -144,6 +144,30 @@ TEST_F(Moves, TheTotalsLoseAFileBeyondTheListedOnes) {
     EXPECT_EQ(totals(), QStringList({"Videos 40", "Pictures 1", "Downloads 1", "direct.iso 1"}));
 }
 
+// A file moved to the Trash, from this list or another, leaves the storage bar's slice.
+TEST_F(Moves, AMoveLeavesTheStorageBar) {
+    const auto media = [&] {
+        for (const StorageSlice& slice : cleaner->breakdown())
+            if (slice.id == "media") return slice.bytes;
+        return qint64(0);
+    };
+    files.entries[path("Movies")] = test::FakeFileFacts::folder();
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"from the big files", [&] { cleaner->trashBigFile(big(film)); }},
+        {"by another list", [&] { cleaner->forgetTrashed({film}); }},
+    };
+    for (const auto& [how, move] : moves) {
+        SCOPED_TRACE(how);
+        files.entries[film] = test::FakeFileFacts::file(320'000'000);
+        cleaner->measureStorage();
+        const qint64 before = media();
+        ASSERT_GE(before, 320'000'000);
+        files.entries.remove(film);  // what the move does to the disk
+        move();
+        EXPECT_EQ(media(), before - 320'000'000);
+    }
+}
+
 } // namespace
 
 namespace {

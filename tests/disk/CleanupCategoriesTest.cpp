@@ -88,7 +88,9 @@ TEST(CleanupCategoriesTest, EachRuleFindsItsItems) {
         << "the table's order, empty categories left out";
 
     EXPECT_EQ(sorted(find(categories, "caches")->items),
-              sorted({h.path("Library/Caches/.DS_Store"), h.path("Library/Caches/com.example.app")}));
+              sorted({h.path("Library/Caches/.DS_Store"), h.path("Library/Caches/com.example.app"),
+                      h.path(".cache/fontconfig.cache")}))
+        << "what apps keep in the system's cache folder";
     EXPECT_EQ(find(categories, "xcode")->items, QStringList{h.path("Library/Developer/Xcode/DerivedData/App-abc")});
     EXPECT_EQ(find(categories, "containercaches")->items,
               QStringList{h.path("Library/Containers/com.one/Data/Library/Caches/blob")});
@@ -104,7 +106,7 @@ TEST(CleanupCategoriesTest, EachRuleFindsItsItems) {
     const auto* dev = find(categories, "devcaches");
     ASSERT_FALSE(dev->items.isEmpty());
     EXPECT_EQ(dev->items.first(), h.path(".npm/_cacache")) << "the package cache itself is one item";
-    EXPECT_EQ(sorted(dev->items.mid(1)), sorted({h.path(".cache/pip"), h.path(".cache/fontconfig.cache")}));
+    EXPECT_EQ(dev->items.mid(1), QStringList{h.path(".cache/pip")});
     EXPECT_EQ(sorted(find(categories, "aicaches")->items),
               sorted({h.path(".cache/HuggingFace"), h.path(".cache/torch")}));
     EXPECT_TRUE(find(categories, "aicaches")->help.endsWith("Not ticked by default. Ollama models are managed in the VRAM tab."));
@@ -171,6 +173,44 @@ TEST(CleanupCategoriesTest, ProjectWalkFindsBuildAndBackupFolders) {
     const QStringList versions = cleaner.findProjectFolders().backups.mid(2);
     EXPECT_EQ(versions, QStringList({b, c, a}));
     EXPECT_FALSE(versions.contains(undated));
+}
+
+// A home laid out in the user's language, as user-dirs.dirs names its folders: each
+// category finds what it finds in the Mac folder the local one stands for, and the
+// cache folder's entries go where a user would look for them.
+TEST(CleanupCategoriesTest, TheUserFoldersStandWhereTheMacFoldersDo) {
+    Home h;
+    h.dir.write("home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                                               "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements\"\n"
+                                               "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                                               "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\n");
+    const QString downloads = QString::fromUtf8("Téléchargements");
+    const QString old = h.dated(downloads + "/vieux.iso", 120, 120);
+    h.dated(downloads + "/récent.pdf", 5, 5);
+    const QString shot = h.file("Bureau/Screenshot 2024-01-01 at 10.00.00.png");
+    h.file("Bureau/notes.txt");
+    const QString clip = h.file(QString::fromUtf8("Vidéos/CacheClip/render.clip"));
+    h.file("Bureau/site/package.json");
+    const QString modules = h.folder("Bureau/site/node_modules");
+    const QString browser = h.folder(".cache/mozilla");
+    const QString thumbnails = h.folder(".cache/thumbnails");
+    const QString pip = h.folder(".cache/pip");
+    const QString goBuild = h.folder(".cache/go-build");
+    const QString models = h.folder(".cache/huggingface");
+
+    const auto categories = h.cleaner().scanCategories();
+    QStringList ids;
+    for (const auto& c : categories) ids << c.id;
+    ASSERT_EQ(ids, QStringList({"caches", "resolve", "downloads", "screenshots", "devcaches", "aicaches",
+                                "projectbuilds"}));
+    EXPECT_EQ(sorted(find(categories, "caches")->items), sorted({browser, thumbnails})) << "App caches";
+    EXPECT_EQ(sorted(find(categories, "devcaches")->items), sorted({pip, goBuild})) << "tool caches only";
+    EXPECT_EQ(find(categories, "aicaches")->items, QStringList{models});
+    EXPECT_EQ(find(categories, "resolve")->items, QStringList{clip});
+    EXPECT_EQ(find(categories, "downloads")->items, QStringList{old});
+    EXPECT_EQ(find(categories, "downloads")->name, "Old downloads (1)");
+    EXPECT_EQ(find(categories, "screenshots")->items, QStringList{shot});
+    EXPECT_EQ(find(categories, "projectbuilds")->items, QStringList{modules});
 }
 
 TEST(CleanupCategoriesTest, AHomeWithoutSourcesHasNoCategories) {

@@ -31,6 +31,11 @@ struct MapMoves : ::testing::Test, test::ScannerRig {
         held.drain();
         return s;
     }
+    static QStringList kinds(const DiskMapScanner& s) {
+        QStringList out;
+        for (const KindTotal& k : s.kindTotals()) out << QStringLiteral("%1 %2").arg(k.name).arg(k.bytes);
+        return out;
+    }
     static QString title(const DiskMapScanner& s) { return s.suggestions().isEmpty() ? QString() : s.suggestions()[0].title; }
     // "path size files" of every kept node, depth first.
     static QStringList tree(const DiskMapScanner& s) {
@@ -132,6 +137,7 @@ TEST_F(MapMoves, AMoveWhileAScanRunsIsCutFromItsTree) {
     ASSERT_TRUE(s->root());
     EXPECT_FALSE(nodeAt(s->root(), "/home/al/Movies/film.mov"));
     EXPECT_EQ(s->root()->size, 350);
+    EXPECT_EQ(kinds(*s), QStringList{"Documents 350"}) << "nor in the kind totals";
 }
 
 TEST_F(MapMoves, TheCollectorTellsWhatItMoved) {
@@ -149,4 +155,52 @@ TEST_F(MapMoves, TheCollectorTellsWhatItMoved) {
     s->collect(nodeAt(s->root(), "/home/al/Documents/a.pdf"));
     s->trashCollected();
     EXPECT_EQ(told.size(), 1) << "nothing moved, nothing told";
+}
+
+namespace {
+
+// The same map with a folder of 40 songs and one archive folded into "1 smaller
+// items", so a move can take bytes out of the tree that no kept node shows.
+struct MapKinds : MapMoves {
+    MapKinds() {
+        folders.folders["/home/al/Documents"] << FakeFolderReader::folder("Songs");
+        for (int i = 0; i < 40; ++i)
+            folders.folders["/home/al/Documents/Songs"] << FakeFolderReader::file(QStringLiteral("song%1.mp3").arg(i), 20);
+        folders.folders["/home/al/Documents/Songs"] << FakeFolderReader::file("tiny.zip", 5);
+    }
+};
+
+} // namespace
+
+// After a move to the Trash, by the map's collector or by another list, the kind
+// totals are those of the tree as it now is.
+TEST_F(MapKinds, AMoveTakesItsBytesOutOfTheKindTotals) {
+    const QStringList scannedKinds{"Video 1000", "Music & audio 800", "Documents 350", "Archives & installers 5"};
+    const struct {
+        const char* how;
+        QStringList collected;  // moved by the map's collector
+        QStringList told;       // moved by another list
+        QStringList kinds;
+    } cases[] = {
+        {"a file, by another list", {}, {"/home/al/Movies/film.mov"},
+         {"Music & audio 800", "Documents 350", "Archives & installers 5"}},
+        {"a folder with folded items, by another list", {}, {"/home/al/Documents/Songs"},
+         {"Video 1000", "Documents 350"}},
+        {"a folder, by the collector", {"/home/al/Documents/Notes"}, {},
+         {"Video 1000", "Music & audio 800", "Documents 300", "Archives & installers 5"}},
+        {"a file and a folder with folded items, by the collector",
+         {"/home/al/Movies/film.mov", "/home/al/Documents/Songs"},
+         {}, {"Documents 350"}},
+        {"everything in the home folder", {}, {"/home/al"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto s = scanned();
+        ASSERT_EQ(kinds(*s), scannedKinds);
+        for (const QString& path : c.collected) s->collect(nodeAt(s->root(), path));
+        if (!c.collected.isEmpty()) s->trashCollected();
+        s->forgetTrashed(c.told);
+        held.drain();
+        EXPECT_EQ(kinds(*s), c.kinds);
+    }
 }

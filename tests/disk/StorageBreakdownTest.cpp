@@ -6,6 +6,8 @@
 #include "support/ImmediateQueues.h"
 #include "support/QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -121,6 +123,77 @@ TEST_F(Breakdown, WithoutTheApfsFiguresAndEdgeCases) {
     drain();
     EXPECT_EQ(cleaner->barTotal(), 0) << "no ceiling: the bar follows the used fraction";
     EXPECT_EQ(slices(), QStringList({"macOS 300000", "Media 150000"})) << "Other below 0 is 0 and dropped";
+}
+
+// This system's own folders count where their Mac counterparts do: the user folders
+// as user-dirs.dirs names them (in the user's language), the data, settings and cache
+// folders as App data, each folder once wherever it is named twice.
+TEST_F(Breakdown, TheUserFoldersCountWhereTheMacFoldersDo) {
+    const QByteArray french = "# written by xdg-user-dirs-update\n"
+                              "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                              "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements\"\n"
+                              "XDG_TEMPLATES_DIR=\"$HOME/\"\n"
+                              "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                              "XDG_MUSIC_DIR=\"$HOME/Musique\"\n"
+                              "XDG_PICTURES_DIR=\"$HOME/Images\"\n"
+                              "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\n";
+    // Music inside Documents, the desktop turned off (the home folder itself), videos
+    // named both ways, the settings inside the data folder, the caches outside home.
+    const QByteArray overlapping = "XDG_DESKTOP_DIR=\"$HOME\"\n"
+                                   "XDG_MUSIC_DIR=\"$HOME/Documents/Musik\"\n"
+                                   "XDG_VIDEOS_DIR=\"$HOME/Movies\"\n"
+                                   "XDG_PICTURES_DIR=\"/srv/pictures\"\n";
+    const struct {
+        const char* home;
+        QByteArray userDirs;
+        // Relative to home unless absolute; empty: the default.
+        QString dataHome, configHome, cacheHome;
+        QStringList slices;
+    } cases[] = {
+        {"French, default base folders", french, {}, {}, {}, {"Documents 20", "Media 230", "App data 5750", "Trash 300",
+                                                              "System and other 593700"}},
+        {"folders named twice", overlapping, "data", "data/config", "/outside/cache",
+         {"Documents 17", "Media 120", "App data 5750", "Trash 300", "System and other 593813"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        files.entries.clear();
+        const auto in = [&](const QString& relative) { return relative.startsWith('/') ? relative : path(relative); };
+        const QString data = in(c.dataHome.isEmpty() ? ".local/share" : c.dataHome);
+        const QString config = in(c.configHome.isEmpty() ? ".config" : c.configHome);
+        const QString cache = in(c.cacheHome.isEmpty() ? ".cache" : c.cacheHome);
+        dir.write(QDir(dir.path()).relativeFilePath(config + "/user-dirs.dirs"), c.userDirs);
+        trash.where = data + "/Trash";
+        trash.size = 300;
+        files.entries[data] = files.entries[config] = test::FakeFileFacts::folder();
+        holds(trash.where, 300);
+        holds(data + "/app", 700);
+        holds(config + "/settings", 50);
+        holds(cache, 5000);
+        holds(path("Bureau"), 1);
+        holds(path("Desktop"), 1);
+        holds(path(QString::fromUtf8("Téléchargements")), 2);
+        holds(path("Downloads"), 2);
+        holds(path("Documents"), 4);
+        holds(path("Documents/Musik"), 10);
+        holds(path("Musique"), 10);
+        holds(path("Images"), 20);
+        holds("/srv/pictures", 20);
+        holds(path(QString::fromUtf8("Vidéos")), 100);
+        holds(path("Movies"), 100);
+        const QHash<QByteArray, QString> environment{{"XDG_DATA_HOME", c.dataHome.isEmpty() ? QString() : data},
+                                                     {"XDG_CONFIG_HOME", c.configHome.isEmpty() ? QString() : config},
+                                                     {"XDG_CACHE_HOME", c.cacheHome.isEmpty() ? QString() : cache}};
+        DiskCleaner::Services s = services();
+        s.queues = held.queues();
+        s.userFolders = UserFolders::of(path(), [&](const char* name) {
+            return QFile::encodeName(environment.value(name));
+        });
+        cleaner = std::make_unique<DiskCleaner>(s);
+        cleaner->measureStorage();
+        drain();
+        EXPECT_EQ(slices(), c.slices);
+    }
 }
 
 TEST_F(Breakdown, ASecondMeasurementWhileOneRunsIsIgnored) {

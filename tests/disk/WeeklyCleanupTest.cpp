@@ -96,9 +96,12 @@ TEST_F(Weekly, EmptyingTheTrash) {
     system.volume = SystemSource::VolumeCapacity{500, 1000};
     trash.size = 7;
     cleaner->emptyTrash();
+    EXPECT_EQ(trash.emptied, 0) << "off the window's thread";
+    held.runBackground();
     EXPECT_EQ(trash.emptied, 1);
+    held.runMain();
     EXPECT_EQ(cleaner->message(), QStringLiteral("Trash emptied."));
-    EXPECT_EQ(cleaner->trashSize(), 7);
+    EXPECT_EQ(cleaner->trashSize(), 0);
     EXPECT_EQ(cleaner->freeBytes(), 500);
     EXPECT_TRUE(cleaner->isMeasuring());
     drain();
@@ -107,11 +110,45 @@ TEST_F(Weekly, EmptyingTheTrash) {
     trash.size = 9;
     system.volume = SystemSource::VolumeCapacity{600, 1000};
     cleaner->emptyTrash();
+    held.runBackground();
+    held.runMain();
     EXPECT_EQ(cleaner->message(), QStringLiteral("Couldn't empty the Trash: Operation not permitted. You can also "
                                                  "empty it from the Trash in the file manager."));
     EXPECT_EQ(cleaner->trashSize(), 9) << "measured again all the same";
     EXPECT_EQ(cleaner->freeBytes(), 600);
     EXPECT_TRUE(cleaner->isMeasuring());
+}
+
+// Another program emptied the Trash or filled it: Empty answers what is there when it
+// acts, and a fresh reading follows the Trash while nothing else measures it.
+TEST_F(Weekly, TheTrashAsItIsWhenShownAndWhenEmptied) {
+    trash.size = 161'500'000;
+    cleaner->refreshTrash();
+    drain();
+    ASSERT_EQ(cleaner->trashSize(), 161'500'000);
+
+    trash.size = 0;  // emptied by the file manager
+    cleaner->refreshTrash();
+    EXPECT_EQ(cleaner->trashSize(), 161'500'000) << "measured off the window's thread";
+    drain();
+    EXPECT_EQ(cleaner->trashSize(), 0);
+
+    trash.size = 5'000;  // a file trashed elsewhere
+    cleaner->refreshTrash();
+    cleaner->refreshTrash();
+    drain();
+    EXPECT_EQ(cleaner->trashSize(), 5'000);
+
+    trash.size = 0;
+    cleaner->emptyTrash();
+    drain();
+    EXPECT_EQ(cleaner->message(), QStringLiteral("The Trash is already empty."));
+    EXPECT_EQ(cleaner->trashSize(), 0);
+
+    trash.size = std::nullopt;  // a Trash that cannot be listed is not called empty
+    cleaner->emptyTrash();
+    drain();
+    EXPECT_EQ(cleaner->message(), QStringLiteral("Trash emptied."));
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 namespace tavimo::test {
 
 // A Trash that records each move; the paths in `refuse` fail to move, with
-// `refusal` as the reason. Emptying answers `emptyFailure` and counts the calls.
+// `refusal` as the reason. Emptying answers `emptyFailure` and counts the calls; one
+// that succeeds leaves a Trash that can be listed empty.
 class FakeTrash final : public Trash {
 public:
     QStringList moved;
@@ -31,6 +32,7 @@ public:
     std::optional<std::int64_t> measure() const override { return size; }
     std::optional<QString> empty() override {
         ++emptied;
+        if (!emptyFailure && size) size = 0;
         return emptyFailure;
     }
 };

@@ -1,6 +1,10 @@
 #include "ViewHarness.h"
 #include "ViewLooks.h"
+#include "disk/CleanerHome.h"
 #include "disk/ScannerRig.h"
+#include "disk/TrashMoves.h"
+#include "platform/ByteCountFormatter.h"
+#include "ui/disk/DiskMapListsPresenter.h"
 #include "disk/StorageSlice.h"
 #include "support/WaitUntil.h"
 #include "ui/disk/MapNodeRef.h"
@@ -226,4 +230,137 @@ TEST(StorageViews, BarAndLegendInBothAppearances) {
         legend.screenshot(dark ? "StorageLegend-dark" : "StorageLegend-light");
         EXPECT_TRUE(legend.warnings().isEmpty()) << legend.warnings().join('\n').toStdString();
     }
+}
+
+namespace {
+
+// A home of videos, documents and music, and an advisor that suggests the biggest video.
+struct MapAfterMoves : ::testing::Test, test::ScannerRig {
+    static constexpr auto kBig = "/home/al/Videos/big.mp4";
+
+    MapAfterMoves() {
+        folders.folders["/"] << FakeFolderReader::folder("home");
+        folders.folders["/home"] << FakeFolderReader::folder("al");
+        folders.folders["/home/al"] << FakeFolderReader::folder("Videos") << FakeFolderReader::folder("Documents")
+                                    << FakeFolderReader::folder("Music");
+        folders.folders["/home/al/Videos"] << FakeFolderReader::file("big.mp4", 2'310'000'000)
+                                           << FakeFolderReader::file("keep.mp4", 2'200'000'000)
+                                           << FakeFolderReader::file("notes.txt", 50'000'000);
+        folders.folders["/home/al/Documents"] << FakeFolderReader::file("report.pdf", 1'000'000'000);
+        folders.folders["/home/al/Music"] << FakeFolderReader::file("song.mp3", 500'000'000);
+    }
+    std::unique_ptr<DiskMapScanner> suggesting() {
+        return make(nullptr, [](const MapNode::Ptr& root, const ScanTarget&, bool, const DiskAdvisor::Context&) {
+            DiskMapScanner::Advice advice;
+            const MapNode::Ptr big = test::nodeAt(root, kBig);
+            if (big) advice.suggestions << DiskAdvisor::Suggestion{QUuid::createUuid(), "film", "A big video", {}, big->size,
+                                                                   {big}, {}};
+            return advice;
+        });
+    }
+};
+
+// The size shown beside a kind's name in the kinds legend; empty when it has no entry.
+QString legendBytes(const test::ViewHarness& h, const QString& kind) {
+    QQuickItem* name = h.findText(kind);
+    if (!name || !name->parentItem()) return {};
+    QString bytes;
+    for (QQuickItem* sibling : name->parentItem()->childItems())
+        if (sibling != name && sibling->property("text").isValid()) bytes = sibling->property("text").toString();
+    return bytes;
+}
+
+const SunburstSegment* wedgeOf(const SunburstItem& chart, const QString& name) {
+    for (const SunburstSegment& s : chart.segments())
+        if (s.node->name == name) return &s;
+    return nullptr;
+}
+
+} // namespace
+
+// After a move to the Trash from any list that can move, the map's middle, its wedges
+// and the kinds legend show the tree as it now is, in a folder and at the top.
+TEST_F(MapAfterMoves, AMoveFromAnyListRedrawsTheMap) {
+    enum class From { collector, suggestion, bigFiles };
+    const struct {
+        const char* list;
+        From from;
+        // The folder the map shows while the file moves; empty: the top.
+        QString shown;
+        QString centreName;
+    } cases[] = {
+        {"the map's collector", From::collector, "/home/al", "al"},
+        {"a suggestion, at the top", From::suggestion, {}, "Home"},
+        {"big files", From::bigFiles, "/home/al", "al"},
+        {"big files, at the top", From::bigFiles, {}, "Home"},
+    };
+    int shown = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        // Every other case in the dark scheme, for the pictures.
+        const bool dark = shown++ % 2 == 1;
+        test::ViewHarness::setDark(dark);
+        const QString picture = QStringLiteral("DiskMapSection-moved%1%2").arg(shown).arg(dark ? "-dark" : "");
+        std::unique_ptr<DiskMapScanner> scanner = suggesting();
+        test::CleanerHome cleanerHome;
+        DiskCleaner::Services cs = cleanerHome.services();
+        cs.home = home;
+        cs.trash = &trash;
+        cs.queues = held.queues();
+        DiskCleaner cleaner(std::move(cs));
+        shareTrashMoves(cleaner, *scanner);
+        DiskMapListsPresenter lists;
+        lists.setScanner(scanner.get());
+
+        test::ViewHarness h;
+        QQuickItem* card = h.load(QStringLiteral("disk/DiskMapSection.qml"),
+                                  {{"scanner", QVariant::fromValue<QObject*>(scanner.get())}, {"geek", true}},
+                                  QSize(400, 760));
+        ASSERT_NE(card, nullptr) << h.warnings().join('\n').toStdString();
+        scanner->startScan();
+        held.drain();
+        if (!c.shown.isEmpty()) scanner->setCurrent(test::nodeAt(scanner->root(), c.shown));
+        settleFrame(h);
+        auto* chart = qobject_cast<SunburstItem*>(h.findObject("sunburstChart"));
+        ASSERT_NE(chart, nullptr);
+        ASSERT_EQ(chart->centreSize(), byteCountText(6'060'000'000));
+        ASSERT_EQ(legendBytes(h, "Video"), byteCountText(4'510'000'000));
+        ASSERT_NE(wedgeOf(*chart, "Videos"), nullptr);
+        h.screenshot(picture + "-before");
+
+        switch (c.from) {
+        case From::collector:
+            scanner->collect(test::nodeAt(scanner->root(), kBig));
+            scanner->trashCollected();
+            break;
+        case From::suggestion:
+            ASSERT_EQ(scanner->suggestions().size(), 1);
+            lists.toggleSuggestion(scanner->suggestions()[0].id.toString(), false);
+            lists.trashCollected();
+            break;
+        case From::bigFiles:
+            cleaner.trashBigFile(BigFile{kBig, 2'310'000'000, false});
+            break;
+        }
+        held.drain();
+        settleFrame(h);
+        ASSERT_EQ(trash.moved, QStringList{kBig});
+
+        // What is left: Videos 2.25 GB, Documents 1 GB, Music 0.5 GB.
+        EXPECT_EQ(chart->centreName(), c.centreName);
+        EXPECT_EQ(chart->centreSize(), byteCountText(3'750'000'000)) << "the middle";
+        EXPECT_EQ(wedgeOf(*chart, "big.mp4"), nullptr) << "no wedge for the moved file";
+        const SunburstSegment* videos = wedgeOf(*chart, "Videos");
+        ASSERT_NE(videos, nullptr);
+        EXPECT_NEAR(videos->end - videos->start, 360.0 * 2.25 / 3.75, 0.01) << "the Videos wedge's share";
+        const SunburstSegment* music = wedgeOf(*chart, "Music");
+        ASSERT_NE(music, nullptr);
+        EXPECT_NEAR(music->start, 360.0 * 3.25 / 3.75, 0.01) << "the wedges after it moved round";
+        EXPECT_EQ(legendBytes(h, "Video"), byteCountText(2'200'000'000)) << "the kinds legend";
+        EXPECT_EQ(legendBytes(h, "Documents"), byteCountText(1'050'000'000));
+        h.screenshot(picture + "-after");
+        EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+        trash.moved.clear();
+    }
+    test::ViewHarness::setDark(false);
 }

@@ -6,6 +6,8 @@
 #include "disk/SystemCleanerRig.h"
 #include "platform/Defaults.h"
 #include "platform/PathBytes.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/linux/FreedesktopTrash.h"
 #include "support/FakeBlockDevices.h"
 #include "support/FakeFileReveal.h"
 #include "support/HeldQueues.h"
@@ -227,14 +229,97 @@ TEST(DiskPanelView, TheTrashCardEmptiesAfterItsConfirmation) {
     test::settleFrame(h);
     clickInView(h.findObject("emptyTrash"));
     test::settleFrame(h);
-    f.trash.size = 0;
     clickInView(h.findObject("trashEmpty"));
     test::settleFrame(h);
     EXPECT_FALSE(itemShown(h, "trashWarning"));
+    f.finish();
+    test::settleFrame(h);
+    EXPECT_EQ(f.trash.emptied, 1);
     EXPECT_EQ(f.cleaner->message(), QStringLiteral("Trash emptied."));
     EXPECT_NE(h.findText("Trash emptied."), nullptr) << "the tab's message line";
     EXPECT_NE(h.findText("Zero KB waiting to be freed"), nullptr);
     EXPECT_FALSE(h.findObject("emptyTrash")->isEnabled()) << "known and 0";
+}
+
+// The user's Trash on disk: the home Trash of the tab's home folder, which other
+// programs change behind the app's back.
+struct RealTrash {
+    explicit RealTrash(test::CleanerHome& home)
+        : data_(home.path(".local/share")), old_(qgetenv("XDG_DATA_HOME")),
+          trash(FileFacts::system(), home.dir.file("no-mount-table")) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data_));
+    }
+    ~RealTrash() { qputenv("XDG_DATA_HOME", old_); }
+    // What a file manager does: moves a file of `bytes` into the Trash.
+    void put(test::CleanerHome& home, const QString& name, int bytes) {
+        const QString file = home.dir.write("home/Documents/" + name, QByteArray(bytes, 'x'));
+        ASSERT_TRUE(trash.moveToTrash(file));
+    }
+    // What another program does: empties the Trash folder.
+    void emptyBehindTheAppsBack() {
+        for (const char* part : {"files", "info"}) {
+            QDir folder(data_ + "/Trash/" + part);
+            for (const QString& name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                ASSERT_TRUE(QFile::remove(folder.filePath(name)));
+        }
+    }
+    std::int64_t size() const { return trash.measure().value_or(-1); }
+
+private:
+    QString data_;
+    QByteArray old_;
+
+public:
+    FreedesktopTrash trash;
+};
+
+// The Trash card follows the Trash as it is whenever it shows: when the window comes
+// back after another program emptied the Trash, and when Empty finds nothing there.
+TEST(DiskPanelView, TheTrashCardFollowsTheTrashAsItIs) {
+    DiskTab f;
+    RealTrash real(f);
+    real.put(f, "old.bin", 300'000);
+    DiskCleaner::Services s = f.services();
+    s.trash = &real.trash;
+    s.queues = f.held.queues();
+    f.cleaner = std::make_unique<DiskCleaner>(s);
+    test::ViewHarness h;
+    ASSERT_NE(f.load(h, false), nullptr);
+    f.finish();
+    test::settleFrame(h);
+    ASSERT_GT(real.size(), 0);
+    const QString full = byteCountText(real.size()) + " waiting to be freed";
+    ASSERT_NE(h.findText(full), nullptr);
+
+    // Another program empties the Trash while the window is away.
+    real.emptyBehindTheAppsBack();
+    QQuickWindow* window = h.root()->window();
+    window->hide();
+    window->show();
+    f.finish();
+    test::settleFrame(h);
+    EXPECT_NE(h.findText("Zero KB waiting to be freed"), nullptr) << "the card shown again";
+    EXPECT_EQ(h.findText(full), nullptr);
+    EXPECT_FALSE(h.findObject("emptyTrash")->isEnabled()) << "nothing to empty";
+
+    // Something lands in the Trash again, and goes while the confirmation shows.
+    real.put(f, "again.bin", 300'000);
+    window->hide();
+    window->show();
+    f.finish();
+    test::settleFrame(h);
+    ASSERT_TRUE(h.findObject("emptyTrash")->isEnabled());
+    clickInView(h.findObject("emptyTrash"));
+    f.finish();
+    test::settleFrame(h);
+    real.emptyBehindTheAppsBack();
+    clickInView(h.findObject("trashEmpty"));
+    f.finish();
+    test::settleFrame(h);
+    EXPECT_EQ(f.cleaner->message(), QStringLiteral("The Trash is already empty.")) << "not “Trash emptied.”";
+    EXPECT_NE(h.findText("The Trash is already empty."), nullptr);
+    EXPECT_NE(h.findText("Zero KB waiting to be freed"), nullptr);
+    EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
 }
 
 TEST(DiskPanelView, GeekModeBigFilesPendingFileAndLeftovers) {

@@ -36,10 +36,11 @@ TEST(DiskTabText, AppearingStartsOnlyWhatIsMissingAndNotRunning) {
     };
     const Case cases[] = {
         {false, false, false, false, {"scan", "measureStorage"}},
-        {true, false, true, false, {}},
+        {true, false, true, false, {"refreshTrash"}},
         {false, true, false, false, {"measureStorage"}},
+        {true, true, true, false, {}},
         {false, false, false, true, {"scan"}},
-        {true, false, false, false, {"measureStorage"}},
+        {true, false, false, false, {"refreshTrash", "measureStorage"}},
         {false, false, true, false, {"scan"}},
     };
     for (const Case& c : cases)

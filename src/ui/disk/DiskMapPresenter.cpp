@@ -87,6 +87,7 @@ QString DiskMapPresenter::hint() const { return diskMapEmptyHint(geek_); }
 QString DiskMapPresenter::accessText() const { return unreadableFoldersText(scanner()->unreadableFolders(), hasFullDiskAccessPage()); }
 bool DiskMapPresenter::hasAccessPage() { return hasFullDiskAccessPage(); }
 QVariant DiskMapPresenter::current() const { return MapNodeRef::wrap(scanner()->current()); }
+int DiskMapPresenter::treeRevision() const { return scanner()->treeRevision(); }
 QVariant DiskMapPresenter::root() const { return MapNodeRef::wrap(scanner()->root()); }
 
 bool DiskMapPresenter::showBreadcrumb() const {

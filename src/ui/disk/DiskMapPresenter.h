@@ -36,6 +36,7 @@ class DiskMapPresenter : public QObject {
     // MapNodeRef values, null for none.
     Q_PROPERTY(QVariant current READ current NOTIFY changed)
     Q_PROPERTY(QVariant root READ root NOTIFY changed)
+    Q_PROPERTY(int treeRevision READ treeRevision NOTIFY changed)
     Q_PROPERTY(bool showBreadcrumb READ showBreadcrumb NOTIFY changed)
     Q_PROPERTY(QString backTitle READ backTitle NOTIFY changed)
     Q_PROPERTY(QString currentName READ currentName NOTIFY changed)
@@ -81,6 +82,7 @@ public:
     QString accessText() const;
     static bool hasAccessPage();
     QVariant current() const;
+    int treeRevision() const;
     QVariant root() const;
     bool showBreadcrumb() const;
     QString backTitle() const;

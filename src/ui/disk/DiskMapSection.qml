@@ -175,6 +175,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 250
                 node: p.current
+                revision: p.treeRevision
                 hovered: card.hovered
                 onHoverChange: (n) => card.hovered = n
                 onOpen: (n) => p.openNode(n)

@@ -38,6 +38,12 @@ ColumnLayout {
         geek: panel.geek
     }
     Component.onCompleted: p.appeared()
+    // The window showing again (the panel reopened, the main window raised) shows the
+    // Trash as it is now.
+    Connections {
+        target: panel.Window.window
+        function onVisibleChanged() { if (panel.Window.window.visible) p.refreshTrash() }
+    }
 
     Layout.fillWidth: true
     Layout.fillHeight: large
@@ -392,7 +398,10 @@ ColumnLayout {
                         text: "Empty Trash"
                         font: Theme.callout
                         enabled: p.emptyTrashEnabled
-                        onClicked: panel.confirmEmptyTrash = true
+                        onClicked: {
+                            panel.confirmEmptyTrash = true
+                            p.refreshTrash()
+                        }
                     }
                     SmallButton {
                         objectName: "trashCancel"

@@ -147,6 +147,8 @@ void DiskPanelPresenter::appeared() {
             c.refreshCapacity();
         } else if (step == QLatin1String("scan")) {
             c.scan();
+        } else if (step == QLatin1String("refreshTrash")) {
+            c.refreshTrash();
         } else if (step == QLatin1String("measureStorage")) {
             c.measureStorage();
         }
@@ -171,6 +173,7 @@ void DiskPanelPresenter::revealCategory(const QString& id) {
 }
 
 void DiskPanelPresenter::emptyTrash() { cleaner()->emptyTrash(); }
+void DiskPanelPresenter::refreshTrash() { cleaner()->refreshTrash(); }
 void DiskPanelPresenter::findBigFiles() { cleaner()->findBigFiles(bigFileMinimum); }
 void DiskPanelPresenter::setLeftoverSelected(const QString& url, bool selected) {
     cleaner()->setLeftoverSelected(url, selected);

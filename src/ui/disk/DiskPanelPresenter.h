@@ -138,6 +138,8 @@ public:
     Q_INVOKABLE void cleanSelected();
     Q_INVOKABLE void revealCategory(const QString& id);
     Q_INVOKABLE void emptyTrash();
+    // Measures the Trash again, for a card that comes back on screen.
+    Q_INVOKABLE void refreshTrash();
     Q_INVOKABLE void findBigFiles();
     Q_INVOKABLE void setLeftoverSelected(const QString& url, bool selected);
     Q_INVOKABLE void trashSelectedLeftovers();

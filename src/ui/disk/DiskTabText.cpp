@@ -11,7 +11,10 @@ namespace tavimo {
 
 QStringList diskTabAppearSteps(bool haveCategories, bool scanning, bool haveBreakdown, bool measuring) {
     QStringList steps{QStringLiteral("recordFreeSpace"), QStringLiteral("refreshCapacity")};
+    // A category scan measures the Trash too; otherwise it is measured on its own, since
+    // other programs empty it and put things back while the tab is away.
     if (!haveCategories && !scanning) steps << QStringLiteral("scan");
+    else if (!scanning) steps << QStringLiteral("refreshTrash");
     if (!haveBreakdown && !measuring) steps << QStringLiteral("measureStorage");
     return steps;
 }

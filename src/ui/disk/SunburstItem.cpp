@@ -29,6 +29,15 @@ void SunburstItem::setNode(const QVariant& node) {
     emit pointerChanged();
 }
 
+void SunburstItem::setRevision(int revision) {
+    if (revision == revision_) return;
+    revision_ = revision;
+    underPointer_.reset();
+    rebuild();
+    emit revisionChanged();
+    emit pointerChanged();
+}
+
 QVariant SunburstItem::hovered() const { return MapNodeRef::wrap(hovered_); }
 
 void SunburstItem::setHovered(const QVariant& hovered) {

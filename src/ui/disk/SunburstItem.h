@@ -21,6 +21,9 @@ class SunburstItem : public QQuickPaintedItem {
     // MapNodeRef values; null for none.
     Q_PROPERTY(QVariant node READ node WRITE setNode NOTIFY nodeChanged)
     Q_PROPERTY(QVariant hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
+    // The tree's revision: a node cut down in place is the same node with other sizes,
+    // so a new revision is what tells the item to lay its wedges out again.
+    Q_PROPERTY(int revision READ revision WRITE setRevision NOTIFY revisionChanged)
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
     // The wedge under the pointer: its tooltip, and where the pointer is.
     Q_PROPERTY(QString pointerTip READ pointerTip NOTIFY pointerChanged)
@@ -38,6 +41,8 @@ public:
 
     QVariant node() const;
     void setNode(const QVariant& node);
+    int revision() const { return revision_; }
+    void setRevision(int revision);
     QVariant hovered() const;
     void setHovered(const QVariant& hovered);
     bool dark() const { return dark_; }
@@ -62,6 +67,7 @@ public:
 signals:
     void nodeChanged();
     void hoveredChanged();
+    void revisionChanged();
     void darkChanged();
     void pointerChanged();
     void centreChanged();
@@ -88,6 +94,7 @@ private:
     MapNode::Ptr pressed_;
     QPointF pointerPosition_;
     bool dark_ = false;
+    int revision_ = 0;
     std::vector<SunburstSegment> segments_;
     SunburstHitIndex index_;
     std::unique_ptr<SunburstPicture> picture_;

@@ -10,6 +10,8 @@ Item {
     // MapNodeRef values.
     property var node: null
     property var hovered: null
+    // The tree's revision: the node's rings are laid out again when it changes.
+    property int revision: 0
     signal hoverChange(var node)
     signal open(var node)
     signal up()
@@ -22,6 +24,7 @@ Item {
         objectName: "sunburstChart"
         anchors.fill: parent
         node: view.node
+        revision: view.revision
         hovered: view.hovered
         dark: Theme.dark
         onHoverRequested: (n) => view.hoverChange(n)
