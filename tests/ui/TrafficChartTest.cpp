@@ -6,6 +6,7 @@
 #include "support/TestText.h"
 
 #include <QTest>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -195,4 +196,50 @@ TEST(TrafficChartView, RangesWithAHoveredSlot) {
         EXPECT_EQ(footer(), q("Last 7 days")) << "the pointer left";
         EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
     }
+}
+
+// In the inspector's column (310 points at every window size) each pill holds its whole
+// word and total, whichever totals the hour has: long ones in bytes or megabytes on
+// either side.
+TEST(TrafficChartView, EachTotalStaysInsideItsPill) {
+    struct Case {
+        qint64 down, up;
+        const char* received;
+        const char* sent;
+    };
+    const Case cases[] = {{161'800'000, 1'200'000, "161.8 MB", "1.2 MB"},
+                          {222, 104, "222 bytes", "104 bytes"},
+                          {999'900'000, 888'800'000, "999.9 MB", "888.8 MB"}};
+    for (bool dark : {false, true})
+        for (const Case& c : cases) {
+            test::ViewHarness::setDark(dark);
+            test::InspectorScene s;
+            NetApp app;
+            app.id = q("org.example.app");
+            app.name = q("Example");
+            s.monitor->setApps({app});
+            s.history.add(app.id, c.down, c.up, s.clock.now());
+            s.history.didRecord();
+            s.model.setInspectedAppIDText(app.id);
+            s.settle();
+            test::ViewHarness h;
+            QQuickItem* column = h.load(q("network/InspectorListColumn.qml"),
+                                        {{q("inspector"), QVariant::fromValue<QObject*>(&s.model)}}, QSize(310, 560));
+            ASSERT_NE(column, nullptr) << h.warnings().join('\n').toStdString();
+            test::settleFrame(h);
+            for (const char* word : {"received", "sent"}) {
+                QQuickItem* total = test::itemNamed(h.root(), q(word) + q("Total"));
+                ASSERT_NE(total, nullptr) << word;
+                QQuickItem* pill = total->parentItem()->parentItem();
+                EXPECT_EQ(total->property("text").toString(), q(std::strcmp(word, "sent") ? c.received : c.sent));
+                const double end = total->mapToItem(pill, QPointF(total->width(), 0)).x();
+                EXPECT_LE(total->implicitWidth(), total->width() + 0.5) << word << ' ' << c.received;
+                EXPECT_LE(end, pill->width() - 8 + 0.5) << word << ' ' << c.received << ": past the pill's inset";
+                const QPointF left = pill->mapToItem(column, QPointF(0, 0));
+                EXPECT_GE(left.x(), 0);
+                EXPECT_LE(left.x() + pill->width(), column->width() + 0.5) << word << ' ' << c.received;
+            }
+            h.screenshot(q("TrafficChart-pills-") + q(c.received).replace(' ', '-') + (dark ? q("-dark") : q("-light")));
+            EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+        }
 }
