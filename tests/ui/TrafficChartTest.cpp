@@ -16,6 +16,26 @@ namespace {
 
 std::vector<TrafficBucket> zeros(int n) { return std::vector<TrafficBucket>(std::size_t(n)); }
 
+// The scene's monitor lists one app, whose history the test then fills.
+NetApp listApp(test::InspectorScene& s, const char* id, const char* name) {
+    NetApp app;
+    app.id = q(id);
+    app.name = q(name);
+    s.monitor->setApps({app});
+    return app;
+}
+
+// The inspector's left column with the app inspected, at its 310 points of width.
+QQuickItem* loadColumn(test::ViewHarness& h, test::InspectorScene& s, const QString& appID) {
+    s.history.didRecord();
+    s.model.setInspectedAppIDText(appID);
+    s.settle();
+    QQuickItem* column = h.load(q("network/InspectorListColumn.qml"),
+                                {{q("inspector"), QVariant::fromValue<QObject*>(&s.model)}}, QSize(310, 560));
+    if (column) test::settleFrame(h);
+    return column;
+}
+
 } // namespace
 
 // 100 by 70 points: the baseline at 31.5, 29.5 points of room above it, 36.5 below.
@@ -151,24 +171,16 @@ TEST(TrafficChartView, RangesWithAHoveredSlot) {
     for (bool dark : {false, true}) {
         test::ViewHarness::setDark(dark);
         test::InspectorScene s;
-        NetApp firefox;
-        firefox.id = q("org.mozilla.firefox");
-        firefox.name = q("Firefox");
-        s.monitor->setApps({firefox});
+        const NetApp firefox = listApp(s, "org.mozilla.firefox", "Firefox");
         // A day of traffic: a busy minute now and then, smaller ones between.
         for (int minute = 0; minute < 7 * 24 * 60; minute += 7) {
             const qint64 down = (minute % 97 == 0) ? 90000000 : 20000 + (minute * 7919) % 900000;
             const qint64 up = (minute % 131 == 0) ? 4000000 : (minute * 104729) % 60000;
             s.history.add(firefox.id, down, up, s.clock.now().addSecs(-60 * minute));
         }
-        s.history.didRecord();
-        s.model.setInspectedAppIDText(firefox.id);
-        s.settle();
         test::ViewHarness h;
-        QQuickItem* column = h.load(q("network/InspectorListColumn.qml"),
-                                    {{q("inspector"), QVariant::fromValue<QObject*>(&s.model)}}, QSize(310, 560));
+        QQuickItem* column = loadColumn(h, s, firefox.id);
         ASSERT_NE(column, nullptr) << h.warnings().join('\n').toStdString();
-        test::settleFrame(h);
         QQuickItem* bars = test::itemNamed(h.root(), q("trafficBars"));
         ASSERT_NE(bars, nullptr);
         auto footer = [&] { return test::itemNamed(h.root(), q("chartFooter"))->property("text").toString(); };
@@ -214,19 +226,11 @@ TEST(TrafficChartView, EachTotalStaysInsideItsPill) {
         for (const Case& c : cases) {
             test::ViewHarness::setDark(dark);
             test::InspectorScene s;
-            NetApp app;
-            app.id = q("org.example.app");
-            app.name = q("Example");
-            s.monitor->setApps({app});
+            const NetApp app = listApp(s, "org.example.app", "Example");
             s.history.add(app.id, c.down, c.up, s.clock.now());
-            s.history.didRecord();
-            s.model.setInspectedAppIDText(app.id);
-            s.settle();
             test::ViewHarness h;
-            QQuickItem* column = h.load(q("network/InspectorListColumn.qml"),
-                                        {{q("inspector"), QVariant::fromValue<QObject*>(&s.model)}}, QSize(310, 560));
+            QQuickItem* column = loadColumn(h, s, app.id);
             ASSERT_NE(column, nullptr) << h.warnings().join('\n').toStdString();
-            test::settleFrame(h);
             for (const char* word : {"received", "sent"}) {
                 QQuickItem* total = test::itemNamed(h.root(), q(word) + q("Total"));
                 ASSERT_NE(total, nullptr) << word;
