@@ -359,17 +359,7 @@ main_window() {
 panel=$(open_panel)
 find_full_screen_button() {
   import -window "$panel" "$out/panel-full-screen-button.png"
-  convert "$out/panel-full-screen-button.png" -alpha off -depth 8 txt:- | awk '
-    NR > 1 {
-      split($1, xy, /[,:]/); x = xy[1]; y = xy[2]
-      if (x < 186) next
-      gsub(/[()]/, "", $2); split($2, c, ",")
-      if (c[1] < 150 || c[2] < 60 || c[2] > 120 || c[3] > 40) next
-      if (top == "") top = y
-      if (y > top + 12) next
-      sx += x; sy += y; n++
-    }
-    END { if (n) printf "%d %d\n", sx / n, sy / n }'
+  xs_full_screen_button "$panel"
 }
 # The panel draws its content a moment after it shows.
 at=""

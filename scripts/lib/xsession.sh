@@ -194,3 +194,20 @@ xs_open_panel() {
   done
   return 1
 }
+
+# The panel's full-screen button in window PANEL, as "X Y" in the panel's window: the
+# first thing in the panel's right half drawn in a strong orange (its title, in whichever
+# shade of the accent orange reads on the panel).
+xs_full_screen_button() {
+  import -window "$1" png:- | convert png:- -alpha off -depth 8 txt:- | awk '
+    NR > 1 {
+      split($1, xy, /[,:]/); x = xy[1]; y = xy[2]
+      if (x < 186) next
+      gsub(/[()]/, "", $2); split($2, c, ",")
+      if (c[1] < 150 || c[2] < 60 || c[2] > 120 || c[3] > 40) next
+      if (top == "") top = y
+      if (y > top + 12) next
+      sx += x; sy += y; n++
+    }
+    END { if (n) printf "%d %d\n", sx / n, sy / n; else exit 1 }'
+}

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -32,8 +33,13 @@ qint64 readChunk(QFile& file, char* into, qint64 size) {
 }
 
 // Opens the file by its path's bytes, which Qt's own file name codec would not keep.
+// Comparing contents is not the user opening the file: where the system allows it (the
+// file is the app's user's, or the app runs as root) the read leaves its access time,
+// which tells what counts as old, as it was.
 bool openForReading(QFile& file, const QString& path) {
-    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray name = pathBytes(path);
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) return true;
     ::close(fd);

@@ -299,6 +299,10 @@ QString NetworkMonitor::packetFilterName() const {
     return (services_.commands ? *services_.commands : CommandTable::system()).packetFilterName();
 }
 
+bool NetworkMonitor::blocksAskForPassword() const {
+    return (services_.runner ? services_.runner : &CommandRunner::system())->asksForPassword();
+}
+
 void NetworkMonitor::applyBlocks(const QStringList& addresses, const QStringList& domains,
                                  const QStringList& listDomains, std::function<void(std::optional<QString>)> done) {
     BlockRun run{addresses,

@@ -7,10 +7,12 @@ NetworkMonitor::AppBytes NetworkMonitor::readAppBytes(TrafficSource& source) {
 }
 
 NetworkMonitor::Connections NetworkMonitor::readConnections(TrafficSource& source) {
+    return connectionsOf(source.read({.connections = true}).connections.value_or(TrafficSource::Connections()));
+}
+
+NetworkMonitor::Connections NetworkMonitor::connectionsOf(const TrafficSource::Connections& sockets) {
     Connections result;
-    const auto read = source.read({.connections = true}).connections;
-    if (!read) return result;
-    for (const auto& [pid, list] : *read) {
+    for (const auto& [pid, list] : sockets) {
         std::vector<NetConnection>& connections = result[pid];
         connections.reserve(list.size());
         for (const SocketConnection& c : list) connections.push_back({c.remoteIP, c.port, c.proto, c.state, std::nullopt});

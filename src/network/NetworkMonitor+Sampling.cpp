@@ -105,10 +105,11 @@ void NetworkMonitor::tick() {
 }
 
 NetworkMonitor::Sample NetworkMonitor::sample(bool connections, bool flows, TrafficSource& source) {
+    TrafficSource::Reading reading = source.read({.appBytes = true, .connections = connections, .flows = flows});
     Sample result;
-    result.appBytes = readAppBytes(source);
-    if (connections) result.connections = readConnections(source);
-    if (flows) result.flows = readFlows(source);
+    result.appBytes = std::move(reading.appBytes).value_or(AppBytes());
+    if (connections) result.connections = connectionsOf(reading.connections.value_or(TrafficSource::Connections()));
+    if (flows) result.flows = std::move(reading.flows).value_or(Flows());
     return result;
 }
 
@@ -124,6 +125,7 @@ void NetworkMonitor::merge(const AppBytes& perProcess, const std::optional<Conne
     TrafficHistory& recorder = trafficHistory();
 
     std::map<PID, Counters> counters;
+    countedProcesses_.clear();
     for (const auto& [pid, process] : perProcess) {
         const OwningApp owner = owningApp(pid, process.name, processes(), desktop());
         appTable[owner.id] = {owner.name, owner.pid};
@@ -139,6 +141,7 @@ void NetworkMonitor::merge(const AppBytes& perProcess, const std::optional<Conne
             total.down += down;
             total.up += up;
             recorder.add(owner.id, down, up, now);
+            countedProcesses_.insert(pid);
         } else {
             totals_.try_emplace(owner.id);
         }
@@ -300,7 +303,8 @@ void NetworkMonitor::mergeFlows(const Flows& flows) {
             down = grown(flow.down, 0);
             up = grown(flow.up, 0);
         }
-        if (down == 0 && up == 0) continue;
+        // A process new to the merge had its bytes so far left out of its app's totals.
+        if ((down == 0 && up == 0) || !countedProcesses_.count(flow.pid)) continue;
         auto app = appOf.find(flow.pid);
         if (app == appOf.end())
             app = appOf.emplace(flow.pid, owningApp(flow.pid, processName(flow.pid, processes()), processes(), desktop()).id)

@@ -166,7 +166,7 @@ public:
     // the main thread. Dropped while the previous pass is under way.
     void tick();
     // The background half of a pass: the per-process counters, and the connections and
-    // flows when chosen, read one after the other.
+    // flows when chosen, in one reading, so the flows add up to the processes' bytes.
     static Sample sample(bool connections, bool flows, TrafficSource& source);
 
     // --- merge and alerts: main thread ---
@@ -175,7 +175,8 @@ public:
     // (when read) into connection lists and server histories, with the alerts.
     void merge(const AppBytes& perProcess, const std::optional<Connections>& connectionSample);
     // Counts the bytes of each app with each server while the inspector is open; the
-    // first flow sample after it opened is the baseline.
+    // first flow sample after it opened is the baseline. Only the flows of processes
+    // whose bytes the merge before it counted are counted, so both count the same bytes.
     void mergeFlows(const Flows& flows);
     // Records the apps online for the first time; after the very first sample on this
     // machine, raises the new-app notice and sound.
@@ -190,6 +191,7 @@ public:
     static AppBytes readAppBytes(TrafficSource& source = TrafficSource::system());
     // Every process's connections to peers, in order of first appearance, without duplicates.
     static Connections readConnections(TrafficSource& source = TrafficSource::system());
+    static Connections connectionsOf(const TrafficSource::Connections& sockets);
     // The byte counters of each process with each remote address.
     static Flows readFlows(TrafficSource& source = TrafficSource::system());
     // The regular app a process belongs to: the process or one of its five nearest
@@ -243,8 +245,11 @@ public:
                      std::function<void(std::optional<QString>)> done);
     // The packet filter that takes the address rules, as the user knows it.
     QString packetFilterName() const;
-    // The processes whose servers only the administrator may see, as the user knows them.
+    // The processes whose servers only the administrator may see, as the user knows them;
+    // empty where the app sees them all.
     QString hiddenProcesses() const;
+    // Whether putting blocks into force asks for the administrator's password.
+    bool blocksAskForPassword() const;
     // The host names met so far, lower-cased, each once.
     QStringList seenHostNames() const;
     // The hosts file's bytes without the app's old section (the rest kept byte for byte),
@@ -354,6 +359,9 @@ private:
     bool working_ = false;
     std::int64_t tickCount_ = 0;
     std::map<PID, Counters> lastBytes_;
+    // The processes whose bytes the last merge added to their app's totals; a server's
+    // bytes count only for them, so an app's servers never add up to more than the app.
+    std::set<PID> countedProcesses_;
     std::optional<QDateTime> lastSampleTime_;
     std::map<QString, TrafficBucket> totals_;
     std::map<QString, std::vector<NetConnection>> connections_;

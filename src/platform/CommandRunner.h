@@ -51,6 +51,9 @@ public:
     // Joins `commands` with "; " into one shell line and runs it as the
     // administrator, behind one prompt. An empty list runs nothing and shows no prompt.
     virtual AdminOutcome runAdmin(const QStringList& commands) = 0;
+    // Whether `runAdmin` asks for the administrator's password first: not where the
+    // app already runs as the administrator.
+    virtual bool asksForPassword() const { return true; }
 
     static CommandRunner& system();
 };

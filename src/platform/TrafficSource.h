@@ -60,7 +60,7 @@ public:
     // off the main thread, one caller at a time.
     virtual Reading read(Tables tables) = 0;
     // The processes whose connections only the administrator may see, as the user
-    // knows them ("other users' processes").
+    // knows them ("other users' processes"); empty where the app sees every process's.
     virtual QString hiddenProcesses() const = 0;
 
     static TrafficSource& system();

@@ -414,7 +414,13 @@ void AppShell::applicationShouldHandleReopen() {
 }
 
 void AppShell::openBigWindow() {
-    showMainWindow();
+    // Shown full screen at once: the focus step below then finds it there and only brings
+    // it forward, instead of drawing it at its own size first and going full screen 0.4 s
+    // later, laid out and drawn a second time.
+    ensureMainWindow();
+    main_->showFullScreen();
+    main_->raise();
+    main_->requestActivate();
     closeMenuBarPanel();
     if (main_) main_->requestActivate();
     focusMainWindowLater(true, 20);

@@ -35,12 +35,12 @@ struct SamplingTest : test::RuleBookFixture, test::MonitorFakes {
     std::unique_ptr<NetworkMonitor> monitor;
 
     SamplingTest() { monitor = make(); }
-    std::unique_ptr<NetworkMonitor> make(bool hasBundleIdentifier = true) {
+    std::unique_ptr<NetworkMonitor> make(bool hasBundleIdentifier = true, TrafficSource* source = nullptr) {
         NetworkMonitor::Lookups lookups;
         lookups.queues = held.queues();
         lookups.nameQueue = [](std::function<void()>) {};
         NetworkMonitor::Services services = MonitorFakes::services(history, *book);
-        services.traffic = &traffic;
+        services.traffic = source ? source : &traffic;
         services.hasBundleIdentifier = hasBundleIdentifier;
         return std::make_unique<NetworkMonitor>(defaults, clock, std::move(lookups), services);
     }
@@ -268,14 +268,104 @@ TEST_F(SamplingTest, TheFirstFlowSampleIsABaselineThenGrowthAndNewFlowsCount) {
         return std::pair{TrafficSource::flowKey(pid, QString::fromLatin1(ip)), FlowTraffic{pid, QString::fromLatin1(ip), down, up}};
     };
     processes.add(7, "/usr/bin/curl");
+    monitor->merge(bytes({{7, "curl", 1000, 100}}), std::nullopt);
+    monitor->merge(bytes({{7, "curl", 1000, 100}}), std::nullopt);
     monitor->mergeFlows({flow(7, "192.0.2.1", 1000, 100)});
     EXPECT_TRUE(monitor->serverBytes().empty());
     EXPECT_TRUE(monitor->flowsPrimed());
 
+    monitor->merge(bytes({{7, "curl", 1530, 140}}), std::nullopt);
     monitor->mergeFlows({flow(7, "192.0.2.1", 1500, 50), flow(7, "192.0.2.2", 30, 40)});
     const auto& curl = monitor->serverBytes().at(QStringLiteral("proc:curl"));
     EXPECT_EQ(curl.at(QStringLiteral("192.0.2.1")), (TrafficBucket{500, 0}));  // a falling counter counts 0
     EXPECT_EQ(curl.at(QStringLiteral("192.0.2.2")), (TrafficBucket{30, 40}));  // new once primed: whole
+}
+
+// Traffic that keeps flowing while a pass reads: every reading finds each connection's
+// counters further on, as the kernel's would be.
+struct FlowingTraffic final : TrafficSource {
+    struct Flow {
+        PID pid;
+        QString name;
+        QString ip;
+        std::uint64_t down = 0;
+        std::uint64_t up = 0;
+    };
+    std::vector<Flow> open;
+
+    Reading read(Tables tables) override {
+        for (Flow& f : open) {
+            f.down += 100;
+            f.up += 10;
+        }
+        Reading r;
+        if (tables.appBytes) {
+            r.appBytes.emplace();
+            for (const Flow& f : open) {
+                ProcessTraffic& p = (*r.appBytes)[f.pid];
+                p.name = f.name;
+                p.down += f.down;
+                p.up += f.up;
+            }
+        }
+        if (tables.connections) r.connections.emplace();
+        if (tables.flows) {
+            r.flows.emplace();
+            for (const Flow& f : open) (*r.flows)[flowKey(f.pid, f.ip)] = {f.pid, f.ip, f.down, f.up};
+        }
+        return r;
+    }
+    QString hiddenProcesses() const override { return {}; }
+};
+
+// An app's servers add up to the app: the inspector's server figures and the app's
+// totals count the same bytes, whether a connection begins with its process or in a
+// process already counted, between two passes.
+TEST_F(SamplingTest, AnAppsServersCountTheSameBytesAsTheApp) {
+    FlowingTraffic flowing;
+    monitor = make(true, &flowing);
+    processes.add(7, "/usr/bin/firefox");
+    processes.add(8, "/usr/bin/curl");
+    const auto addsUp = [&](const char* when) {
+        std::map<QString, TrafficBucket> servers;
+        for (const auto& [id, byServer] : monitor->serverBytes())
+            for (const auto& [ip, bytes] : byServer) {
+                servers[id].down += bytes.down;
+                servers[id].up += bytes.up;
+            }
+        std::map<QString, TrafficBucket> apps;
+        for (const NetApp& a : monitor->apps())
+            if (a.totalDown + a.totalUp > 0) apps[a.id] = {a.totalDown, a.totalUp};
+        for (const auto& [id, bytes] : servers) {
+            const TrafficBucket whole = apps.count(id) ? apps.at(id) : TrafficBucket();
+            EXPECT_EQ(bytes, whole) << when << ": " << id.toStdString();
+        }
+    };
+    const auto pass = [&] {
+        clock.advance(2);
+        monitor->tick();
+        held.drain();
+    };
+
+    flowing.open.push_back({7, "firefox", "192.0.2.1"});
+    monitor->setInspectorOpen(true);
+    held.drain();
+    pass();
+    addsUp("a connection that was there");
+    pass();
+    ASSERT_FALSE(monitor->serverBytes().empty());
+
+    flowing.open.push_back({7, "firefox", "192.0.2.2", 2970, 1040});
+    pass();
+    addsUp("a new connection of a counted process");
+    EXPECT_EQ(monitor->serverBytes().at("proc:firefox").at("192.0.2.2"), (TrafficBucket{3070, 1050}));
+
+    flowing.open.push_back({8, "curl", "198.51.100.7", 297, 104});
+    pass();
+    addsUp("a new process with its first connection");
+    pass();
+    addsUp("that process's next bytes");
+    EXPECT_TRUE(monitor->serverBytes().count("proc:curl"));
 }
 
 // --- cadence ---

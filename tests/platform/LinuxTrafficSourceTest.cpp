@@ -237,6 +237,13 @@ TEST_F(TrafficTest, AFailedReadingClosesNothing) {
     EXPECT_EQ(bytes().at(100).down, 15u);  // not 10 + 15: the socket never closed
 }
 
+// A user's app cannot see other users' sockets; run as root it sees every process's.
+TEST_F(TrafficTest, OnlyAUserOtherThanRootHasProcessesHiddenFromIt) {
+    EXPECT_EQ(source.hiddenProcesses(), "other users' processes");
+    const LinuxTrafficSource asRoot(table, processes, clock, proc.path(), 0);
+    EXPECT_EQ(asRoot.hiddenProcesses(), QString());
+}
+
 TEST(SocketPeer, TextForms) {
     const std::pair<const char*, const char*> cases[] = {
         {"192.0.2.7", "192.0.2.7"},

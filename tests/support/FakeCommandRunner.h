@@ -39,7 +39,10 @@ public:
         return outcome;
     }
 
+    bool asksForPassword() const override { return asksPassword; }
+
     QMutex mutex;
+    bool asksPassword = true;
     std::vector<Call> calls;
     std::vector<QStringList> adminCalls;
     std::deque<ProcessResult> processResults;

@@ -183,9 +183,9 @@ TEST(AppShell, OpeningThePanelRunsExactlyOneTick) {
     EXPECT_EQ(s.model->diskSampleCount(), before + 7) << "closed: every other pass";
 }
 
-// The panel's full-screen button opens the main window and closes the panel. (Full
-// screen itself needs a window manager to take it: scripts/screens.sh sees it on a
-// real display.)
+// The panel's full-screen button opens the main window, asked full screen from the
+// start, and closes the panel. (Full screen itself needs a window manager to take it:
+// scripts/screens.sh and scripts/bench-mainwindow.sh see it on a real display.)
 TEST(AppShell, FullScreenButtonOpensTheMainWindow) {
     ShellFixture s;
     QQuickWindow* main = s.shell->findMainWindow();
@@ -197,6 +197,7 @@ TEST(AppShell, FullScreenButtonOpensTheMainWindow) {
     ASSERT_NE(button, nullptr);
     QMetaObject::invokeMethod(button, "clicked");
     EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(main->windowStates().testFlag(Qt::WindowFullScreen)) << "not drawn at its own size first";
     EXPECT_FALSE(s.shell->isPanelShown());
 }
 

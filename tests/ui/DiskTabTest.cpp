@@ -82,7 +82,7 @@ TEST(DiskTabText, Cleanup) {
     EXPECT_FALSE(cleanupButtonEnabled(1, true, false));
     EXPECT_FALSE(cleanupButtonEnabled(1, false, true));
     EXPECT_EQ(cleanupConfirmLines(list),
-              (QStringList{"• App caches: 3 items, 2 MB", "• Old screenshots: 1 items, 1 MB"}));
+              (QStringList{"• App caches: 3 items, 2 MB", "• Old screenshots: 1 item, 1 MB"}));
     EXPECT_EQ(cleanupConfirmQuestion(3'000'000), "Move 3 MB to the Trash?");
 
     QStringList many;

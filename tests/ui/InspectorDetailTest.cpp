@@ -129,10 +129,14 @@ TEST(InspectorDetail, ServerRows) {
 
 TEST(InspectorDetail, BlockButtonsAndTheirCommands) {
     EXPECT_EQ(dt::blockLabel(true), q("Unblock this server"));
-    EXPECT_EQ(dt::blockHelp(true), q("Asks for your password"));
+    EXPECT_EQ(dt::blockHelp(true, true), q("Asks for your password"));
     EXPECT_EQ(dt::blockLabel(false), q("Block this server"));
-    EXPECT_EQ(dt::blockHelp(false), q("Stops this Mac from talking to this address, for every app. Asks for your "
-                                      "password; lasts until the Mac restarts."));
+    EXPECT_EQ(dt::blockHelp(false, true), q("Stops this Mac from talking to this address, for every app. Asks for "
+                                            "your password; lasts until the Mac restarts."));
+    // As root nothing asks for a password.
+    EXPECT_EQ(dt::blockHelp(true, false), QString());
+    EXPECT_EQ(dt::blockHelp(false, false),
+              q("Stops this Mac from talking to this address, for every app. Lasts until the Mac restarts."));
 
     struct Case {
         const char* ip;
@@ -154,19 +158,21 @@ TEST(InspectorDetail, BlockButtonsAndTheirCommands) {
         EXPECT_EQ(book.calls, c.calls) << c.ip;
     }
 
-    EXPECT_FALSE(dt::domainBlock(std::nullopt));
+    EXPECT_FALSE(dt::domainBlock(std::nullopt, true));
     struct Named {
         const char* name;
         const char* domain;
     };
     for (const Named& n : {Named{"fra16s52-in-f14.1e100.net", "1e100.net"}, Named{"www.news.bbc.co.uk", "bbc.co.uk"},
                            Named{"localhost", "localhost"}}) {
-        const std::optional<dt::DomainBlock> b = dt::domainBlock(q(n.name));
+        const std::optional<dt::DomainBlock> b = dt::domainBlock(q(n.name), true);
         ASSERT_TRUE(b) << n.name;
         EXPECT_EQ(b->domain, q(n.domain));
         EXPECT_EQ(b->label, q("Block all of ") + q(n.domain));
         EXPECT_EQ(b->help, q("Blocks ") + q(n.domain) +
                                q(" and its subdomains for every app. Asks for your password; stays after a restart."));
+        EXPECT_EQ(dt::domainBlock(q(n.name), false)->help,
+                  q("Blocks ") + q(n.domain) + q(" and its subdomains for every app. Stays after a restart."));
     }
     test::RecordingBook book;
     dt::blockDomain(book, q("bbc.co.uk"));
@@ -204,6 +210,9 @@ TEST(InspectorDetail, DomainAndConnectionsRows) {
               q("Server addresses of other users' processes need an admin password to see."));
     EXPECT_EQ(dt::connectionsNote(q("org.mozilla.firefox"), q("other users' processes")),
               q("Click a domain on the left to see its servers on the map."));
+    EXPECT_EQ(dt::connectionsNote(q("proc:systemd-resolved"), QString()),
+              q("Click a domain on the left to see its servers on the map."))
+        << "as root every process's servers are shown";
 }
 
 namespace {
@@ -307,6 +316,49 @@ TEST(InspectorDetailPresenter, FollowsTheSelectionsAndActsOnWhatItShows) {
     s.monitor->setTotalDownPerSec(5000);
     s.settle();
     EXPECT_EQ(changed.count(), 0) << "a change the pane does not show leaves the view alone";
+}
+
+// Servers without a name are grouped under "IP Addresses", which is no domain: where no
+// name is ever learnt, the app has used no domain at all.
+TEST(InspectorDetailPresenter, CountsOnlyNamedDomains) {
+    struct Case {
+        const char* what;
+        bool named;
+        const char* domains;
+    };
+    for (const Case& c : {Case{"names learnt", true, "1"}, Case{"no name ever learnt", false, "0"}}) {
+        PaneScene s;
+        if (!c.named) {
+            NetworkMonitor::InfoByAddress places = s.monitor->serverInfo();
+            for (auto& [ip, place] : places) place.hostname.reset();
+            s.monitor->setServerInfo(places);
+        }
+        InspectorDetailPresenter p;
+        p.setInspector(&s.model);
+        s.inspect();
+        QString domains;
+        for (const QVariant& r : p.sectionRows())
+            if (r.toMap().value(q("label")) == q("Domains")) domains = r.toMap().value(q("value")).toString();
+        EXPECT_EQ(domains, q(c.domains)) << c.what;
+    }
+}
+
+// Run as root, the app sees every process's servers and blocks without a prompt: the
+// pane says neither that an admin password is needed nor that Block asks for one.
+TEST(InspectorDetailPresenter, AsRootNothingNeedsAPassword) {
+    PaneScene s("proc:systemd-resolved");
+    s.network.traffic.hidden.clear();
+    s.network.admin.asksPassword = false;
+    InspectorDetailPresenter p;
+    p.setInspector(&s.model);
+    s.inspect();
+    EXPECT_EQ(p.sectionNote(), q("Click a domain on the left to see its servers on the map."));
+    s.model.setSelectedServer(q("142.250.74.46"));
+    EXPECT_EQ(p.blockHelp(), q("Stops this Mac from talking to this address, for every app. Lasts until the Mac restarts."));
+    EXPECT_EQ(p.domainBlockHelp(), q("Blocks 1e100.net and its subdomains for every app. Stays after a restart."));
+    s.monitor->setBlocked({q("142.250.74.46")});
+    s.settle();
+    EXPECT_EQ(p.blockHelp(), QString());
 }
 
 TEST(InspectorDetailPresenter, AProcessWithoutAnApp) {

@@ -64,6 +64,14 @@ TEST(NetworkTabText, RowTextsAndListHeight) {
     EXPECT_EQ(nt::noConnectionsText(q("proc:cupsd"), q("other users' processes")),
               q("Server addresses of other users' processes aren't shown."));
     EXPECT_EQ(nt::noConnectionsText(q("org.mozilla.firefox"), q("other users' processes")), q("No open connections right now."));
+    // As root every process's connections are read, and blocking asks for no password.
+    EXPECT_EQ(nt::noConnectionsText(q("proc:cupsd"), QString()), q("No open connections right now."));
+    EXPECT_EQ(nt::blockTip(true, true), q("Let this Mac talk to this server again (asks for your password)"));
+    EXPECT_EQ(nt::blockTip(true, false), q("Let this Mac talk to this server again"));
+    EXPECT_EQ(nt::blockTip(false, true), q("Stop this Mac from talking to this server, for every app (asks for your "
+                                           "password). Lasts until the Mac restarts."));
+    EXPECT_EQ(nt::blockTip(false, false),
+              q("Stop this Mac from talking to this server, for every app. Lasts until the Mac restarts."));
     EXPECT_EQ(nt::emptyListText(), q("Watching for network use…"));
     EXPECT_EQ(nt::summaryLine(QTime(9, 5), 1'200'000, 300'000, QLocale(QLocale::German, QLocale::Germany)),
               q("Since 09:05: ↓ 1.2 MB · ↑ 300 KB"));

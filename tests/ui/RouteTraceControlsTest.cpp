@@ -242,6 +242,16 @@ TEST(RouteTraceControls, SingleRouteBoxFollowsTheRouters) {
     EXPECT_EQ(s.single.buttonLabel(), q("Hide route"));
 }
 
+// A route that ended at its first router counts it as one stop.
+TEST(RouteTraceControls, OneRouterIsOneStop) {
+    TraceScene s;
+    s.press(s.single);
+    s.launcher.output(0, " 1  192.168.1.1  0.512 ms\n");
+    s.launcher.end(0);
+    s.settle();
+    EXPECT_EQ(s.single.headline(), q("1 stop"));
+}
+
 TEST(RouteTraceControls, FailedLaunches) {
     TraceScene s;
     s.launcher.failing = {q("/usr/sbin/traceroute")};

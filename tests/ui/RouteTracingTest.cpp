@@ -108,13 +108,15 @@ TEST(RouteTracing, RouteLines) {
 
 TEST(RouteTracing, Headlines) {
     const QDateTime started = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
-    EXPECT_EQ(headline(true, started, started.addMSecs(4999), 3, q(" stops")), q("Tracing… 4 s")) << "truncated";
-    EXPECT_EQ(headline(true, started, started.addSecs(61), 3, q(" routes")), q("Tracing… 61 s"));
-    EXPECT_EQ(headline(true, started, started.addMSecs(-1500), 3, q(" stops")), q("Tracing… 0 s"))
+    EXPECT_EQ(headline(true, started, started.addMSecs(4999), 3, q(" stop"), q(" stops")), q("Tracing… 4 s")) << "truncated";
+    EXPECT_EQ(headline(true, started, started.addSecs(61), 3, q(" route"), q(" routes")), q("Tracing… 61 s"));
+    EXPECT_EQ(headline(true, started, started.addMSecs(-1500), 3, q(" stop"), q(" stops")), q("Tracing… 0 s"))
         << "a clock set back";
-    EXPECT_EQ(headline(false, started, started.addSecs(9), 12, q(" stops")), q("12 stops"));
-    EXPECT_EQ(headline(false, started, started.addSecs(9), 0, q(" stops")), q("0 stops"));
-    EXPECT_EQ(headline(false, started, started.addSecs(9), 8, q(" routes")), q("8 routes"));
+    EXPECT_EQ(headline(false, started, started.addSecs(9), 12, q(" stop"), q(" stops")), q("12 stops"));
+    EXPECT_EQ(headline(false, started, started.addSecs(9), 0, q(" stop"), q(" stops")), q("0 stops"));
+    EXPECT_EQ(headline(false, started, started.addSecs(9), 8, q(" route"), q(" routes")), q("8 routes"));
+    EXPECT_EQ(headline(false, started, started.addSecs(9), 1, q(" stop"), q(" stops")), q("1 stop"));
+    EXPECT_EQ(headline(false, started, started.addSecs(9), 1, q(" route"), q(" routes")), q("1 route"));
 }
 
 TEST(RouteTracing, ControlLabelsAndOffer) {

@@ -12,6 +12,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTcpServer>
@@ -394,4 +396,66 @@ TEST(RulesWindow, InformationNamesThisSystemsPacketFilter) {
               QStringLiteral("Domains are blocked through /etc/hosts and stay blocked after a restart. Single addresses "
                              "use nftables and need turning on again after a restart."));
     owner.window()->close();
+}
+
+namespace {
+
+// What the item's attached tooltip says.
+QString toolTipOf(QQuickItem* item) {
+    QQmlExpression tip(qmlContext(item), item, QStringLiteral("ToolTip.text"));
+    return tip.evaluate().toString();
+}
+
+} // namespace
+
+// At the window's default size, a rule turned off in the list keeps its whole name
+// beside its group, its use and "not on yet"; those give way first. Its checkbox's
+// tooltip tells the state it now has.
+TEST(RulesView, ATurnedOffRuleKeepsItsNameAndItsTipFollows) {
+    for (const bool dark : {false, true}) {
+        test::ViewHarness::setDark(dark);
+        RulesViewFixture f;
+        f.book->addRule(QStringLiteral("news.example.com"), QStringLiteral("Added by you"), false);
+        RuleBookTestAccess::putInForce(*f.book, f.book->rules(), f.book->wantedListIDs());
+        f.book->recordHit(QStringLiteral("news.example.com"), QStringLiteral("news.example.com"), true);
+        f.clock.advance(25);
+        test::ViewHarness h;
+        RulesViewPresenter* p = load(h, f);
+        ASSERT_NE(p, nullptr) << joined(h.warnings());
+        for (int i = 0; i < 5; ++i) {
+            QList<QQuickItem*> switches = test::visibleNamed(h.root(), QStringLiteral("ruleSwitch"));
+            ASSERT_EQ(switches.size(), 5);
+            EXPECT_EQ(toolTipOf(switches[i]), "On – click to turn this rule off");
+            test::click(switches[i]);
+            test::settleFrame(h);
+            switches = test::visibleNamed(h.root(), QStringLiteral("ruleSwitch"));
+            EXPECT_EQ(toolTipOf(switches[i]), "Off – click to turn it on") << i;
+        }
+        EXPECT_NE(h.findText(QStringLiteral("seen 1× · 25 seconds ago")), nullptr);
+        const QList<QQuickItem*> rows = test::visibleNamed(h.root(), QStringLiteral("ruleRow"));
+        ASSERT_EQ(rows.size(), 5);
+        for (QQuickItem* row : rows) {
+            QQuickItem* name = test::visibleNamed(row, QStringLiteral("ruleName")).value(0);
+            ASSERT_NE(name, nullptr);
+            const std::string line = name->property("text").toString().toStdString();
+            EXPECT_LE(name->implicitWidth(), name->width() + 0.5) << line << ": the name is cut";
+            EXPECT_NE(test::visibleNamed(row, QStringLiteral("ruleUsage")).value(0), nullptr) << line;
+            for (QQuickItem* part : test::visibleNamed(row, QStringLiteral("deleteRule")))
+                EXPECT_LE(part->mapToItem(row, QPointF(part->width(), 0)).x(), row->width()) << line;
+        }
+        EXPECT_NE(h.findText(QStringLiteral("not on yet")), nullptr);
+        h.screenshot(QStringLiteral("RulesView-all-off") + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+
+        // With every rule and list off, turning them on blocks nothing and says so.
+        for (const Blocklist& l : f.book->blocklists()) f.book->setListEnabled(l.id, false);
+        f.net.setBlocksLoaded(true);
+        test::settleFrame(h);
+        test::click(h.findObject(QStringLiteral("turnOn")));
+        f.held.drain();
+        test::settleFrame(h);
+        EXPECT_TRUE(f.net.blocked().empty());
+        EXPECT_EQ(f.book->message(), QStringLiteral("No block rule or list is on – nothing is blocked."));
+        EXPECT_NE(h.findText(QStringLiteral("No block rule or list is on – nothing is blocked.")), nullptr);
+        EXPECT_TRUE(h.warnings().isEmpty()) << joined(h.warnings());
+    }
 }

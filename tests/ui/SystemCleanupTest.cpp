@@ -55,6 +55,10 @@ TEST(SystemCleanupText, ConfirmationLines) {
     EXPECT_EQ(systemConfirmationLines(items),
               (QStringList{"• System caches: 2 items, 3 MB, moved to the Trash",
                            "• Time Machine local snapshots (2): deleted – snapshots can't go to the Trash"}));
+    QList<SystemCleanupItem> one = items.mid(1, 1);
+    one[0].selected = true;
+    EXPECT_EQ(systemConfirmationLines(one),
+              (QStringList{"• System logs and crash reports: 1 item, 1 KB, moved to the Trash"}));
     EXPECT_TRUE(systemConfirmationLines({}).isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "support/TestText.h"
 
 #include <QTest>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace tavimo;
@@ -14,6 +15,26 @@ namespace tc = traffic_chart;
 namespace {
 
 std::vector<TrafficBucket> zeros(int n) { return std::vector<TrafficBucket>(std::size_t(n)); }
+
+// The scene's monitor lists one app, whose history the test then fills.
+NetApp listApp(test::InspectorScene& s, const char* id, const char* name) {
+    NetApp app;
+    app.id = q(id);
+    app.name = q(name);
+    s.monitor->setApps({app});
+    return app;
+}
+
+// The inspector's left column with the app inspected, at its 310 points of width.
+QQuickItem* loadColumn(test::ViewHarness& h, test::InspectorScene& s, const QString& appID) {
+    s.history.didRecord();
+    s.model.setInspectedAppIDText(appID);
+    s.settle();
+    QQuickItem* column = h.load(q("network/InspectorListColumn.qml"),
+                                {{q("inspector"), QVariant::fromValue<QObject*>(&s.model)}}, QSize(310, 560));
+    if (column) test::settleFrame(h);
+    return column;
+}
 
 } // namespace
 
@@ -150,24 +171,16 @@ TEST(TrafficChartView, RangesWithAHoveredSlot) {
     for (bool dark : {false, true}) {
         test::ViewHarness::setDark(dark);
         test::InspectorScene s;
-        NetApp firefox;
-        firefox.id = q("org.mozilla.firefox");
-        firefox.name = q("Firefox");
-        s.monitor->setApps({firefox});
+        const NetApp firefox = listApp(s, "org.mozilla.firefox", "Firefox");
         // A day of traffic: a busy minute now and then, smaller ones between.
         for (int minute = 0; minute < 7 * 24 * 60; minute += 7) {
             const qint64 down = (minute % 97 == 0) ? 90000000 : 20000 + (minute * 7919) % 900000;
             const qint64 up = (minute % 131 == 0) ? 4000000 : (minute * 104729) % 60000;
             s.history.add(firefox.id, down, up, s.clock.now().addSecs(-60 * minute));
         }
-        s.history.didRecord();
-        s.model.setInspectedAppIDText(firefox.id);
-        s.settle();
         test::ViewHarness h;
-        QQuickItem* column = h.load(q("network/InspectorListColumn.qml"),
-                                    {{q("inspector"), QVariant::fromValue<QObject*>(&s.model)}}, QSize(310, 560));
+        QQuickItem* column = loadColumn(h, s, firefox.id);
         ASSERT_NE(column, nullptr) << h.warnings().join('\n').toStdString();
-        test::settleFrame(h);
         QQuickItem* bars = test::itemNamed(h.root(), q("trafficBars"));
         ASSERT_NE(bars, nullptr);
         auto footer = [&] { return test::itemNamed(h.root(), q("chartFooter"))->property("text").toString(); };
@@ -195,4 +208,42 @@ TEST(TrafficChartView, RangesWithAHoveredSlot) {
         EXPECT_EQ(footer(), q("Last 7 days")) << "the pointer left";
         EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
     }
+}
+
+// In the inspector's column (310 points at every window size) each pill holds its whole
+// word and total, whichever totals the hour has: long ones in bytes or megabytes on
+// either side.
+TEST(TrafficChartView, EachTotalStaysInsideItsPill) {
+    struct Case {
+        qint64 down, up;
+        const char* received;
+        const char* sent;
+    };
+    const Case cases[] = {{161'800'000, 1'200'000, "161.8 MB", "1.2 MB"},
+                          {222, 104, "222 bytes", "104 bytes"},
+                          {999'900'000, 888'800'000, "999.9 MB", "888.8 MB"}};
+    for (bool dark : {false, true})
+        for (const Case& c : cases) {
+            test::ViewHarness::setDark(dark);
+            test::InspectorScene s;
+            const NetApp app = listApp(s, "org.example.app", "Example");
+            s.history.add(app.id, c.down, c.up, s.clock.now());
+            test::ViewHarness h;
+            QQuickItem* column = loadColumn(h, s, app.id);
+            ASSERT_NE(column, nullptr) << h.warnings().join('\n').toStdString();
+            for (const char* word : {"received", "sent"}) {
+                QQuickItem* total = test::itemNamed(h.root(), q(word) + q("Total"));
+                ASSERT_NE(total, nullptr) << word;
+                QQuickItem* pill = total->parentItem()->parentItem();
+                EXPECT_EQ(total->property("text").toString(), q(std::strcmp(word, "sent") ? c.received : c.sent));
+                const double end = total->mapToItem(pill, QPointF(total->width(), 0)).x();
+                EXPECT_LE(total->implicitWidth(), total->width() + 0.5) << word << ' ' << c.received;
+                EXPECT_LE(end, pill->width() - 8 + 0.5) << word << ' ' << c.received << ": past the pill's inset";
+                const QPointF left = pill->mapToItem(column, QPointF(0, 0));
+                EXPECT_GE(left.x(), 0);
+                EXPECT_LE(left.x() + pill->width(), column->width() + 0.5) << word << ' ' << c.received;
+            }
+            h.screenshot(q("TrafficChart-pills-") + q(c.received).replace(' ', '-') + (dark ? q("-dark") : q("-light")));
+            EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+        }
 }

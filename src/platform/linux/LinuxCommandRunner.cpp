@@ -172,6 +172,8 @@ QString LinuxCommandRunner::adminTimeoutText(std::chrono::milliseconds bound) {
         .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
+bool LinuxCommandRunner::asksForPassword() const { return ::geteuid() != 0; }
+
 AdminOutcome LinuxCommandRunner::runAdmin(const QStringList& commands) {
     if (commands.isEmpty()) return AdminOutcome::ran();
     const QByteArray line = commands.join(QStringLiteral("; ")).toUtf8();
@@ -180,7 +182,7 @@ AdminOutcome LinuxCommandRunner::runAdmin(const QStringList& commands) {
     const QStringList shell{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                             viaInput ? QStringLiteral("eval \"$(cat)\"") : QString::fromUtf8(line)};
     const QByteArray* input = viaInput ? &line : nullptr;
-    const bool viaPrompt = ::geteuid() != 0;
+    const bool viaPrompt = asksForPassword();
     const Run r = viaPrompt ? run(QString::fromLatin1(kPkexec), shell, input, bounds_.admin)
                             : run(shell[0], shell.mid(1), input, bounds_.admin);
     if (r.end == End::exited) return adminResult(r.result, viaPrompt);

@@ -25,6 +25,7 @@ public:
 
     ProcessResult runProcess(const QString& path, const QStringList& arguments) override;
     AdminOutcome runAdmin(const QStringList& commands) override;
+    bool asksForPassword() const override;
 
     // How one run of the privileged shell line went. `viaPrompt` is false when the
     // app already runs as root and no prompt stood in between.

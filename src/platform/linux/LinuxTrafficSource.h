@@ -45,7 +45,9 @@ public:
     LinuxTrafficSource& operator=(const LinuxTrafficSource&) = delete;
 
     Reading read(Tables tables) override;
-    QString hiddenProcesses() const override { return QStringLiteral("other users' processes"); }
+    QString hiddenProcesses() const override {
+        return ownUid_ == 0 ? QString() : QStringLiteral("other users' processes");
+    }
 
     // Seconds at least between two rescans of the processes' open files; a socket
     // whose owner is unknown waits for the next one, and one that a rescan did not

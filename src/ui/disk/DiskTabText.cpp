@@ -76,7 +76,7 @@ QStringList cleanupConfirmLines(const QList<CleanupCategory>& categories) {
     QStringList lines;
     for (const CleanupCategory* c : ticked(categories))
         lines << QStringLiteral("• ") + c->name + QStringLiteral(": ") + QString::number(c->items.size()) +
-                     QStringLiteral(" items, ") + byteCountText(c->size);
+                     (c->items.size() == 1 ? QStringLiteral(" item, ") : QStringLiteral(" items, ")) + byteCountText(c->size);
     return lines;
 }
 

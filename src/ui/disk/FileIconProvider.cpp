@@ -26,8 +26,10 @@ QImage plainPage(int side) {
 FileIconProvider::FileIconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 QString FileIconProvider::sourceFor(const QString& path) {
+    // By the name alone: a name that fits several types would otherwise have its first
+    // bytes read, on the window's thread, and the read marks the file as opened.
     static const QMimeDatabase db;
-    return QStringLiteral("image://fileicon/") + db.mimeTypeForFile(path).name();
+    return QStringLiteral("image://fileicon/") + db.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
 }
 
 QImage FileIconProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {

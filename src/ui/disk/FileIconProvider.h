@@ -11,7 +11,8 @@ public:
     FileIconProvider();
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
-    // The source of the icon of the file at `path`, by its MIME type.
+    // The source of the icon of the file at `path`, by the MIME type its name gives;
+    // the file itself is not touched.
     static QString sourceFor(const QString& path);
 };
 

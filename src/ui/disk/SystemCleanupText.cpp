@@ -32,7 +32,8 @@ QStringList systemConfirmationLines(const QList<SystemCleanupItem>& items) {
         if (!item.selected || (item.files.isEmpty() && item.snapshots.isEmpty())) continue;
         QString line = QStringLiteral("• ") + item.name + QStringLiteral(": ");
         if (!item.files.isEmpty())
-            line += QString::number(item.files.size()) + QStringLiteral(" items, ") + byteCountText(item.size) +
+            line += QString::number(item.files.size()) +
+                    (item.files.size() == 1 ? QStringLiteral(" item, ") : QStringLiteral(" items, ")) + byteCountText(item.size) +
                     QStringLiteral(", moved to the Trash");
         else
             line += QStringLiteral("deleted – snapshots can't go to the Trash");

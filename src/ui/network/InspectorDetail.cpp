@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace tavimo::inspector_detail {
 
@@ -91,19 +92,21 @@ QString blockLabel(bool blocked) {
     return blocked ? QStringLiteral("Unblock this server") : QStringLiteral("Block this server");
 }
 
-QString blockHelp(bool blocked) {
-    return blocked ? QStringLiteral("Asks for your password")
-                   : QStringLiteral("Stops this Mac from talking to this address, for every app. Asks for your "
-                                    "password; lasts until the Mac restarts.");
+QString blockHelp(bool blocked, bool asksPassword) {
+    if (blocked) return asksPassword ? QStringLiteral("Asks for your password") : QString();
+    return asksPassword ? QStringLiteral("Stops this Mac from talking to this address, for every app. Asks for your "
+                                         "password; lasts until the Mac restarts.")
+                        : QStringLiteral("Stops this Mac from talking to this address, for every app. Lasts until the "
+                                         "Mac restarts.");
 }
 
-std::optional<DomainBlock> domainBlock(const std::optional<QString>& name) {
+std::optional<DomainBlock> domainBlock(const std::optional<QString>& name, bool asksPassword) {
     if (!name) return std::nullopt;
     const QString domain = NetworkMonitor::registrableDomain(*name);
     return DomainBlock{domain, QStringLiteral("Block all of ") + domain,
-                       QStringLiteral("Blocks ") + domain +
-                           QStringLiteral(" and its subdomains for every app. Asks for your password; stays after a "
-                                          "restart.")};
+                       QStringLiteral("Blocks ") + domain + QStringLiteral(" and its subdomains for every app. ") +
+                           (asksPassword ? QStringLiteral("Asks for your password; stays after a restart.")
+                                         : QStringLiteral("Stays after a restart."))};
 }
 
 std::vector<Row> domainRows(const DomainGroup& group, const std::map<QString, ServerInfo>& serverInfo,
@@ -126,6 +129,11 @@ QString domainTitle(const QString& name) { return QStringLiteral("Domain: ") + n
 
 QString domainNote() { return QStringLiteral("Click a server under the domain for its details."); }
 
+int domainCount(const std::vector<DomainGroup>& groups) {
+    return int(std::count_if(groups.begin(), groups.end(),
+                             [](const DomainGroup& g) { return g.name != inspector::ipAddressesGroup; }));
+}
+
 std::vector<Row> connectionsRows(const std::vector<const ServerUse*>& servers, int domainCount,
                                  const std::map<QString, ServerInfo>& serverInfo, const QLocale& locale) {
     std::set<QString> countries;
@@ -142,7 +150,7 @@ std::vector<Row> connectionsRows(const std::vector<const ServerUse*>& servers, i
 }
 
 QString connectionsNote(const QString& appID, const QString& hiddenProcesses) {
-    return network_tab::isProcessID(appID)
+    return network_tab::isProcessID(appID) && !hiddenProcesses.isEmpty()
                ? QStringLiteral("Server addresses of ") + hiddenProcesses + QStringLiteral(" need an admin password to see.")
                : QStringLiteral("Click a domain on the left to see its servers on the map.");
 }

@@ -76,7 +76,8 @@ struct ServerFacts {
 std::vector<Row> serverRows(const ServerFacts& facts);
 
 QString blockLabel(bool blocked);
-QString blockHelp(bool blocked);
+// The block button's help; without the password where blocking asks for none (as root).
+QString blockHelp(bool blocked, bool asksPassword);
 
 // The button that blocks the registrable domain of the server's name, for every app.
 struct DomainBlock {
@@ -85,7 +86,7 @@ struct DomainBlock {
     QString help;
     bool operator==(const DomainBlock&) const = default;
 };
-std::optional<DomainBlock> domainBlock(const std::optional<QString>& name);
+std::optional<DomainBlock> domainBlock(const std::optional<QString>& name, bool asksPassword);
 
 // Blocked: its rules go and the rules are applied; else, for an address the packet
 // filter can take (nothing happens for any other text), a deny rule and an apply.
@@ -109,11 +110,14 @@ std::vector<Row> domainRows(const DomainGroup& group, const std::map<QString, Se
 QString domainTitle(const QString& name);
 QString domainNote();
 
+// The groups that are domains: servers without a name (the "IP Addresses" group) are in none.
+int domainCount(const std::vector<DomainGroup>& groups);
 // Servers, Domains and Countries (distinct, sorted) of the app's servers.
 std::vector<Row> connectionsRows(const std::vector<const ServerUse*>& servers, int domainCount,
                                  const std::map<QString, ServerInfo>& serverInfo, const QLocale& locale = QLocale());
 // What a process without an app sees, else how to reach the map. `hiddenProcesses`
-// names the processes whose servers only the administrator may see.
+// names the processes whose servers only the administrator may see; empty where the
+// app sees them all, and then every app is told how to reach the map.
 QString connectionsNote(const QString& appID, const QString& hiddenProcesses);
 
 } // namespace inspector_detail

@@ -93,7 +93,8 @@ void InspectorDetailPresenter::refresh() {
             next.serverAddress = ip;
             next.serverIsPublic = !NetworkMonitor::isPrivateAddress(ip);
             next.blocked = net.blocked().contains(ip);
-            next.domainBlock = dt::domainBlock(facts.name);
+            next.asksPassword = net.blocksAskForPassword();
+            next.domainBlock = dt::domainBlock(facts.name, next.asksPassword);
             break;
         }
         case dt::Section::domain: {
@@ -106,7 +107,7 @@ void InspectorDetailPresenter::refresh() {
         case dt::Section::connections:
             next.sectionTitle = QStringLiteral("Connections");
             next.sectionRows =
-                dt::connectionsRows(m.servers(app->id), int(groups.size()), sources.serverInfo, sources.locale);
+                dt::connectionsRows(m.servers(app->id), dt::domainCount(groups), sources.serverInfo, sources.locale);
             next.sectionNote = dt::connectionsNote(app->id, net.hiddenProcesses());
             break;
         case dt::Section::none: break;

@@ -78,7 +78,7 @@ public:
     const QString& serverAddress() const { return s_.serverAddress; }
     bool serverIsPublic() const { return s_.serverIsPublic; }
     QString blockLabel() const { return inspector_detail::blockLabel(s_.blocked); }
-    QString blockHelp() const { return inspector_detail::blockHelp(s_.blocked); }
+    QString blockHelp() const { return inspector_detail::blockHelp(s_.blocked, s_.asksPassword); }
     QString domainBlockLabel() const { return s_.domainBlock ? s_.domainBlock->label : QString(); }
     QString domainBlockHelp() const { return s_.domainBlock ? s_.domainBlock->help : QString(); }
 
@@ -107,6 +107,7 @@ private:
         QString serverAddress;
         bool serverIsPublic = false;
         bool blocked = false;
+        bool asksPassword = true;
         std::optional<inspector_detail::DomainBlock> domainBlock;
 
         bool operator==(const Shown&) const = default;

@@ -84,6 +84,7 @@ void NetworkPanelPresenter::rebuild() {
     NetworkMonitor* monitor = net_;
     if (!monitor) return;
     const std::set<QString> blocked(monitor->blocked().begin(), monitor->blocked().end());
+    const bool asksPassword = monitor->blocksAskForPassword();
     const Clock& clock = Clock::system();
     const QTime since = clock.local(monitor->watchingSince()).time();
     std::set<QString> detailed;
@@ -102,7 +103,7 @@ void NetworkPanelPresenter::rebuild() {
                 const bool isBlocked = blocked.count(c.remoteIP) > 0;
                 connectionRows.push_back({c.id(),
                                           {c.id(), c.remoteIP, nt::connectionTitle(c), nt::connectionDetail(c),
-                                           isBlocked, nt::blockTitle(isBlocked), nt::blockTip(isBlocked)}});
+                                           isBlocked, nt::blockTitle(isBlocked), nt::blockTip(isBlocked, asksPassword)}});
             }
             slot->update(std::move(connectionRows));
             connectionModel = slot.get();

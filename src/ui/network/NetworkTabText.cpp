@@ -30,7 +30,7 @@ QString summaryLine(const QTime& since, std::int64_t totalDown, std::int64_t tot
 }
 
 QString noConnectionsText(const QString& appID, const QString& hiddenProcesses) {
-    return isProcessID(appID) ? QStringLiteral("Server addresses of ") + hiddenProcesses + QStringLiteral(" aren't shown.")
+    return isProcessID(appID) && !hiddenProcesses.isEmpty() ? QStringLiteral("Server addresses of ") + hiddenProcesses + QStringLiteral(" aren't shown.")
                               : QStringLiteral("No open connections right now.");
 }
 
@@ -46,10 +46,14 @@ QString disclosureLabel(bool expanded) {
 
 QString blockTitle(bool blocked) { return blocked ? QStringLiteral("Unblock") : QStringLiteral("Block"); }
 
-QString blockTip(bool blocked) {
-    return blocked ? QStringLiteral("Let this Mac talk to this server again (asks for your password)")
-                   : QStringLiteral("Stop this Mac from talking to this server, for every app (asks for your "
-                                    "password). Lasts until the Mac restarts.");
+QString blockTip(bool blocked, bool asksPassword) {
+    if (blocked)
+        return asksPassword ? QStringLiteral("Let this Mac talk to this server again (asks for your password)")
+                            : QStringLiteral("Let this Mac talk to this server again");
+    return asksPassword ? QStringLiteral("Stop this Mac from talking to this server, for every app (asks for your "
+                                         "password). Lasts until the Mac restarts.")
+                        : QStringLiteral("Stop this Mac from talking to this server, for every app. Lasts until the "
+                                         "Mac restarts.");
 }
 
 bool isBlockableAddress(const QString& address) {

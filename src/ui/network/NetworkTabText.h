@@ -23,7 +23,7 @@ QString connectionDetail(const NetConnection& connection);
 QString summaryLine(const QTime& since, std::int64_t totalDown, std::int64_t totalUp,
                     const QLocale& locale = QLocale());
 // What an expanded app without connections shows; `hiddenProcesses` names the
-// processes whose servers only the administrator may see.
+// processes whose servers only the administrator may see (empty: none are hidden).
 QString noConnectionsText(const QString& appID, const QString& hiddenProcesses);
 QString emptyListText();
 // The row button's tooltip: the inspector in Geek mode, the name in Simple mode.
@@ -31,7 +31,8 @@ QString rowTip(bool geek, const QString& name);
 QString disclosureTip(bool expanded);
 QString disclosureLabel(bool expanded);
 QString blockTitle(bool blocked);
-QString blockTip(bool blocked);
+// Without the password where blocking asks for none (as root).
+QString blockTip(bool blocked, bool asksPassword);
 // An address the packet filter can take: 1 to 45 hexadecimal digits, dots and colons.
 bool isBlockableAddress(const QString& address);
 

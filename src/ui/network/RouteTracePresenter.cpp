@@ -11,7 +11,9 @@
 namespace tavimo {
 
 namespace {
+const QString stopUnit = QStringLiteral(" stop");
 const QString stopsUnit = QStringLiteral(" stops");
+const QString routeUnit = QStringLiteral(" route");
 const QString routesUnit = QStringLiteral(" routes");
 } // namespace
 
@@ -95,7 +97,7 @@ void RouteTracePresenter::refreshSingle() {
     }
     const InspectorSources sources = model()->sources();
     const std::vector<TraceRoute::Hop> hops = trace.singleTargetHops();
-    headline_ = route_tracing::headline(running, trace.started(), sources.now, int(hops.size()), stopsUnit);
+    headline_ = route_tracing::headline(running, trace.started(), sources.now, int(hops.size()), stopUnit, stopsUnit);
     waiting_ = hops.empty();
     for (const TraceRoute::Hop& hop : hops) {
         const route_tracing::HopLine line = route_tracing::hopLine(hop, sources.serverInfo, sources.locale);
@@ -128,7 +130,7 @@ void RouteTracePresenter::refreshAll() {
         return;
     }
     const InspectorSources sources = model()->sources();
-    headline_ = route_tracing::headline(running, trace.started(), sources.now, traces, routesUnit);
+    headline_ = route_tracing::headline(running, trace.started(), sources.now, traces, routeUnit, routesUnit);
     for (const QString& ip : trace.order()) {
         const auto job = trace.jobs().find(ip);
         const route_tracing::RouteLine line =

@@ -56,8 +56,9 @@ void traceAllPressed(TraceRoute& trace, const NetworkMonitor& monitor, const QSt
     trace.traceAll(targets, appName);
 }
 
-QString headline(bool running, const QDateTime& started, const QDateTime& now, int count, const QString& unit) {
-    if (!running) return QString::number(count) + unit;
+QString headline(bool running, const QDateTime& started, const QDateTime& now, int count, const QString& one,
+                 const QString& many) {
+    if (!running) return QString::number(count) + (count == 1 ? one : many);
     // Integer division truncates toward zero; a clock set back shows 0, not a negative time.
     const qint64 seconds = std::max<qint64>(0, started.msecsTo(now) / 1000);
     return QStringLiteral("Tracing… ") + QString::number(seconds) + QStringLiteral(" s");

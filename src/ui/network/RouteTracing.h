@@ -46,8 +46,10 @@ void traceRoutePressed(TraceRoute& trace, const NetworkMonitor& monitor, const Q
 void traceAllPressed(TraceRoute& trace, const NetworkMonitor& monitor, const QString& appName,
                      const QStringList& publicIPs);
 
-// "Tracing… N s" (whole seconds since `started`) while running, else the count and `unit`.
-QString headline(bool running, const QDateTime& started, const QDateTime& now, int count, const QString& unit);
+// "Tracing… N s" (whole seconds since `started`) while running, else the count and its
+// unit: `one` after 1 ("1 stop"), `many` after any other count ("0 stops", "5 stops").
+QString headline(bool running, const QDateTime& started, const QDateTime& now, int count, const QString& one,
+                 const QString& many);
 // The round-trip time rounded half away from zero, "12 ms"; "–" without one.
 QString msText(const std::optional<double>& ms);
 // Where a router is: "No answer", "Your network / your provider", place · operator,

@@ -495,6 +495,7 @@ Rectangle {
                         spacing: 10
                         opacity: ruleRow.enabled ? 1 : 0.6
                         Box {
+                            objectName: "ruleSwitch"
                             isOn: ruleRow.enabled
                             tip: ruleRow.enabled ? "On – click to turn this rule off" : "Off – click to turn it on"
                             onSwitched: on => p.switchRule(ruleRow.ruleId, on)
@@ -512,8 +513,13 @@ Rectangle {
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
+                            // The rule's name keeps its room (up to half the row); the
+                            // texts after it give way first.
+                            Layout.minimumWidth: Math.min(ruleName.implicitWidth, ruleLine.width / 2)
                             spacing: 1
                             Text {
+                                id: ruleName
+                                objectName: "ruleName"
                                 Layout.fillWidth: true
                                 text: ruleRow.line
                                 font: Theme.body
@@ -548,9 +554,14 @@ Rectangle {
                             }
                         }
                         Text {
+                            objectName: "ruleUsage"
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
                             text: ruleRow.usage
                             font: Theme.caption2
                             color: Theme.secondaryText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                             HoverHandler { id: usageHover }
                             ToolTip.visible: usageHover.hovered
                             ToolTip.delay: 600

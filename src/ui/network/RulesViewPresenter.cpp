@@ -162,7 +162,10 @@ void RulesViewPresenter::deleteRule(const QString& id) {
 
 // --- apply bar ---
 
-void RulesViewPresenter::turnOn() { book().apply(QStringLiteral("Rules are on.")); }
+void RulesViewPresenter::turnOn() {
+    RuleBook& b = book();
+    b.apply(rules_view::turnOnMessage(b.rules(), !b.wantedListIDs().empty()));
+}
 void RulesViewPresenter::turnOnAgain() { book().apply(QStringLiteral("Blocks are on again.")); }
 void RulesViewPresenter::undoChanges() { book().discardChanges(); }
 void RulesViewPresenter::dismissMessage() { book().clearMessage(); }

@@ -76,6 +76,12 @@ QString ruleCountText(qsizetype count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" rule") : QStringLiteral(" rules"));
 }
 
+QString turnOnMessage(const std::vector<NetRule>& rules, bool listsWanted) {
+    const bool blocks =
+        listsWanted || std::any_of(rules.begin(), rules.end(), [](const NetRule& r) { return r.enabled && !r.allow; });
+    return blocks ? QStringLiteral("Rules are on.") : QStringLiteral("No block rule or list is on – nothing is blocked.");
+}
+
 QString blockingNote(const QString& packetFilter) {
     return QStringLiteral("Domains are blocked through /etc/hosts and stay blocked after a restart. Single addresses use ") +
            packetFilter + QStringLiteral(" and need turning on again after a restart.");

@@ -48,6 +48,9 @@ QString ruleCountText(qsizetype count);
 QString emptyListText(bool noRules);
 // How the rules are put into force, with the packet filter that takes the addresses.
 QString blockingNote(const QString& packetFilter);
+// What Turn on says once the rules are in force: "Rules are on." while some deny rule or
+// wanted blocklist blocks something, else that nothing is blocked.
+QString turnOnMessage(const std::vector<NetRule>& rules, bool listsWanted);
 
 // The rule's on/off state is not in force: a rule never applied, or switched since.
 bool isPending(const NetRule& rule, const std::vector<NetRule>& applied);

@@ -27,7 +27,11 @@ ColumnLayout {
         property string word
         property string total
         property color tint
+        // Both stretch and share the row; a total that needs more than half of it takes
+        // its room from the other pill, never from its own text.
         Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        Layout.minimumWidth: pillRow.implicitWidth + 16
         implicitHeight: pillRow.implicitHeight + 10
         radius: 7
         color: Qt.rgba(tint.r, tint.g, tint.b, 0.16)
