@@ -182,12 +182,15 @@ TEST(RunBounds, NoBoundCutsALineThatRunsAsRoot) {
                                       viaPrompt ? std::optional<QString>(prompt.program()) : std::nullopt);
             return runner.runAdmin(line);
         });
-        if (viaPrompt) prompt.answer();
-        while (!QFile::exists(started) && running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {}
+        auto until = [&](const std::function<bool()>& done) {
+            while (!done() && running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {}
+        };
+        if (viaPrompt) until([&] { return prompt.answer(); });
+        until([&] { return QFile::exists(started); });
         ASSERT_TRUE(QFile::exists(started)) << "the line never started";
         // Well past the bound, the line still runs and is still waited for.
         const bool cut = running.wait_for(bound * 3) == std::future_status::ready;
-        prompt.openGate();
+        until([&] { return prompt.openGate(); });
         EXPECT_FALSE(cut) << "the bound cut the line part way";
         EXPECT_EQ(running.get(), AdminOutcome::ran());
         EXPECT_TRUE(QFile::exists(done)) << "the line did not run to its end";

@@ -37,11 +37,12 @@ public:
     PromptStandIn& operator=(const PromptStandIn&) = delete;
 
     QString program() const { return dir_.file(QStringLiteral("prompt")); }
-    // The person answers: the line runs.
-    void answer() const { write(answer_); }
+    // The person answers: the line runs. False while the prompt is not up yet (or gone).
+    bool answer() const { return write(answer_); }
     // A shell command that waits until the test opens the gate.
     QString waitAtGate() const { return QStringLiteral("read gate < %1").arg(shellQuote(gate_)); }
-    void openGate() const { write(gate_); }
+    // False while nothing waits at the gate.
+    bool openGate() const { return write(gate_); }
     // A file the test's lines may mark their progress with.
     QString file(const QString& name) const { return dir_.file(name); }
 
@@ -51,12 +52,13 @@ public:
     }
 
 private:
-    // Blocks until the other side has the fifo open for reading.
-    static void write(const QString& fifo) {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        (void)!::write(fd, "y\n", 2);
+    // Never waits: false when nothing has the fifo open for reading.
+    static bool write(const QString& fifo) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, "y\n", 2) == 2;
         ::close(fd);
+        return written;
     }
 
     TempDir dir_;
