@@ -174,7 +174,8 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
     End end = End::exited;
     while (end == End::exited && (reading || !exited)) {
         const Clock::time_point now = Clock::now();
-        if (exited && !readUntil) readUntil = now + kAfterExit;
+        // Only an exit the kernel told: without one, the reading runs to its end as before.
+        if (exited && exitFd >= 0 && !readUntil) readUntil = now + kAfterExit;
         const Clock::time_point until = readUntil ? std::min(deadline, *readUntil) : deadline;
         if (until <= now) {
             if (readUntil && *readUntil <= now) break;
