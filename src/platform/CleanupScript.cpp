@@ -32,15 +32,15 @@ SystemCleanupPlatform::Steps cleanupScriptSteps(const CleanupScriptDialect& dial
         const QString asUser = dialect.asUser->arg(user, dialect.group);
         // tavimo_move SOURCE NAME PARTIAL: moves SOURCE to ./NAME in the folder the shell
         // stands in, whole or not at all. Across file systems root's tar reads and the
-        // user's writes (modes, dates and the user's extended attributes go with it); `r`
-        // collects which side failed (dash has no pipefail).
+        // user's writes (modes, dates and the user's extended attributes go with it), in
+        // records of 1 MiB; `r` collects which side failed (dash has no pipefail).
         const QString move = QStringLiteral(
             "tavimo_move() { [ -n \"$ok\" ] && ! { [ -e \"$2\" ] || [ -L \"$2\" ]; } || return 1; "
             "if [ \"$(stat -c %d -- \"$1\")\" = \"$(stat -c %d .)\" ]; then "
             "chown -R -P %1:%2 -- \"$1\" && mv -n -T -- \"$1\" \"$2\" || return 1; "
             "else "
-            "r=$( { { tar -C \"$(dirname -- \"$1\")\" --xattrs -cf - -- \"$(basename -- \"$1\")\" || echo r >&3; } | "
-            "{ %3 sh -c 'mkdir -m 700 -- \"$1\" && tar -C \"$1\" --xattrs \"--xattrs-include=user.*\" -xpf -' sh \"$3\" "
+            "r=$( { { tar -C \"$(dirname -- \"$1\")\" --xattrs -b 2048 -cf - -- \"$(basename -- \"$1\")\" || echo r >&3; } | "
+            "{ %3 sh -c 'mkdir -m 700 -- \"$1\" && tar -C \"$1\" --xattrs \"--xattrs-include=user.*\" -b 2048 -B -xpf -' sh \"$3\" "
             "|| echo w >&3; }; } 3>&1 >/dev/null 2>&1 ); "
             "if [ -z \"$r\" ] && %3 mv -n -T -- \"$3/$(basename -- \"$1\")\" \"$2\" && %3 rmdir -- \"$3\"; "
             "then rm -rf -- \"$1\"; else %3 rm -rf -- \"$3\"; return 1; fi; "
