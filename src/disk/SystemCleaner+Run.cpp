@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
 
+#include <QFileInfo>
+
 namespace tavimo {
 
 namespace {
@@ -75,14 +77,28 @@ SystemCleaner::CleanOutcome SystemCleaner::runCleanup(const QString& home, const
         return outcome;
     }
     auto succeeded = [&](int step) { return step >= 0 && batch.succeeded[std::size_t(step)]; };
+    // A run not waited for to its end tells nothing of its steps: what moved is read on disk.
+    auto present = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    };
+    auto moved = [&](qsizetype i) {
+        if (!batch.unfinished) return succeeded(steps.fileStep[std::size_t(i)]);
+        return i < steps.fileTarget.size() && !present(files[i].path) && present(steps.fileTarget[i]);
+    };
     for (qsizetype i = 0; i < files.size(); ++i)
-        if (succeeded(steps.fileStep[std::size_t(i)])) {
+        if (moved(i)) {
             outcome.movedBytes += files[i].size;
             ++outcome.movedFiles;
             outcome.movedPaths << standardizedPath(files[i].path);
         }
     for (const int step : steps.snapshotStep)
         if (succeeded(step)) ++outcome.snapshotsRemoved;
+    if (batch.unfinished) {
+        outcome.kind = CleanOutcome::Kind::unfinished;
+        outcome.reason = batch.message.value_or(QStringLiteral("An admin step failed."));
+        return outcome;
+    }
     if (outcome.movedFiles == 0 && outcome.snapshotsRemoved == 0) {
         outcome.kind = CleanOutcome::Kind::notRun;
         outcome.reason = batch.message.value_or(QStringLiteral("An admin step failed."));
@@ -95,6 +111,7 @@ void SystemCleaner::finishClean(const CleanOutcome& outcome) {
     switch (outcome.kind) {
     case CleanOutcome::Kind::cancelled: message_.reset(); break;
     case CleanOutcome::Kind::notRun: message_ = QStringLiteral("System cleanup didn't run: ") + outcome.reason; break;
+    case CleanOutcome::Kind::unfinished:
     case CleanOutcome::Kind::ran: {
         QStringList sentences;
         if (outcome.movedFiles > 0)
@@ -105,13 +122,15 @@ void SystemCleaner::finishClean(const CleanOutcome& outcome) {
             sentences << QStringLiteral("Removed %1 Time Machine snapshot%2.")
                              .arg(outcome.snapshotsRemoved)
                              .arg(outcome.snapshotsRemoved == 1 ? QString() : QStringLiteral("s"));
+        if (outcome.kind == CleanOutcome::Kind::unfinished)
+            sentences << QStringLiteral("System cleanup didn't finish: ") + outcome.reason;
         message_ = sentences.join(QLatin1Char(' '));
         break;
     }
     }
     emit changed();
     if (!outcome.movedPaths.isEmpty()) emit movedToTrash(outcome.movedPaths);
-    if (outcome.kind == CleanOutcome::Kind::ran) {
+    if (outcome.kind == CleanOutcome::Kind::ran || outcome.movedFiles > 0) {
         DiskCleaner& disk = disk_ ? *disk_ : DiskCleaner::shared();
         disk.measureStorage();
         disk.refreshCapacity();

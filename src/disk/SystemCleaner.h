@@ -111,9 +111,11 @@ public:
 
     // How a cleanup went.
     struct CleanOutcome {
-        enum class Kind { ran, cancelled, notRun };
+        // unfinished: the wait for the administrator step ended while it ran as root; what
+        // had moved by then is counted, and the rest may still move.
+        enum class Kind { ran, cancelled, notRun, unfinished };
         Kind kind = Kind::ran;
-        // Why nothing went, when nothing did.
+        // Why nothing went, when nothing did; why the run is not known to have finished.
         QString reason;
         // Allocated bytes of the files that moved, as the scan measured them.
         std::int64_t movedBytes = 0;

@@ -215,8 +215,18 @@ struct BlockRun {
     QString folder;
 };
 
+// How the background half went: none failed, or why; and, after a line that may have run
+// in part, the addresses the filter blocks as it was read afterwards (none: not known).
+struct BlockOutcome {
+    BlockOutcome() = default;
+    BlockOutcome(std::optional<QString> failed, std::optional<QStringList> read = std::nullopt)
+        : failure(std::move(failed)), inForce(std::move(read)) {}
+    std::optional<QString> failure;
+    std::optional<QStringList> inForce;
+};
+
 // The background half of the apply: the files, the one prompt and its outcome.
-std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
+BlockOutcome runBlocks(const BlockRun& run, const QStringList& kept) {
     QStringList domains;
     qsizetype dropped = 0;
     QStringView first;
@@ -235,35 +245,46 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     if (QFile file(run.hostsFile); file.open(QIODevice::ReadOnly)) oldHosts = file.readAll();
     const HostsLines user = oldHosts ? hostsLines(*oldHosts) : HostsLines();
     const bool hostsStep = user.hadSection || !domains.isEmpty() || !run.listDomains.isEmpty();
-    if (hostsStep && !oldHosts) return prepareFailed;
+    if (hostsStep && !oldHosts) return {prepareFailed};
 
     // A folder only this user can enter, under the user's runtime folder: root copies
     // from here and checks what it copied.
     QTemporaryDir folder(privateParent(run.folder) + QStringLiteral("/tavimo-XXXXXX"));
-    if (!folder.isValid() || folder.path().contains(u'\'')) return prepareFailed;
+    if (!folder.isValid() || folder.path().contains(u'\'')) return {prepareFailed};
     BlockApply apply;
     apply.addresses = kept;
     if (const std::optional<QByteArray> script = run.commands->blockFilterScript(kept)) {
         apply.filterPath = folder.filePath(QStringLiteral("tavimo-filter"));
         apply.filterDigest = sha256Hex(*script);
-        if (!writeFile(*apply.filterPath, *script)) return prepareFailed;
+        if (!writeFile(*apply.filterPath, *script)) return {prepareFailed};
     }
     if (hostsStep) {
         const QByteArray text = hostsTextFrom(user.kept, domains, run.listDomains);
         apply.hostsPath = folder.filePath(QStringLiteral("tavimo-hosts"));
         apply.hostsDigest = sha256Hex(text);
         apply.hostsReadDigest = sha256Hex(*oldHosts);
-        if (!writeFile(*apply.hostsPath, text)) return prepareFailed;
+        if (!writeFile(*apply.hostsPath, text)) return {prepareFailed};
     }
 
     const std::vector<BlockStep> steps = run.commands->blockSteps(apply);
     QStringList lines;
     for (const BlockStep& step : steps) lines << step.line;
     const AdminBatchResult result = runAdminBatch(*run.runner, lines);
-    if (result.cancelled)
-        return QStringLiteral("Not changed \u2013 the password prompt was cancelled.");
+    if (result.cancelled) return {QStringLiteral("Not changed \u2013 the password prompt was cancelled.")};
     const QString failure = QStringLiteral("Couldn't change the rules: ") + result.message.value_or(QString());
-    if (result.notRun || result.unfinished) return failure;
+    if (result.notRun) return {failure};
+    if (result.unfinished) {
+        // The line may have run in part, or still run: what is in force is read as it is
+        // now. Both the filter and the hosts file holding the new rules is a done apply.
+        std::optional<QStringList> inForce = run.commands->blockedAddressesInForce(*run.runner);
+        std::optional<QByteArray> hostsNow;
+        if (QFile file(run.hostsFile); file.open(QIODevice::ReadOnly)) hostsNow = file.readAll();
+        const bool hostsNew = !apply.hostsPath || (hostsNow && sha256Hex(*hostsNow) == apply.hostsDigest);
+        const bool filterNew = inForce && QSet<QString>(inForce->begin(), inForce->end()) ==
+                                              QSet<QString>(kept.begin(), kept.end());
+        if (hostsNew && filterNew) return {};
+        return {failure, std::move(inForce)};
+    }
     // Only the name caches may fail: the rules are in force without their flush. The
     // first step that failed tells why; a hosts file behind a folder other users can
     // change, or one edited while the prompt was up, stopped the apply before anything
@@ -271,14 +292,14 @@ std::optional<QString> runBlocks(const BlockRun& run, const QStringList& kept) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (!steps[i].required || result.succeeded[i]) continue;
         if (steps[i].checksHostsPath)
-            return QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was "
+            return {QStringLiteral("The hosts file is reached through a folder other users can change, so nothing was "
                                   "changed: make /etc/hosts a plain file again, or keep the file it links to in a "
-                                  "folder only root can change.");
+                                  "folder only root can change.")};
         if (steps[i].checksHosts)
-            return QStringLiteral("The hosts file changed while waiting for the password. Try again.");
-        return failure;
+            return {QStringLiteral("The hosts file changed while waiting for the password. Try again.")};
+        return {failure};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -317,16 +338,21 @@ void NetworkMonitor::applyBlocks(const QStringList& addresses, const QStringList
     // The prompt waits for the user: the main thread keeps drawing meanwhile.
     lookups_.queues.background([self = QPointer(this), main = lookups_.queues.main, run = std::move(run), kept,
                                 done = std::move(done)]() mutable {
-        std::optional<QString> failure = runBlocks(run, kept);
-        main(self.data(), [self, kept, failure = std::move(failure), done = std::move(done)] {
-            if (self && !failure) {
+        BlockOutcome outcome = runBlocks(run, kept);
+        main(self.data(), [self, kept, outcome = std::move(outcome), done = std::move(done)] {
+            if (self && !outcome.failure) {
                 self->setBlocked(kept);
                 // After every successful apply of this run, whatever it kept.
                 self->setBlocksLoaded(true);
                 self->defaults_.setStringList(QStringLiteral("netBlockedServers"), kept);
                 self->setMessage(std::nullopt);
+            } else if (self && outcome.inForce) {
+                // A line that may have run in part: what the filter holds now is what is blocked.
+                self->setBlocked(*outcome.inForce);
+                self->setBlocksLoaded(true);
+                self->defaults_.setStringList(QStringLiteral("netBlockedServers"), *outcome.inForce);
             }
-            done(failure);
+            done(outcome.failure);
         });
     });
 }

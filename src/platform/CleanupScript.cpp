@@ -26,7 +26,48 @@ SystemCleanupPlatform::Steps cleanupScriptSteps(const CleanupScriptDialect& dial
                                                 const QStringList& files, std::uint32_t uid,
                                                 const QStringList& snapshots) {
     SystemCleanupPlatform::Steps steps;
-    if (!files.isEmpty()) {
+    if (!files.isEmpty() && dialect.asUser) {
+        const QString name = shellQuote(destination.name);
+        const QString user = QString::number(uid);
+        const QString asUser = dialect.asUser->arg(user, dialect.group);
+        // tavimo_move SOURCE NAME PARTIAL: moves SOURCE to ./NAME in the folder the shell
+        // stands in, whole or not at all. Across file systems root's tar reads and the
+        // user's writes (modes, dates and the user's extended attributes go with it), in
+        // records of 1 MiB; `r` collects which side failed (dash has no pipefail).
+        const QString move = QStringLiteral(
+            "tavimo_move() { [ -n \"$ok\" ] && ! { [ -e \"$2\" ] || [ -L \"$2\" ]; } || return 1; "
+            "if [ \"$(stat -c %d -- \"$1\")\" = \"$(stat -c %d .)\" ]; then "
+            "chown -R -P %1:%2 -- \"$1\" && mv -n -T -- \"$1\" \"$2\" || return 1; "
+            "else "
+            "r=$( { { tar -C \"$(dirname -- \"$1\")\" --xattrs -b 2048 -cf - -- \"$(basename -- \"$1\")\" || echo r >&3; } | "
+            "{ %3 sh -c 'mkdir -m 700 -- \"$1\" && tar -C \"$1\" --xattrs \"--xattrs-include=user.*\" -b 2048 -B -xpf -' sh \"$3\" "
+            "|| echo w >&3; }; } 3>&1 >/dev/null 2>&1 ); "
+            "if [ -z \"$r\" ] && %3 mv -n -T -- \"$3/$(basename -- \"$1\")\" \"$2\" && %3 rmdir -- \"$3\"; "
+            "then rm -rf -- \"$1\"; else %3 rm -rf -- \"$3\"; return 1; fi; "
+            "fi; { [ -e \"$2\" ] || [ -L \"$2\" ]; } && ! { [ -e \"$1\" ] || [ -L \"$1\" ]; }; }")
+                                 .arg(user, dialect.group, asUser);
+        steps.lines << move + QStringLiteral(
+                           "; ok=; F=%1; T=\"$F\"/%2; "
+                           "if [ -n \"$(find \"$F\" -maxdepth 0 -type d -user %3 2>/dev/null)\" ] && "
+                           "R=$(cd -P -- \"$F\" && pwd -P) && cd -P -- \"$R\" && %5 mkdir -m 700 -- %2 2>/dev/null && "
+                           "cd -P -- %2 2>/dev/null && [ \"$(pwd -P)\" = \"$R\"/%2 ] && "
+                           "[ -n \"$(find . -maxdepth 0 -type d -user %3 -empty)\" ]; then ok=1; "
+                           "else cd /; echo %4 >&2; false; fi")
+                           .arg(shellQuote(destination.trash), name, user,
+                                shellQuote(QStringLiteral("Couldn't make a safe folder for the cleanup in the Trash.")),
+                                asUser);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            steps.fileStep.push_back(int(steps.lines.size()));
+            steps.fileTarget << destination.folder() + QStringLiteral("/%1-%2").arg(i).arg(QFileInfo(files[i]).fileName());
+            steps.lines << QStringLiteral("tavimo_move %1 %2 %3")
+                               .arg(shellQuote(files[i]),
+                                    shellQuote(QStringLiteral("./%1-%2").arg(i).arg(QFileInfo(files[i]).fileName())),
+                                    shellQuote(QStringLiteral("./.tavimo-partial-%1").arg(i)));
+        }
+        // A folder nothing went into is removed again, from its real parent.
+        steps.lines << QStringLiteral("if [ -n \"$ok\" ] && [ -z \"$(ls -A)\" ]; then cd -P .. && rmdir -- %1; fi; cd /")
+                           .arg(name);
+    } else if (!files.isEmpty()) {
         const QString name = shellQuote(destination.name);
         const QString user = QString::number(uid);
         steps.lines << QStringLiteral(
@@ -42,6 +83,7 @@ SystemCleanupPlatform::Steps cleanupScriptSteps(const CleanupScriptDialect& dial
             const QString target =
                 shellQuote(QStringLiteral("./%1-%2").arg(i).arg(QFileInfo(files[i]).fileName()));
             steps.fileStep.push_back(int(steps.lines.size()));
+            steps.fileTarget << destination.folder() + QStringLiteral("/%1-%2").arg(i).arg(QFileInfo(files[i]).fileName());
             steps.lines << QStringLiteral("[ -n \"$ok\" ] && %1 %2 %3 && { [ -e %3 ] || [ -L %3 ]; }")
                                .arg(dialect.move, shellQuote(files[i]), target);
         }

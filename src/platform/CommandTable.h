@@ -8,6 +8,8 @@
 
 namespace tavimo {
 
+class CommandRunner;
+
 // A tool to start, with its arguments (no shell).
 struct ToolLine {
     QString program;
@@ -87,6 +89,12 @@ public:
     virtual std::vector<BlockStep> blockSteps(const BlockApply& apply) const = 0;
     // The packet filter those steps load the address rules into, as the user knows it.
     virtual QString packetFilterName() const = 0;
+    // The addresses those steps' rules block now, read through `runner`; none where they
+    // cannot be read (the filter lists its rules only to the administrator).
+    virtual std::optional<QStringList> blockedAddressesInForce(CommandRunner& runner) const {
+        (void)runner;
+        return std::nullopt;
+    }
 
     // Whether Low Power Mode is on now.
     virtual bool lowPowerModeEnabled() const = 0;

@@ -52,6 +52,9 @@ public:
         QStringList lines;
         // Per file: the step whose success means the file moved.
         std::vector<int> fileStep;
+        // Per file: where it lands; where a run was not waited for to its end, a file whose
+        // place is gone and that stands there moved (none: not known).
+        QStringList fileTarget;
         // Per snapshot: the step that deletes it; -1 when it gets none.
         std::vector<int> snapshotStep;
     };

@@ -152,6 +152,40 @@ TEST(SystemCleanerRun, RunnerOutcomesBecomeMessages) {
     }
 }
 
+// A run the app stopped waiting for while it ran as root tells nothing of its steps: what
+// moved is read on disk and said, and the run is not called one that didn't run.
+TEST(SystemCleanerRun, AnUnfinishedRunSaysWhatMovedAsItStandsOnDisk) {
+    const QString stillRunning = QStringLiteral("System cleanup didn't finish: The admin step is still running.");
+    for (const int movedBefore : {0, 1, 3}) {
+        SCOPED_TRACE(movedBefore);
+        RunRig rig;
+        rig.tickAll();
+        QStringList announced;
+        QObject::connect(&rig.cleaner, &SystemCleaner::movedToTrash, [&](const QStringList& p) { announced = p; });
+        // The first files of the run moved (the n MB file is "n.log").
+        QStringList movedPaths;
+        int movedMB = 0;
+        rig.runner.adminHandler = [&](const QStringList&) {
+            const QString folder = rig.home() + QStringLiteral("/Trash/") + rig.platform.preparedNames.last();
+            QDir().mkpath(folder);
+            for (int i = 0; i < movedBefore; ++i) {
+                const QString name = QFileInfo(rig.platform.stepFiles[i]).fileName();
+                QFile::rename(rig.platform.stepFiles[i], folder + QStringLiteral("/%1-%2").arg(i).arg(name));
+                movedPaths << rig.platform.stepFiles[i];
+                movedMB += name.section(u'.', 0, 0).toInt();
+            }
+            return AdminOutcome::unfinished(QStringLiteral("The admin step is still running."));
+        };
+        rig.cleaner.clean();
+        const QString moved = QStringLiteral("Moved about %1 MB to the Trash, in a folder named \"Tavimo cleanup\". Empty "
+                                             "the Trash to free the space. ")
+                                  .arg(movedMB);
+        EXPECT_EQ(rig.cleaner.message(), (movedBefore == 0 ? QString() : moved) + stillRunning);
+        EXPECT_EQ(announced, movedPaths);
+        EXPECT_EQ(rig.storageRefreshed(), movedBefore > 0);
+    }
+}
+
 TEST(SystemCleanerRun, ATrashThatCannotBePreparedRunsNothing) {
     RunRig rig;
     rig.tickAll();

@@ -243,6 +243,50 @@ TEST_F(BlockTest, OutcomesOfThePrompt) {
     EXPECT_TRUE(monitor->blocksLoaded());
 }
 
+// A line the app stopped waiting for while it ran as root may have done all, part or
+// none of its work, or still be doing it: what is in force is read again (the filter and
+// the hosts file as they are), and shown as it is.
+TEST_F(BlockTest, ALineThatMayHaveRunShowsWhatIsInForce) {
+    const QString listed = QStringLiteral(
+        "table inet tavimo {\n\tset blocked4 {\n\t\ttype ipv4_addr\n\t\telements = { 192.0.2.1, 192.0.2.7 }\n\t}\n"
+        "\tset blocked6 {\n\t\ttype ipv6_addr\n\t\telements = { 2001:db8::1 }\n\t}\n}\n");
+    const QString stillRunning = QStringLiteral("Couldn't change the rules: The admin step is still running.");
+    struct Case {
+        const char* what;
+        bool hostsWritten;
+        ProcessResult filterListing;
+        std::optional<QString> outcome;
+        QStringList blocked;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"all of it ran: a done apply", true, {0, listed}, std::nullopt, {"192.0.2.1", "2001:db8::1", "192.0.2.7"}, true},
+        {"the hosts file only; the filter has no table of the app's", true,
+         {1, "Error: No such file or directory\nlist table inet tavimo\n"}, stillRunning, {}, true},
+        {"the filter only", false, {0, listed}, stillRunning, {"192.0.2.1", "192.0.2.7", "2001:db8::1"}, true},
+        {"nothing to be read of the filter", true, {1, "Operation not permitted"}, stillRunning, {"198.51.100.9"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHosts("127.0.0.1 localhost\n");
+        defaults.setStringList(QStringLiteral("netBlockedServers"), {"198.51.100.9"});
+        monitor = make(test::immediateQueues());
+        runner.adminHandler = [&](const QStringList&) {
+            if (c.hostsWritten) writeHosts(*table.hostsWritten);
+            return AdminOutcome::unfinished(QStringLiteral("The admin step is still running."));
+        };
+        runner.handler = [&](const QString& program, const QStringList& arguments) {
+            EXPECT_EQ(program, QStringLiteral("/usr/sbin/nft"));
+            EXPECT_EQ(arguments, QStringList({"list", "table", "inet", "tavimo"}));
+            return c.filterListing;
+        };
+        EXPECT_EQ(applyBlocks({"192.0.2.1", "2001:db8::1", "192.0.2.7"}, {"ads.example"}, {}), c.outcome);
+        EXPECT_EQ(monitor->blocked(), c.blocked);
+        EXPECT_EQ(monitor->blocksLoaded(), c.loaded);
+        EXPECT_EQ(defaults.stringList(QStringLiteral("netBlockedServers")), c.blocked);
+    }
+}
+
 TEST_F(BlockTest, AnUnreadableHostsFileRunsNothingWhenTheSectionIsDue) {
     EXPECT_EQ(applyBlocks({"192.0.2.1"}, {"ads.example"}, {}), QStringLiteral("Couldn't prepare the hosts file."));
     EXPECT_TRUE(runner.adminCalls.empty());

@@ -2,6 +2,7 @@
 #include "platform/linux/LinuxCommandRunner.h"
 #include "support/HeldQueues.h"
 #include "support/HungCommand.h"
+#include "support/PromptStandIn.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -115,19 +116,24 @@ TEST(Lane, JobRunsAndAnswersWhileTheSharedPoolIsFull) {
 
 // Closing a lane whose job waits on a program that never ends (a prompt nobody answers)
 // ends that program and all it started at once, as a failure of the job's wait, and does
-// not wait for it; what the job would run after it fails at once and starts nothing.
+// not wait for it; what the job would run after it fails at once and starts nothing. A
+// line that already runs as root is work the user allowed: the close stops the wait for
+// it, not the line, which goes on to its end.
 TEST(Lane, CloseEndsAJobsWaitOnAProgramThatNeverEnds) {
+    enum class Kind { tool, unansweredPrompt, rootLine };
     struct Case {
         const char* name;
-        bool admin;
+        Kind kind;
     };
-    for (const Case& c : {Case{"tool", false}, Case{"admin line", true}}) {
+    for (const Case& c : {Case{"tool", Kind::tool}, Case{"prompt nobody answers", Kind::unansweredPrompt},
+                          Case{"admin line running as root", Kind::rootLine}}) {
         SCOPED_TRACE(c.name);
-        if (c.admin && ::geteuid() != 0) {
+        if (c.kind == Kind::rootLine && ::geteuid() != 0) {
             std::printf("skipped %s: without root the line would go to the password prompt\n", c.name);
             continue;
         }
         test::HungCommand hung;
+        test::PromptStandIn prompt;
         TempDir dir;
         const QString afterClose = dir.file(QStringLiteral("after close"));
         // Shared with the job, which may outlive this scope on the old code's failure.
@@ -137,15 +143,18 @@ TEST(Lane, CloseEndsAJobsWaitOnAProgramThatNeverEnds) {
         };
         const auto outcome = std::make_shared<Outcome>();
         auto lane = std::make_unique<dispatch::Lane>(dispatch::Queues{}, nullptr);
-        lane->run([&c, outcome, line = hung.line(),
+        const std::optional<QString> via =
+            c.kind == Kind::unansweredPrompt ? std::optional<QString>(prompt.program()) : std::nullopt;
+        lane->run([&c, outcome, via, line = hung.line(),
                    next = QStringLiteral("touch ") + shellQuote(afterClose)]() -> dispatch::Lane::Answer {
-            LinuxCommandRunner runner;
-            if (c.admin) outcome->admin = runner.runAdmin({line});
+            LinuxCommandRunner runner({}, via);
+            if (c.kind != Kind::tool) outcome->admin = runner.runAdmin({line});
             else outcome->tool = runner.runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
             outcome->next = runner.runAdmin({next});
             return {};
         });
-        const std::optional<pid_t> pid = hung.pid();
+        const std::optional<pid_t> pid =
+            c.kind == Kind::unansweredPrompt ? prompt.pid() : hung.pid();
         ASSERT_TRUE(pid) << "the line never started";
 
         auto closing = std::async(std::launch::async, [&] { lane->close(); });
@@ -156,11 +165,22 @@ TEST(Lane, CloseEndsAJobsWaitOnAProgramThatNeverEnds) {
         }
         closing.wait();
         EXPECT_TRUE(closed) << "the close waited for the program";
-        EXPECT_TRUE(test::HungCommand::groupEnds(*pid)) << "left running after the close";
         const QString stopped = QStringLiteral("The admin step was stopped before it finished.");
-        // As root the line ran until it was ended: some of it may have run.
-        if (c.admin) EXPECT_EQ(outcome->admin, AdminOutcome::unfinished(stopped));
-        else EXPECT_EQ(outcome->tool, ProcessResult{});
+        switch (c.kind) {
+        case Kind::tool:
+            EXPECT_TRUE(test::HungCommand::groupEnds(*pid)) << "left running after the close";
+            EXPECT_EQ(outcome->tool, ProcessResult{});
+            break;
+        case Kind::unansweredPrompt:
+            EXPECT_EQ(outcome->admin, AdminOutcome::failed(stopped)) << "nothing of it ran";
+            EXPECT_FALSE(hung.pid(std::chrono::milliseconds(0))) << "the line ran";
+            EXPECT_NE(::kill(*pid, 0), 0) << "the prompt was left up";
+            break;
+        case Kind::rootLine:
+            EXPECT_EQ(outcome->admin, AdminOutcome::unfinished(QStringLiteral("The admin step is still running.")));
+            EXPECT_EQ(::kill(*pid, 0), 0) << "the line was cut";
+            break;
+        }
         // Nothing of the line after the close was started.
         EXPECT_EQ(outcome->next, AdminOutcome::failed(stopped));
         EXPECT_FALSE(QFile::exists(afterClose)) << "a program started after the close";

@@ -88,15 +88,23 @@ TEST(CleanupScript, MacStepsAreTheMendedScript) {
     EXPECT_TRUE(onlySnapshots.fileStep.empty());
 }
 
+// Each file has a step of its own that moves it whole, as the user's where it lands; the
+// user makes the folder, so nothing is left to hand over at the end.
 TEST(CleanupScript, LinuxStepsMoveWithoutFollowingAndHaveNoSnapshots) {
     LinuxSystemCleanup lx{LinuxSystemCleanup::Places{}};
     const QString trash = QStringLiteral("/home/al/.local/share/Trash/files");
     const SystemCleanupPlatform::Steps steps =
-        lx.cleanupSteps({trash, kName}, {"/var/log/same.1", "/var/crash/same.1"}, 0, {"2026-03-01-090112"});
-    const QString mv = QStringLiteral("mv -n -T --");
-    EXPECT_EQ(steps.lines, QStringList({prepareLine(trash, "0"), moveLine(mv, "'/var/log/same.1'", "'./0-same.1'"),
-                                        moveLine(mv, "'/var/crash/same.1'", "'./1-same.1'"),
-                                        "[ -n \"$ok\" ] && chown -R -P 0:0 .", kTidy}));
+        lx.cleanupSteps({trash, kName}, {"/var/log/same.1", "/var/crash/it's"}, 0, {"2026-03-01-090112"});
+    ASSERT_EQ(steps.lines.size(), 4);
+    EXPECT_TRUE(steps.lines[0].contains("/usr/bin/setpriv --reuid=0 --regid=0 --clear-groups -- mkdir -m 700 -- '" +
+                                        kName + "'"))
+        << qPrintable(steps.lines[0]);
+    EXPECT_EQ(steps.lines[1], "tavimo_move '/var/log/same.1' './0-same.1' './.tavimo-partial-0'");
+    EXPECT_EQ(steps.lines[2], "tavimo_move '/var/crash/it'\\''s' './1-it'\\''s' './.tavimo-partial-1'");
+    EXPECT_EQ(steps.lines[3], kTidy);
+    EXPECT_FALSE(steps.lines.join(";").contains("chown -R -P 0:0 ."));
+    EXPECT_EQ(steps.fileStep, (std::vector<int>{1, 2}));
+    EXPECT_EQ(steps.fileTarget, QStringList({trash + "/" + kName + "/0-same.1", trash + "/" + kName + "/1-it's"}));
     EXPECT_EQ(steps.snapshotStep, (std::vector<int>{-1}));
     EXPECT_TRUE(lx.cleanupSteps({}, {}, 0, {"2026-03-01-090112"}).lines.isEmpty());
     EXPECT_FALSE(lx.purgeCommand());
@@ -175,7 +183,7 @@ TEST_F(LinuxCleanupRun, ALinkAtTheFoldersNameOrATrashThatIsALinkMovesNothing) {
         giveTrashToUser();
         ASSERT_TRUE(QFile::link(elsewhere, dest->folder()));
         const AdminBatchResult result = runForReal(cleanup.cleanupSteps(*dest, sources, user, {}).lines);
-        EXPECT_EQ(result.succeeded, (std::vector<bool>{false, false, false, false, false, true}))
+        EXPECT_EQ(result.succeeded, (std::vector<bool>{false, false, false, false, true}))
             << "only the tidying step, which has nothing to do, succeeds";
         EXPECT_EQ(result.message, "Couldn't make a safe folder for the cleanup in the Trash.");
         expectAllInPlace();

@@ -24,6 +24,11 @@ namespace tavimo::test {
 
 inline constexpr char kChildTestVariable[] = "TAVIMO_CHILD_TEST";
 
+// How long a child test program may take: one test, well inside the test runner's own
+// bound for the whole program, so a child that hangs is ended and reported here rather
+// than outliving the run.
+inline constexpr int kChildTestBoundMs = 120000;
+
 inline QByteArray currentTestName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return info ? QByteArray(info->test_suite_name()) + '.' + info->name() : QByteArray();
@@ -44,7 +49,8 @@ struct ChildTestOutcome {
 // `unshare --mount`; none runs it directly), in `folder` when one is given. Every
 // failure of the child's becomes a failure of the current test, and its output is
 // shown; the outcome says whether the child skipped (its reason is in that output).
-inline ChildTestOutcome runInChildTest(const QStringList& wrapper = {}, const QString& folder = {}) {
+inline ChildTestOutcome runInChildTest(const QStringList& wrapper = {}, const QString& folder = {},
+                                       int boundMs = kChildTestBoundMs) {
     const QByteArray name = currentTestName();
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -62,13 +68,20 @@ inline ChildTestOutcome runInChildTest(const QStringList& wrapper = {}, const QS
     child.setProcessChannelMode(QProcess::MergedChannels);
     if (!folder.isEmpty()) child.setWorkingDirectory(folder);
     child.start(command.takeFirst(), command);
-    // No bound of its own: the child ends when its test does, and the test runner's
-    // bound stops a run that hangs.
-    const bool ended = child.waitForFinished(-1);
+    // A child that passes its bound is ended, and its test fails.
+    const bool ended = child.waitForFinished(boundMs);
+    if (!ended && child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(-1);
+        ADD_FAILURE() << "the child test program did not end within " << boundMs << " ms and was ended";
+    } else if (!ended) {
+        ADD_FAILURE() << "the child test program did not start: " << child.errorString().toStdString();
+    }
     const QByteArray output = child.readAll();
     std::cout << "---- the child test program (" << name.constData() << ") ----\n"
               << output.constData() << "---- end of the child test program ----\n";
-    if (!ended || child.exitStatus() != QProcess::NormalExit) {
+    if (!ended) return {};
+    if (child.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "the child test program did not end normally: " << child.errorString().toStdString();
         return {};
     }

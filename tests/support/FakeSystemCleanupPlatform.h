@@ -40,7 +40,7 @@ public:
         return Destination{home + QStringLiteral("/Trash"), name};
     }
     void releaseDestination(const Destination& d) override { released.push_back(d); }
-    Steps cleanupSteps(const Destination&, const QStringList& files, std::uint32_t,
+    Steps cleanupSteps(const Destination& destination, const QStringList& files, std::uint32_t,
                        const QStringList& dates) const override {
         Steps steps;
         auto line = [&](bool fails, const QString& what) {
@@ -49,6 +49,8 @@ public:
         };
         for (const QString& f : files) {
             steps.fileStep.push_back(int(steps.lines.size()));
+            steps.fileTarget << destination.folder() + QStringLiteral("/%1-%2").arg(steps.fileTarget.size()).arg(
+                                    f.section(QLatin1Char('/'), -1));
             steps.lines << line(failingFiles.contains(f), f);
         }
         for (const QString& d : dates) {

@@ -14,6 +14,19 @@
 
 namespace tavimo::test {
 
+// The process id a program wrote to `file`, once it has, waiting up to `within` for that.
+inline std::optional<pid_t> pidWrittenTo(const QString& file, std::chrono::milliseconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        QFile f(file);
+        bool ok = false;
+        const pid_t p = f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt(&ok)) : 0;
+        if (ok && p > 0) return p;
+        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+        QThread::msleep(1);
+    }
+}
+
 // A shell line that never ends, and what a test checks about the processes that run it:
 // the line first writes the id of its shell to a file of its own (the runner makes that
 // shell lead a process group). What still runs when the test ends is killed.
@@ -36,15 +49,7 @@ public:
 
     // The id once the line has written it, waiting up to `within` for that.
     std::optional<pid_t> pid(std::chrono::milliseconds within = std::chrono::seconds(10)) const {
-        const auto until = std::chrono::steady_clock::now() + within;
-        for (;;) {
-            QFile f(pidFile_);
-            bool ok = false;
-            const pid_t p = f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt(&ok)) : 0;
-            if (ok && p > 0) return p;
-            if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-            QThread::msleep(1);
-        }
+        return pidWrittenTo(pidFile_, within);
     }
 
     // Whether every process of the group `group` has ended (gone, or dead and not yet

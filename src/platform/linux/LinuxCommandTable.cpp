@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <thread>
@@ -111,6 +112,24 @@ std::optional<QByteArray> LinuxCommandTable::blockFilterScript(const QStringList
     script += "\tchain output {\n\t\ttype filter hook output priority filter; policy accept;\n"
               "\t\tip daddr @blocked4 drop\n\t\tip6 daddr @blocked6 drop\n\t}\n}\n";
     return script;
+}
+
+std::optional<QStringList> LinuxCommandTable::blockedAddressesInForce(CommandRunner& runner) const {
+    // Without nftables no rule of the app's can be in force.
+    if (blockTools_.nft.isEmpty()) return QStringList();
+    const ProcessResult listed = runner.runProcess(
+        blockTools_.nft, {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("tavimo")});
+    if (listed.status != 0) {
+        // No table of the app's: nothing blocked. Anything else (no rights to list): not known.
+        if (listed.output.contains(QLatin1String("No such file or directory"))) return QStringList();
+        return std::nullopt;
+    }
+    QStringList addresses;
+    static const QRegularExpression elements(QStringLiteral("elements\\s*=\\s*\\{([^}]*)\\}"));
+    for (auto match = elements.globalMatch(listed.output); match.hasNext();)
+        for (const QString& item : match.next().captured(1).split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts))
+            addresses << item;
+    return addresses;
 }
 
 std::vector<BlockStep> LinuxCommandTable::blockSteps(const BlockApply& apply) const {

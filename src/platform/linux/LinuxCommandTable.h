@@ -69,6 +69,7 @@ public:
     // loaded, then the name cache of systemd-resolved or nscd flushed.
     std::vector<BlockStep> blockSteps(const BlockApply& apply) const override;
     QString packetFilterName() const override { return QStringLiteral("nftables"); }
+    std::optional<QStringList> blockedAddressesInForce(CommandRunner& runner) const override;
     bool lowPowerModeEnabled() const override;
     bool powerSettingsListGPUSwitch() const override;
     bool hasBackups() const override;

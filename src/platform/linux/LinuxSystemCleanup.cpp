@@ -104,7 +104,8 @@ SystemCleanupPlatform::Steps LinuxSystemCleanup::cleanupSteps(const Destination&
                                                               const QStringList& files, std::uint32_t uid,
                                                               const QStringList& snapshots) const {
     const CleanupScriptDialect dialect{QStringLiteral("mv -n -T --"), QString::number(primaryGroup(uid)),
-                                       std::nullopt};
+                                       std::nullopt,
+                                       QStringLiteral("/usr/bin/setpriv --reuid=%1 --regid=%2 --clear-groups --")};
     return cleanupScriptSteps(dialect, destination, files, uid, snapshots);
 }
 

@@ -61,7 +61,7 @@ std::optional<SystemCleanupPlatform::Destination> MacSystemCleanup::prepareDesti
 SystemCleanupPlatform::Steps MacSystemCleanup::cleanupSteps(const Destination& destination, const QStringList& files,
                                                             std::uint32_t uid, const QStringList& snapshots) const {
     const CleanupScriptDialect dialect{QStringLiteral("mv -n --"), QStringLiteral("staff"),
-                                       QStringLiteral("/usr/bin/tmutil deletelocalsnapshots")};
+                                       QStringLiteral("/usr/bin/tmutil deletelocalsnapshots"), std::nullopt};
     return cleanupScriptSteps(dialect, destination, files, uid, snapshots);
 }
 
