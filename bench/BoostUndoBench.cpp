@@ -16,6 +16,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,34 @@ public:
 
 protected:
     void sampleProcesses() override { setProcesses(nextProcesses); }
+};
+
+// An app that only waits, chosen as the target of a hub that samples it beside `others`
+// and moves processes through `control`; the app ends with it.
+struct WaitingTarget {
+    pid_t app;
+    std::unique_ptr<TreeHub> hub;
+
+    WaitingTarget(test::AppModelFixture& f, ProcessControl& control, std::vector<ProcessSample> others)
+        : app(::fork()) {
+        if (app == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        AppModel::Setup setup = f.setup();
+        setup.control = &control;
+        setup.processes = &ProcessSource::system();
+        setup.queues = dispatch::Queues{};
+        hub = std::make_unique<TreeHub>(std::move(setup));
+        others.push_back(ProcessSample{app, QStringLiteral("Editor"), 1, 1});
+        hub->nextProcesses = std::move(others);
+        hub->tick();
+        hub->chooseTarget(app);
+    }
+    ~WaitingTarget() {
+        ::kill(app, SIGKILL);
+        ::waitpid(app, nullptr, 0);
+    }
 };
 
 double msSince(std::chrono::steady_clock::time_point start) {
@@ -221,20 +250,8 @@ static void BM_BoostUndoForkingTreeLaneBusyUnderLoad(benchmark::State& state) {
     int overSecond = 0;
     for (auto _ : state) {
         ForkingTree tree(7);
-        pid_t app = ::fork();
-        if (app == 0) {
-            ::pause();
-            ::_exit(0);
-        }
-        AppModel::Setup setup = f.setup();
-        setup.control = &ProcessControl::system();
-        setup.processes = &ProcessSource::system();
-        setup.queues = dispatch::Queues{};
-        TreeHub hub(std::move(setup));
-        hub.nextProcesses = {ProcessSample{tree.pid(), QStringLiteral("forker"), 10, 1},
-                             ProcessSample{app, QStringLiteral("Editor"), 1, 1}};
-        hub.tick();
-        hub.chooseTarget(app);
+        WaitingTarget target(f, ProcessControl::system(), {ProcessSample{tree.pid(), QStringLiteral("forker"), 10, 1}});
+        TreeHub& hub = *target.hub;
         hub.startFullBoost(holdBackOnly(), AIWorkload::cpu);
         serveUntil([&] { return hub.aiActive() && !hub.boostWorking(); });
         QThread::msleep(300);
@@ -252,8 +269,6 @@ static void BM_BoostUndoForkingTreeLaneBusyUnderLoad(benchmark::State& state) {
         busy += laneBusy;
         worst = std::max(worst, laneBusy);
         overSecond += laneBusy > 1000 ? 1 : 0;
-        ::kill(app, SIGKILL);
-        ::waitpid(app, nullptr, 0);
     }
     const double n = double(state.iterations());
     state.counters["lane_busy_ms"] = busy / n;
@@ -287,24 +302,12 @@ static void BM_QuitWithAManagerThatDoesNotAnswer(benchmark::State& state) {
             manager.addUnit(QStringLiteral("app-%1.scope").arg(pid), {.pids = {pid, 4000000 + pid}, .cpuWeight = 100});
             samples.push_back(ProcessSample{pid, QStringLiteral("busy%1").arg(i), 10, 1});
         }
-        pid_t app = ::fork();
-        if (app == 0) {
-            ::pause();
-            ::_exit(0);
-        }
-        samples.push_back(ProcessSample{app, QStringLiteral("Editor"), 1, 1});
         LinuxProcessControl control(QStringLiteral("/proc"),
                                     DBusSystemdUserManager::connect(bus.connect(QStringLiteral("app"))),
                                     QStringLiteral("/nonexistent/mountinfo"));
         test::AppModelFixture f;
-        AppModel::Setup setup = f.setup();
-        setup.control = &control;
-        setup.processes = &ProcessSource::system();
-        setup.queues = dispatch::Queues{};
-        TreeHub hub(std::move(setup));
-        hub.nextProcesses = samples;
-        hub.tick();
-        hub.chooseTarget(app);
+        WaitingTarget target(f, control, std::move(samples));
+        TreeHub& hub = *target.hub;
         hub.startFullBoost(holdBackOnly(), AIWorkload::cpu);
         serveUntil([&] { return hub.aiActive() && !hub.boostWorking(); });
         manager.setSilent(true);
@@ -315,8 +318,6 @@ static void BM_QuitWithAManagerThatDoesNotAnswer(benchmark::State& state) {
         state.SetIterationTime(quit / 1000);
         total += quit;
         worst = std::max(worst, quit);
-        ::kill(app, SIGKILL);
-        ::waitpid(app, nullptr, 0);
     }
     state.counters["quit_ms"] = total / double(state.iterations());
     state.counters["quit_worst_ms"] = worst;
@@ -337,20 +338,8 @@ static void BM_BoostUndoForkingTreeWindowBlocked(benchmark::State& state) {
     Turn longestTurn;
     for (auto _ : state) {
         ForkingTree tree(int(state.range(0)));
-        pid_t app = ::fork();
-        if (app == 0) {
-            ::pause();
-            ::_exit(0);
-        }
-        AppModel::Setup setup = f.setup();
-        setup.control = &ProcessControl::system();
-        setup.processes = &ProcessSource::system();
-        setup.queues = dispatch::Queues{};
-        TreeHub hub(std::move(setup));
-        hub.nextProcesses = {ProcessSample{tree.pid(), QStringLiteral("forker"), 10, 1},
-                             ProcessSample{app, QStringLiteral("Editor"), 1, 1}};
-        hub.tick();
-        hub.chooseTarget(app);
+        WaitingTarget target(f, ProcessControl::system(), {ProcessSample{tree.pid(), QStringLiteral("forker"), 10, 1}});
+        TreeHub& hub = *target.hub;
         AIOptions options;
         options.topPriority = options.freeMemory = options.lowPowerOff = options.keepAwake = false;
         options.pauseHelpers = options.excludeFromBackup = options.discreteGPU = options.gpuMemoryBoost = false;
@@ -376,8 +365,6 @@ static void BM_BoostUndoForkingTreeWindowBlocked(benchmark::State& state) {
         worstBlocked = std::max(worstBlocked, windowBlocked);
         total += undo;
         members += atUndo;
-        ::kill(app, SIGKILL);
-        ::waitpid(app, nullptr, 0);
     }
     const double n = double(state.iterations());
     state.counters["window_blocked_ms"] = blocked / n;
