@@ -48,6 +48,7 @@ struct SceneFixture {
         if (scene == Scene::away) {
             model->setAwayMode(true);
             model->setAwayStarted(f.clock.now().addSecs(-600));
+            test::AppModelAccess::awayHeldCount(*model) = 1;  // Mail, in the background
         }
     }
     ~SceneFixture() {

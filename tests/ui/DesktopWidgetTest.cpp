@@ -21,6 +21,9 @@ struct WidgetFixture {
     test::AppModelFixture app;
     std::unique_ptr<AppModel> model = app.make();
     WidgetController widget{WidgetController::Deps{&app.defaults, model.get(), {}}};
+    // A hidden widget's window goes at the next turn of the event loop; a test leaves none
+    // behind for the tests after it.
+    ~WidgetFixture() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 QStringList texts(QQuickItem* item) {
