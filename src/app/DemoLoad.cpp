@@ -32,9 +32,11 @@ bool hasDemoLoadSwitch(int argc, char** argv) {
 }
 
 void runDemoLoad() {
+    // The parent is taken before the busy threads start: they can keep this thread from
+    // running for a while, and a parent that ended meanwhile would never be missed.
+    const pid_t parent = getppid();
     const int n = ProcessSource::system().activeProcessorCount();
     for (int i = 0; i < (n > 0 ? n : 1); ++i) std::thread(spin).detach();
-    const pid_t parent = getppid();
     for (;;) {
         sleep(1);
         if (getppid() != parent) std::_Exit(0);
