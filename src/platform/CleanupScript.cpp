@@ -32,19 +32,25 @@ SystemCleanupPlatform::Steps cleanupScriptSteps(const CleanupScriptDialect& dial
         const QString asUser = dialect.asUser->arg(user, dialect.group);
         // tavimo_move SOURCE NAME PARTIAL: moves SOURCE to ./NAME in the folder the shell
         // stands in, whole or not at all. Across file systems root's tar reads and the
-        // user's writes (modes, dates and the user's extended attributes go with it), in
-        // records of 1 MiB; `r` collects which side failed (dash has no pipefail).
+        // user's writes (modes, dates, holes and the user's extended attributes go with it),
+        // in records of 1 MiB; `r` collects which side failed (dash has no pipefail). A
+        // folder is copied as PARTIAL itself, so its last rename stays in one folder: moving
+        // a folder to another parent needs write access to it, which a read-only one lacks.
+        // What arrives is made writable for the user, so emptying the Trash can remove it.
         const QString move = QStringLiteral(
             "tavimo_move() { [ -n \"$ok\" ] && ! { [ -e \"$2\" ] || [ -L \"$2\" ]; } || return 1; "
             "if [ \"$(stat -c %d -- \"$1\")\" = \"$(stat -c %d .)\" ]; then "
             "chown -R -P %1:%2 -- \"$1\" && mv -n -T -- \"$1\" \"$2\" || return 1; "
             "else "
-            "r=$( { { tar -C \"$(dirname -- \"$1\")\" --xattrs -b 2048 -cf - -- \"$(basename -- \"$1\")\" || echo r >&3; } | "
+            "if [ -d \"$1\" ] && [ ! -L \"$1\" ]; then s=\"$1\"; e=.; p=\"$3\"; "
+            "else s=\"$(dirname -- \"$1\")\"; e=\"$(basename -- \"$1\")\"; p=\"$3/$e\"; fi; "
+            "r=$( { { tar -C \"$s\" --xattrs --sparse -b 2048 -cf - -- \"$e\" || echo r >&3; } | "
             "{ %3 sh -c 'mkdir -m 700 -- \"$1\" && tar -C \"$1\" --xattrs \"--xattrs-include=user.*\" -b 2048 -B -xpf -' sh \"$3\" "
             "|| echo w >&3; }; } 3>&1 >/dev/null 2>&1 ); "
-            "if [ -z \"$r\" ] && %3 mv -n -T -- \"$3/$(basename -- \"$1\")\" \"$2\" && %3 rmdir -- \"$3\"; "
-            "then rm -rf -- \"$1\"; else %3 rm -rf -- \"$3\"; return 1; fi; "
-            "fi; { [ -e \"$2\" ] || [ -L \"$2\" ]; } && ! { [ -e \"$1\" ] || [ -L \"$1\" ]; }; }")
+            "if [ -z \"$r\" ] && %3 mv -n -T -- \"$p\" \"$2\" && { [ \"$p\" = \"$3\" ] || %3 rmdir -- \"$3\"; }; "
+            "then rm -rf -- \"$1\"; else %3 chmod -R u+w -- \"$3\" 2>/dev/null; %3 rm -rf -- \"$3\"; return 1; fi; "
+            "fi; { [ -L \"$2\" ] || %3 chmod -R u+w -- \"$2\" 2>/dev/null; }; "
+            "{ [ -e \"$2\" ] || [ -L \"$2\" ]; } && ! { [ -e \"$1\" ] || [ -L \"$1\" ]; }; }")
                                  .arg(user, dialect.group, asUser);
         steps.lines << move + QStringLiteral(
                            "; ok=; F=%1; T=\"$F\"/%2; "

@@ -136,7 +136,9 @@ TEST(SystemCleanerAsRoot, ACleanupHeldPastItsBoundLeavesEveryFileWholeAndTheUser
     sources.push_back({log + QStringLiteral("/kern.log.1"), {{QString(), "kernel\n"}}});
     for (const Source& s : sources)
         for (const auto& [relative, bytes] : s.files) writeOwned(s.path + relative, bytes, 0600);
-    ::chmod(QFile::encodeName(crash + QStringLiteral("/bundle")).constData(), 0700);
+    // A read-only folder: its copy's last rename must not need to write into it.
+    ::chmod(QFile::encodeName(crash + QStringLiteral("/bundle/deep")).constData(), 0555);
+    ::chmod(QFile::encodeName(crash + QStringLiteral("/bundle")).constData(), 0555);
 
     // The user's home and Trash, as the user's desktop made them.
     const QString home = dir.file(QStringLiteral("home"));

@@ -83,12 +83,14 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
                                                 const QByteArray* input, std::chrono::milliseconds bound,
                                                 Line admin) {
     using Clock = std::chrono::steady_clock;
+    // What could not be started: nothing of it ran.
+    const Run notStarted{{}, End::exited, true, false};
     // Run directly as root, a line has no prompt to wait for.
     auto deadline = admin == Line::asRoot ? Clock::time_point::max() : Clock::now() + bound;
-    if (!toolMayStart(path, arguments)) return {};
+    if (!toolMayStart(path, arguments)) return notStarted;
     // Written to when the lane job this runs for is called off.
     int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return {};
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return notStarted;
     // Closed only after the call-off below is withdrawn, so a close of the lane at that
     // moment never writes to a descriptor that names another file by then.
     const auto closeWake = qScopeGuard([&] {
@@ -99,7 +101,7 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
     if (pollfd called{wake[0], POLLIN, 0}; ::poll(&called, 1, 0) > 0) return {{}, End::calledOff, true, false};
 
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    if (::pipe2(fds, O_CLOEXEC) != 0) return notStarted;
     // Standard input is a socket, so that writing to a child that has gone raises no SIGPIPE.
     // A tool given nothing to read reads the null device: it never waits on the terminal
     // the app was started from, nor takes what is typed there. The prompt keeps the app's
@@ -108,7 +110,7 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
     if (input && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return {};
+        return notStarted;
     }
     const bool prompted = admin == Line::viaPrompt;
     const int nothing = input || prompted ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -128,7 +130,7 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
     if (pid < 0) {
         ::close(fds[0]);
         if (input) ::close(in[0]);
-        return {};
+        return notStarted;
     }
     // The input is written beside the reading, so neither side waits on a full buffer.
     std::thread writer;
@@ -145,7 +147,9 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
         });
 
     const QByteArray startedLine = QByteArray(kStartedLine) + '\n';
-    bool lineStarted = admin == Line::tool;
+    // Run directly as root, a line starts as it is spawned: nothing of it is cut, even
+    // before its first line has been read.
+    bool lineStarted = admin != Line::viaPrompt;
     CappedOutput output;
     char buf[16384];
     auto readSome = [&]() -> bool {
@@ -169,7 +173,9 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
     // no exit, the wait after the reading does. Once it has exited, what it started may
     // hold the output open: it is read for a short while more, and not waited on.
     const int exitFd = int(::syscall(SYS_pidfd_open, pid, 0));
-    bool reading = true, exited = exitFd < 0;
+    // `exited` ends the wait; `exitSeen` says the kernel really told the exit, so a tool
+    // still running where no exit can be told is ended below all the same.
+    bool reading = true, exited = exitFd < 0, exitSeen = false;
     std::optional<Clock::time_point> readUntil;
     End end = End::exited;
     while (end == End::exited && (reading || !exited)) {
@@ -187,7 +193,7 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
         pollfd watched[3] = {{reading ? fds[0] : -1, POLLIN, 0}, {exited ? -1 : exitFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
         if (::poll(watched, 3, int(std::min<std::int64_t>(left.count(), INT_MAX))) < 0) continue;
-        if (watched[1].revents) exited = true;
+        if (watched[1].revents) exited = exitSeen = true;
         if (watched[2].revents) {
             readWaiting();
             end = End::calledOff;
@@ -202,7 +208,7 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
         writer.join();
         ::close(in[0]);
     }
-    if (end != End::exited && !exited) {
+    if (end != End::exited && !exitSeen) {
         // Called off while it runs as root: the line is not cut, only the wait for it. A
         // line behind the prompt that already runs as root is out of the app's reach.
         if (admin != Line::tool && lineStarted) {
@@ -232,7 +238,7 @@ LinuxCommandRunner::Run LinuxCommandRunner::run(const QString& path, const QStri
     if (admin != Line::tool) {
         if (const qsizetype at = text.indexOf(startedLine); at >= 0) text.remove(at, startedLine.size());
     }
-    return {{code, stringFromData(text)}, End::exited};
+    return {{code, stringFromData(text)}, End::exited, true, lineStarted};
 }
 
 AdminOutcome LinuxCommandRunner::adminResult(const ProcessResult& result, bool viaPrompt) {
@@ -271,7 +277,9 @@ AdminOutcome LinuxCommandRunner::runAdmin(const QStringList& commands) {
     const bool viaPrompt = prompt_.has_value();
     const Run r = viaPrompt ? run(*prompt_, shell, input, bounds_.admin, Line::viaPrompt)
                             : run(shell[0], shell.mid(1), input, bounds_.admin, Line::asRoot);
-    if (r.end == End::exited) return adminResult(r.result, viaPrompt);
+    // pkexec's own codes mean what they say only where the line never started: past its
+    // first line they are the line's own (a tool that is missing, one that may not run).
+    if (r.end == End::exited) return adminResult(r.result, viaPrompt && !r.started);
     // Ended before its first line, while the prompt was up: nothing of it ran.
     if (!r.started) {
         return AdminOutcome::failed(r.end == End::timedOut ? adminTimeoutText(bounds_.admin)
