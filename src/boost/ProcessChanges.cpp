@@ -48,10 +48,11 @@ bool ProcessChanges::setBackground(std::int32_t pid, bool on) {
     // A change the journal cannot hold is not made: a run that ended then would leave it
     // with nothing to undo it.
     if (journal_ && !journal_->add(entry)) return false;
-    if (!control_.applyBackground(pid, *change)) {
-        if (journal_) journal_->remove(pid, info->startTime, ProcessChange::Kind::background);
-        return false;
-    }
+    // One that did not take keeps its record until the platform knows nothing of it stands:
+    // a change the user manager did not answer may stand all the same.
+    std::function<void()> notTaken;
+    if (journal_) notTaken = journal_->remover(pid, info->startTime, ProcessChange::Kind::background);
+    if (!control_.applyBackground(pid, *change, std::move(notTaken))) return false;
     background_[pid] = Held{info->startTime, *change};
     return true;
 }

@@ -82,7 +82,12 @@ public:
     // changing anything (none where the platform has no way for this process), so that
     // the plan can be written down before it is carried out.
     virtual std::optional<BackgroundChange> planBackground(std::int32_t pid) = 0;
-    virtual bool applyBackground(std::int32_t pid, const BackgroundChange& change) = 0;
+    // False when it did not take. `notTaken` then runs, on any thread, once nothing of the
+    // change stands: at once where the system refused it, later where it did not answer
+    // (the change may stand all the same, and the platform undoes it once answered), so a
+    // record of it can be kept until then.
+    virtual bool applyBackground(std::int32_t pid, const BackgroundChange& change,
+                                 std::function<void()> notTaken = {}) = 0;
     // The undo covers all the change holds: every process in the group or scope made for
     // the process (those it started there too) goes back to where it came from, and the
     // group or scope goes; true when nothing of it stays held back: its weight is back, as

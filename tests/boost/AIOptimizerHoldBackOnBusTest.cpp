@@ -112,6 +112,61 @@ TEST(AIOptimizerOnBus, HoldBackSaysWhatHappened) {
 // they are: no answer is not "no such unit". Once the manager answers, the undo is tried
 // again by itself and finishes: the weight is back, the process back in its unit, the
 // entry gone, and the owner's next release says so.
+// A hold the manager did not answer may stand all the same: its record stays until the
+// platform has put the earlier weight back, so a run that ends meanwhile leaves the next
+// start something to undo.
+TEST(AIOptimizerOnBus, AHoldTheManagerDidNotAnswerKeepsItsRecordUntilItIsUndone) {
+    PrivateBus bus;
+    if (!bus.up()) GTEST_SKIP() << "dbus-daemon is not installed";
+    SystemdManagerStandIn manager(bus.address());
+    ASSERT_TRUE(manager.up());
+    ChildProcess busy({"/bin/sleep", "30"});
+    const QString unit = QStringLiteral("app-busy-%1.scope").arg(busy.pid());
+    manager.addUnit(unit, {.pids = {busy.pid()}, .cpuWeight = 250, .delegate = true});
+    LinuxProcessControl linux(QStringLiteral("/proc"),
+                              DBusSystemdUserManager::connect(bus.connect(QStringLiteral("app")),
+                                                              ManagerBounds{std::chrono::milliseconds(200),
+                                                                            std::chrono::milliseconds(0)}),
+                              QStringLiteral("/nonexistent/mountinfo"));
+    // Planned while the manager answers; it stops answering as the change is applied.
+    struct SilentAtApply : ProcessControl {
+        LinuxProcessControl& to;
+        SystemdManagerStandIn& manager;
+        SilentAtApply(LinuxProcessControl& to, SystemdManagerStandIn& manager) : to(to), manager(manager) {}
+        bool applyBackground(std::int32_t pid, const BackgroundChange& change, std::function<void()> notTaken) override {
+            manager.setSilent(true);
+            return to.applyBackground(pid, change, std::move(notTaken));
+        }
+        bool setNice(std::int32_t pid, int value) override { return to.setNice(pid, value); }
+        std::optional<int> niceValue(std::int32_t pid) const override { return to.niceValue(pid); }
+        std::optional<BackgroundChange> planBackground(std::int32_t pid) override { return to.planBackground(pid); }
+        bool undoBackground(std::int32_t pid, const BackgroundChange& change, std::function<void()> finished) override {
+            return to.undoBackground(pid, change, std::move(finished));
+        }
+        bool forgetBackground(std::int32_t pid, const BackgroundChange& change, std::function<void()> finished) override {
+            return to.forgetBackground(pid, change, std::move(finished));
+        }
+        int sweepBackground(const std::vector<BackgroundChange>& held) override { return to.sweepBackground(held); }
+        bool isAlive(std::int32_t pid) const override { return to.isAlive(pid); }
+        bool terminate(std::int32_t pid) override { return to.terminate(pid); }
+        std::optional<std::int32_t> startDetached(const QString& program, const QStringList& arguments) override {
+            return to.startDetached(program, arguments);
+        }
+        std::unique_ptr<PinnedProcess> pin(std::int32_t pid) override { return to.pin(pid); }
+    } control(linux, manager);
+    TempDir dir;
+    ChangeJournal journal(dir.file(QStringLiteral("j.json")), QStringLiteral("boot-1"));
+    ProcessChanges changes(control, ProcessSource::system(), &journal);
+    EXPECT_FALSE(changes.setBackground(busy.pid(), true));
+    EXPECT_FALSE(changes.holdsBackground(busy.pid()));
+    EXPECT_EQ(journal.entries().size(), 1u) << "an unanswered hold may stand: its record stays";
+
+    manager.setSilent(false);
+    EXPECT_TRUE(ChildProcess::eventually([&] { return journal.entries().empty(); }, std::chrono::seconds(30)))
+        << "the record goes once the earlier weight is back";
+    EXPECT_EQ(manager.unit(unit)->cpuWeight, 250u);
+}
+
 TEST(AIOptimizerOnBus, AManagerThatDoesNotAnswerIsNotTakenForAUnitThatHasGone) {
     struct Case {
         const char* what;

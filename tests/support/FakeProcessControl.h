@@ -35,9 +35,12 @@ public:
         if (refuseBackground.count(pid)) return std::nullopt;
         return BackgroundChange{BackgroundChange::Way::unitWeight, QStringLiteral("unit-%1").arg(pid), QString(), 100};
     }
-    bool applyBackground(std::int32_t pid, const BackgroundChange& change) override {
+    bool applyBackground(std::int32_t pid, const BackgroundChange& change, std::function<void()> notTaken = {}) override {
         if (beforeChange) beforeChange();
-        if (refuseBackground.count(pid)) return false;
+        if (refuseBackground.count(pid)) {
+            if (notTaken) notTaken();
+            return false;
+        }
         changes.push_back({pid, Change::background, 1});
         background.insert(pid);
         applied[pid] = change;

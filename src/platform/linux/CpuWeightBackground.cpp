@@ -209,7 +209,7 @@ bool CpuWeightBackground::moveToGroup(const QString& group, std::int32_t pid) co
     return writeFile(group + QStringLiteral("/cgroup.procs"), QByteArray::number(pid));
 }
 
-bool CpuWeightBackground::apply(std::int32_t pid, const BackgroundChange& change) {
+bool CpuWeightBackground::apply(std::int32_t pid, const BackgroundChange& change, std::function<void()> notTaken) {
     bool applied = false;
     switch (change.way) {
     case BackgroundChange::Way::unitWeight:
@@ -223,7 +223,11 @@ bool CpuWeightBackground::apply(std::int32_t pid, const BackgroundChange& change
         }
         applied = said == ManagerSaid::done;
         // Unanswered, the change may stand all the same: it is undone once the manager answers.
-        if (said == ManagerSaid::noAnswer) held_[change.unit] = Held{change, Held::Stage::unanswered, {}};
+        if (said == ManagerSaid::noAnswer) {
+            Held& left = held_[change.unit] = Held{change, Held::Stage::unanswered, {}};
+            if (notTaken) left.finished.push_back(std::move(notTaken));
+            return false;
+        }
         break;
     }
     case BackgroundChange::Way::ownGroup: {
@@ -235,6 +239,7 @@ bool CpuWeightBackground::apply(std::int32_t pid, const BackgroundChange& change
     }
     }
     if (applied) held_[change.unit] = Held{change, Held::Stage::held, {}};
+    else if (notTaken) notTaken();
     return applied;
 }
 

@@ -34,7 +34,8 @@ public:
                                  QString mountInfo = QStringLiteral("/proc/self/mountinfo"));
 
     std::optional<BackgroundChange> plan(std::int32_t pid) const;
-    bool apply(std::int32_t pid, const BackgroundChange& change);
+    // `notTaken` as in ProcessControl::applyBackground.
+    bool apply(std::int32_t pid, const BackgroundChange& change, std::function<void()> notTaken = {});
     // Called once nothing of a change stands any more, from whichever thread finished it.
     using Finished = std::function<void()>;
     // Also for a process that has gone: what its change still holds goes back. True when

@@ -209,8 +209,13 @@ std::optional<BackgroundChange> LinuxProcessControl::planBackground(std::int32_t
     return withBackground([pid](CpuWeightBackground& b) { return b.plan(pid); });
 }
 
-bool LinuxProcessControl::applyBackground(std::int32_t pid, const BackgroundChange& change) {
-    return pid > 0 && withBackground([&](CpuWeightBackground& b) { return b.apply(pid, change); });
+bool LinuxProcessControl::applyBackground(std::int32_t pid, const BackgroundChange& change,
+                                          std::function<void()> notTaken) {
+    if (pid <= 0) {
+        if (notTaken) notTaken();
+        return false;
+    }
+    return withBackground([&](CpuWeightBackground& b) { return b.apply(pid, change, std::move(notTaken)); });
 }
 
 bool LinuxProcessControl::undoBackground(std::int32_t pid, const BackgroundChange& change,

@@ -33,7 +33,7 @@ public:
     bool setNice(std::int32_t pid, int value) override;
     std::optional<int> niceValue(std::int32_t pid) const override;
     std::optional<BackgroundChange> planBackground(std::int32_t pid) override;
-    bool applyBackground(std::int32_t pid, const BackgroundChange& change) override;
+    bool applyBackground(std::int32_t pid, const BackgroundChange& change, std::function<void()> notTaken = {}) override;
     bool undoBackground(std::int32_t pid, const BackgroundChange& change, std::function<void()> finished = {}) override;
     bool forgetBackground(std::int32_t pid, const BackgroundChange& change, std::function<void()> finished = {}) override;
     int sweepBackground(const std::vector<BackgroundChange>& held) override;
