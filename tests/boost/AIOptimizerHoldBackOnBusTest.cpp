@@ -26,6 +26,15 @@ namespace {
 
 int niceOf(pid_t pid) { return ::getpriority(PRIO_PROCESS, id_t(pid)); }
 
+// A user manager on a bus of its own, and a busy process in a unit at weight 250.
+struct ManagerRig {
+    PrivateBus bus;
+    SystemdManagerStandIn manager{bus.address()};
+    ChildProcess busy{{"/bin/sleep", "30"}};
+    QString unit = QStringLiteral("app-busy-%1.scope").arg(busy.pid());
+    bool up() const { return bus.up() && manager.up(); }
+};
+
 } // namespace
 
 // A boost that holds a busy app back through the user's systemd manager, end to end on
@@ -106,22 +115,14 @@ TEST(AIOptimizerOnBus, HoldBackSaysWhatHappened) {
     }
 }
 
-// The user manager stops answering while a process is held back (it re-executes, or the
-// machine is too loaded for it to answer in time), then answers again. Meanwhile the
-// release says the process is still held, and its weight and its journal entry stay as
-// they are: no answer is not "no such unit". Once the manager answers, the undo is tried
-// again by itself and finishes: the weight is back, the process back in its unit, the
-// entry gone, and the owner's next release says so.
 // A hold the manager did not answer may stand all the same: its record stays until the
 // platform has put the earlier weight back, so a run that ends meanwhile leaves the next
 // start something to undo.
 TEST(AIOptimizerOnBus, AHoldTheManagerDidNotAnswerKeepsItsRecordUntilItIsUndone) {
-    PrivateBus bus;
-    if (!bus.up()) GTEST_SKIP() << "dbus-daemon is not installed";
-    SystemdManagerStandIn manager(bus.address());
-    ASSERT_TRUE(manager.up());
-    ChildProcess busy({"/bin/sleep", "30"});
-    const QString unit = QStringLiteral("app-busy-%1.scope").arg(busy.pid());
+    ManagerRig rig;
+    if (!rig.bus.up()) GTEST_SKIP() << "dbus-daemon is not installed";
+    ASSERT_TRUE(rig.up());
+    auto& [bus, manager, busy, unit] = rig;
     manager.addUnit(unit, {.pids = {busy.pid()}, .cpuWeight = 250, .delegate = true});
     LinuxProcessControl linux(QStringLiteral("/proc"),
                               DBusSystemdUserManager::connect(bus.connect(QStringLiteral("app")),
@@ -167,6 +168,12 @@ TEST(AIOptimizerOnBus, AHoldTheManagerDidNotAnswerKeepsItsRecordUntilItIsUndone)
     EXPECT_EQ(manager.unit(unit)->cpuWeight, 250u);
 }
 
+// The user manager stops answering while a process is held back (it re-executes, or the
+// machine is too loaded for it to answer in time), then answers again. Meanwhile the
+// release says the process is still held, and its weight and its journal entry stay as
+// they are: no answer is not "no such unit". Once the manager answers, the undo is tried
+// again by itself and finishes: the weight is back, the process back in its unit, the
+// entry gone, and the owner's next release says so.
 TEST(AIOptimizerOnBus, AManagerThatDoesNotAnswerIsNotTakenForAUnitThatHasGone) {
     struct Case {
         const char* what;
@@ -175,12 +182,10 @@ TEST(AIOptimizerOnBus, AManagerThatDoesNotAnswerIsNotTakenForAUnitThatHasGone) {
     const Case cases[] = {{"a unit of its own", false}, {"a unit it shares", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PrivateBus bus;
-        if (!bus.up()) GTEST_SKIP() << "dbus-daemon is not installed";
-        SystemdManagerStandIn manager(bus.address());
-        ASSERT_TRUE(manager.up());
-        ChildProcess busy({"/bin/sleep", "30"});
-        const QString unit = QStringLiteral("app-busy-%1.scope").arg(busy.pid());
+        ManagerRig rig;
+        if (!rig.bus.up()) GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_TRUE(rig.up());
+        auto& [bus, manager, busy, unit] = rig;
         std::vector<std::int32_t> pids{busy.pid()};
         if (c.shared) pids.push_back(4000000);
         manager.addUnit(unit, {.pids = pids, .cpuWeight = 250, .delegate = true});
