@@ -26,6 +26,8 @@ SystemCleanupPlatform::Steps cleanupScriptSteps(const CleanupScriptDialect& dial
                                                 const QStringList& files, std::uint32_t uid,
                                                 const QStringList& snapshots) {
     SystemCleanupPlatform::Steps steps;
+    // Each file's name in the cleanup's folder, numbered so two of one name both fit.
+    const auto entry = [&](qsizetype i) { return QStringLiteral("%1-%2").arg(i).arg(QFileInfo(files[i]).fileName()); };
     if (!files.isEmpty() && dialect.asUser) {
         const QString name = shellQuote(destination.name);
         const QString user = QString::number(uid);
@@ -64,10 +66,9 @@ SystemCleanupPlatform::Steps cleanupScriptSteps(const CleanupScriptDialect& dial
                                 asUser);
         for (qsizetype i = 0; i < files.size(); ++i) {
             steps.fileStep.push_back(int(steps.lines.size()));
-            steps.fileTarget << destination.folder() + QStringLiteral("/%1-%2").arg(i).arg(QFileInfo(files[i]).fileName());
+            steps.fileTarget << destination.folder() + u'/' + entry(i);
             steps.lines << QStringLiteral("tavimo_move %1 %2 %3")
-                               .arg(shellQuote(files[i]),
-                                    shellQuote(QStringLiteral("./%1-%2").arg(i).arg(QFileInfo(files[i]).fileName())),
+                               .arg(shellQuote(files[i]), shellQuote(QStringLiteral("./") + entry(i)),
                                     shellQuote(QStringLiteral("./.tavimo-partial-%1").arg(i)));
         }
         // A folder nothing went into is removed again, from its real parent.
@@ -86,10 +87,9 @@ SystemCleanupPlatform::Steps cleanupScriptSteps(const CleanupScriptDialect& dial
                            .arg(shellQuote(destination.trash), name, user,
                                 shellQuote(QStringLiteral("Couldn't make a safe folder for the cleanup in the Trash.")));
         for (qsizetype i = 0; i < files.size(); ++i) {
-            const QString target =
-                shellQuote(QStringLiteral("./%1-%2").arg(i).arg(QFileInfo(files[i]).fileName()));
+            const QString target = shellQuote(QStringLiteral("./") + entry(i));
             steps.fileStep.push_back(int(steps.lines.size()));
-            steps.fileTarget << destination.folder() + QStringLiteral("/%1-%2").arg(i).arg(QFileInfo(files[i]).fileName());
+            steps.fileTarget << destination.folder() + u'/' + entry(i);
             steps.lines << QStringLiteral("[ -n \"$ok\" ] && %1 %2 %3 && { [ -e %3 ] || [ -L %3 ]; }")
                                .arg(dialect.move, shellQuote(files[i]), target);
         }

@@ -126,8 +126,9 @@ std::optional<QStringList> LinuxCommandTable::blockedAddressesInForce(CommandRun
     }
     QStringList addresses;
     static const QRegularExpression elements(QStringLiteral("elements\\s*=\\s*\\{([^}]*)\\}"));
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     for (auto match = elements.globalMatch(listed.output); match.hasNext();)
-        for (const QString& item : match.next().captured(1).split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts))
+        for (const QString& item : match.next().captured(1).split(separators, Qt::SkipEmptyParts))
             addresses << item;
     return addresses;
 }
