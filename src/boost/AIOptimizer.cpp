@@ -156,10 +156,7 @@ QStringList AIOptimizer::boost(const std::vector<std::int32_t>& pids, const std:
             remember(sample.pid);
             const std::optional<QString> helper = helperName(sample.name);
             const QString shown = helper ? *helper : appName(sample.name);
-            if (helper)
-                pausedHelperNames[sample.pid] = shown;
-            else
-                heldBackNames[sample.pid] = shown;
+            (helper ? pausedHelperNames : heldBackNames)[sample.pid] = shown;
             if (contains(loweredPIDs, sample.pid)) loweredNames_[sample.pid] = shown;
         }
         const qsizetype held = qsizetype(backgroundedPIDs.size() + loweredPIDs.size());
@@ -349,8 +346,8 @@ QStringList AIOptimizer::restore(bool allowPassword, const std::optional<QString
 std::optional<QString> AIOptimizer::wayOut(const std::optional<QString>& passwordControl) const {
     if (!needsPasswordToUndo()) return std::nullopt;
     bool apps = false;
-    for (const auto& list : {loweredPIDs, refusedPIDs_})
-        for (std::int32_t pid : list) apps = apps || sameProcess(pid);
+    for (const std::vector<std::int32_t>* list : {&loweredPIDs, &refusedPIDs_})
+        for (std::int32_t pid : *list) apps = apps || sameProcess(pid);
     const bool ask = passwordControl && !promptMissing_;
     // A process started again runs at its normal priority; a setting of the machine has no such way.
     if (apps)
